@@ -1,0 +1,82 @@
+#pragma once
+// The only door to the operating system. Linux implementation in linux/, Windows in windows/.
+// Logic code calls these; nothing outside src/platform includes OS headers.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/app_error.h"
+
+namespace velmora::platform {
+
+namespace fs = std::filesystem;
+
+// ---- user folders and environment -------------------------------------------------
+[[nodiscard]] std::optional<fs::path> home_dir();     // Linux: $HOME, else passwd entry
+[[nodiscard]] std::optional<fs::path> roaming_dir();  // Linux: $XDG_CONFIG_HOME (absolute) else home/.config
+// Where launchers live, derived from the home folder (Linux: XDG data home/applications/velmora).
+[[nodiscard]] fs::path wrappers_root(const fs::path& home);
+// The former product's launcher folder, removed at start-up.
+[[nodiscard]] fs::path legacy_wrappers_dir(const fs::path& home);
+// Unset or not valid UTF-8 counts as unset.
+[[nodiscard]] std::optional<std::string> env_var(const std::string& name);
+[[nodiscard]] std::string platform_name();  // "linux" / "windows"
+
+// ---- files --------------------------------------------------------------------------
+// Metadata without following links.
+enum class FileType { Missing, File, Directory, Symlink, Other };
+[[nodiscard]] FileType file_type(const fs::path& p);
+[[nodiscard]] bool is_regular_file(const fs::path& p);  // follows links, like a probe for an executable
+// fsync a file or a folder by path; used by the atomic writer.
+[[nodiscard]] Status sync_path(const fs::path& p);
+
+// ---- programs -----------------------------------------------------------------------
+struct CaptureResult {
+  bool started = false;
+  std::string start_error;  // when !started
+  int exit_code = -1;       // exit status, or 128+signal
+  std::string out;          // raw bytes of standard output
+  std::string err;          // raw bytes of standard error (only when asked)
+};
+// Runs and waits; stdin empty; stdout captured; stderr captured or discarded.
+[[nodiscard]] CaptureResult run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr = false);
+
+using EnvVars = std::vector<std::pair<std::string, std::string>>;
+// Starts detached (own session, streams to /dev/null), never waited for.
+[[nodiscard]] Status spawn_detached(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env = {});
+
+// Search PATH for an executable regular file ("where" on Windows); first hit only.
+[[nodiscard]] std::optional<fs::path> find_on_path(const std::string& command);
+// Fallback probe when PATH has nothing (Linux: ~/.local/bin/NAME, ~/.npm-global/bin/NAME).
+[[nodiscard]] std::optional<fs::path> cli_fallback_probe(const fs::path& home, const std::string& command);
+// Candidate install locations of a desktop application, in probing order.
+// `exe_name` is "claude"/"codex"; `folder_names` the two spellings of its folder.
+[[nodiscard]] std::vector<fs::path> desktop_candidates(const std::string& exe_name);
+
+// A command text in a new terminal window that stays open. `title` is shown literally;
+// `extra_env` goes into the child's environment, never into the command text.
+[[nodiscard]] Status open_in_terminal(const std::string& command_text, const std::string& title = "Velmora", const EnvVars& extra_env = {});
+
+// ---- processes ----------------------------------------------------------------------
+struct ProcessRecord {
+  std::uint32_t pid = 0;
+  std::uint32_t parent_pid = 0;
+  std::string command_line;
+  friend bool operator==(const ProcessRecord&, const ProcessRecord&) = default;
+};
+// Every process with pid, parent and command line (empty listing on failure).
+[[nodiscard]] std::vector<ProcessRecord> list_processes();
+void request_close(std::uint32_t pid);               // polite (SIGTERM)
+void terminate_tree(std::uint32_t pid);              // forced, with descendants
+[[nodiscard]] bool process_alive(std::uint32_t pid);  // exists and is not a zombie
+
+// ---- desktop ------------------------------------------------------------------------
+// Opens a folder in the file manager, shows a file selected in its folder; never runs it.
+void reveal_path(const std::string& path);
+// Hands an http(s) address to the default browser as one argument.
+[[nodiscard]] Status open_url(const std::string& url);
+
+}  // namespace velmora::platform

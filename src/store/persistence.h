@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "store/model.h"
+
+namespace velmora {
+
+// Pretty form of the owned files: two-space indent, ordered members, no trailing newline.
+[[nodiscard]] std::string to_pretty_json(const json& value);
+// Parent dirs, temp file "<name>.json.tmp", fsync file, rename, fsync folder.
+[[nodiscard]] Status write_json_atomically(const fs::path& target, const json& value);
+
+[[nodiscard]] Result<std::vector<Profile>> load_profiles(const fs::path& file);  // missing -> empty
+[[nodiscard]] Status save_profiles(const ProfileStore& store);
+[[nodiscard]] Status reload_profiles(ProfileStore& store);  // on failure the list is unchanged
+
+// Start-up: "Tarnwick" -> "Velmora" under roaming, rewrite of its profiles.json, and the
+// legacy wrappers clean-up. Never fails; reports on stderr.
+void migrate_legacy_data(const fs::path& home, const fs::path& roaming, const fs::path& legacy_wrappers_dir);
+void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, const fs::path& new_root);
+
+// Creates the four roots and loads the list; an error here is a fatal start-up stop.
+[[nodiscard]] Status initialize_store(ProfileStore& store);
+
+}  // namespace velmora

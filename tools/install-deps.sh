@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks to build, run and test Velmora.
+# Idempotent: packages already present are skipped; runs apt as root or through sudo.
+set -euo pipefail
+
+APT_PACKAGES=(
+  build-essential cmake pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libkeybinder-3.0-dev
+  xvfb xauth xdotool dbus dbus-x11 webkit2gtk-driver minisign imagemagick
+  python3 procps nodejs
+)
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "[install-deps] installing: ${missing[*]}" >&2
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if ! command -v npm >/dev/null 2>&1; then
+  echo "[install-deps] npm is missing; install Node.js 20 or newer with npm" >&2
+  exit 1
+fi
+
+# Front-end packages, only when the lock file changed since the last install.
+here="$(cd "$(dirname "$0")/.." && pwd)"
+if [ -f "$here/ui/package.json" ]; then
+  stamp="$here/ui/node_modules/.velmora-install-stamp"
+  want="$(sha256sum "$here/ui/package.json" "$here/ui/package-lock.json" 2>/dev/null | sha256sum | cut -d' ' -f1)"
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
+    echo "[install-deps] installing front-end packages" >&2
+    (cd "$here/ui" && if [ -f package-lock.json ]; then npm ci --no-audit --no-fund --loglevel=error; else npm install --no-audit --no-fund --loglevel=error; fi)
+    echo "$want" > "$stamp"
+  fi
+fi

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds Velmora and starts it. Without a display it starts a virtual X server, waits for
+# the page to load and writes a screenshot so the running app can be seen.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+tools/install-deps.sh
+build="${VELMORA_BUILD_DIR:-$here/build}"
+if [ -f ui/package.json ]; then
+  (cd ui && npm run --silent build)
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target velmora velmoractl
+exec "$here/tools/launch.sh" "$build/velmora"

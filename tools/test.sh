@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds Velmora and runs every test: back-end units and integration (ctest), display
+# tests under Xvfb, the page's tests (Vitest) and the end-to-end suite.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+tools/install-deps.sh
+build="${VELMORA_BUILD_DIR:-$here/build}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+if [ -f ui/package.json ]; then
+  (cd ui && npm run --silent build)
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs"
+(cd "$build" && ctest --output-on-failure -j"$jobs")
+if [ -f ui/package.json ]; then
+  (cd ui && npm run --silent test)
+fi
+echo "[velmora] all tests passed"
