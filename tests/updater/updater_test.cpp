@@ -304,6 +304,30 @@ TEST_F(UpdaterTest, MissingInstallTargetIsAnError) {
   EXPECT_FALSE(fs::exists(s.executable));
 }
 
+TEST(ReleaseRecordTest, OptionalMembersReachThePageAsEmptyBodyAndNullDate) {
+  const std::string target = platform_target();
+  const std::string platforms = R"("platforms":{")" + target + R"(":{"url":"https://example.com/v","signature":"c2ln"}})";
+  struct Case {
+    std::string record;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"{\"version\":\"v1.2.0-rc.1\"," + platforms + "}",
+       R"({"version":"1.2.0-rc.1","currentVersion":"1.1.5","body":"","date":null})"},
+      {"{\"version\":\"1.2.0\",\"notes\":null,\"pub_date\":null," + platforms + "}",
+       R"({"version":"1.2.0","currentVersion":"1.1.5","body":"","date":null})"},
+  };
+  for (const auto& c : cases) {
+    const auto release = parse_release_record(c.record, "1.1.5", target);
+    ASSERT_TRUE(release.has_value()) << release.error().message();
+    ASSERT_TRUE(release->has_value());
+    EXPECT_EQ((*release)->to_page_json().dump(), c.page);
+  }
+  const auto wrong_type = parse_release_record("{\"version\":\"1.2.0\",\"notes\":7," + platforms + "}", "1.1.5", target);
+  ASSERT_FALSE(wrong_type.has_value());
+  EXPECT_EQ(wrong_type.error().message(), "the update record has \"notes\" that are not text");
+}
+
 TEST(UpdaterSettingsTest, EnvironmentOverridesTheBuildSettings) {
   ::setenv("VELMORA_UPDATE_ENDPOINT", "http://127.0.0.1:9/latest.json", 1);
   ::setenv("VELMORA_UPDATE_PUBKEY", "test-key", 1);
