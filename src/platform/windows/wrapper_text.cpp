@@ -31,6 +31,13 @@ Status check_script_value(std::string_view what, std::string_view value) {
   return {};
 }
 
+bool has_non_ascii(std::string_view value) {
+  for (const char c : value) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
 // A batch file reads "%%" as one literal "%".
 std::string batch_literal(std::string_view value) {
   std::string out;
@@ -63,6 +70,9 @@ Result<std::string> wrapper_script_text(ScriptKind kind, std::string_view data_d
     text += kCrLf;
   };
   line("@echo off");
+  // cmd decodes each script line in the console's code page, not UTF-8; switch it first
+  // or a path under a user folder with an accented name reaches mkdir and the tool mangled.
+  if (has_non_ascii(data_dir) || has_non_ascii(home_path) || has_non_ascii(executable)) line("chcp 65001 >nul");
   line("if not exist \"" + data + "\" mkdir \"" + data + "\"");
   line("if not exist \"" + home + "\" mkdir \"" + home + "\"");
   line("set \"" + std::string(script_variable(kind)) + "=" + home + "\"");

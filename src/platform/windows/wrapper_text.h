@@ -17,6 +17,7 @@ enum class ScriptKind { ClaudeCli, Codex, CodexCli };
 
 // The .cmd text: UTF-8 without a byte-order mark, every line ended by CR LF:
 //   @echo off
+//   chcp 65001 >nul                               (only when a value is not ASCII)
 //   if not exist "DATA" mkdir "DATA"
 //   if not exist "HOME" mkdir "HOME"
 //   set "VAR=HOME"
@@ -27,7 +28,8 @@ enum class ScriptKind { ClaudeCli, Codex, CodexCli };
 // backslashes before its closing quote are doubled so the application does not read
 // "\"" as an escaped quote. A value holding a double quote, line break or NUL is refused:
 // it would end the quoting or the line and let the rest run as commands, and no Windows
-// path can hold one.
+// path can hold one. cmd reads a script in the console code page, so a script with
+// non-ASCII values first switches that to UTF-8.
 [[nodiscard]] Result<std::string> wrapper_script_text(ScriptKind kind, std::string_view data_dir,
                                                       std::string_view home_path, std::string_view executable);
 
