@@ -70,7 +70,6 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater 
         return 'failed';
       }
     },
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [page],
   );
 
@@ -100,7 +99,6 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater 
       setStatus({ key: 'updateError' });
       page.flashError(e);
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [page]);
 
   const dismiss = useCallback(() => {
