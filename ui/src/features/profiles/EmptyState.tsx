@@ -13,10 +13,12 @@ export function EmptyState({ displayName, lang, onCreate }: { displayName: strin
       </span>
       <div className="row-main row-main-static">
         <span className="row-title">
-          <span className="row-name">{t('noProfiles', lang)}</span>
-          <span className="row-kind" dir="auto">
-            {' · '}
-            {displayName}
+          <span className="row-name">
+            {t('noProfiles', lang)}
+            <span className="row-kind">
+              {' · '}
+              <bdi>{displayName}</bdi>
+            </span>
           </span>
         </span>
         <span className="row-sub">{t('noProfilesDetail', lang)}</span>

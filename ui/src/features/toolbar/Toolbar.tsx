@@ -42,7 +42,9 @@ function ToolbarView(p: ToolbarProps) {
               title={d.displayName}
               onClick={() => p.onSelectKind(d.kind)}
             >
-              <AppMark kind={d.kind} size={22} />
+              <span className="mark-disc">
+                <AppMark kind={d.kind} size={22} />
+              </span>
               {isCliKind(d.kind) ? <span className="cli-tag">CLI</span> : null}
             </button>
           );
