@@ -1,7 +1,8 @@
 // The root view: owns all page state, wires the bridge, events, shortcuts and polls, and
 // draws the main screen and the dialogs.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
+import { ErrorBoundary } from '../components/ui/ErrorBoundary';
 import { Toast } from '../components/ui/Toast';
 import { DiagnosticsModal } from '../features/diagnostics/DiagnosticsModal';
 import { HistoryModal } from '../features/history/HistoryModal';
@@ -290,6 +291,19 @@ export function App({ bridge, languageTag }: AppProps) {
   }, [page, flashInfo]);
   const onReorder = useCallback((ids: string[]) => void reorder(ids), [reorder]);
 
+  // A part that fails to draw goes away with a message; the rest of the page stays.
+  const failed = useCallback(() => flashError(t('toast.copyError', langRef.current)), [flashError]);
+  const guard = (close: () => void, node: ReactNode) => (
+    <ErrorBoundary
+      onError={() => {
+        close();
+        failed();
+      }}
+    >
+      {node}
+    </ErrorBoundary>
+  );
+
   const statusText = updater.status
     ? `${T(updater.status.key)}${updater.status.version !== undefined ? ` · v${updater.status.version}` : ''}`
     : null;
@@ -312,7 +326,8 @@ export function App({ bridge, languageTag }: AppProps) {
             onCreate={openCreate}
           />
           <main>
-            <ProfileList
+            <ErrorBoundary onError={failed}>
+              <ProfileList
               descriptor={descriptor}
               installed={installedEntry}
               profiles={shown}
@@ -322,17 +337,24 @@ export function App({ bridge, languageTag }: AppProps) {
               onOpenEdit={setEditing}
               onCreate={openCreate}
               onReorder={onReorder}
-            />
+              />
+            </ErrorBoundary>
           </main>
           <Toast toast={toast} />
-          {tourOpen ? <OnboardingTour onComplete={completeTour} /> : null}
-          {createOpen ? (
-            <CreateProfileModal kind={selectedKind} displayName={descriptor.displayName} onClose={() => setCreateOpen(false)} />
-          ) : null}
-          {editing ? (
-            <EditProfileModal key={editing.id} profile={editing} supportsWrappers={supportsWrappers} onClose={() => setEditing(null)} />
-          ) : null}
-          {panel === 'settings' ? (
+          {tourOpen ? guard(completeTour, <OnboardingTour onComplete={completeTour} />) : null}
+          {createOpen
+            ? guard(
+                () => setCreateOpen(false),
+                <CreateProfileModal kind={selectedKind} displayName={descriptor.displayName} onClose={() => setCreateOpen(false)} />,
+              )
+            : null}
+          {editing
+            ? guard(
+                () => setEditing(null),
+                <EditProfileModal key={editing.id} profile={editing} supportsWrappers={supportsWrappers} onClose={() => setEditing(null)} />,
+              )
+            : null}
+          {panel === 'settings' ? guard(closePanel,
             <SettingsModal
               preferences={prefs}
               supportsWrappers={supportsWrappers}
@@ -340,18 +362,20 @@ export function App({ bridge, languageTag }: AppProps) {
               updateStatus={statusText}
               onCheckUpdates={() => void updater.checkFromSettings()}
               onClose={closePanel}
-            />
-          ) : null}
-          {updater.dialogOpen && updater.update ? (
-            <UpdaterModal
-              update={updater.update}
-              downloading={updater.phase === 'downloading'}
-              onDownload={() => void updater.download()}
-              onDismiss={updater.dismiss}
-            />
-          ) : null}
-          {panel === 'diagnostics' ? <DiagnosticsModal onClose={closePanel} /> : null}
-          {panel === 'history' ? <HistoryModal onClose={closePanel} /> : null}
+            />) : null}
+          {updater.dialogOpen && updater.update
+            ? guard(
+                updater.dismiss,
+                <UpdaterModal
+                  update={updater.update}
+                  downloading={updater.phase === 'downloading'}
+                  onDownload={() => void updater.download()}
+                  onDismiss={updater.dismiss}
+                />,
+              )
+            : null}
+          {panel === 'diagnostics' ? guard(closePanel, <DiagnosticsModal onClose={closePanel} />) : null}
+          {panel === 'history' ? guard(closePanel, <HistoryModal onClose={closePanel} />) : null}
         </div>
       </LangContext.Provider>
     </PageContext.Provider>

@@ -337,3 +337,24 @@ describe('history and diagnostics', () => {
     expect(d).toHaveTextContent('/a/Profile Backups');
   });
 });
+
+describe('odd answers from the back-end', () => {
+  it('dialogs stay usable with wrongly shaped records', async () => {
+    const bridge = new FakeBridge()
+      .on('list_history', [null, 5, { at: { x: 1 }, kind: 7, profileName: { evil: true }, message: ['a'] }, { at: '2025-03-07T09:41:05Z', kind: 'stopped', profileName: 'W', message: 'stopped 1 process(es)' }] as never)
+      .on('diagnostics', { metadata: null, installedApps: 'nope', runningInstances: [{ pid: { a: 1 }, dataDir: null }] } as never)
+      .on('app_metadata', { version: { v: 1 }, platform: 'linux', profileCount: 'x' } as never);
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'History' }));
+    const h = dialog('Operation history');
+    expect(h.querySelectorAll('.history-item')).toHaveLength(2);
+    expect(h).toHaveTextContent('stopped 1 process(es)');
+    await escape();
+    await click(screen.getByRole('button', { name: 'Open Diagnostics' }));
+    expect(dialog('Basic Diagnostics')).toHaveTextContent('PID');
+    await escape();
+    await click(screen.getByRole('button', { name: 'Settings' }));
+    expect(dialog('Settings')).toHaveTextContent('Storage Location · v · linux');
+    expect(toastTone()).not.toBe('error');
+  });
+});

@@ -257,3 +257,10 @@ export function errorText(e: unknown): string {
     return 'error';
   }
 }
+
+/** A back-end value shown as text: text and numbers as they are, anything else as nothing. */
+export function shown(v: unknown): string {
+  if (typeof v === 'string') return v;
+  if (typeof v === 'number' && Number.isFinite(v)) return String(v);
+  return '';
+}

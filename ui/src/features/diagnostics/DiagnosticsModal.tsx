@@ -4,7 +4,7 @@ import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
 import { Section } from '../../components/ui/Controls';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { PulseIcon, RefreshIcon } from '../../components/ui/icons';
-import type { DiagnosticsReport } from '../../lib/model';
+import { shown, type DiagnosticsReport } from '../../lib/model';
 import { usePage, useT } from '../../lib/page';
 
 // Fixed, whatever the shell state lists.
@@ -38,7 +38,7 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
     setRefreshing(true);
     try {
       const r = await page.bridge.invoke('diagnostics');
-      if (alive.current) setReport(r);
+      if (alive.current && r && typeof r === 'object') setReport(r);
     } catch (e) {
       page.flashError(e);
     } finally {
@@ -79,7 +79,7 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
             <Section title={T('officialApp')}>
               <div className="diag-list">
                 {DIAG_KINDS.map(({ kind, label }) => {
-                  const entry = installed.find((a) => a?.kind === kind);
+                  const entry = installed.find((a) => a && typeof a === 'object' && a.kind === kind);
                   return (
                     <Item
                       key={kind}
@@ -88,8 +88,8 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
                           <PulseIcon size={14} /> {label}
                         </>
                       }
-                      badge={entry ? <Badge tone="running">{entry.version || '?'}</Badge> : <Badge tone="error">{T('missing')}</Badge>}
-                      path={entry?.appPath}
+                      badge={entry ? <Badge tone="running">{shown(entry.version) || '?'}</Badge> : <Badge tone="error">{T('missing')}</Badge>}
+                      path={entry ? shown(entry.appPath) : undefined}
                     />
                   );
                 })}
@@ -101,17 +101,17 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
               ) : (
                 <div className="diag-list">
                   {instances.map((r, i) => (
-                    <Item key={`${r.pid}-${i}`} label={`PID ${r.pid}`} path={r.dataDir} />
+                    <Item key={i} label={`PID ${shown(r?.pid)}`} path={shown(r?.dataDir)} />
                   ))}
                 </div>
               )}
             </Section>
             <Section title={T('skillsTitle')}>
               <div className="diag-list">
-                <Item compact label={T('profilesRoot')} path={meta?.profilesRoot} />
-                <Item compact label={T('profiles')} path={meta?.profilesConfig} />
-                <Item compact label={T('wrappersRoot')} path={meta?.wrappersRoot} />
-                <Item compact label={T('data')} path={meta?.backupsRoot} />
+                <Item compact label={T('profilesRoot')} path={shown(meta?.profilesRoot)} />
+                <Item compact label={T('profiles')} path={shown(meta?.profilesConfig)} />
+                <Item compact label={T('wrappersRoot')} path={shown(meta?.wrappersRoot)} />
+                <Item compact label={T('data')} path={shown(meta?.backupsRoot)} />
               </div>
             </Section>
           </>

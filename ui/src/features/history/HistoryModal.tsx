@@ -3,7 +3,7 @@ import { GhostButton, PrimaryButton, SmallIconButton } from '../../components/ui
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { RefreshIcon } from '../../components/ui/icons';
 import { t } from '../../lib/i18n';
-import type { HistoryEntry } from '../../lib/model';
+import { shown, type HistoryEntry } from '../../lib/model';
 import { usePage, useLang, useT } from '../../lib/page';
 import { formatTime, historyLabelKey } from './formatTime';
 
@@ -48,17 +48,17 @@ export function HistoryModal({ onClose }: { onClose: () => void }) {
   else
     body = (
       <ol className="history-list">
-        {entries.map((e, i) => (
+        {entries.filter((e) => e && typeof e === 'object').map((e, i) => (
           <li key={i} className={`history-item${e.kind === 'error' ? ' history-error' : e.kind === 'deleted' ? ' history-deleted' : ''}`}>
             <span className="history-time">{formatTime(e.at)}</span>
             <span className="history-chip">{t(historyLabelKey(String(e.kind)), lang)}</span>
-            {e.profileName ? (
+            {shown(e.profileName) ? (
               <span className="history-name" dir="auto">
-                {e.profileName}
+                {shown(e.profileName)}
               </span>
             ) : null}
             <span className="history-message" dir="auto">
-              {String(e.message ?? '')}
+              {shown(e.message)}
             </span>
           </li>
         ))}

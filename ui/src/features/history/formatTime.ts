@@ -27,7 +27,7 @@ const RFC3339 = /^(\d{4}-\d{2}-\d{2}[Tt ]\d{2}:\d{2}:\d{2})(\.\d+)?([Zz]|[+-]\d{
  * a text that still cannot be read is shown as stored.
  */
 export function formatTime(at: unknown, locale?: string): string {
-  if (typeof at !== 'string') return at == null ? '' : String(at);
+  if (typeof at !== 'string') return typeof at === 'number' ? String(at) : '';
   const m = RFC3339.exec(at.trim());
   if (!m) return at;
   const fraction = m[2] ? m[2].slice(0, 4).padEnd(4, '0') : '';

@@ -34,7 +34,7 @@ export function EditProfileModal({ profile, supportsWrappers, onClose }: EditPro
   const loadSize = async () => {
     try {
       const s = await page.bridge.invoke('profile_data_size', { id: profile.id });
-      if (alive.current) setSize(s);
+      if (alive.current && s && typeof s === 'object') setSize(s);
     } catch (e) {
       page.flashError(e);
     }
@@ -86,8 +86,8 @@ export function EditProfileModal({ profile, supportsWrappers, onClose }: EditPro
     }
   };
 
-  const tile = (value: string | undefined) => (value !== undefined ? value : loading ? '…' : '—');
-  const purgeDisabled = purging || running || !size || !(size.purgeable > 0);
+  const tile = (value: unknown) => (typeof value === 'string' ? value : loading ? '…' : '—');
+  const purgeDisabled = purging || running || !size || !(typeof size.purgeable === 'number' && size.purgeable > 0);
 
   return (
     <ModalScrim label={T('editProfile')} onClose={onClose}>

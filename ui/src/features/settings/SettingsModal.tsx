@@ -4,7 +4,7 @@ import { CheckRow, KV, Section, Segmented } from '../../components/ui/Controls';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { TrashIcon } from '../../components/ui/icons';
 import { LANG_LABELS, SUPPORTED_LANGS } from '../../lib/i18n';
-import type { AppMetadata, LangCode, Preferences, ThemeName } from '../../lib/model';
+import { shown, type AppMetadata, type LangCode, type Preferences, type ThemeName } from '../../lib/model';
 import { usePage, useLang, useT } from '../../lib/page';
 import { purgeAllToast, regenerateToast } from './purgeText';
 
@@ -31,7 +31,7 @@ export function SettingsModal({ preferences, supportsWrappers, regenerateBusy, u
     alive.current = true;
     page.bridge.invoke('app_metadata').then(
       (m) => {
-        if (alive.current) setMeta(m);
+        if (alive.current && m && typeof m === 'object') setMeta(m);
       },
       (e: unknown) => page.flashError(e),
     );
@@ -122,13 +122,13 @@ export function SettingsModal({ preferences, supportsWrappers, regenerateBusy, u
           {updateStatus ? <p className="hint hint-faint" data-testid="update-status">{updateStatus}</p> : null}
         </Section>
         {meta ? (
-          <Section title={`${T('skillsTitle')} · v${meta.version} · ${meta.platform}`}>
+          <Section title={`${T('skillsTitle')} · v${shown(meta.version)} · ${shown(meta.platform)}`}>
             <div className="kv-list">
-              <KV label={T('profiles')} value={meta.profilesConfig} action={revealButton(meta.profilesConfig)} />
-              <KV label={T('profilesRoot')} value={meta.profilesRoot} action={revealButton(meta.profilesRoot)} />
-              {supportsWrappers ? <KV label={T('wrappersRoot')} value={meta.wrappersRoot} action={revealButton(meta.wrappersRoot)} /> : null}
-              <KV label={T('data')} value={meta.backupsRoot} action={revealButton(meta.backupsRoot)} />
-              <KV label={T('status')} value={`${meta.profileCount} · ${meta.runningCount} ${T('running')}`} />
+              <KV label={T('profiles')} value={shown(meta.profilesConfig)} action={revealButton(shown(meta.profilesConfig))} />
+              <KV label={T('profilesRoot')} value={shown(meta.profilesRoot)} action={revealButton(shown(meta.profilesRoot))} />
+              {supportsWrappers ? <KV label={T('wrappersRoot')} value={shown(meta.wrappersRoot)} action={revealButton(shown(meta.wrappersRoot))} /> : null}
+              <KV label={T('data')} value={shown(meta.backupsRoot)} action={revealButton(shown(meta.backupsRoot))} />
+              <KV label={T('status')} value={`${shown(meta.profileCount)} · ${shown(meta.runningCount)} ${T('running')}`} />
             </div>
           </Section>
         ) : null}
