@@ -27,9 +27,9 @@ const boundaries = {
     const isTest = /\.test\.tsx?$/.test(file);
     return {
       ImportDeclaration(node) {
-        const spec = node.source.value;
-        if (typeof spec !== 'string' || !spec.startsWith('.')) return;
-        const to = layerOf(path.resolve(path.dirname(file), spec));
+        const source = node.source.value;
+        if (typeof source !== 'string' || !source.startsWith('.')) return;
+        const to = layerOf(path.resolve(path.dirname(file), source));
         if (!to || to === from) return;
         let reason = null;
         if (to === 'app' && !isTest && from !== 'testing' && from !== 'main.tsx') reason = 'only the entry and tests may import the app';
