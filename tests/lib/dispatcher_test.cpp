@@ -166,6 +166,22 @@ TEST_F(Dispatcher, ShortcutsAreReappliedOnlyWhenTheirSwitchChanges) {
   EXPECT_EQ(call("get_preferences").value, r.value);
 }
 
+TEST_F(Dispatcher, ADamagedListFailsTheReadingCommandsOnlyAndStaysUntouched) {
+  create("Work");
+  const std::string damaged = "[{\"id\": 1";
+  velmora::testing::write_text(env_.profiles_json(), damaged);
+  for (const std::string cmd : {"list_profiles", "app_metadata", "diagnostics"}) {
+    auto r = call(cmd);
+    EXPECT_FALSE(r.ok) << cmd;
+    EXPECT_TRUE(r.error.starts_with("serialization error: ")) << cmd << ": " << r.error;
+  }
+  // These do not read the file.
+  EXPECT_TRUE(call("get_shell_state").ok);
+  EXPECT_TRUE(call("list_supported_apps").ok);
+  EXPECT_EQ(velmora::testing::read_text(env_.profiles_json()), damaged);
+  EXPECT_EQ(lock_recovering(ctx_->profile_store)->profiles.size(), 1u);  // memory kept its list
+}
+
 TEST_F(Dispatcher, ListProfilesAddsTheRunningFlagLast) {
   create("Work");
   auto r = call("list_profiles");
