@@ -33,6 +33,10 @@ enum class FileType { Missing, File, Directory, Symlink, Other };
 // fsync a file or a folder by path; used by the atomic writer.
 [[nodiscard]] Status sync_path(const fs::path& p);
 
+// ---- randomness ---------------------------------------------------------------------
+// Fills `out` from the OS's secure random source (getrandom, else /dev/urandom).
+[[nodiscard]] Status secure_random(void* out, std::size_t len);
+
 // ---- programs -----------------------------------------------------------------------
 struct CaptureResult {
   bool started = false;
