@@ -1,0 +1,151 @@
+#pragma once
+// Helpers for the launch, stop and launcher tests: hostile values, a scratch folder, and
+// a recorder program that writes down the arguments and environment it was started with.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/model.h"
+
+namespace velmora::testing {
+
+namespace fs = std::filesystem;
+
+class ScratchDir {
+ public:
+  ScratchDir() : path_(fs::temp_directory_path() / ("velmora-launch-" + to_string(new_profile_id()))) { fs::create_directories(path_); }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  [[nodiscard]] const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_text(const fs::path& p, const std::string& text, fs::perms perms = fs::perms(0644)) {
+  fs::create_directories(p.parent_path());
+  {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  fs::permissions(p, perms);
+}
+
+// The marker a successful injection would create; tests check it never appears.
+inline fs::path injection_marker(const fs::path& dir) { return dir / "INJECTED"; }
+inline bool injection_ran(const fs::path& dir) { return fs::exists(injection_marker(dir)); }
+
+// Values that change what runs if any layer quotes them wrongly. The injections write
+// the marker of `dir` (default: a fixed name in the current folder's scratch root).
+inline std::vector<std::string> hostile_values(const fs::path& dir) {
+  const std::string m = injection_marker(dir).string();
+  return {
+      "plain",
+      "two  spaces ",
+      " leading",
+      "double\"quote",
+      "single'quote",
+      "$HOME and ${PATH}",
+      "$(touch " + m + ")",
+      "`touch " + m + "`",
+      "a & touch " + m,
+      "a; touch " + m + "; b",
+      "a | touch " + m,
+      "\"; touch " + m + "; echo \"",
+      "'; touch " + m + "; echo '",
+      "100% %u %f %%",
+      "new\nline; touch " + m,
+      "tab\there",
+      "back\\slash\\",
+      "<redir> >x",
+      "*?[glob]~#",
+      "non-utf8 \xff\xfe end",
+  };
+}
+inline std::vector<std::string> hostile_values() { return hostile_values(fs::temp_directory_path() / "velmora-no-injection"); }
+
+// A file-name form of a value (no slashes, no NUL), keeping every other byte.
+inline std::string as_file_name(std::string v) {
+  for (char& c : v)
+    if (c == '/' || c == '\0') c = '_';
+  return v;
+}
+
+// Writes a POSIX sh recorder at `path`: each run writes its arguments (NUL-separated) to
+// path.out.args, its environment to path.out.env, then creates path.out.
+inline fs::path write_recorder(const fs::path& path) {
+  const std::string out = path.string() + ".out";
+  std::string q = "'";
+  for (char c : out) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  q += "'";
+  write_text(path,
+             "#!/bin/sh\n"
+             "out=" + q + "\n"
+             "printf '%s\\0' \"$@\" > \"$out.args\"\n"
+             "env -0 > \"$out.env\"\n"
+             "pwd > \"$out.cwd\"\n"
+             ": > \"$out\"\n",
+             fs::perms(0755));
+  return path;
+}
+
+struct Record {
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::string cwd;
+  [[nodiscard]] std::optional<std::string> env_value(const std::string& name) const {
+    for (const auto& e : env)
+      if (e.rfind(name + "=", 0) == 0) return e.substr(name.size() + 1);
+    return std::nullopt;
+  }
+};
+
+inline std::vector<std::string> split_nul(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : bytes) {
+    if (c == '\0') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
+}
+
+inline bool wait_for_path(const fs::path& p, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (fs::exists(p)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return fs::exists(p);
+}
+
+// `done` is the recorder's path + ".out"; waits for it.
+inline Record read_record(const fs::path& done) {
+  Record r;
+  if (!wait_for_path(done)) return r;
+  r.args = split_nul(slurp(done.string() + ".args"));
+  r.env = split_nul(slurp(done.string() + ".env"));
+  r.cwd = slurp(done.string() + ".cwd");
+  if (!r.cwd.empty() && r.cwd.back() == '\n') r.cwd.pop_back();
+  return r;
+}
+
+}  // namespace velmora::testing
