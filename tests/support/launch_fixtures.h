@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "store/model.h"
 
 namespace velmora::testing {
@@ -95,7 +96,8 @@ inline fs::path write_recorder(const fs::path& path) {
   write_text(path,
              "#!/bin/sh\n"
              "out=" + q + "\n"
-             "printf '%s\\0' \"$@\" > \"$out.args\"\n"
+             ": > \"$out.args\"\n"
+             "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.args\"; done\n"
              "env -0 > \"$out.env\"\n"
              "pwd > \"$out.cwd\"\n"
              ": > \"$out\"\n",
@@ -147,5 +149,46 @@ inline Record read_record(const fs::path& done) {
   if (!r.cwd.empty() && r.cwd.back() == '\n') r.cwd.pop_back();
   return r;
 }
+
+}  // namespace velmora::testing
+
+namespace velmora::testing {
+
+// A stand-in terminal named like xterm (so it receives "-T title -e program args"): it
+// records its arguments and environment beside itself, then runs the program after -e
+// with no input, as a terminal would once the user closes it.
+inline fs::path write_stand_in_terminal(const fs::path& dir) {
+  const fs::path term = dir / "xterm";
+  std::string q = "'";
+  for (char c : (dir / "term.out").string()) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  q += "'";
+  write_text(term,
+             "#!/bin/sh\n"
+             "out=" + q + "\n"
+             "printf '%s\\0' \"$@\" > \"$out.args\"\n"
+             "env -0 > \"$out.env\"\n"
+             "pwd > \"$out.cwd\"\n"
+             ": > \"$out\"\n"
+             "while [ $# -gt 0 ] && [ \"$1\" != -e ]; do shift; done\n"
+             "shift\n"
+             "exec \"$@\" < /dev/null\n",
+             fs::perms(0755));
+  return term;
+}
+
+// Sets an environment variable for the test's lifetime and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)), old_(platform::env_var(name_)) {
+    platform::set_env_var(name_, value);
+  }
+  ~ScopedEnv() { platform::set_env_var(name_, old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
 
 }  // namespace velmora::testing

@@ -121,7 +121,11 @@ Result<std::string> desktop_entry_text(const ShortcutSpec& spec) {
     if (!is_valid_utf8(v)) return fail(AppError::message("desktop entry values must be UTF-8: " + std::string(v)));
   }
 
-  std::string exec = exec_quote(target);
+  std::string exec;
+  // GLib checks the program of an entry before expanding "%%", so a program path holding
+  // '%' would be reported missing; a constant sh hop takes it as an ordinary argument.
+  if (target.find('%') != std::string::npos) exec = exec_quote("/bin/sh") + " -c " + exec_quote("exec \"$0\" \"$@\"") + " ";
+  exec += exec_quote(target);
   for (const auto& a : spec.args) exec += " " + exec_quote(a);
 
   std::string t = "[Desktop Entry]\n";

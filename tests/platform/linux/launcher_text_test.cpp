@@ -126,6 +126,12 @@ TEST(DesktopEntry, Layout) {
             "Terminal=false\n");
 }
 
+TEST(DesktopEntry, ProgramWithPercentGoesThroughAConstantHop) {
+  auto text = desktop_entry_text({"/opt/100%/claude", {"a"}, "/w", 1, "d", false});
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("Exec=\"/bin/sh\" -c \"exec \\\\\"\\$0\\\\\" \\\\\"\\$@\\\\\"\" \"/opt/100%%/claude\" \"a\"\n"), std::string::npos) << *text;
+}
+
 TEST(DesktopEntry, TerminalFlagAndRefusals) {
   ShortcutSpec cli{"/bin/sh", {"/w/x.sh"}, "/w", 1, "d", true};
   auto text = desktop_entry_text(cli);
