@@ -23,32 +23,6 @@ AppError io_from(const std::error_code& ec) { return AppError::io(os_error_text(
 // errno after a failed stream operation; streams do not promise to leave it set.
 int stream_errno() { return errno != 0 ? errno : EIO; }
 
-Result<std::string> read_whole_file(const fs::path& file) {
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail(AppError::io_errno(stream_errno()));
-  std::string bytes;
-  errno = 0;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(AppError::io_errno(stream_errno()));
-  // Reading a folder yields no bytes and no stream error; report what the OS says.
-  if (bytes.empty() && errno != 0) return fail(AppError::io_errno(errno));
-  return bytes;
-}
-
-Status write_whole_file(const fs::path& file, std::string_view bytes) {
-  errno = 0;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return fail(AppError::io_errno(stream_errno()));
-  errno = 0;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) return fail(AppError::io_errno(stream_errno()));
-  out.close();
-  if (out.fail()) return fail(AppError::io_errno(stream_errno()));
-  return {};
-}
-
 Result<std::vector<Profile>> parse_profiles(const std::string& bytes) {
   json doc;
   try {
@@ -68,6 +42,22 @@ Result<std::vector<Profile>> parse_profiles(const std::string& bytes) {
 }
 
 }  // namespace
+
+Result<std::string> read_file_bytes(const fs::path& file) {
+  try {
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail(AppError::io_errno(stream_errno()));
+    std::string bytes;
+    errno = 0;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return fail(AppError::io_errno(stream_errno()));
+    return bytes;
+  } catch (const std::exception&) {
+    // libstdc++ throws from the stream buffer when read(2) fails (a folder, for one).
+    return fail(AppError::io_errno(stream_errno()));
+  }
+}
 
 std::string to_pretty_json(const json& value) {
   // nlohmann's indented form is byte for byte the owned files' form: "key": value,
@@ -90,10 +80,9 @@ Status write_json_atomically(const fs::path& target, const json& value) {
   }
   fs::path temp = target;
   temp.replace_extension("json.tmp");
-  if (auto st = write_whole_file(temp, bytes); !st) return st;
-  // Without these two flushes a power cut after the rename can leave an empty or
-  // missing file where the previous, complete one used to be.
-  if (auto st = platform::sync_path(temp); !st) return st;
+  // Flushed before the rename, and the folder after it: otherwise a power cut soon after
+  // a save can leave an empty or missing file where the previous, complete one used to be.
+  if (auto st = platform::write_file(temp, bytes, true); !st) return st;
   fs::rename(temp, target, ec);
   if (ec) return fail(io_from(ec));
   if (auto st = platform::sync_path(parent.empty() ? fs::path(".") : parent); !st) return st;
@@ -103,7 +92,7 @@ Status write_json_atomically(const fs::path& target, const json& value) {
 Result<std::vector<Profile>> load_profiles(const fs::path& file) {
   std::error_code ec;
   if (!fs::exists(fs::status(file, ec))) return std::vector<Profile>{};
-  auto bytes = read_whole_file(file);
+  auto bytes = read_file_bytes(file);
   if (!bytes) return fail(bytes.error());
   return parse_profiles(*bytes);
 }
@@ -127,7 +116,7 @@ void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, con
   auto report = [](const std::string& what) {
     std::cerr << "[velmora] could not rewrite legacy profiles.json: " << what << "\n" << std::flush;
   };
-  auto bytes = read_whole_file(file);
+  auto bytes = read_file_bytes(file);
   if (!bytes) {
     report(bytes.error().message());
     return;
@@ -163,7 +152,7 @@ void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, con
     report(json_error_text(e));
     return;
   }
-  if (auto st = write_whole_file(file, out); !st) report(st.error().message());
+  if (auto st = platform::write_file(file, out, true); !st) report(st.error().message());
 }
 
 void migrate_legacy_data(const fs::path& home, const fs::path& roaming, const fs::path& legacy_wrappers_dir) {

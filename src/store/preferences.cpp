@@ -1,8 +1,6 @@
 #include "store/preferences.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 
 #include "store/persistence.h"
 
@@ -81,12 +79,10 @@ Result<Preferences> preferences_from_json(const json& j) {
 Preferences load_preferences(const fs::path& file) {
   std::error_code ec;
   if (!fs::exists(fs::status(file, ec))) return {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return {};
+  auto bytes = read_file_bytes(file);
+  if (!bytes) return {};
   try {
-    auto parsed = preferences_from_json(json::parse(bytes));
+    auto parsed = preferences_from_json(json::parse(*bytes));
     if (parsed) return *parsed;
   } catch (const json::exception&) {
   }
