@@ -37,7 +37,7 @@ inline std::string slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void write_text(const fs::path& p, const std::string& text, fs::perms perms = fs::perms(0644)) {
+inline void write_file_mode(const fs::path& p, const std::string& text, fs::perms perms = fs::perms(0644)) {
   fs::create_directories(p.parent_path());
   {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -93,7 +93,7 @@ inline fs::path write_recorder(const fs::path& path) {
   std::string q = "'";
   for (char c : out) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
   q += "'";
-  write_text(path,
+  write_file_mode(path,
              "#!/bin/sh\n"
              "out=" + q + "\n"
              ": > \"$out.args\"\n"
@@ -162,7 +162,7 @@ inline fs::path write_stand_in_terminal(const fs::path& dir) {
   std::string q = "'";
   for (char c : (dir / "term.out").string()) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
   q += "'";
-  write_text(term,
+  write_file_mode(term,
              "#!/bin/sh\n"
              "out=" + q + "\n"
              "printf '%s\\0' \"$@\" > \"$out.args\"\n"
@@ -190,5 +190,84 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+}  // namespace velmora::testing
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "lib/app_ctx.h"
+#include "lib/shell_port.h"
+#include "process/inventory.h"
+#include "store/persistence.h"
+
+namespace velmora::testing {
+
+// Counts what the logic asks of the shell; background work is kept, not run.
+class LaunchTestShell final : public ShellPort {
+ public:
+  void emit_event(const std::string& name, const json& payload) override {
+    std::lock_guard lock(mu_);
+    events.emplace_back(name, payload);
+  }
+  void refresh_tray_menu() override { ++tray_refreshes; }
+  void apply_global_shortcuts(bool) override {}
+  void show_main_window() override {}
+  void spawn_background(std::function<void()> work) override {
+    std::lock_guard lock(mu_);
+    background.push_back(std::move(work));
+  }
+  std::atomic<int> tray_refreshes{0};
+  std::vector<std::pair<std::string, json>> events;
+  std::vector<std::function<void()>> background;
+
+ private:
+  std::mutex mu_;
+};
+
+// A context on the store of `home` (roots created, list loaded).
+inline std::unique_ptr<AppCtx> make_ctx(const fs::path& home, const fs::path& wrappers_root) {
+  ProfileStore store = resolve_storage_roots(home, home / ".config", wrappers_root);
+  if (!initialize_store(store)) return nullptr;
+  const fs::path prefs = store.roots.app_support_root / "preferences.json";
+  return std::make_unique<AppCtx>(prefs, Preferences{}, std::move(store));
+}
+
+// Appends a profile to the store and saves it; the data folder is `data_dir` as given.
+inline Profile add_profile(AppCtx& ctx, AppKind kind, const std::string& name, const std::string& data_dir) {
+  Profile p;
+  p.id = new_profile_id();
+  p.app_kind = kind;
+  p.name = name;
+  p.data_dir = data_dir;
+  p.created_at = now_utc();
+  auto store = lock_recovering(ctx.profile_store);
+  store->profiles.push_back(p);
+  (void)save_profiles(*store);
+  return p;
+}
+
+// Processes whose command line ties them to `data_dir` for `kind`, freshly listed.
+inline std::vector<ProcessRecord> instance_of(const std::string& data_dir, AppKind kind) {
+  return match_profile_processes(list_processes(), data_dir, kind);
+}
+
+// Ends whatever still runs with a test's own data folder (launched instances are not the
+// test's children, so the fixture cannot end them by pid).
+class InstanceReaper {
+ public:
+  void watch(std::string data_dir, AppKind kind) { dirs_.emplace_back(std::move(data_dir), kind); }
+  ~InstanceReaper() {
+    for (const auto& [dir, kind] : dirs_)
+      for (const auto& r : instance_of(dir, kind)) platform::terminate_tree(r.pid);
+  }
+
+ private:
+  std::vector<std::pair<std::string, AppKind>> dirs_;
+};
+
+inline json read_json(const fs::path& p) { return json::parse(slurp(p), nullptr, false); }
 
 }  // namespace velmora::testing

@@ -46,7 +46,7 @@ TEST(Shortcut, EntryStartsTargetWithExactArgumentsInItsFolder) {
 TEST(Shortcut, ReplacesAnExistingEntry) {
   ScratchDir dir;
   const fs::path entry = dir.path() / "x.desktop";
-  write_text(entry, "[Desktop Entry]\nName=old\nExec=/bin/false\n");
+  write_file_mode(entry, "[Desktop Entry]\nName=old\nExec=/bin/false\n");
   ASSERT_TRUE(create_shortcut(entry, {"/bin/true", {"a"}, dir.path(), 1, "new", false}));
   const std::string text = slurp(entry);
   EXPECT_EQ(text.find("old"), std::string::npos);
@@ -66,7 +66,7 @@ TEST(OpenLauncher, UnusableEntryIsAnIoError) {
   ScratchDir dir;
   const fs::path missing = dir.path() / "none.desktop";
   const fs::path no_program = dir.path() / "gone.desktop";
-  write_text(no_program, "[Desktop Entry]\nType=Application\nName=x\nExec=\"" + (dir.path() / "gone").string() + "\"\n");
+  write_file_mode(no_program, "[Desktop Entry]\nType=Application\nName=x\nExec=\"" + (dir.path() / "gone").string() + "\"\n");
   for (const fs::path& p : {missing, no_program}) {
     auto st = open_launcher(p);
     ASSERT_FALSE(st) << p;

@@ -129,7 +129,7 @@ TEST(DesktopEntry, Layout) {
 TEST(DesktopEntry, ProgramWithPercentGoesThroughAConstantHop) {
   auto text = desktop_entry_text({"/opt/100%/claude", {"a"}, "/w", 1, "d", false});
   ASSERT_TRUE(text);
-  EXPECT_NE(text->find("Exec=\"/bin/sh\" -c \"exec \\\\\"\\$0\\\\\" \\\\\"\\$@\\\\\"\" \"/opt/100%%/claude\" \"a\"\n"), std::string::npos) << *text;
+  EXPECT_NE(text->find(R"(Exec="/bin/sh" -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/100%%/claude" "a")" "\n"), std::string::npos) << *text;
 }
 
 TEST(DesktopEntry, TerminalFlagAndRefusals) {
