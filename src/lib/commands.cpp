@@ -4,6 +4,7 @@
 
 #include "catalog/discovery.h"
 #include "lib/app_ctx.h"
+#include "lib/launch_commands.h"
 #include "lib/shell_port.h"
 #include "lib/shell_state.h"
 #include "process/inventory.h"
@@ -175,9 +176,17 @@ constexpr CommandEntry kCommands[] = {
     {"update_profile_color", false, "", &update_profile_color_cmd},
     {"delete_profile", false, "", &delete_profile_cmd},
     {"reorder_profiles", false, "", &reorder_profiles_cmd},
+    {"generate_wrapper", false, "", &launch_commands::generate_wrapper},
+    {"regenerate_all_wrappers", false, "", &launch_commands::regenerate_all_wrappers},
     {"get_preferences", false, "", &get_preferences},
     {"update_preferences", false, "", &update_preferences},
+    {"launch_official", false, "", &launch_commands::launch_official},
+    {"launch_profile", false, "", &launch_commands::launch_profile},
+    {"restart_profile", false, "", &launch_commands::restart_profile},
+    {"stop_profile", false, "", &launch_commands::stop_profile},
     {"list_running_instances", false, "", &list_running_instances_cmd},
+    {"reveal_path", false, "", &launch_commands::reveal_path},
+    {"open_external", false, "", &launch_commands::open_external},
     {"list_history", false, "", &list_history},
     {"clear_history", false, "", &clear_history},
     {"app_metadata", false, "", &app_metadata},
