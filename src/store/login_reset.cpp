@@ -12,7 +12,7 @@
 #else
 // Until the stop procedure is merged in.
 namespace velmora {
-unsigned stop_profile_instances(const std::string& data_dir, AppKind kind);
+std::uint32_t stop_profile_instances(std::string_view data_dir, AppKind kind);
 }
 #endif
 

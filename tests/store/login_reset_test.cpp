@@ -203,5 +203,5 @@ TEST_F(LoginReset, DirectoryThatCannotBeMovedChangesNothing) {
 
 // Stands in for the stop procedure until it is linked in; the real one takes precedence.
 namespace velmora {
-[[gnu::weak]] unsigned stop_profile_instances(const std::string&, AppKind) { return 0; }
+[[gnu::weak]] std::uint32_t stop_profile_instances(std::string_view, AppKind) { return 0; }
 }  // namespace velmora
