@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 // Unset or not valid UTF-8 counts as unset.
 [[nodiscard]] std::optional<std::string> env_var(const std::string& name);
 [[nodiscard]] std::string platform_name();  // "linux" / "windows"
+// Sets (or, with nullopt, removes) a variable of this process; used by tests and tools.
+void set_env_var(const std::string& name, const std::optional<std::string>& value);
 
 // ---- files --------------------------------------------------------------------------
 // Metadata without following links.
@@ -51,6 +53,12 @@ struct CaptureResult {
 using EnvVars = std::vector<std::pair<std::string, std::string>>;
 // Starts detached (own session, streams to /dev/null), never waited for.
 [[nodiscard]] Status spawn_detached(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env = {});
+
+// Starts an attached child and returns its pid; for tests and benchmarks that must end
+// exactly the processes they started (terminate_tree + reap_child).
+[[nodiscard]] Result<std::uint32_t> spawn_child(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env = {});
+// Waits for a child started by spawn_child to end and returns its exit status.
+int reap_child(std::uint32_t pid);
 
 // Search PATH for an executable regular file ("where" on Windows); first hit only.
 [[nodiscard]] std::optional<fs::path> find_on_path(const std::string& command);

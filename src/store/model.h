@@ -13,6 +13,7 @@
 
 #include "lib/app_error.h"
 #include "lib/json.h"
+#include "lib/text.h"
 
 namespace velmora {
 
@@ -101,8 +102,6 @@ struct ProfileStore {
 
 // Path as page/file text: lossy UTF-8 (invalid sequences -> U+FFFD).
 [[nodiscard]] std::string path_text(const fs::path& p);
-// Any bytes as valid UTF-8: each maximal invalid subsequence becomes U+FFFD.
-[[nodiscard]] std::string lossy_utf8(std::string_view bytes);
 
 // The JSON reader's reasons, worded alike wherever a value is decoded.
 // "invalid type: integer `5`, expected a string"
