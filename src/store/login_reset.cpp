@@ -10,10 +10,10 @@
 #if __has_include("process/stop.h")
 #include "process/stop.h"
 #else
-// Until the stop procedure is merged in.
+// Placeholder until the stop procedure is merged in; it stops nothing.
 namespace velmora {
-std::uint32_t stop_profile_instances(std::string_view data_dir, AppKind kind);
-}
+[[gnu::weak]] std::uint32_t stop_profile_instances(std::string_view, AppKind) { return 0; }
+}  // namespace velmora
 #endif
 
 namespace velmora {

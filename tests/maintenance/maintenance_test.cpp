@@ -8,6 +8,7 @@
 
 #include "maintenance/maint_fixture.h"
 #include "process/inventory.h"
+#include "support/test_env.h"
 
 namespace velmora {
 namespace {
@@ -189,30 +190,6 @@ TEST(DataDir, EntryThatCannotBeDeletedCompletelyCountsNothing) {
 
 // ---- the commands -----------------------------------------------------------------
 
-// Keeps a process whose command line carries --user-data-dir=<dir> alive for a test.
-class Holder {
- public:
-  explicit Holder(const fs::path& dir) : marker_("--user-data-dir=" + dir.string()) {
-    EXPECT_TRUE(platform::spawn_detached("/bin/sh", {"-c", "sleep 60; :", marker_}).has_value());
-    for (int i = 0; i < 100 && pids().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    invalidate_process_cache();
-  }
-  ~Holder() {
-    for (auto pid : pids()) platform::terminate_tree(pid);
-    invalidate_process_cache();
-  }
-
- private:
-  std::vector<std::uint32_t> pids() const {
-    std::vector<std::uint32_t> out;
-    for (const auto& r : platform::list_processes()) {
-      if (r.command_line.find(marker_) != std::string::npos) out.push_back(r.pid);
-    }
-    return out;
-  }
-  std::string marker_;
-};
-
 class MaintenanceCommands : public ::testing::Test {
  protected:
   TempDir tmp;
@@ -261,7 +238,9 @@ TEST_F(MaintenanceCommands, RunningProfileIsRefusedAndKeepsItsCaches) {
   const fs::path dir = profiles_root() / "claude" / "busy";
   make_example(dir);
   Profile p = add_profile(*ctx, "Busy one", dir);
-  Holder holder(dir);
+  testing::TestEnv env;
+  env.start(env.install_fake_app("claude"), {"--user-data-dir=" + dir.string()});
+  ASSERT_TRUE(testing::wait_until([&] { return running_data_dirs().contains(dir.string()); }));
   auto r = purge_profile_cache(*ctx, p.id);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message(), "Busy one is running. Stop it first to purge its caches.");

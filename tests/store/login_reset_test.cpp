@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -162,18 +163,28 @@ TEST_F(LoginReset, DirectoryThatCannotBeMovedChangesNothing) {
       {"data directory holds the backups root (moved into itself)",
        [](LoginReset& t) { return t.roots().app_support_root; }, [](LoginReset&) {}},
       {"data directory on another file system",
-       [](LoginReset&) {
-         const fs::path shm = "/dev/shm";
+       [](LoginReset& t) {
+         const fs::path probe = fs::path("/dev/shm") / ("velmora-maint-" + std::to_string(std::random_device{}()));
          std::error_code ec;
-         if (!fs::is_directory(shm, ec)) return fs::path();
-         return shm / ("velmora-maint-" + std::to_string(std::random_device{}()));
+         if (!fs::create_directory(probe, ec)) return fs::path();
+         // Used only where a rename from there to the backups is refused (EXDEV).
+         fs::rename(probe, t.roots().backups_root / "probe", ec);
+         if (!ec) {
+           fs::remove(t.roots().backups_root / "probe", ec);
+           return fs::path();
+         }
+         return probe;
        },
        [](LoginReset&) {}},
   };
+  int ran = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path dir = c.prepare(*this);
-    if (dir.empty()) continue;
+    if (dir.empty()) {
+      std::cout << "[ note ] situation not available here: " << c.what << "\n";
+      continue;
+    }
     make_file(dir / "Login Data", 77);
     Profile p = add_profile(*ctx, std::string("P ") + c.what, dir);
     mark_launched(p.id);
@@ -182,26 +193,21 @@ TEST_F(LoginReset, DirectoryThatCannotBeMovedChangesNothing) {
 
     auto r = reset_profile_login(*ctx, p.id);
     c.undo(*this);
-    if (r.has_value() && dir.string().starts_with("/dev/shm")) {
-      // Same file system after all: the move was legitimate; tidy up and move on.
-      fs::remove_all(*r->backup_path);
-      fs::remove_all(dir);
+    if (r.has_value()) {
+      ADD_FAILURE() << "reset reported success, backup " << r->backup_path.value_or("none");
+      if (dir.string().starts_with("/dev/shm")) fs::remove_all(dir);
       continue;
     }
-    ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().message().starts_with("io error: ")) << r.error().message();
     EXPECT_EQ(fs::file_size(dir / "Login Data"), 77u);
     EXPECT_EQ(stored_profile(p.id), before);
     EXPECT_FALSE(lock_recovering(ctx->profile_store)->profiles.back().last_launched_at == std::nullopt);
     EXPECT_EQ(history_of(*ctx).size(), history_before);
     if (dir.string().starts_with("/dev/shm")) fs::remove_all(dir);
+    ++ran;
   }
+  EXPECT_GE(ran, 1);  // moving into itself is possible everywhere
 }
 
 }  // namespace
-}  // namespace velmora
-
-// Stands in for the stop procedure until it is linked in; the real one takes precedence.
-namespace velmora {
-[[gnu::weak]] std::uint32_t stop_profile_instances(std::string_view, AppKind) { return 0; }
 }  // namespace velmora

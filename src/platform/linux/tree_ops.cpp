@@ -10,7 +10,12 @@
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace velmora::platform {
@@ -92,59 +97,143 @@ bool sum_folder(int dfd, std::size_t depth, Buffers& bufs, std::uint64_t& total,
   return true;
 }
 
-// Deletes everything inside the folder open at `dfd`; adds the file lengths it meets to
-// `bytes`. Returns false when anything could not be deleted (first error in `err`).
-bool clear_folder(int dfd, std::uint64_t& bytes, int& err) {
-  // The whole listing is read before deleting: removing entries while a listing is in
-  // progress may make the folder skip or repeat some.
-  std::vector<char> listing;
-  std::size_t used = 0;
-  for (;;) {
-    if (listing.size() - used < kBatchBytes) listing.resize(used + kBatchBytes);
-    long n = read_batch(dfd, listing.data() + used, kBatchBytes);
-    if (n < 0) {
-      if (!err) err = errno;
-      return false;
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
+// Removal runs as a two-stage pipeline. The walker (calling thread) lists each folder and
+// measures its files; the remover (a second thread) unlinks. Measuring costs a metadata
+// call per file that `rm -rf` does not make; overlapping it with the unlinking keeps the
+// purge as fast as a plain removal. Folders are handed over in post-order (children
+// first), each with its open handle, so the remover never needs a path and finds every
+// sub-folder already empty when it removes it.
+struct FolderJob {
+  int fd = -1;                         // owned; closed by the remover
+  std::string names;                   // NUL-terminated names, back to back
+  std::vector<std::uint32_t> files;    // offsets of entries to unlink
+  std::vector<std::uint32_t> folders;  // offsets of emptied sub-folders to remove
+};
+
+class JobQueue {
+ public:
+  void push(FolderJob job) {
+    std::unique_lock lock(mu_);
+    // Bounded, so that handles held by queued jobs stay few.
+    space_.wait(lock, [&] { return jobs_.size() < kCapacity; });
+    jobs_.push_back(std::move(job));
+    ready_.notify_one();
   }
-  bool all = true;
-  for (std::size_t off = 0; off < used;) {
-    auto* d = reinterpret_cast<struct dirent64*>(listing.data() + off);
-    off += d->d_reclen;
-    const char* name = d->d_name;
-    if (is_dot(name)) continue;
-    unsigned char type = d->d_type;
-    bool dir = type == DT_DIR;
-    if (type != DT_DIR && type != DT_LNK) {
-      struct stat st;
-      if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        dir = S_ISDIR(st.st_mode);
-        if (!dir && !S_ISLNK(st.st_mode)) bytes += static_cast<std::uint64_t>(st.st_size);
-      }
+  void finish() {
+    std::lock_guard lock(mu_);
+    finished_ = true;
+    ready_.notify_one();
+  }
+  bool pop(FolderJob& out) {
+    std::unique_lock lock(mu_);
+    ready_.wait(lock, [&] { return !jobs_.empty() || finished_; });
+    if (jobs_.empty()) return false;
+    out = std::move(jobs_.front());
+    jobs_.pop_front();
+    space_.notify_one();
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 64;
+  std::mutex mu_;
+  std::condition_variable ready_, space_;
+  std::deque<FolderJob> jobs_;
+  bool finished_ = false;
+};
+
+struct Remover {
+  int first_error = 0;
+  void run(JobQueue& queue) {
+    FolderJob job;
+    while (queue.pop(job)) process(job);
+  }
+  void process(FolderJob& job) {
+    for (std::uint32_t off : job.files) {
+      if (::unlinkat(job.fd, job.names.data() + off, 0) != 0) note(errno);
     }
-    if (dir) {
-      Fd child(::openat(dfd, name, kDirFlags));
-      if (child.ok()) {
-        if (!clear_folder(child.get(), bytes, err)) all = false;
-      } else if (errno != ENOTDIR && errno != ELOOP) {
-        if (!err) err = errno;
-        all = false;
-        continue;
-      }
+    for (std::uint32_t off : job.folders) {
+      const char* name = job.names.data() + off;
+      if (::unlinkat(job.fd, name, AT_REMOVEDIR) == 0) continue;
+      int e = errno;
+      // Replaced by a file or link meanwhile: that goes instead.
+      if (e == ENOTDIR && ::unlinkat(job.fd, name, 0) == 0) continue;
+      note(e);
     }
-    if (::unlinkat(dfd, name, dir ? AT_REMOVEDIR : 0) != 0) {
-      if (dir && (errno == ENOTDIR)) {
-        // Replaced by a file or link meanwhile: delete that instead.
-        if (::unlinkat(dfd, name, 0) == 0) continue;
+    ::close(job.fd);
+  }
+  void note(int e) {
+    if (first_error == 0) first_error = e;
+  }
+};
+
+struct Walker {
+  JobQueue* queue = nullptr;   // the remover's input, or
+  Remover* inline_ = nullptr;  // the remover itself when no second thread could be started
+  std::uint64_t bytes = 0;
+  int first_error = 0;
+
+  void note(int e) {
+    if (first_error == 0) first_error = e;
+  }
+
+  // Takes ownership of `fd`; hands it to the remover after all sub-folders.
+  void walk(int fd, std::size_t depth) {
+    FolderJob job;
+    job.fd = fd;
+    // The whole listing is read first: removing entries while a listing is in progress
+    // may make the folder skip or repeat some.
+    std::vector<char>& listing = listing_at(depth);
+    std::size_t used = 0;
+    for (;;) {
+      if (listing.size() - used < kBatchBytes) listing.resize(used + kBatchBytes);
+      long n = read_batch(fd, listing.data() + used, kBatchBytes);
+      if (n < 0) {
+        note(errno);
+        break;  // what was listed is still removed
       }
-      if (!err) err = errno;
-      all = false;
+      if (n == 0) break;
+      used += static_cast<std::size_t>(n);
+    }
+    for (std::size_t off = 0; off < used;) {
+      auto* d = reinterpret_cast<struct dirent64*>(listing.data() + off);
+      off += d->d_reclen;
+      const char* name = d->d_name;
+      if (is_dot(name)) continue;
+      bool folder = d->d_type == DT_DIR;
+      if (d->d_type != DT_DIR && d->d_type != DT_LNK) {
+        struct stat st;
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+          folder = S_ISDIR(st.st_mode);
+          if (!folder && !S_ISLNK(st.st_mode)) bytes += static_cast<std::uint64_t>(st.st_size);
+        }
+      }
+      if (folder) {
+        int child = ::openat(fd, name, kDirFlags);
+        if (child >= 0) {
+          walk(child, depth + 1);
+        } else if (errno != ENOTDIR && errno != ELOOP) {
+          note(errno);  // cannot be emptied; its removal fails and is noted then
+        }
+      }
+      auto at = static_cast<std::uint32_t>(job.names.size());
+      job.names.append(name).push_back('\0');
+      (folder ? job.folders : job.files).push_back(at);
+    }
+    if (queue != nullptr) {
+      queue->push(std::move(job));
+    } else {
+      inline_->process(job);
     }
   }
-  return all;
-}
+
+  // Listings are kept per depth (a folder's listing lives while its sub-folders are walked).
+  std::vector<char>& listing_at(std::size_t depth) {
+    while (listings.size() <= depth) listings.emplace_back();
+    return listings[depth];
+  }
+  std::deque<std::vector<char>> listings;
+};
 
 }  // namespace
 
@@ -182,19 +271,34 @@ RemoveOutcome remove_tree_measured(const fs::path& p) {
     }
     return out;
   }
-  int err = 0;
-  {
-    Fd dir(::open(p.c_str(), kDirFlags));
-    if (!dir.ok()) {
-      out.error = errno_text(errno);
-      return out;
-    }
-    (void)clear_folder(dir.get(), out.bytes, err);
+  int dir = ::open(p.c_str(), kDirFlags);
+  if (dir < 0) {
+    out.error = errno_text(errno);
+    return out;
   }
+  JobQueue queue;
+  Remover remover;
+  Walker walker;
+  walker.queue = &queue;
+  std::jthread removing;
+  try {
+    removing = std::jthread([&] { remover.run(queue); });
+  } catch (const std::system_error&) {
+    // No thread to spare: measure and remove in turn.
+    walker.queue = nullptr;
+    walker.inline_ = &remover;
+  }
+  walker.walk(dir, 0);
+  if (removing.joinable()) {
+    queue.finish();
+    removing.join();
+  }
+  out.bytes = walker.bytes;
   if (::rmdir(p.c_str()) == 0) {
     out.removed = true;
   } else {
-    out.error = errno_text(err ? err : errno);
+    int e = errno;
+    out.error = errno_text(remover.first_error ? remover.first_error : walker.first_error ? walker.first_error : e);
   }
   return out;
 }
