@@ -67,7 +67,13 @@ struct CommandEntry {
   CommandHandler handler;
 };
 
+struct DispatchEnv;
+struct CommandRequest;
+
 [[nodiscard]] std::span<const CommandEntry> command_table();
+// Runs one entry on the calling thread and answers the request exactly once (exposed so
+// tests can run entries of their own).
+void run_command(const DispatchEnv& env, const CommandEntry& entry, CommandRequest& request);
 [[nodiscard]] const CommandEntry* find_command(std::string_view name);
 
 }  // namespace velmora

@@ -4,7 +4,6 @@
 #include "lib/worker_pool.h"
 
 namespace velmora {
-namespace {
 
 // Runs one command and answers its request exactly once. A failure that escapes the
 // handler is the "task ended abnormally" case: pooled commands prefix it with their join
@@ -27,8 +26,6 @@ void run_command(const DispatchEnv& env, const CommandEntry& entry, CommandReque
   }
   if (request.respond) request.respond(std::move(reply));
 }
-
-}  // namespace
 
 bool dispatch_command(DispatchEnv env, CommandRequest request) {
   const CommandEntry* entry = find_command(request.name);

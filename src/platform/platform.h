@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/app_error.h"
@@ -34,6 +35,9 @@ enum class FileType { Missing, File, Directory, Symlink, Other };
 [[nodiscard]] bool is_regular_file(const fs::path& p);  // follows links, like a probe for an executable
 // fsync a file or a folder by path; used by the atomic writer.
 [[nodiscard]] Status sync_path(const fs::path& p);
+// Creates or truncates `p` and writes all of `bytes`; with `flush_to_disk` the data reaches
+// the storage device before this returns. The descriptor never leaks into child programs.
+[[nodiscard]] Status write_file(const fs::path& p, std::string_view bytes, bool flush_to_disk);
 
 // ---- randomness ---------------------------------------------------------------------
 // Fills `out` from the OS's secure random source (getrandom, else /dev/urandom).

@@ -23,23 +23,6 @@ AppError io_from(const std::error_code& ec) { return AppError::io(os_error_text(
 // errno after a failed stream operation; streams do not promise to leave it set.
 int stream_errno() { return errno != 0 ? errno : EIO; }
 
-Status write_whole_file(const fs::path& file, std::string_view bytes) {
-  try {
-    errno = 0;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(AppError::io_errno(stream_errno()));
-    errno = 0;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) return fail(AppError::io_errno(stream_errno()));
-    out.close();
-    if (out.fail()) return fail(AppError::io_errno(stream_errno()));
-    return {};
-  } catch (const std::exception&) {
-    return fail(AppError::io_errno(stream_errno()));
-  }
-}
-
 Result<std::vector<Profile>> parse_profiles(const std::string& bytes) {
   json doc;
   try {
@@ -97,10 +80,9 @@ Status write_json_atomically(const fs::path& target, const json& value) {
   }
   fs::path temp = target;
   temp.replace_extension("json.tmp");
-  if (auto st = write_whole_file(temp, bytes); !st) return st;
-  // Without these two flushes a power cut after the rename can leave an empty or
-  // missing file where the previous, complete one used to be.
-  if (auto st = platform::sync_path(temp); !st) return st;
+  // Flushed before the rename, and the folder after it: otherwise a power cut soon after
+  // a save can leave an empty or missing file where the previous, complete one used to be.
+  if (auto st = platform::write_file(temp, bytes, true); !st) return st;
   fs::rename(temp, target, ec);
   if (ec) return fail(io_from(ec));
   if (auto st = platform::sync_path(parent.empty() ? fs::path(".") : parent); !st) return st;
@@ -170,7 +152,7 @@ void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, con
     report(json_error_text(e));
     return;
   }
-  if (auto st = write_whole_file(file, out); !st) report(st.error().message());
+  if (auto st = platform::write_file(file, out, true); !st) report(st.error().message());
 }
 
 void migrate_legacy_data(const fs::path& home, const fs::path& roaming, const fs::path& legacy_wrappers_dir) {
