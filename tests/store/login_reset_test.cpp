@@ -211,3 +211,42 @@ TEST_F(LoginReset, DirectoryThatCannotBeMovedChangesNothing) {
 
 }  // namespace
 }  // namespace velmora
+
+#if __has_include("process/stop.h")
+#include "platform/platform.h"
+#include "process/inventory.h"
+#include "support/test_env.h"
+
+namespace velmora {
+namespace {
+
+// Against a real instance: the reset ends it (politely, or by force when it ignores the
+// request) before moving its data, then the folder is fresh.
+TEST_F(LoginReset, StopsTheRunningInstanceBeforeMovingItsData) {
+  testing::TestEnv env;
+  const fs::path app = env.install_fake_app("claude");
+  const struct {
+    const char* what;
+    std::vector<std::string> extra;
+  } cases[] = {{"closes when asked", {"--children", "2"}}, {"ignores the polite request", {"--ignore-term"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = data_dir_for(AppKind::Claude, c.what);
+    make_file(dir / "Cookies", 9);
+    Profile p = add_profile(*ctx, c.what, dir);
+    std::vector<std::string> args{"--user-data-dir=" + dir.string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const std::uint32_t pid = env.start(app, args);
+    ASSERT_TRUE(testing::wait_until([&] { return running_data_dirs().contains(dir.string()); }));
+
+    LoginResetResult r = reset_profile_login(*ctx, p.id).value();
+    EXPECT_TRUE(testing::wait_until([&] { return !platform::process_alive(pid); }, std::chrono::milliseconds(1000)));
+    ASSERT_TRUE(r.backup_path.has_value());
+    EXPECT_EQ(fs::file_size(fs::path(*r.backup_path) / "Cookies"), 9u);
+    EXPECT_TRUE(fs::is_empty(dir));
+  }
+}
+
+}  // namespace
+}  // namespace velmora
+#endif
