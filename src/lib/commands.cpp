@@ -6,6 +6,7 @@
 #include "lib/app_ctx.h"
 #include "lib/launch_commands.h"
 #include "lib/shell_port.h"
+#include "lib/maintenance_commands.h"
 #include "lib/shell_state.h"
 #include "process/inventory.h"
 #include "store/history.h"
@@ -187,6 +188,10 @@ constexpr CommandEntry kCommands[] = {
     {"list_running_instances", false, "", &list_running_instances_cmd},
     {"reveal_path", false, "", &launch_commands::reveal_path},
     {"open_external", false, "", &launch_commands::open_external},
+    {"reset_profile_login", false, "", &reset_profile_login_cmd},
+    {"purge_profile_cache", true, "purge join: ", &purge_profile_cache_cmd},
+    {"purge_all_caches", true, "purge join: ", &purge_all_caches_cmd},
+    {"profile_data_size", true, "data_size join: ", &profile_data_size_cmd},
     {"list_history", false, "", &list_history},
     {"clear_history", false, "", &clear_history},
     {"app_metadata", false, "", &app_metadata},
