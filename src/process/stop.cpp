@@ -6,7 +6,7 @@
 
 #include "lib/app_ctx.h"
 #include "lib/shell_port.h"
-#include "maintenance/auto_purge.h"
+#include "maintenance/maintenance.h"
 #include "store/history.h"
 
 namespace velmora {

@@ -220,11 +220,11 @@ TEST_F(LaunchTest, RestartReplacesTheRunningInstance) {
 
 TEST_F(LaunchTest, MissingApplicationOrProfileChangesNothing) {
   const Profile p = add_profile(*ctx, AppKind::Claude, "None", (env.root() / "data" / "none").string());
+  auto cli = add_profile(*ctx, AppKind::CodexCli, "Cli", (env.root() / "data" / "cli").string());
   const std::string before = slurp(env.profiles_json());
   auto r = launch_profile(*ctx, shell, p.id);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), AppError::Kind::AppNotInstalled);
-  auto cli = add_profile(*ctx, AppKind::CodexCli, "Cli", (env.root() / "data" / "cli").string());
   auto rc = launch_profile(*ctx, shell, cli.id);
   ASSERT_FALSE(rc);
   EXPECT_EQ(rc.error().message(), "could not find the `codex` command on PATH. install it with: npm install -g @openai/codex");
