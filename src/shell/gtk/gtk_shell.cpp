@@ -1,7 +1,6 @@
 #include "shell/gtk/gtk_shell.h"
 
 #include <gtk/gtk.h>
-#include <keybinder.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -26,6 +25,7 @@
 #include "lib/worker_pool.h"
 #include "shell/assets.h"
 #include "shell/bridge_protocol.h"
+#include "shell/gtk/x11_shortcuts.h"
 #include "shell/update_service.h"
 
 namespace velmora::shell {
@@ -80,25 +80,6 @@ GdkPixbuf* load_icon_pixbuf(std::string_view key) {
   return pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr;
 }
 
-class GtkShell;
-
-// The global-shortcut plug-in: keybinder with raw (non-cooked) accelerators, without which
-// "<Shift><Super>p" never fires.
-class KeybinderShortcuts final : public ShortcutBackend {
- public:
-  explicit KeybinderShortcuts(GtkShell* shell) : shell_(shell) {}
-  void unregister_all() override {
-    for (const auto& accel : bound_) keybinder_unbind_all(accel.c_str());
-    bound_.clear();
-  }
-  bool register_chord(const GlobalShortcut& shortcut) override;
-
- private:
-  GtkShell* shell_;
-  bool initialised_ = false;
-  std::vector<std::string> bound_;
-};
-
 class GtkShell final : public ShellPort {
  public:
   GtkShell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config)
@@ -106,7 +87,7 @@ class GtkShell final : public ShellPort {
         pool_(pool),
         config_(config),
         updater_(config.updater),
-        shortcuts_(this),
+        shortcuts_([this](std::string_view name, bool pressed) { perform(react_to_shortcut(name, pressed)); }),
         main_thread_(std::this_thread::get_id()),
         debug_bridge_(env_flag("VELMORA_DEBUG_BRIDGE")),
         bench_(env_flag("VELMORA_BENCH")),
@@ -150,12 +131,6 @@ class GtkShell final : public ShellPort {
   int run() {
     gtk_main();
     return exit_code_;
-  }
-
-  void on_shortcut(std::string_view accelerator) {
-    for (const auto& s : kGlobalShortcuts) {
-      if (s.accelerator == accelerator) perform(react_to_shortcut(s.name, /*pressed=*/true));
-    }
   }
 
  private:
@@ -251,7 +226,7 @@ class GtkShell final : public ShellPort {
   WorkerPool& pool_;
   const ShellConfig& config_;
   UpdateService updater_;
-  KeybinderShortcuts shortcuts_;
+  X11Shortcuts shortcuts_;
   std::thread::id main_thread_;
   bool debug_bridge_;
   bool bench_;
@@ -270,21 +245,6 @@ class GtkShell final : public ShellPort {
 };
 
 GtkShell* GtkShell::instance_ = nullptr;
-
-bool KeybinderShortcuts::register_chord(const GlobalShortcut& shortcut) {
-  // Wayland and other non-X displays cannot hold global chords; that is not an error.
-  if (!keybinder_supported()) return false;
-  if (!initialised_) {
-    keybinder_set_use_cooked_accelerators(FALSE);
-    keybinder_init();
-    initialised_ = true;
-  }
-  std::string accel(shortcut.accelerator);
-  gboolean ok = keybinder_bind(
-      accel.c_str(), [](const char* keystring, void* data) { static_cast<GtkShell*>(data)->on_shortcut(keystring); }, shell_);
-  if (ok) bound_.push_back(accel);
-  return ok != FALSE;
-}
 
 // ---- page -------------------------------------------------------------------------------
 
@@ -372,13 +332,17 @@ void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self)
     mime = "text/plain";
     body = "not found";
   }
+  if (shell->debug_bridge_) std::fprintf(stderr, "[velmora] asset %s %d\n", uri ? uri : "?", status);
   GBytes* bytes = g_bytes_new(body->data(), body->size());
   GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   GPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body->size())));
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
   webkit_uri_scheme_response_set_content_type(response.get(), std::string(mime).c_str());
+  // The header list replaces what set_content_type stored, so the type goes in it as well;
+  // without it a stylesheet is refused under nosniff.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", std::string(mime).c_str());
   soup_message_headers_append(headers, "Content-Security-Policy", shell->config_.content_security_policy.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_append(headers, "Cache-Control", "no-store");
