@@ -1,0 +1,22 @@
+#pragma once
+// Putting a verified update in place of the installed executable.
+#include <filesystem>
+#include <string_view>
+
+#include "lib/app_error.h"
+
+namespace velmora::updater {
+
+// The running program's file (Linux: /proc/self/exe, with " (deleted)" dropped when an
+// earlier update already replaced it). Empty when it cannot be found.
+[[nodiscard]] std::filesystem::path current_executable();
+
+// Whether `bytes` look like a program this system can run (Linux: an ELF image).
+[[nodiscard]] bool looks_executable(std::string_view bytes);
+
+// Replaces the regular file `target` (links followed) with `bytes`, mode 0755: a temporary
+// file in the same folder is written, flushed to disk and renamed over the target, then the
+// folder is flushed. On failure the target is left as it was and the temporary file removed.
+[[nodiscard]] Status replace_executable(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace velmora::updater

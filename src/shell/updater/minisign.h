@@ -1,0 +1,29 @@
+#pragma once
+// minisign public keys and signatures, verified with libsodium (Ed25519).
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "lib/app_error.h"
+
+namespace velmora::updater {
+
+struct MinisignKey {
+  std::array<unsigned char, 8> key_id{};
+  std::array<unsigned char, 32> public_key{};
+
+  // Accepts the updater setting (the public key file text, base64-encoded: 152 characters),
+  // the key file text itself, or its bare key line ("RWQ...", 56 characters).
+  [[nodiscard]] static Result<MinisignKey> parse(std::string_view text);
+  // The id as a minisign key file's comment shows it: upper-case hex.
+  [[nodiscard]] std::string key_id_hex() const;
+};
+
+// Checks a .minisig text against `data`: the signature over the data (BLAKE2b-512 prehashed
+// "ED", or legacy raw "Ed"), the key id, and the global signature over the trusted comment.
+[[nodiscard]] Status verify_minisign(const MinisignKey& key, std::string_view data, std::string_view minisig_text);
+
+// A release record carries the .minisig text base64-encoded; the plain text is accepted too.
+[[nodiscard]] Result<std::string> decode_record_signature(std::string_view signature);
+
+}  // namespace velmora::updater

@@ -1,0 +1,88 @@
+#pragma once
+// Velmora's self-updater: asks the update server for its release record, and downloads,
+// verifies and installs a newer release. GUI-free; the shell maps the page's
+// "plugin:updater|check" and "plugin:updater|download_and_install" onto check() and
+// download_and_install(), running both off the main thread (they block on the network).
+//
+// Release record (JSON, served at the endpoint):
+//   {"version": "1.2.0", "notes": "...", "pub_date": "2025-01-31T12:00:00Z",
+//    "platforms": {"linux-x86_64": {"url": "https://.../velmora", "signature": "<base64 .minisig>"}}}
+// A package is the new executable itself, signed with minisign (`minisign -S -m velmora`);
+// "signature" is the base64 of the .minisig file's text.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/app_error.h"
+#include "lib/json.h"
+
+namespace velmora::updater {
+
+struct UpdaterSettings {
+  std::string endpoint;         // address of the release record
+  std::string public_key;       // minisign public key file text, base64 (152 characters)
+  std::string current_version;  // the running program's version
+  std::string target;           // platform key in the record, e.g. "linux-x86_64"
+  std::filesystem::path executable;  // the file to replace; empty: current_executable()
+  std::size_t max_record_bytes = std::size_t{1} << 20;
+  std::size_t max_package_bytes = std::size_t{256} << 20;
+  std::chrono::seconds connect_timeout{15};
+  std::chrono::seconds record_timeout{30};
+  std::chrono::seconds stall_timeout{60};
+
+  // The build's settings; the environment variables VELMORA_UPDATE_ENDPOINT and
+  // VELMORA_UPDATE_PUBKEY, when set and not empty, replace the endpoint and the key.
+  [[nodiscard]] static UpdaterSettings from_build();
+};
+
+// This build's key in a record's "platforms": "<os>-<arch>", e.g. "linux-x86_64".
+[[nodiscard]] std::string platform_target();
+
+struct Release {
+  std::string version;          // canonical, without a leading "v"
+  std::string current_version;
+  std::string notes;            // "" when the record has none
+  std::optional<std::string> pub_date;
+  std::string url;              // the package for this platform
+  std::string signature;        // as the record carries it
+
+  // What the page receives: {version, currentVersion, body, date} (date null when absent).
+  [[nodiscard]] json to_page_json() const;
+};
+
+// Reads a release record; none when its version is not newer than `current_version`.
+[[nodiscard]] Result<std::optional<Release>> parse_release_record(std::string_view body, std::string_view current_version,
+                                                                  std::string_view target);
+
+class Updater {
+ public:
+  explicit Updater(UpdaterSettings settings);
+
+  // Fetches and reads the release record. A release found is remembered for
+  // download_and_install_last(); "no update" forgets it; a failure leaves it.
+  [[nodiscard]] Result<std::optional<Release>> check();
+
+  // Downloads the release's package, verifies its signature and only then replaces the
+  // executable. Fails at once while another download runs. Any failure leaves the
+  // installed program untouched.
+  [[nodiscard]] Status download_and_install(const Release& release);
+  // The same for the release found by the last check.
+  [[nodiscard]] Status download_and_install_last();
+
+  [[nodiscard]] bool download_in_progress() const { return downloading_.load(); }
+  [[nodiscard]] std::optional<Release> last_release() const;
+  [[nodiscard]] const UpdaterSettings& settings() const { return settings_; }
+
+ private:
+  UpdaterSettings settings_;
+  std::atomic<bool> downloading_{false};
+  mutable std::mutex mutex_;
+  std::optional<Release> last_;
+};
+
+}  // namespace velmora::updater

@@ -1,0 +1,97 @@
+#include "support/minisign_tool.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace velmora::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+void run(const std::string& command) {
+  const std::string full = command + " </dev/null >/dev/null 2>&1";
+  if (std::system(full.c_str()) != 0) {
+    throw std::runtime_error("command failed (is Debian's minisign installed?): " + command);
+  }
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "velmora-updater-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string MinisignKeyPair::setting() const { return base64(public_text); }
+
+std::string MinisignKeyPair::key_id() const {
+  const auto first_line = public_text.substr(0, public_text.find('\n'));
+  return first_line.substr(first_line.rfind(' ') + 1);
+}
+
+MinisignKeyPair make_key_pair(const fs::path& dir, const std::string& name) {
+  MinisignKeyPair key;
+  key.public_file = dir / (name + ".pub");
+  key.secret_file = dir / (name + ".key");
+  run(std::string(VELMORA_MINISIGN) + " -G -W -f -p " + quoted(key.public_file) + " -s " + quoted(key.secret_file));
+  key.public_text = read_file(key.public_file);
+  return key;
+}
+
+std::string sign_file(const MinisignKeyPair& key, const fs::path& file, bool legacy, const std::string& trusted_comment) {
+  const fs::path out = file.string() + ".minisig";
+  std::string command = std::string(VELMORA_MINISIGN) + " -S" + (legacy ? " -l" : "") + " -s " +
+                        quoted(key.secret_file) + " -m " + quoted(file) + " -x " + quoted(out);
+  if (!trusted_comment.empty()) command += " -t " + quoted(trusted_comment);
+  run(command);
+  return read_file(out);
+}
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    for (int shift : {18, 12, 6, 0}) out += kAlphabet[(v >> shift) & 63];
+  }
+  if (const auto rest = bytes.size() - i; rest > 0) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace velmora::test
