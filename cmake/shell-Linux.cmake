@@ -42,13 +42,10 @@ add_library(velmora_shell_logic STATIC
   ${VELMORA_ASSETS_CPP})
 target_include_directories(velmora_shell_logic PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(velmora_shell_logic PUBLIC velmora_core ZLIB::ZLIB)
-target_compile_definitions(velmora_shell_logic PRIVATE
-  VELMORA_SHELL_UPDATE_ENDPOINT="${VELMORA_UPDATE_ENDPOINT}"
-  VELMORA_SHELL_UPDATE_PUBKEY="${VELMORA_UPDATE_PUBKEY}")
-if(TARGET velmora_updater)
-  target_link_libraries(velmora_shell_logic PUBLIC velmora_updater)
-  target_compile_definitions(velmora_shell_logic PRIVATE VELMORA_HAVE_UPDATER=1)
+if(NOT TARGET velmora_updater)
+  message(FATAL_ERROR "the desktop program needs the updater (cmake/updater.cmake)")
 endif()
+target_link_libraries(velmora_shell_logic PUBLIC velmora_updater)
 
 # ---- the program --------------------------------------------------------------------------
 add_executable(velmora

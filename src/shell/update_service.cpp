@@ -1,37 +1,37 @@
 #include "shell/update_service.h"
 
-#include "platform/platform.h"
-
 namespace velmora::shell {
 
-struct UpdateService::Impl {
-  std::optional<json> last_release;
-};
+namespace {
+updater::UpdaterSettings library_settings(const UpdaterSettings& shell) {
+  auto s = updater::UpdaterSettings::from_build();
+  s.endpoint = shell.endpoint;
+  s.public_key = shell.pubkey;
+  return s;
+}
+}  // namespace
 
-UpdateService::UpdateService(UpdaterSettings settings) : settings_(std::move(settings)), impl_(std::make_unique<Impl>()) {}
-UpdateService::~UpdateService() = default;
+UpdateService::UpdateService(const UpdaterSettings& settings) : updater_(library_settings(settings)) {}
 
 std::expected<json, std::string> UpdateService::check() {
-  return std::unexpected<std::string>("the updater is not part of this build");
+  auto found = updater_.check();
+  if (!found) return std::unexpected<std::string>(found.error().message());
+  if (!*found) return json(nullptr);
+  return (*found)->to_page_json();
 }
 
 std::expected<void, std::string> UpdateService::download_and_install() {
-  {
-    std::lock_guard lock(mu_);
-    if (downloading_) return std::unexpected<std::string>("an update is already being downloaded");
-    if (!impl_->last_release) return std::unexpected<std::string>("no update is known; check for updates first");
-    downloading_ = true;
-  }
-  std::lock_guard lock(mu_);
-  downloading_ = false;
-  return std::unexpected<std::string>("the updater is not part of this build");
+  auto done = updater_.download_and_install_last();
+  if (!done) return std::unexpected<std::string>(done.error().message());
+  return {};
 }
 
 UpdaterSettings updater_settings_from_build() {
-  UpdaterSettings s;
-  s.endpoint = platform::env_var("VELMORA_UPDATE_ENDPOINT").value_or(VELMORA_SHELL_UPDATE_ENDPOINT);
-  s.pubkey = platform::env_var("VELMORA_UPDATE_PUBKEY").value_or(VELMORA_SHELL_UPDATE_PUBKEY);
-  return s;
+  auto s = updater::UpdaterSettings::from_build();
+  UpdaterSettings out;
+  out.endpoint = s.endpoint;
+  out.pubkey = s.public_key;
+  return out;
 }
 
 }  // namespace velmora::shell
