@@ -36,30 +36,32 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
 [ -e "/tmp/.X11-unix/X$n" ] || { echo "[launch] the virtual X server did not start" >&2; exit 1; }
 export DISPLAY=":$n"
 
-# The bridge trace tells when the page has loaded and answered its first command.
+# The bridge trace tells when the page has answered its first command, and the bench mark
+# when the first profile list has been painted. Nobody uses accessibility on this display.
 : > "$log"
-VELMORA_DEBUG_BRIDGE=1 dbus-run-session -- "$bin" 2>>"$log" &
+NO_AT_BRIDGE=1 VELMORA_DEBUG_BRIDGE=1 VELMORA_BENCH=1 dbus-run-session -- "$bin" 2>>"$log" &
 app_pid=$!
 
 loaded=""
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   if ! kill -0 "$app_pid" 2>/dev/null; then
     echo "[launch] Velmora ended early; its output:" >&2
     cat "$log" >&2
     wait "$app_pid" || exit $?
     exit 1
   fi
-  if grep -q '^\[velmora\] command .* -> ' "$log"; then loaded=1; break; fi
+  if grep -q '^\[velmora\] bench list-drawn' "$log"; then loaded=1; break; fi
   sleep 0.1
 done
-sleep 1.5  # let the page paint what the first replies brought
+if [ -z "$loaded" ] && grep -q '^\[velmora\] command .* -> ' "$log"; then loaded=1; fi
+sleep 0.5  # let later replies of the start-up paint too
 import -window root "$shot"
 
 echo "[launch] Velmora is running on the virtual display $DISPLAY (no display was found)."
 if [ -n "$loaded" ]; then
   echo "[launch] The page loaded; a screenshot of the window is in: $shot"
 else
-  echo "[launch] The page did not answer within 30 s; screenshot so far: $shot"
+  echo "[launch] The page did not answer within 60 s; screenshot so far: $shot"
 fi
 echo "[launch] Another screenshot:  DISPLAY=$DISPLAY import -window root shot.png"
 echo "[launch] Its diagnostic output: $log"
