@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "shell/bridge_protocol.h"
 #include "shell/gtk/x11_shortcuts.h"
 #include "shell/update_service.h"
+#include "shell/updater/install.h"
 
 namespace velmora::shell {
 
@@ -463,15 +465,24 @@ void GtkShell::run_shell_operation(const BridgeCall& call, const ReplyPtr& reply
       return G_SOURCE_REMOVE;
     }, GINT_TO_POINTER(c), nullptr);
   } else if (call.cmd == ops::kProcessRestart) {
+    // The file's path, not /proc/self/exe: after an update that link still names the old,
+    // replaced program, and re-executing it would bring the old version back.
+    std::string exe = updater::current_executable().string();
+    if (exe.empty() || access(exe.c_str(), X_OK) != 0) {
+      reply->answer(err_envelope("cannot restart Velmora: its program file was not found"));
+      return;
+    }
     reply->answer(ok_envelope(nullptr));
-    g_timeout_add(100, [](gpointer) -> gboolean {
-      // The program restarts as itself (the replaced file after an update) with no options.
+    auto* path = new std::string(std::move(exe));
+    // Leave the reply a moment to reach the page; the program starts again with no options.
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 100, [](gpointer d) -> gboolean {
+      auto* exe_path = static_cast<std::string*>(d);
       std::fflush(nullptr);
       char* argv[] = {const_cast<char*>("velmora"), nullptr};
-      execv("/proc/self/exe", argv);
+      execv(exe_path->c_str(), argv);
       std::fprintf(stderr, "[velmora] restart failed: %s\n", std::strerror(errno));
       return G_SOURCE_REMOVE;
-    }, nullptr);
+    }, path, [](gpointer d) { delete static_cast<std::string*>(d); });
   } else if (call.cmd == ops::kUpdaterCheck) {
     pool_.submit([this, reply] {
       auto result = updater_.check();
