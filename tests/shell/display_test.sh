@@ -144,6 +144,16 @@ else
   bad "Check for updates sends tray-action check-updates"
 fi
 
+# The middle click of StatusNotifier hosts (SecondaryActivate) is routed to "Show Velmora".
+"$closer" "$(visible_window)"
+wait_for 5 window_hidden
+if [ -n "$bus_name" ] && gdbus call --session --dest "$bus_name" --object-path /org/ayatana/NotificationItem/main \
+     --method org.kde.StatusNotifierItem.SecondaryActivate -- 0 0 >/dev/null && wait_for 5 window_shown; then
+  ok "the tray icon's secondary activation shows the window"
+else
+  bad "the tray icon's secondary activation shows the window"
+fi
+
 # 5. The quit item ends the process with status 0.
 quit_item="$(item_id 'Quit Velmora')"
 status=""
