@@ -212,6 +212,20 @@ def run(velmora, tmp, procs):
     handles = wd.request("GET", f"/session/{wd.sid}/window/handles")
     check("no new window opens", isinstance(handles, list) and len(handles) == 1, handles)
 
+    # ---- shortcuts follow the preference at once ----------------------------------------
+    def shortcut_events():
+        return open(log_path).read().count('[velmora] event global-shortcut "launch-last"')
+
+    prefs = wd.call("get_preferences").get("ok")
+    before = shortcut_events()
+    r = wd.call("update_preferences", {"preferences": dict(prefs, globalShortcutsEnabled=False)})
+    subprocess.run(["xdotool", "key", "shift+super+l"], env=env, check=False)
+    time.sleep(1.5)
+    check("with globalShortcutsEnabled false the chord does nothing", r.get("ok") is not None and shortcut_events() == before, r)
+    wd.call("update_preferences", {"preferences": dict(prefs, globalShortcutsEnabled=True)})
+    subprocess.run(["xdotool", "key", "shift+super+l"], env=env, check=False)
+    check("switching it back on registers the chord without a restart", wait_until(lambda: shortcut_events() > before, 5))
+
     # ---- updates ---------------------------------------------------------------------
     publish("1.0.0", "velmora-9.9.9")
     r = wd.call("plugin:updater|check")
@@ -236,7 +250,9 @@ def run(velmora, tmp, procs):
 
     loads_before = open(log_path).read().count("[velmora] page loaded")
     r = wd.call("plugin:process|restart")
-    check("restart is acknowledged", r == {"ok": None}, r)
+    # The reply reaches the page before the program re-executes itself, but WebDriver may
+    # lose its session before it has passed the script's result on.
+    check("restart is acknowledged (or ends the WebDriver session)", r == {"ok": None} or (isinstance(r, dict) and "error" in r), r)
     restarted = wait_until(lambda: open(log_path).read().count("[velmora] page loaded") > loads_before, 60)
     pids = pids_running(app)
     exe_ok = bool(pids) and all(os.readlink(f"/proc/{p}/exe") == app for p in pids)
