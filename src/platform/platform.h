@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/app_error.h"
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 // Unset or not valid UTF-8 counts as unset.
 [[nodiscard]] std::optional<std::string> env_var(const std::string& name);
 [[nodiscard]] std::string platform_name();  // "linux" / "windows"
+// Sets (or, with nullopt, removes) a variable of this process; used by tests and tools.
+void set_env_var(const std::string& name, const std::optional<std::string>& value);
 
 // ---- files --------------------------------------------------------------------------
 // Metadata without following links.
@@ -32,6 +35,13 @@ enum class FileType { Missing, File, Directory, Symlink, Other };
 [[nodiscard]] bool is_regular_file(const fs::path& p);  // follows links, like a probe for an executable
 // fsync a file or a folder by path; used by the atomic writer.
 [[nodiscard]] Status sync_path(const fs::path& p);
+// Creates or truncates `p` and writes all of `bytes`; with `flush_to_disk` the data reaches
+// the storage device before this returns. The descriptor never leaks into child programs.
+[[nodiscard]] Status write_file(const fs::path& p, std::string_view bytes, bool flush_to_disk);
+
+// ---- randomness ---------------------------------------------------------------------
+// Fills `out` from the OS's secure random source (getrandom, else /dev/urandom).
+[[nodiscard]] Status secure_random(void* out, std::size_t len);
 
 // ---- programs -----------------------------------------------------------------------
 struct CaptureResult {
@@ -47,6 +57,12 @@ struct CaptureResult {
 using EnvVars = std::vector<std::pair<std::string, std::string>>;
 // Starts detached (own session, streams to /dev/null), never waited for.
 [[nodiscard]] Status spawn_detached(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env = {});
+
+// Starts an attached child and returns its pid; for tests and benchmarks that must end
+// exactly the processes they started (terminate_tree + reap_child).
+[[nodiscard]] Result<std::uint32_t> spawn_child(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env = {});
+// Waits for a child started by spawn_child to end and returns its exit status.
+int reap_child(std::uint32_t pid);
 
 // Search PATH for an executable regular file ("where" on Windows); first hit only.
 [[nodiscard]] std::optional<fs::path> find_on_path(const std::string& command);
