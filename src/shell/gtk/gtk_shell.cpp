@@ -273,6 +273,8 @@ bool GtkShell::build(std::string& error) {
   }
 
   WebKitWebContext* web = webkit_web_context_new();
+  // One page from memory, no history to go back to: a browser's caches would only cost memory.
+  webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(web, std::string(kAppScheme).c_str(), &GtkShell::on_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
