@@ -120,7 +120,11 @@ class GtkShell final : public ShellPort {
       if (!window_) return;
       gtk_widget_show(window_);
       gtk_window_deiconify(GTK_WINDOW(window_));
-      gtk_window_present(GTK_WINDOW(window_));
+      if (auto t = shortcuts_.press_time()) {
+        gtk_window_present_with_time(GTK_WINDOW(window_), static_cast<guint32>(t));
+      } else {
+        gtk_window_present(GTK_WINDOW(window_));
+      }
     });
   }
   void spawn_background(std::function<void()> work) override { pool_.submit(std::move(work)); }

@@ -27,7 +27,7 @@ Display* x_display() {
 GdkFilterReturn filter(GdkXEvent* gdk_xevent, GdkEvent*, gpointer self) {
   auto* xev = static_cast<XEvent*>(gdk_xevent);
   if (xev->type != KeyPress && xev->type != KeyRelease) return GDK_FILTER_CONTINUE;
-  bool ours = static_cast<X11Shortcuts*>(self)->on_key_event(xev->type, xev->xkey.keycode, xev->xkey.state);
+  bool ours = static_cast<X11Shortcuts*>(self)->on_key_event(xev->type, xev->xkey.keycode, xev->xkey.state, xev->xkey.time);
   return ours ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
 
@@ -89,7 +89,7 @@ bool X11Shortcuts::register_chord(const GlobalShortcut& shortcut) {
   return true;
 }
 
-bool X11Shortcuts::on_key_event(int type, unsigned keycode, unsigned state) {
+bool X11Shortcuts::on_key_event(int type, unsigned keycode, unsigned state, unsigned long time) {
   unsigned mods = state & kRealMods & ~kIgnoredMods;
   for (auto& b : bindings_) {
     if (b.keycode != keycode) continue;
@@ -97,7 +97,9 @@ bool X11Shortcuts::on_key_event(int type, unsigned keycode, unsigned state) {
       if (b.modifiers != mods) continue;
       if (b.down) return true;  // auto-repeat
       b.down = true;
+      press_time_ = time;
       if (handler_) handler_(b.name, true);
+      press_time_ = 0;
       return true;
     }
     // A release counts for the chord that was pressed, whatever modifiers were let go first.

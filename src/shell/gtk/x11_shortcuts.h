@@ -27,7 +27,10 @@ class X11Shortcuts final : public ShortcutBackend {
   bool register_chord(const GlobalShortcut& shortcut) override;
 
   // For the filter callback.
-  bool on_key_event(int type, unsigned keycode, unsigned state);
+  bool on_key_event(int type, unsigned keycode, unsigned state, unsigned long time);
+  // X server time of the chord press being handled (0 outside one): presenting the window
+  // with it lets window managers give it the focus instead of only flagging it.
+  [[nodiscard]] unsigned long press_time() const { return press_time_; }
 
  private:
   struct Binding {
@@ -41,6 +44,7 @@ class X11Shortcuts final : public ShortcutBackend {
   Handler handler_;
   std::vector<Binding> bindings_;
   bool filter_installed_ = false;
+  unsigned long press_time_ = 0;
 };
 
 }  // namespace velmora::shell
