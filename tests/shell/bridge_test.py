@@ -15,6 +15,7 @@ import hashlib
 import http.server
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -115,6 +116,26 @@ def pids_running(path):
     return found
 
 
+def tray_labels(pids):
+    """Labels of the tray menu that the program exports over D-Bus (com.canonical.dbusmenu)."""
+    def gdbus(*args):
+        return subprocess.run(["gdbus", "call", "--session", *args], capture_output=True, text=True).stdout
+
+    names = gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                  "--method", "org.freedesktop.DBus.ListNames")
+    for name in re.findall(r"'(:[0-9.]+)'", names):
+        owner = gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                      "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
+        m = re.search(r"uint32 (\d+)", owner)
+        if not m or int(m.group(1)) not in pids:
+            continue
+        layout = gdbus("--dest", name, "--object-path", "/org/ayatana/NotificationItem/main/Menu",
+                       "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "@as []")
+        if layout:
+            return re.findall(r"'label': <'([^']*)'>", layout)
+    return []
+
+
 def sha256(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -185,8 +206,15 @@ def run(velmora, tmp, procs):
     check("a command answers with an ok envelope", r == {"ok": []}, r)
     r = wd.call("create_profile", {"args": {"appKind": "claude-cli", "name": "Bridge", "color": "blue", "importDefaultData": False}})
     check("a pooled command answers from the worker pool", isinstance(r, dict) and r.get("ok", {}).get("name") == "Bridge", r)
+    created = r.get("ok") if isinstance(r, dict) and isinstance(r.get("ok"), dict) else {}
     r = wd.call("list_profiles")
     check("its effect is visible to the next command", isinstance(r, dict) and [p["name"] for p in r.get("ok", [])] == ["Bridge"], r)
+    tray = lambda: tray_labels(pids_running(app))
+    check("a profile created on the worker pool appears in the tray menu",
+          wait_until(lambda: "Claude CLI \u00b7 Bridge" in tray(), 10), tray())
+    r = wd.call("rename_profile", {"id": created.get("id", ""), "name": "Renamed"})
+    check("a rename shows in the tray menu at once",
+          isinstance(r, dict) and "ok" in r and wait_until(lambda: "Claude CLI \u00b7 Renamed" in tray(), 10), tray())
     cases = [
         ("42", "invalid bridge request: message is not an object"),
         ("'list_profiles'", "invalid bridge request: message is not an object"),
