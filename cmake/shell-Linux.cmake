@@ -1,9 +1,9 @@
-# The desktop program on Linux: GTK 3 + WebKitGTK 4.1 window, Ayatana tray, X11 key grabs
+# The desktop program on Linux: GTK 3 + WebKitGTK 4.1 window, Ayatana tray, keybinder-3.0
 # for the shortcuts, and the page's assets compressed into the executable.
 pkg_check_modules(VELMORA_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(VELMORA_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(VELMORA_INDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
-pkg_check_modules(VELMORA_X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(VELMORA_KEYBINDER REQUIRED IMPORTED_TARGET keybinder-3.0)
 find_package(ZLIB REQUIRED)
 
 # ---- embedded assets ----------------------------------------------------------------------
@@ -51,9 +51,9 @@ target_link_libraries(velmora_shell_logic PUBLIC velmora_updater)
 add_executable(velmora
   ${CMAKE_SOURCE_DIR}/src/shell/main.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/gtk_shell.cpp
-  ${CMAKE_SOURCE_DIR}/src/shell/gtk/x11_shortcuts.cpp)
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/keybinder_shortcuts.cpp)
 target_link_libraries(velmora PRIVATE velmora_shell_logic
-  PkgConfig::VELMORA_GTK PkgConfig::VELMORA_WEBKIT PkgConfig::VELMORA_INDICATOR PkgConfig::VELMORA_X11)
+  PkgConfig::VELMORA_GTK PkgConfig::VELMORA_WEBKIT PkgConfig::VELMORA_INDICATOR PkgConfig::VELMORA_KEYBINDER)
 # GTK and AppIndicator headers use constructs that -Wpedantic flags; keep our own code strict.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/shell/gtk/gtk_shell.cpp PROPERTIES COMPILE_OPTIONS "-Wno-deprecated-declarations")
 

@@ -26,7 +26,7 @@
 #include "lib/worker_pool.h"
 #include "shell/assets.h"
 #include "shell/bridge_protocol.h"
-#include "shell/gtk/x11_shortcuts.h"
+#include "shell/gtk/keybinder_shortcuts.h"
 #include "shell/update_service.h"
 #include "shell/updater/install.h"
 
@@ -232,7 +232,7 @@ class GtkShell final : public ShellPort {
   WorkerPool& pool_;
   const ShellConfig& config_;
   UpdateService updater_;
-  X11Shortcuts shortcuts_;
+  KeybinderShortcuts shortcuts_;
   std::thread::id main_thread_;
   bool debug_bridge_;
   bool bench_;
