@@ -1,0 +1,75 @@
+#include "shell/bridge_protocol.h"
+
+#include <array>
+
+namespace velmora::shell {
+
+namespace {
+BridgeRejection invalid(std::string_view why) { return {"invalid bridge request: " + std::string(why)}; }
+}  // namespace
+
+std::variant<BridgeCall, BridgeRejection> parse_bridge_request(std::string_view message_json) {
+  if (message_json.size() > kMaxBridgePayload) return invalid("payload larger than 1 MiB");
+  json message = json::parse(message_json.begin(), message_json.end(), nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded()) return invalid("message is not JSON");
+  if (!message.is_object()) return invalid("message is not an object");
+  auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) return invalid("missing string cmd");
+  BridgeCall call;
+  call.cmd = cmd->get<std::string>();
+  if (call.cmd.empty()) return invalid("missing string cmd");
+  if (auto args = message.find("args"); args != message.end() && !args->is_null()) {
+    if (!args->is_object()) return invalid("args is not an object");
+    call.args = std::move(*args);
+  }
+  return call;
+}
+
+json ok_envelope(json value) {
+  json j = json::object();
+  j["ok"] = std::move(value);
+  return j;
+}
+
+json err_envelope(std::string_view text) {
+  json j = json::object();
+  j["err"] = std::string(text);
+  return j;
+}
+
+std::string not_allowed_text(std::string_view cmd) { return "Command " + std::string(cmd) + " not allowed by ACL"; }
+
+std::string event_script(std::string_view name, const json& payload) {
+  json body = json::object();
+  body["event"] = std::string(name);
+  body["payload"] = payload;
+  const std::string fn = "window." + std::string(kPageEventFunction);
+  return fn + " && " + fn + "(" + body.dump(-1, ' ', /*ensure_ascii=*/true, json::error_handler_t::replace) + ")";
+}
+
+bool is_shell_operation(std::string_view cmd) {
+  static constexpr std::array kOps{ops::kUpdaterCheck, ops::kUpdaterDownloadAndInstall, ops::kProcessRestart,
+                                   ops::kProcessExit,  ops::kWindowShow,                 ops::kClipboardWriteText};
+  for (auto op : kOps) {
+    if (cmd == op) return true;
+  }
+  return false;
+}
+
+std::variant<int, BridgeRejection> exit_code_arg(const json& args) {
+  auto code = args.find("code");
+  if (code == args.end() || code->is_null()) return 0;
+  if (!code->is_number_integer()) return BridgeRejection{"invalid args `code` for command plugin:process|exit: expected an integer"};
+  auto v = code->get<long long>();
+  if (v < 0 || v > 255) return BridgeRejection{"invalid args `code` for command plugin:process|exit: expected 0 to 255"};
+  return static_cast<int>(v);
+}
+
+std::variant<std::string, BridgeRejection> clipboard_text_arg(const json& args) {
+  auto text = args.find("text");
+  if (text == args.end()) return BridgeRejection{"invalid args `text` for command plugin:clipboard|write_text: missing required key text"};
+  if (!text->is_string()) return BridgeRejection{"invalid args `text` for command plugin:clipboard|write_text: expected a string"};
+  return text->get<std::string>();
+}
+
+}  // namespace velmora::shell

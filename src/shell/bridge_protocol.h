@@ -1,0 +1,51 @@
+#pragma once
+// The page <-> shell wire format (docs/bridge.md): request parsing, reply envelopes, and
+// the script that delivers an event. Pure; the GTK bridge feeds it JSON text.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "lib/json.h"
+
+namespace velmora::shell {
+
+inline constexpr std::size_t kMaxBridgePayload = 1024 * 1024;
+inline constexpr std::string_view kBridgeHandlerName = "velmora";
+inline constexpr std::string_view kPageEventFunction = "__velmoraEvent";
+
+struct BridgeCall {
+  std::string cmd;
+  json args = json::object();
+};
+struct BridgeRejection {
+  std::string text;  // the whole error text the page receives
+};
+
+// From the JSON text of the posted message.
+[[nodiscard]] std::variant<BridgeCall, BridgeRejection> parse_bridge_request(std::string_view message_json);
+
+[[nodiscard]] json ok_envelope(json value);
+[[nodiscard]] json err_envelope(std::string_view text);
+[[nodiscard]] std::string not_allowed_text(std::string_view cmd);  // "Command {} not allowed by ACL"
+
+// "window.__velmoraEvent && window.__velmoraEvent({...})", ASCII-only so that no character
+// of the payload can end the script early.
+[[nodiscard]] std::string event_script(std::string_view name, const json& payload);
+
+// Names of the shell's own operations (not among the thirty commands).
+namespace ops {
+inline constexpr std::string_view kUpdaterCheck = "plugin:updater|check";
+inline constexpr std::string_view kUpdaterDownloadAndInstall = "plugin:updater|download_and_install";
+inline constexpr std::string_view kProcessRestart = "plugin:process|restart";
+inline constexpr std::string_view kProcessExit = "plugin:process|exit";
+inline constexpr std::string_view kWindowShow = "plugin:window|show";
+inline constexpr std::string_view kClipboardWriteText = "plugin:clipboard|write_text";
+}  // namespace ops
+[[nodiscard]] bool is_shell_operation(std::string_view cmd);
+
+// Decoded arguments of the shell operations; a rejection carries the error text.
+[[nodiscard]] std::variant<int, BridgeRejection> exit_code_arg(const json& args);
+[[nodiscard]] std::variant<std::string, BridgeRejection> clipboard_text_arg(const json& args);
+
+}  // namespace velmora::shell

@@ -1,0 +1,73 @@
+// The desktop program: back-end start-up, then the desktop shell until the user quits.
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "lib/app_ctx.h"
+#include "lib/startup.h"
+#include "lib/worker_pool.h"
+#include "shell/gtk/gtk_shell.h"
+#include "shell/shell_config.h"
+#include "shell/update_service.h"
+
+namespace {
+
+constexpr std::size_t kContextStack = 8u * 1024u * 1024u;
+
+struct ContextJob {
+  velmora::shell::UpdaterSettings updater;
+  std::optional<velmora::shell::ShellConfig> config;
+  std::string error;
+};
+
+void* build_context(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  try {
+    job->config = velmora::shell::make_shell_config(job->updater);
+  } catch (const std::exception& e) {
+    job->error = e.what();
+  }
+  return nullptr;
+}
+
+// The shell's configuration and asset context is built on its own thread with an 8 MiB
+// stack, as the main thread's stack is not the place to construct it.
+velmora::shell::ShellConfig build_context_or_exit() {
+  ContextJob job;
+  job.updater = velmora::shell::updater_settings_from_build();
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, kContextStack);
+  pthread_t thread{};
+  if (rc == 0) rc = pthread_create(&thread, &attr, &build_context, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) velmora::fatal_stop("unable to create thread with 8MiB stack", std::strerror(rc));
+  pthread_join(thread, nullptr);
+  if (!job.config) {
+    std::fprintf(stderr, "[velmora] the generated context failed during creation: %s\n", job.error.c_str());
+    std::exit(101);
+  }
+  return std::move(*job.config);
+}
+
+}  // namespace
+
+int main() {
+  // Steps 1-8: roots, migration, store, preferences, history, context.
+  std::unique_ptr<velmora::AppCtx> ctx = velmora::start_backend_or_exit();
+  // Step 9: the shell's plug-ins live in the shell object; the pool runs pooled commands.
+  velmora::WorkerPool pool;
+  // Step 10.
+  velmora::shell::ShellConfig config = build_context_or_exit();
+  // Steps 11-13.
+  int code = velmora::shell::run_gtk_shell(*ctx, pool, config);
+  std::fflush(nullptr);
+  // The pool finishes its queued work when it goes out of scope; nothing there waits for
+  // the main loop, so this cannot hang.
+  return code;
+}

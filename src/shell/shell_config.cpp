@@ -1,0 +1,102 @@
+#include "shell/shell_config.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <stdexcept>
+#include <utility>
+
+#include "lib/startup.h"
+#include "shell/assets.h"
+
+namespace velmora::shell {
+
+namespace {
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+}  // namespace
+
+std::optional<std::string> url_origin(std::string_view url) {
+  auto sep = url.find("://");
+  if (sep == std::string_view::npos) return std::nullopt;
+  std::string scheme = lower(url.substr(0, sep));
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  std::string_view rest = url.substr(sep + 3);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  // Credentials never belong in a policy source.
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+  if (authority.empty()) return std::nullopt;
+  for (char c : authority) {
+    // Anything that could end the source expression or the directive is refused.
+    if (std::isspace(static_cast<unsigned char>(c)) || c == ';' || c == ',' || c == '\'' || c == '"') return std::nullopt;
+  }
+  return scheme + "://" + lower(authority);
+}
+
+std::string content_security_policy(std::string_view update_endpoint) {
+  std::string connect = "'self' ipc: ";
+  connect += kIpcHttpOrigin;
+  if (auto origin = url_origin(update_endpoint)) connect += " " + *origin;
+  std::string csp;
+  csp += "default-src 'self'; ";
+  csp += "script-src 'self'; ";
+  csp += "style-src 'self' 'unsafe-inline'; ";
+  csp += "img-src 'self' data: blob:; ";
+  csp += "font-src 'self' data:; ";
+  csp += "connect-src " + connect;
+  return csp;
+}
+
+bool is_app_uri(std::string_view uri) {
+  const std::string origin(kAppOrigin);
+  if (!uri.starts_with(origin)) return false;
+  std::string_view rest = uri.substr(origin.size());
+  // "velmora://app.example/" or "velmora://app:1/" are other origins.
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+std::string_view mime_type_for(std::string_view path) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kTypes{{
+      {".html", "text/html"},
+      {".js", "text/javascript"},
+      {".mjs", "text/javascript"},
+      {".css", "text/css"},
+      {".json", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".ico", "image/x-icon"},
+      {".webp", "image/webp"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".txt", "text/plain"},
+      {".wasm", "application/wasm"},
+  }};
+  std::string l = lower(path);
+  for (const auto& [ext, type] : kTypes) {
+    if (l.ends_with(ext)) return type;
+  }
+  return "application/octet-stream";
+}
+
+std::string asset_key_for(std::string_view request_path) {
+  std::string_view p = request_path.substr(0, request_path.find_first_of("?#"));
+  if (p.empty() || p == "/") return "/index.html";
+  if (p.front() != '/') return "/" + std::string(p);
+  return std::string(p);
+}
+
+ShellConfig make_shell_config(UpdaterSettings updater) {
+  if (!find_asset("/index.html")) throw std::runtime_error("the embedded assets have no /index.html");
+  ShellConfig config;
+  config.version = kVersion;
+  config.start_uri = kStartUri;
+  config.content_security_policy = content_security_policy(updater.endpoint);
+  config.updater = std::move(updater);
+  return config;
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,57 @@
+#pragma once
+// The configuration the program carries for its desktop shell: identity, main window, the
+// page's origin and content-security policy, and the updater settings. Pure; no GTK here.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora::shell {
+
+inline constexpr std::string_view kProductName = "Velmora";
+inline constexpr std::string_view kIdentifier = "com.velmora.desktop";
+
+inline constexpr std::string_view kMainWindowLabel = "main";
+inline constexpr std::string_view kMainWindowTitle = "Velmora";
+inline constexpr int kWindowWidth = 1280;
+inline constexpr int kWindowHeight = 820;
+inline constexpr int kWindowMinWidth = 1080;
+inline constexpr int kWindowMinHeight = 720;
+
+// The page is served over our own scheme so that it is a secure, self-contained origin.
+inline constexpr std::string_view kAppScheme = "velmora";
+inline constexpr std::string_view kAppHost = "app";
+inline constexpr std::string_view kAppOrigin = "velmora://app";
+inline constexpr std::string_view kStartUri = "velmora://app/index.html";
+// The IPC origin the policy allows besides the scheme; the bridge itself needs neither.
+inline constexpr std::string_view kIpcHttpOrigin = "http://ipc.localhost";
+
+struct UpdaterSettings {
+  std::string endpoint;  // the release record address (".../latest.json")
+  std::string pubkey;    // minisign public key, base64
+  bool active = true;
+  bool dialog = false;
+};
+
+struct ShellConfig {
+  std::string version;
+  std::string start_uri;
+  std::string content_security_policy;
+  UpdaterSettings updater;
+};
+
+// "scheme://host[:port]" of an absolute http(s) address; nullopt when it has none.
+[[nodiscard]] std::optional<std::string> url_origin(std::string_view url);
+// The page's policy; the update server's origin joins connect-src when it has one.
+[[nodiscard]] std::string content_security_policy(std::string_view update_endpoint);
+// True only for addresses on the app's own origin (exact scheme and host).
+[[nodiscard]] bool is_app_uri(std::string_view uri);
+// Content type by file extension of an asset path.
+[[nodiscard]] std::string_view mime_type_for(std::string_view path);
+// The asset key for a request path: "" and "/" mean the page document.
+[[nodiscard]] std::string asset_key_for(std::string_view request_path);
+
+// Builds the whole configuration; throws std::runtime_error when the embedded assets are
+// unusable (no page document), which start-up reports as a failed context.
+[[nodiscard]] ShellConfig make_shell_config(UpdaterSettings updater);
+
+}  // namespace velmora::shell

@@ -1,0 +1,37 @@
+#include "shell/update_service.h"
+
+namespace velmora::shell {
+
+namespace {
+updater::UpdaterSettings library_settings(const UpdaterSettings& shell) {
+  auto s = updater::UpdaterSettings::from_build();
+  s.endpoint = shell.endpoint;
+  s.public_key = shell.pubkey;
+  return s;
+}
+}  // namespace
+
+UpdateService::UpdateService(const UpdaterSettings& settings) : updater_(library_settings(settings)) {}
+
+std::expected<json, std::string> UpdateService::check() {
+  auto found = updater_.check();
+  if (!found) return std::unexpected<std::string>(found.error().message());
+  if (!*found) return json(nullptr);
+  return (*found)->to_page_json();
+}
+
+std::expected<void, std::string> UpdateService::download_and_install() {
+  auto done = updater_.download_and_install_last();
+  if (!done) return std::unexpected<std::string>(done.error().message());
+  return {};
+}
+
+UpdaterSettings updater_settings_from_build() {
+  auto s = updater::UpdaterSettings::from_build();
+  UpdaterSettings out;
+  out.endpoint = s.endpoint;
+  out.pubkey = s.public_key;
+  return out;
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,166 @@
+// Tray menu model: items, recent-list order and cut, and the reload from profiles.json.
+#include "lib/tray_model.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "lib/app_ctx.h"
+#include "store/persistence.h"
+
+namespace velmora {
+namespace {
+
+using T = TrayMenuItem::Type;
+
+Uuid id_n(int n) {
+  Uuid u;
+  u.bytes[15] = static_cast<std::uint8_t>(n);
+  u.bytes[6] = 0x40;  // version 4
+  u.bytes[8] = 0x80;
+  return u;
+}
+
+TrayProfile tp(int n, std::optional<int> launched_minute, AppKind kind = AppKind::Claude) {
+  TrayProfile p;
+  p.id = id_n(n);
+  p.kind = kind;
+  p.name = "P" + std::to_string(n);
+  if (launched_minute) p.last_launched_at = Timestamp{std::chrono::minutes(*launched_minute)};
+  return p;
+}
+
+std::vector<std::string> types_and_ids(const TrayMenu& m) {
+  std::vector<std::string> out;
+  for (const auto& i : m) out.push_back(i.type == T::Separator ? "---" : i.id + "|" + i.text);
+  return out;
+}
+
+std::vector<std::string> recent_names(const TrayMenu& m) {
+  for (const auto& i : m) {
+    if (i.type == T::Submenu) {
+      std::vector<std::string> names;
+      for (const auto& c : i.children) names.push_back(c.text);
+      return names;
+    }
+  }
+  return {};
+}
+
+TEST(TrayMenuModel, EmptyStoreHasNoRecentSubmenu) {
+  EXPECT_EQ(types_and_ids(tray_menu_from_recent({})),
+            (std::vector<std::string>{"tray-show|Show Velmora", "---", "tray-check-updates|Check for updates", "---",
+                                      "tray-quit|Quit Velmora"}));
+}
+
+TEST(TrayMenuModel, RecentSubmenuSitsBetweenShowAndCheck) {
+  TrayMenu m = tray_menu_from_recent(recent_profiles({tp(1, 5, AppKind::CodexCli)}));
+  EXPECT_EQ(types_and_ids(m),
+            (std::vector<std::string>{"tray-show|Show Velmora", "---", "tray-recent|Recently used", "---",
+                                      "tray-check-updates|Check for updates", "---", "tray-quit|Quit Velmora"}));
+  ASSERT_EQ(m[2].children.size(), 1u);
+  EXPECT_EQ(m[2].children[0].id, "tray-launch:" + to_string(id_n(1)));
+  EXPECT_EQ(m[2].children[0].text, "Codex CLI \u00B7 P1");
+}
+
+TEST(TrayMenuModel, NineLaunchedGiveEightNewestFirst) {
+  std::vector<TrayProfile> ps;
+  // Store order deliberately differs from launch order.
+  for (int n : {4, 9, 1, 7, 2, 8, 3, 6, 5}) ps.push_back(tp(n, n * 10));
+  EXPECT_EQ(recent_names(tray_menu_from_recent(recent_profiles(ps))),
+            (std::vector<std::string>{"Claude \u00B7 P9", "Claude \u00B7 P8", "Claude \u00B7 P7", "Claude \u00B7 P6",
+                                      "Claude \u00B7 P5", "Claude \u00B7 P4", "Claude \u00B7 P3", "Claude \u00B7 P2"}));
+}
+
+TEST(TrayMenuModel, NeverLaunchedKeepStoreOrderAfterLaunchedOnes) {
+  struct Case {
+    const char* what;
+    std::vector<TrayProfile> store;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {"three never launched: store order", {tp(3, {}), tp(1, {}), tp(2, {})}, {"P3", "P1", "P2"}},
+      {"launched first, then never launched in store order", {tp(5, {}), tp(6, 1), tp(4, {}), tp(7, 2)}, {"P7", "P6", "P5", "P4"}},
+      {"equal times keep store order", {tp(2, 7), tp(1, 7), tp(3, 9)}, {"P3", "P2", "P1"}},
+      {"never launched fill up to eight", {tp(1, {}), tp(2, {}), tp(3, {}), tp(4, {}), tp(5, {}), tp(6, {}), tp(7, {}), tp(8, {}), tp(9, 1)},
+       {"P9", "P1", "P2", "P3", "P4", "P5", "P6", "P7"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (const auto& p : recent_profiles(c.store)) names.push_back(p.name);
+    EXPECT_EQ(names, c.expected) << c.what;
+  }
+}
+
+TEST(TrayMenuModel, ItemTextsUseTheKindLabels) {
+  struct Case {
+    AppKind kind;
+    const char* text;
+  };
+  for (const auto& c : {Case{AppKind::Claude, "Claude \u00B7 P1"}, Case{AppKind::ClaudeCli, "Claude CLI \u00B7 P1"},
+                        Case{AppKind::Codex, "Codex \u00B7 P1"}, Case{AppKind::CodexCli, "Codex CLI \u00B7 P1"}}) {
+    EXPECT_EQ(tray_recent_text(tp(1, {}, c.kind)), c.text);
+  }
+}
+
+class TrayMenuFromStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("velmora-tray-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::unique_ptr<AppCtx> make_ctx() {
+    ProfileStore store = resolve_storage_roots(root_ / "home", root_ / "roaming", root_ / "wrappers");
+    fs::create_directories(store.roots.app_support_root);
+    return std::make_unique<AppCtx>(store.roots.app_support_root / "preferences.json", Preferences{}, std::move(store));
+  }
+  static Profile profile(int n, const std::string& name) {
+    Profile p;
+    p.id = id_n(n);
+    p.name = name;
+    p.data_dir = "/tmp/x" + std::to_string(n);
+    return p;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(TrayMenuFromStore, RereadsTheFileSoARenameShowsAtOnce) {
+  auto ctx = make_ctx();
+  {
+    auto store = lock_recovering(ctx->profile_store);
+    store->profiles = {profile(1, "Work")};
+    ASSERT_TRUE(save_profiles(*store));
+  }
+  EXPECT_EQ(recent_names(build_tray_menu(*ctx)), std::vector<std::string>{"Claude \u00B7 Work"});
+
+  // Another writer (a second copy of the program) renames the profile in the file.
+  ProfileStore other = resolve_storage_roots(root_ / "home", root_ / "roaming", root_ / "wrappers");
+  other.profiles = {profile(1, "Personal")};
+  ASSERT_TRUE(save_profiles(other));
+  EXPECT_EQ(recent_names(build_tray_menu(*ctx)), std::vector<std::string>{"Claude \u00B7 Personal"});
+}
+
+TEST_F(TrayMenuFromStore, UnreadableFileKeepsTheListInMemory) {
+  auto ctx = make_ctx();
+  fs::path file;
+  {
+    auto store = lock_recovering(ctx->profile_store);
+    store->profiles = {profile(1, "Kept")};
+    file = store->roots.profiles_config;
+  }
+  std::ofstream(file) << "{ not json";
+  EXPECT_EQ(recent_names(build_tray_menu(*ctx)), std::vector<std::string>{"Claude \u00B7 Kept"});
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "{ not json") << "building the menu must not rewrite the file";
+}
+
+}  // namespace
+}  // namespace velmora

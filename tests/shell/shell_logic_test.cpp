@@ -1,0 +1,188 @@
+// The shell's GTK-free logic: the bridge wire format, the page's origin and policy, and the
+// embedded assets.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "shell/assets.h"
+#include "shell/bridge_protocol.h"
+#include "shell/shell_config.h"
+
+namespace velmora::shell {
+namespace {
+
+std::string rejection(std::string_view message) {
+  auto r = parse_bridge_request(message);
+  return std::holds_alternative<BridgeRejection>(r) ? std::get<BridgeRejection>(r).text : "(accepted)";
+}
+
+TEST(BridgeRequest, MalformedMessagesAreRejectedWithAReason) {
+  struct Case {
+    std::string message;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"", "invalid bridge request: message is not JSON"},
+      {"{", "invalid bridge request: message is not JSON"},
+      {"\"list_profiles\"", "invalid bridge request: message is not an object"},
+      {"[\"list_profiles\"]", "invalid bridge request: message is not an object"},
+      {"null", "invalid bridge request: message is not an object"},
+      {"{}", "invalid bridge request: missing string cmd"},
+      {R"({"cmd": 5})", "invalid bridge request: missing string cmd"},
+      {R"({"cmd": ""})", "invalid bridge request: missing string cmd"},
+      {R"({"cmd": "list_profiles", "args": []})", "invalid bridge request: args is not an object"},
+      {R"({"cmd": "list_profiles", "args": "id"})", "invalid bridge request: args is not an object"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rejection(c.message), c.text) << c.message;
+}
+
+TEST(BridgeRequest, PayloadOverOneMebibyteIsRefusedBeforeParsing) {
+  std::string big = R"({"cmd": "rename_profile", "args": {"name": ")" + std::string(kMaxBridgePayload, 'x') + "\"}}";
+  EXPECT_EQ(rejection(big), "invalid bridge request: payload larger than 1 MiB");
+  // Just under the limit is fine.
+  std::string head = R"({"cmd": "rename_profile", "args": {"name": ")";
+  std::string fits = head + std::string(kMaxBridgePayload - head.size() - 3, 'x') + "\"}}";
+  ASSERT_EQ(fits.size(), kMaxBridgePayload);
+  EXPECT_EQ(rejection(fits), "(accepted)");
+}
+
+TEST(BridgeRequest, WellFormedRequestsKeepTheirArguments) {
+  auto r = parse_bridge_request(R"({"cmd": "stop_profile", "args": {"id": "abc", "n": [1, 2]}, "extra": 1})");
+  ASSERT_TRUE(std::holds_alternative<BridgeCall>(r));
+  EXPECT_EQ(std::get<BridgeCall>(r).cmd, "stop_profile");
+  EXPECT_EQ(std::get<BridgeCall>(r).args.dump(), R"({"id":"abc","n":[1,2]})");
+  // Missing or null args mean no arguments.
+  for (const char* m : {R"({"cmd": "list_profiles"})", R"({"cmd": "list_profiles", "args": null})"}) {
+    auto a = parse_bridge_request(m);
+    ASSERT_TRUE(std::holds_alternative<BridgeCall>(a)) << m;
+    EXPECT_EQ(std::get<BridgeCall>(a).args, json::object()) << m;
+  }
+}
+
+TEST(BridgeReply, EnvelopesAndRefusals) {
+  EXPECT_EQ(ok_envelope(nullptr).dump(), R"({"ok":null})");
+  EXPECT_EQ(ok_envelope(json::array({1})).dump(), R"({"ok":[1]})");
+  EXPECT_EQ(err_envelope("profile not found").dump(), R"({"err":"profile not found"})");
+  EXPECT_EQ(not_allowed_text("list_profiles"), "Command list_profiles not allowed by ACL");
+}
+
+TEST(BridgeEvent, ScriptCannotBeBrokenOutOfByThePayload) {
+  EXPECT_EQ(event_script("global-shortcut", "launch-last"),
+            R"(window.__velmoraEvent && window.__velmoraEvent({"event":"global-shortcut","payload":"launch-last"}))");
+  // A profile id from a tray item is passed through unchecked: quotes, a closing tag, line
+  // separators and invalid UTF-8 must all stay inside the string literal.
+  json payload = {{"kind", "launch-profile"}, {"payload", std::string("\");alert(1)//</script>\u2028\xff")}};
+  std::string script = event_script("tray-action", payload);
+  EXPECT_EQ(script.find("\u2028"), std::string::npos);
+  for (unsigned char c : script) EXPECT_LT(c, 0x80) << "the script is ASCII only";
+  EXPECT_NE(script.find(R"(\");alert(1)//</script>\u2028\ufffd)"), std::string::npos) << script;
+}
+
+TEST(ShellOperations, ArgumentsAreChecked) {
+  EXPECT_EQ(std::get<int>(exit_code_arg(json::object())), 0);
+  EXPECT_EQ(std::get<int>(exit_code_arg({{"code", 3}})), 3);
+  for (const json& bad : {json{{"code", "3"}}, json{{"code", -1}}, json{{"code", 256}}, json{{"code", 1.5}}}) {
+    EXPECT_TRUE(std::holds_alternative<BridgeRejection>(exit_code_arg(bad))) << bad.dump();
+  }
+  EXPECT_EQ(std::get<std::string>(clipboard_text_arg({{"text", "a b"}})), "a b");
+  EXPECT_TRUE(std::holds_alternative<BridgeRejection>(clipboard_text_arg(json::object())));
+  EXPECT_TRUE(std::holds_alternative<BridgeRejection>(clipboard_text_arg({{"text", 1}})));
+  EXPECT_TRUE(is_shell_operation("plugin:updater|check"));
+  EXPECT_FALSE(is_shell_operation("plugin:updater|install"));
+  EXPECT_FALSE(is_shell_operation("list_profiles"));
+}
+
+TEST(PageOrigin, OnlyTheAppsOwnOriginCounts) {
+  struct Case {
+    const char* uri;
+    bool app;
+  };
+  for (const auto& c : {Case{"velmora://app/index.html", true}, Case{"velmora://app/", true}, Case{"velmora://app", true},
+                        Case{"velmora://app/assets/x.js?v=1", true}, Case{"velmora://app#top", true},
+                        Case{"velmora://app.evil.example/index.html", false}, Case{"velmora://app:8080/", false},
+                        Case{"velmora://apple/", false}, Case{"velmora://other/index.html", false},
+                        Case{"https://app/index.html", false}, Case{"about:blank", false}, Case{"", false},
+                        Case{"file:///velmora://app/", false}}) {
+    EXPECT_EQ(is_app_uri(c.uri), c.app) << c.uri;
+  }
+}
+
+TEST(ContentSecurityPolicy, DirectivesInOrderWithTheUpdateOrigin) {
+  EXPECT_EQ(content_security_policy("https://updates.velmora.app/latest.json"),
+            "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+            "font-src 'self' data:; connect-src 'self' ipc: http://ipc.localhost https://updates.velmora.app");
+  struct Case {
+    const char* endpoint;
+    const char* origin;  // nullptr: none joins connect-src
+  };
+  for (const auto& c : {Case{"http://127.0.0.1:8123/latest.json", "http://127.0.0.1:8123"},
+                        Case{"HTTPS://Updates.Example:443/x?y#z", "https://updates.example:443"},
+                        Case{"https://user:pw@host.example/latest.json", "https://host.example"},
+                        Case{"https://evil.example; script-src *", nullptr}, Case{"ftp://host/latest.json", nullptr},
+                        Case{"not a url", nullptr}, Case{"https:///latest.json", nullptr}, Case{"", nullptr}}) {
+    auto origin = url_origin(c.endpoint);
+    if (c.origin) {
+      EXPECT_EQ(origin.value_or("(none)"), c.origin) << c.endpoint;
+    } else {
+      EXPECT_FALSE(origin.has_value()) << c.endpoint;
+      EXPECT_TRUE(content_security_policy(c.endpoint).ends_with("connect-src 'self' ipc: http://ipc.localhost")) << c.endpoint;
+    }
+  }
+}
+
+TEST(Assets, KeysAndContentTypes) {
+  EXPECT_EQ(asset_key_for(""), "/index.html");
+  EXPECT_EQ(asset_key_for("/"), "/index.html");
+  EXPECT_EQ(asset_key_for("/assets/index-abc.js?x=1"), "/assets/index-abc.js");
+  EXPECT_EQ(asset_key_for("assets/a.css"), "/assets/a.css");
+  struct Case {
+    const char* path;
+    const char* type;
+  };
+  for (const auto& c : {Case{"/index.html", "text/html"}, Case{"/assets/index-AbC.js", "text/javascript"},
+                        Case{"/assets/index-AbC.css", "text/css"}, Case{"/logo.SVG", "image/svg+xml"},
+                        Case{"/f.woff2", "font/woff2"}, Case{"/data.bin", "application/octet-stream"}}) {
+    EXPECT_EQ(mime_type_for(c.path), c.type) << c.path;
+  }
+}
+
+TEST(Assets, EmbeddedPageAndIconsInflateToTheirSizes) {
+  const EmbeddedAsset* index = find_asset("/index.html");
+  ASSERT_NE(index, nullptr);
+  auto html = inflate_asset(*index);
+  ASSERT_TRUE(html.has_value());
+  EXPECT_EQ(html->size(), index->size);
+  EXPECT_NE(html->find("<html"), std::string::npos);
+  for (const auto& a : page_assets()) EXPECT_TRUE(inflate_asset(a).has_value()) << a.key;
+  for (const char* icon : {"/32x32.png", "/128x128.png", "/128x128@2x.png"}) {
+    const EmbeddedAsset* a = find_icon(icon);
+    ASSERT_NE(a, nullptr) << icon;
+    auto png = inflate_asset(*a);
+    ASSERT_TRUE(png.has_value()) << icon;
+    EXPECT_EQ(png->substr(1, 3), "PNG") << icon;
+  }
+  EXPECT_EQ(find_asset("/../index.html"), nullptr);
+  EXPECT_EQ(find_asset("/missing.js"), nullptr);
+}
+
+TEST(Assets, DamagedStreamsAreRefusedNotServed) {
+  const EmbeddedAsset* index = find_asset("/index.html");
+  ASSERT_NE(index, nullptr);
+  EmbeddedAsset wrong_size = *index;
+  wrong_size.size += 1;
+  EXPECT_FALSE(inflate_asset(wrong_size).has_value());
+  EmbeddedAsset cut = *index;
+  cut.compressed_size /= 2;
+  EXPECT_FALSE(inflate_asset(cut).has_value());
+}
+
+TEST(ShellConfiguration, BuiltFromTheEmbeddedPage) {
+  ShellConfig c = make_shell_config({"https://updates.example/latest.json", "KEY", true, false});
+  EXPECT_EQ(c.version, "1.1.5");
+  EXPECT_EQ(c.start_uri, "velmora://app/index.html");
+  EXPECT_TRUE(c.content_security_policy.ends_with("https://updates.example"));
+}
+
+}  // namespace
+}  // namespace velmora::shell
