@@ -15,6 +15,21 @@ from .standins import InstallTree
 from .webdriver import Session, wait_until
 
 
+SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>{address}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
 def required_env(name):
     value = os.environ.get(name)
     if not value:
@@ -117,7 +132,13 @@ class Environment:
 
     def _start_bus(self):
         address = f"unix:path={os.path.join(self.runtime, 'bus')}"
-        p = _popen(["dbus-daemon", "--session", "--nofork", f"--address={address}", "--print-address=1"],
+        # A session bus without service activation: nothing is started behind the suite's
+        # back (the accessibility bus in particular, whose start-up stalls the web view's
+        # pointer input for seconds on a fresh X server).
+        config = os.path.join(self.root, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_BUS_CONFIG.format(address=address))
+        p = _popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
                    stdout=subprocess.PIPE, stderr=self.log, text=True)
         self._children.append(p)
         self.bus_address = p.stdout.readline().strip() or address

@@ -105,8 +105,12 @@ class Page:
             return t ? {tone: t.dataset.tone || '', text: norm(t.querySelector('.toast-text')?.textContent)} : null;""")
 
     def wait_toast(self, text=None, tone=None, timeout=10, startswith=None):
+        seen = []
+
         def match():
             t = self.toast()
+            if t and t not in seen:
+                seen.append(t)
             if not t:
                 return None
             if text is not None and t["text"] != text:
@@ -120,7 +124,7 @@ class Page:
         try:
             return self.wait(match, timeout=timeout, message=f"toast {what!r} ({tone or 'any tone'})")
         except TimeoutError as e:
-            raise AssertionError(f"{e}; the toast shows {self.toast()!r}") from None
+            raise AssertionError(f"{e}; toasts seen meanwhile: {seen!r}") from None
 
     # ---- profile rows -------------------------------------------------------------------
     def rows(self):
@@ -156,6 +160,15 @@ class Page:
             message=f"kind {display_name!r} selected")
 
     # ---- other ----------------------------------------------------------------------------
+    def wake_pointer(self):
+        """Before the real pointer (xdotool) is used on the page: WebKitGTK (2.50) passes
+        X pointer events to a view taken over by an automation session reliably only after
+        the session has moved the pointer itself; until then often only the first event
+        gets through and the rest stay queued. One move to the page's empty corner does."""
+        self.s.perform_actions([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                                 "actions": [{"type": "pointerMove", "x": 4, "y": 4}]}])
+        time.sleep(0.2)
+
     def press(self, *keys):
         self.s.send_keys_to_page(*keys)
 
@@ -163,6 +176,13 @@ class Page:
         """Saves the page as the user sees it; the whole screen when the view cannot paint."""
         path = os.path.join(output_dir("shots"), f"{name}.png")
         try:
+            # Let the last changes and the dialogs' short animations reach the screen.
+            self.s.execute_async("""
+                const done = arguments[arguments.length - 1];
+                let fired = false;
+                const finish = () => { if (!fired) { fired = true; done(true); } };
+                requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(finish, 300)));
+                setTimeout(finish, 1500);""")
             png = self.s.screenshot_png()
             with open(path, "wb") as f:
                 f.write(png)
