@@ -54,14 +54,24 @@ class DiagnosticsAndHistory(Scenario):
             ["Data", "", os.path.join(root, "Profile Backups")],
         ])
 
-        # After a stop, a refresh shows nothing running.
+        # After a stop the instance is gone from the report. (Any other process on the
+        # machine that carries the switch is listed too, so "No running profiles" can only
+        # be expected on a machine of our own.)
         page.click("Done", dialog=DIAG)
         page.wait_no_dialog(DIAG)
         page.click("Stop", row="Work")
         page.wait_toast("Stopped · 1", tone="info", timeout=10)
         page.click("Open Diagnostics", css=".toolbar")
         page.wait_dialog(DIAG)
-        page.wait(lambda: (self.diag_items() or [{}, {}])[1].get("hint") == "No running profiles", message="no running profiles")
+        page.click("Refresh", dialog=DIAG)
+
+        def instance_gone():
+            items = self.diag_items()
+            return items and not any(i[2] == self.work["dataDir"] for i in items[1]["items"])
+        page.wait(instance_gone, message="the stopped instance to leave the list")
+        running = self.diag_items()[1]
+        if not running["items"]:
+            self.assertEqual(running["hint"], "No running profiles")
         page.click("Done", dialog=DIAG)
 
     @step

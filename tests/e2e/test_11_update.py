@@ -98,9 +98,19 @@ class Update(Scenario):
                   message="the new program in place")
         self.assertEqual(os.stat(self.program).st_mode & 0o777, 0o755)
         self.assertEqual(os.listdir(self.app_dir), ["velmora"])
-        # The restart runs the installed file (the same process, re-executed).
-        page.wait(lambda: os.readlink(f"/proc/{pid}/exe") == self.program, timeout=10,
-                  message="the restarted process to run the installed file, not the replaced one")
+        # The restart re-executes the program: the same process, now running the installed
+        # file (a process still running the replaced file shows it as "(deleted)").
+        seen = {}
+
+        def runs_new_file():
+            seen["exe"] = os.readlink(f"/proc/{pid}/exe")
+            seen["argv"] = procs.cmdline(pid)
+            return seen["exe"] == self.program and seen["argv"] != [self.program]
+        try:
+            page.wait(runs_new_file, timeout=10, message="the restart")
+        except TimeoutError:
+            self.fail(f"after the restart the process runs {seen.get('exe')!r} with {seen.get('argv')!r}, "
+                      f"not the installed {self.program!r}")
         type(self).page = None  # the session ended with the old program
         procs.kill_tree([pid])
 

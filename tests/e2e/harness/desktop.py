@@ -173,7 +173,7 @@ class TrayMenu:
     def layout(self):
         """The menu as nested dicts: {id, label, type, enabled, visible, children}."""
         out = self._gdbus("--dest", self.dest, "--object-path", self.path, "--method", "com.canonical.dbusmenu.GetLayout",
-                          "0", "-1", "[]").stdout
+                          "--", "0", "-1", "[]").stdout
         _revision, root = parse_gvariant(out)
 
         def item(node):
@@ -205,9 +205,9 @@ class TrayMenu:
         if len(labels) > 1:
             parent = self.find(*labels[:-1])
             self._gdbus("--dest", self.dest, "--object-path", self.path, "--method", "com.canonical.dbusmenu.AboutToShow",
-                        str(parent["id"]), check=False)
+                        "--", str(parent["id"]), check=False)
         self._gdbus("--dest", self.dest, "--object-path", self.path, "--method", "com.canonical.dbusmenu.Event",
-                    str(node["id"]), "clicked", "<int32 0>", "0")
+                    "--", str(node["id"]), "clicked", "<int32 0>", "0")
 
 
 # ---- X window ---------------------------------------------------------------------------------
