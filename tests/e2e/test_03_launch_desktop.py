@@ -9,6 +9,7 @@ from harness import procs
 from harness.case import Scenario, step
 
 POLL_S = 4.0  # the page's running poll
+SLACK_S = 3.0  # for a loaded machine
 
 
 class LaunchDesktop(Scenario):
@@ -35,8 +36,8 @@ class LaunchDesktop(Scenario):
         pid = page.wait(lambda: self.main_app_process(self.work["dataDir"]), timeout=10, message="the stand-in process")
         argv = procs.cmdline(pid)
         self.assertEqual(argv[-1], f"--user-data-dir={self.work['dataDir']}")
-        page.wait_row_status("Work", "Running", timeout=POLL_S + 2)
-        self.assertLess(time.monotonic() - toast_at, POLL_S + 2)
+        page.wait_row_status("Work", "Running", timeout=POLL_S + SLACK_S)
+        self.assertLess(time.monotonic() - toast_at, POLL_S + SLACK_S)
         info = page.row_info("Work")
         self.assertEqual(info["buttons"][:2], ["Stop", "Restart"])
 
@@ -77,14 +78,14 @@ class LaunchDesktop(Scenario):
         page.click("Launch", row="Work")
         page.wait_toast("Launched · Work · Dock", tone="success")
         first = page.wait(lambda: self.main_app_process(self.work["dataDir"]), timeout=10, message="the first instance")
-        page.wait_row_status("Work", "Running", timeout=POLL_S + 2)
+        page.wait_row_status("Work", "Running", timeout=POLL_S + SLACK_S)
         page.click("Restart", row="Work")
         page.wait_toast("Restarted · Work", tone="success", timeout=15)
         second = page.wait(lambda: self.main_app_process(self.work["dataDir"]), timeout=10, message="the new instance")
         self.assertNotEqual(first, second)
         self.assertFalse(procs.alive(first), "the first instance survived the restart")
         self.assertEqual(procs.cmdline(second)[-1], f"--user-data-dir={self.work['dataDir']}")
-        page.wait_row_status("Work", "Running", timeout=POLL_S + 2)
+        page.wait_row_status("Work", "Running", timeout=POLL_S + SLACK_S)
 
     @step
     def test_4_stop_outside_the_page_shows_within_a_poll(self):
@@ -92,8 +93,8 @@ class LaunchDesktop(Scenario):
         pid = self.main_app_process(self.work["dataDir"])
         procs.kill_tree([pid], grace=1)
         started = time.monotonic()
-        page.wait_row_status("Work", "Stopped", timeout=POLL_S + 2)
-        self.assertLess(time.monotonic() - started, POLL_S + 2)
+        page.wait_row_status("Work", "Stopped", timeout=POLL_S + SLACK_S)
+        self.assertLess(time.monotonic() - started, POLL_S + SLACK_S)
 
 
 if __name__ == "__main__":

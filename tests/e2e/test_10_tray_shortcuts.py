@@ -28,7 +28,7 @@ class TrayAndShortcuts(Scenario):
         recent = [label for label, _ in tray.entries(tray.find("Recently used"))]
         # Never launched: store order.
         self.assertEqual(recent, ["Claude · Alpha", "Codex · Bravo", "Claude CLI · Shell"])
-        self.assertIsNotNone(page)
+        page.row("Alpha")
 
     @step
     def test_2_recent_item_launches_that_profile(self):
@@ -58,6 +58,12 @@ class TrayAndShortcuts(Scenario):
         page.wait(lambda: desktop.visible_windows(self.env, pid) != [], message="the window to come back")
         page.wait(lambda: page.js("return document.visibilityState;") == "visible", message="the page to be visible")
         page.row("Alpha")
+
+        # Shift+Super+P brings it back as well.
+        desktop.request_window_close(self.env.display, desktop.main_window(self.env, pid))
+        page.wait(lambda: desktop.visible_windows(self.env, pid) == [], message="the window to hide again")
+        desktop.key(self.env, "shift+super+p")
+        page.wait(lambda: desktop.visible_windows(self.env, pid) != [], message="Shift+Super+P to show the window")
 
     @step
     def test_4_shortcut_shows_the_window_and_launches_the_last_profile(self):

@@ -186,9 +186,6 @@ class Environment:
         from .page import Page  # page imports env helpers
         return Page(Velmora(self, binary or self.velmora_bin).start())
 
-    def screenshot_root(self, path):
-        self.run(["import", "-window", "root", path])
-
     def close(self):
         procs.kill_tree()  # Velmora, its helpers, started applications, driver, bus, X
         for p in self._children:
@@ -196,6 +193,8 @@ class Environment:
                 p.wait(timeout=5)
             except subprocess.TimeoutExpired:
                 pass
+            if p.stdout:
+                p.stdout.close()
             procs.untrack(p.pid)
         self.log.close()
         if os.environ.get("VELMORA_E2E_KEEP") != "1":

@@ -173,7 +173,9 @@ class Page:
         self.s.send_keys_to_page(*keys)
 
     def screenshot(self, name):
-        """Saves the page as the user sees it; the whole screen when the view cannot paint."""
+        """Saves what the X server shows: Velmora's window, or the whole screen when the
+        window is hidden. (WebDriver's own screenshot returns the web view's last
+        composited frame, which under load can be seconds old and omits the toast.)"""
         path = os.path.join(output_dir("shots"), f"{name}.png")
         try:
             # Let the last changes and the dialogs' short animations reach the screen.
@@ -183,11 +185,11 @@ class Page:
                 const finish = () => { if (!fired) { fired = true; done(true); } };
                 requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(finish, 300)));
                 setTimeout(finish, 1500);""")
-            png = self.s.screenshot_png()
-            with open(path, "wb") as f:
-                f.write(png)
-        except (WebDriverError, OSError):
-            self.env.screenshot_root(path)
+        except WebDriverError:
+            pass
+        pid = self.velmora.pid()
+        windows = self.env.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Velmora$"]).stdout.split() if pid else []
+        self.env.run(["import", "-window", windows[0] if windows else "root", path])
         return path
 
     def confirm_prompt(self, timeout=10):
