@@ -82,7 +82,7 @@ class EditAndDelete(Scenario):
         self.assertEqual(page.confirm_prompt(), DELETE_PROMPT)
         page.s.accept_alert()
         page.wait_toast("Deleted · Client A", tone="info")
-        page.wait(lambda: page.rows() == ["Other"], message="the row to go")
+        page.wait_rows(["Other"])
         self.assertEqual([p["name"] for p in self.env.profiles()], ["Other"])
         with open(os.path.join(self.work["dataDir"], "Preferences"), "rb") as f:
             self.assertEqual(f.read(), b"{}")

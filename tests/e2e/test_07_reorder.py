@@ -87,7 +87,7 @@ class Reorder(Scenario):
         page = self.start()
         page.wait_rows(["Alpha", "Bravo", "Charlie"])
         self.drag("Alpha", "Charlie")
-        page.wait(lambda: page.rows() == ["Bravo", "Charlie", "Alpha"], message=f"the new order (shown: {page.rows()})")
+        page.wait_rows(["Bravo", "Charlie", "Alpha"])
         page.wait(lambda: [p["name"] for p in self.env.profiles()] == ["Bravo", "Charlie", "Alpha", "Elsewhere"],
                   message="profiles.json in the new order")
 
@@ -95,7 +95,7 @@ class Reorder(Scenario):
     def test_2_drag_a_row_up(self):
         page = self.page
         self.drag("Alpha", "Bravo")
-        page.wait(lambda: page.rows() == ["Alpha", "Bravo", "Charlie"], message=f"the new order (shown: {page.rows()})")
+        page.wait_rows(["Alpha", "Bravo", "Charlie"])
         page.wait(lambda: [p["name"] for p in self.env.profiles()] == ["Alpha", "Bravo", "Charlie", "Elsewhere"],
                   message="profiles.json in the new order")
 

@@ -33,6 +33,8 @@ class _GVariantText:
 
     def value(self):
         c = self.peek()
+        if not c:
+            raise ValueError("GVariant text ended early")
         if c == "@":  # type annotation such as @av or @a{sv}
             while self.i < len(self.t) and self.t[self.i] not in " \t\n":
                 self.i += 1
@@ -144,7 +146,10 @@ class TrayMenu:
                     continue
                 r = self._gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
                                 "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", name, check=False)
-                if r.returncode != 0 or parse_gvariant(r.stdout)[0] != self.pid:
+                try:
+                    if r.returncode != 0 or parse_gvariant(r.stdout)[0] != self.pid:
+                        continue
+                except ValueError:  # a connection that went away meanwhile
                     continue
                 path = self._menu_path(name)
                 if path:

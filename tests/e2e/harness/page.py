@@ -66,11 +66,20 @@ class Page:
                          message=f"button {name!r}" + (f" in dialog {dialog!r}" if dialog else "") + (f" in row {row!r}" if row else ""))
 
     def click(self, name, dialog=None, row=None, css=None, timeout=10):
-        """Clicks the named button once it is enabled."""
-        el = self.button(name, dialog, row, css, timeout)
-        self.wait(lambda: el.enabled, timeout=timeout, message=f"button {name!r} to be enabled")
-        el.click()
-        return el
+        """Clicks the named button once it is there and enabled (found again each time, as
+        the page may redraw it meanwhile)."""
+        def enabled_button():
+            b = self.find_button(name, dialog, row, css)
+            return b if b is not None and b.enabled else None
+        where = (f" in dialog {dialog!r}" if dialog else "") + (f" in row {row!r}" if row else "")
+        for attempt in (1, 2):
+            el = self.wait(enabled_button, timeout=timeout, message=f"enabled button {name!r}{where}")
+            try:
+                el.click()
+                return el
+            except WebDriverError as e:
+                if e.error != "stale element reference" or attempt == 2:
+                    raise
 
     def dialog_labels(self):
         return self.js("return dialogs().map((d) => norm(d.getAttribute('aria-label')));")
@@ -132,8 +141,10 @@ class Page:
         return self.js("return [...document.querySelectorAll('.profile-row .row-name')].map((n) => norm(n.textContent));")
 
     def wait_rows(self, names, timeout=10):
-        return self.wait(lambda: self.rows() == list(names), timeout=timeout,
-                         message=f"rows {list(names)!r} (shown: {self.rows()!r})")
+        try:
+            self.wait(lambda: self.rows() == list(names), timeout=timeout, message=f"rows {list(names)!r}")
+        except TimeoutError as e:
+            raise AssertionError(f"{e}; the page shows {self.rows()!r}") from None
 
     def row(self, name, timeout=10):
         return self.wait(lambda: self.js("return scopeOf({row: arguments[0]});", name), timeout=timeout, message=f"row {name!r}")
@@ -168,9 +179,6 @@ class Page:
         self.s.perform_actions([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
                                  "actions": [{"type": "pointerMove", "x": 4, "y": 4}]}])
         time.sleep(0.2)
-
-    def press(self, *keys):
-        self.s.send_keys_to_page(*keys)
 
     def screenshot(self, name):
         """Saves what the X server shows: Velmora's window, or the whole screen when the
