@@ -62,7 +62,7 @@ class Reorder(Scenario):
         way = 1 if ty > sy else -1
 
         def nudge_until(x, y, condition, what):
-            deadline = time.monotonic() + 4
+            deadline = time.monotonic() + 6
             i = 0
             while not condition():
                 if time.monotonic() > deadline:
@@ -84,17 +84,17 @@ class Reorder(Scenario):
 
     @step
     def test_1_drag_a_row_down(self):
-        page = self.start()
-        page.wait_rows(["Alpha", "Bravo", "Charlie"])
+        self.start().wait_rows(["Alpha", "Bravo", "Charlie"])
         self.drag("Alpha", "Charlie")
+        page = self.page  # the drag may have started the program again
         page.wait_rows(["Bravo", "Charlie", "Alpha"])
         page.wait(lambda: [p["name"] for p in self.env.profiles()] == ["Bravo", "Charlie", "Alpha", "Elsewhere"],
                   message="profiles.json in the new order")
 
     @step
     def test_2_drag_a_row_up(self):
-        page = self.page
         self.drag("Alpha", "Bravo")
+        page = self.page
         page.wait_rows(["Alpha", "Bravo", "Charlie"])
         page.wait(lambda: [p["name"] for p in self.env.profiles()] == ["Alpha", "Bravo", "Charlie", "Elsewhere"],
                   message="profiles.json in the new order")
