@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "lib/app_error.h"
 #include "lib/json.h"
+#include "lib/text.h"
 
 namespace velmora {
 
@@ -44,7 +47,8 @@ struct Uuid {
   std::array<std::uint8_t, 16> bytes{};
   friend bool operator==(const Uuid&, const Uuid&) = default;
 };
-[[nodiscard]] Uuid new_profile_id();  // v4 from the OS's secure random source
+[[nodiscard]] Uuid new_profile_id();  // v4 from the OS's secure random source; throws std::system_error if it is unavailable
+[[nodiscard]] Result<Uuid> try_new_profile_id();  // same, with the failure as an Io error
 [[nodiscard]] std::optional<Uuid> parse_uuid(std::string_view text);  // accepts upper-case hex
 [[nodiscard]] std::string to_string(const Uuid& id);
 // Reason used by argument decoding for a malformed id.
@@ -98,5 +102,24 @@ struct ProfileStore {
 
 // Path as page/file text: lossy UTF-8 (invalid sequences -> U+FFFD).
 [[nodiscard]] std::string path_text(const fs::path& p);
+
+// The JSON reader's reasons, worded alike wherever a value is decoded.
+// "invalid type: integer `5`, expected a string"
+[[nodiscard]] std::string json_invalid_type(const json& value, std::string_view expected);
+// "invalid value: string \"abc\", expected a formatted UUID string"
+[[nodiscard]] std::string json_invalid_value(std::string_view text, std::string_view expected);
+// "missing field `id`"
+[[nodiscard]] std::string json_missing_field(std::string_view key);
+// A parse/serialise exception's text without the library's "[json.exception...] " tag, as valid UTF-8.
+[[nodiscard]] std::string json_error_text(const std::exception& e);
+// Typed readers used by the record decoders; the error is the reader's reason text above
+// (the caller decides whether it becomes "serialization error: ..." or an "invalid args" text).
+template <class T>
+using Decoded = std::expected<T, std::string>;
+[[nodiscard]] Decoded<AppKind> app_kind_from_json(const json& v);
+[[nodiscard]] Decoded<ProfileColor> color_from_json(const json& v);
+[[nodiscard]] Decoded<Uuid> uuid_from_json(const json& v);
+[[nodiscard]] Decoded<std::string> string_from_json(const json& v);
+[[nodiscard]] Decoded<bool> bool_from_json(const json& v);
 
 }  // namespace velmora

@@ -10,6 +10,9 @@ namespace velmora {
 // Parent dirs, temp file "<name>.json.tmp", fsync file, rename, fsync folder.
 [[nodiscard]] Status write_json_atomically(const fs::path& target, const json& value);
 
+// The whole file as bytes; an Io error with the OS's text when it cannot be read.
+[[nodiscard]] Result<std::string> read_file_bytes(const fs::path& file);
+
 [[nodiscard]] Result<std::vector<Profile>> load_profiles(const fs::path& file);  // missing -> empty
 [[nodiscard]] Status save_profiles(const ProfileStore& store);
 [[nodiscard]] Status reload_profiles(ProfileStore& store);  // on failure the list is unchanged

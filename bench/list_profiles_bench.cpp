@@ -1,0 +1,162 @@
+// list_profiles through the dispatcher with 200 profiles while about 500 extra processes
+// run, against `ps -eo pid,ppid,args` in the same run. Every timed list_profiles starts
+// with an empty process cache, so each one reads /proc in full. Goal: median at most half
+// of ps's.
+//
+//   velmora_list_profiles_bench [EXTRA_PROCESSES] [ROUNDS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/app_ctx.h"
+#include "lib/dispatcher.h"
+#include "lib/shell_port.h"
+#include "lib/startup.h"
+#include "lib/worker_pool.h"
+#include "platform/platform.h"
+#include "process/inventory.h"
+
+namespace {
+
+using namespace velmora;
+using Clock = std::chrono::steady_clock;
+
+class QuietShell final : public ShellPort {
+ public:
+  explicit QuietShell(WorkerPool& pool) : pool_(pool) {}
+  void emit_event(const std::string&, const json&) override {}
+  void refresh_tray_menu() override {}
+  void apply_global_shortcuts(bool) override {}
+  void show_main_window() override {}
+  void spawn_background(std::function<void()> work) override { pool_.submit(std::move(work)); }
+
+ private:
+  WorkerPool& pool_;
+};
+
+Reply call(DispatchEnv env, const std::string& name, json args = json::object()) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  auto future = promise->get_future();
+  if (!dispatch_command(env, {name, std::move(args), [promise](Reply r) { promise->set_value(std::move(r)); }}))
+    return {false, nullptr, command_not_found_text(name)};
+  return future.get();
+}
+
+// Ends exactly the processes this program started, whatever happens.
+struct Children {
+  std::vector<std::uint32_t> pids;
+  ~Children() {
+    for (auto pid : pids) platform::terminate_tree(pid);
+    for (auto pid : pids) (void)platform::reap_child(pid);
+  }
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int extra = argc > 1 ? std::atoi(argv[1]) : 500;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 40;
+  constexpr int kProfiles = 200;
+
+  // A private home so that the benchmark never touches the user's data.
+  const fs::path root = fs::temp_directory_path() / ("velmora-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
+  fs::create_directories(root / "home");
+  platform::set_env_var("HOME", (root / "home").string());
+  platform::set_env_var("XDG_CONFIG_HOME", std::nullopt);
+  platform::set_env_var("XDG_DATA_HOME", std::nullopt);
+
+  int status = 0;
+  {
+    auto ctx = start_backend_or_exit();
+    WorkerPool pool(2);
+    QuietShell shell(pool);
+    DispatchEnv env{*ctx, shell, pool};
+    const char* kinds[] = {"claude", "claude-cli", "codex", "codex-cli"};
+    std::vector<std::string> desktop_dirs;
+    for (int i = 0; i < kProfiles; ++i) {
+      auto r = call(env, "create_profile",
+                    {{"args", {{"appKind", kinds[i % 4]}, {"name", "Profile " + std::to_string(i)}, {"color", "blue"}}}});
+      if (!r.ok) {
+        std::fprintf(stderr, "create_profile failed: %s\n", r.error.c_str());
+        return 1;
+      }
+      if (i % 2 == 0) desktop_dirs.push_back(r.value["dataDir"]);
+    }
+
+    Children children;
+#ifdef VELMORA_FAKE_APP
+    const fs::path program = VELMORA_FAKE_APP;
+#else
+    const fs::path program = "/bin/sleep";
+#endif
+    for (int i = 0; i < extra; ++i) {
+      std::vector<std::string> args;
+#ifdef VELMORA_FAKE_APP
+      // A fifth run "as" a profile, the rest as other Chromium-like processes.
+      const std::string dir = i % 5 == 0 && i / 5 < static_cast<int>(desktop_dirs.size())
+                                  ? desktop_dirs[static_cast<std::size_t>(i / 5)]
+                                  : (root / "other" / std::to_string(i)).string();
+      args = {"--type=renderer", "--user-data-dir=" + dir, "--lang=en-US", "--enable-features=SomeFeature,OtherFeature"};
+#else
+      args = {"600"};
+#endif
+      auto pid = platform::spawn_child(program, args);
+      if (!pid) {
+        std::fprintf(stderr, "could not start extra process %d: %s\n", i, pid.error().message().c_str());
+        status = 1;
+        break;
+      }
+      children.pids.push_back(*pid);
+    }
+    // Let them all reach their command lines.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto listed = platform::list_processes().size();
+
+    std::vector<double> ours, ps, cached;
+    std::size_t running = 0;
+    for (int i = 0; i < rounds + 3; ++i) {
+      invalidate_process_cache();
+      auto t0 = Clock::now();
+      auto r = call(env, "list_profiles");
+      const double a = ms_since(t0);
+      t0 = Clock::now();
+      auto again = call(env, "list_profiles");  // right after: within the 250 ms cache
+      const double c = ms_since(t0);
+      t0 = Clock::now();
+      auto p = platform::run_capture("ps", {"-eo", "pid,ppid,args"});
+      const double b = ms_since(t0);
+      if (!r.ok || !p.started || p.exit_code != 0 || !again.ok) {
+        std::fprintf(stderr, "round %d failed\n", i);
+        return 1;
+      }
+      if (i < 3) continue;  // warm-up
+      ours.push_back(a);
+      ps.push_back(b);
+      cached.push_back(c);
+      running = static_cast<std::size_t>(std::count_if(r.value.begin(), r.value.end(), [](const json& x) { return x["isRunning"] == true; }));
+    }
+
+    const double m_ours = median(ours), m_ps = median(ps), ratio = m_ours / m_ps;
+    std::printf("list_profiles benchmark: %d profiles (%zu shown running), %d extra processes, %zu processes listed, %d rounds\n",
+                kProfiles, running, extra, listed, rounds);
+    std::printf("  list_profiles via dispatcher, cold /proc listing : median %8.3f ms\n", m_ours);
+    std::printf("  ps -eo pid,ppid,args                              : median %8.3f ms\n", m_ps);
+    std::printf("  ratio ours / ps                                   : %8.3f  (goal <= 0.5: %s)\n", ratio, ratio <= 0.5 ? "met" : "NOT met");
+    std::printf("  list_profiles within the 250 ms cache (for scale) : median %8.3f ms\n", median(cached));
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return status;
+}

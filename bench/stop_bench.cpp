@@ -1,0 +1,79 @@
+// Stopping a cooperative five-process instance (a parent with four helpers that close on
+// the polite request): the median of stop_profile_instances, goal at most 150 ms. Its peer
+// is the floor: the same signals sent by hand and polled every millisecond.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "process/inventory.h"
+#include "process/stop.h"
+#include "store/model.h"
+
+namespace fs = std::filesystem;
+using namespace velmora;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRuns = 15;
+constexpr std::size_t kProcesses = 5;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Starts the instance and waits until all five processes are listed.
+std::uint32_t start_instance(const fs::path& app, const std::string& data) {
+  auto pid = platform::spawn_child(app, {"--user-data-dir=" + data, "--children", std::to_string(kProcesses - 1)});
+  if (!pid) return 0;
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < end && match_profile_processes(list_processes(), data, AppKind::Claude).size() != kProcesses)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return *pid;
+}
+
+}  // namespace
+
+int main() {
+  const fs::path root = fs::temp_directory_path() / ("velmora-stop-bench-" + to_string(new_profile_id()));
+  fs::create_directories(root);
+  const fs::path app = root / "claude-desktop";  // carries the "claude" signature
+  fs::create_symlink(VELMORA_FAKE_APP, app);
+
+  std::vector<double> ours, floor;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string data = (root / ("data-" + std::to_string(i))).string();
+    const auto pid = start_instance(app, data);
+    if (pid == 0) return 1;
+    const auto t0 = Clock::now();
+    const auto n = stop_profile_instances(data, AppKind::Claude);
+    ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    (void)platform::reap_child(pid);
+    if (n != kProcesses) std::fprintf(stderr, "run %d matched %u processes\n", i, n);
+
+    const std::string peer_data = data + "-peer";
+    const auto peer = start_instance(app, peer_data);
+    if (peer == 0) return 1;
+    const auto procs = match_profile_processes(list_processes(), peer_data, AppKind::Claude);
+    const auto t1 = Clock::now();
+    for (const auto& r : procs) platform::request_close(r.pid);
+    while (std::any_of(procs.begin(), procs.end(), [](const ProcessRecord& r) { return platform::process_alive(r.pid); }))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    floor.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
+    (void)platform::reap_child(peer);
+  }
+  fs::remove_all(root);
+
+  const double m = median(ours), f = median(floor);
+  std::printf("stop_profile_instances, cooperative %zu-process instance, %d runs\n", kProcesses, kRuns);
+  std::printf("  median %.1f ms (min %.1f, max %.1f); goal <= 150 ms: %s\n", m, *std::min_element(ours.begin(), ours.end()),
+              *std::max_element(ours.begin(), ours.end()), m <= 150.0 ? "met" : "MISSED");
+  std::printf("  peer (signals by hand, 1 ms polling): median %.1f ms; ratio %.2f\n", f, f > 0 ? m / f : 0.0);
+  return 0;
+}

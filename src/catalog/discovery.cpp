@@ -1,0 +1,76 @@
+#include "catalog/discovery.h"
+
+#include "catalog/catalog.h"
+#include "lib/app_ctx.h"
+#include "lib/text.h"
+#include "platform/platform.h"
+#include "store/history.h"
+
+namespace velmora {
+namespace {
+
+std::optional<std::string> version_of(const fs::path& exe) {
+  auto r = platform::run_capture(exe, {"--version"});
+  if (!r.started || r.exit_code != 0) return std::nullopt;
+  std::string_view out = r.out;
+  std::string first = lossy_utf8(out.substr(0, out.find('\n')));
+  std::string_view line = trim_unicode(first);
+  if (line.empty()) return std::nullopt;
+  return std::string(line);
+}
+
+std::optional<InstalledApp> locate_cli(AppKind kind, const std::string& command) {
+  std::optional<fs::path> found;
+  if (auto p = platform::find_on_path(command); p && platform::is_regular_file(*p)) found = *p;
+  if (!found) found = platform::cli_fallback_probe(platform::home_dir().value_or("/"), command);
+  if (!found) return std::nullopt;
+  return InstalledApp{kind, path_text(*found), version_of(*found)};
+}
+
+std::optional<InstalledApp> locate_desktop(AppKind kind) {
+  const std::string exe = kind == AppKind::Claude ? "claude" : "codex";
+  for (const auto& candidate : platform::desktop_candidates(exe))
+    if (platform::is_regular_file(candidate)) return InstalledApp{kind, path_text(candidate), std::nullopt};
+  return std::nullopt;
+}
+
+}  // namespace
+
+json installed_app_to_json(const InstalledApp& a) {
+  json j = json::object();
+  j["kind"] = wire_name(a.kind);
+  j["appPath"] = a.app_path;
+  j["executablePath"] = a.app_path;
+  j["version"] = a.version ? json(*a.version) : json(nullptr);
+  return j;
+}
+
+std::optional<InstalledApp> locate_installed_app(AppKind kind) {
+  if (const auto& command = facts(kind).command_name) return locate_cli(kind, std::string(*command));
+  return locate_desktop(kind);
+}
+
+Result<InstalledApp> resolve_installed_app(AppKind kind) {
+  if (auto found = locate_installed_app(kind)) return *found;
+  const KindFacts& f = facts(kind);
+  if (f.command_name) return fail(AppError::command_not_found(std::string(*f.command_name), std::string(f.install_command.value_or(""))));
+  return fail(AppError::app_not_installed(std::string(display_name(kind))));
+}
+
+std::vector<InstalledApp> list_installed_apps() {
+  std::vector<InstalledApp> out;
+  for (AppKind k : kAllKinds)
+    if (auto found = locate_installed_app(k)) out.push_back(std::move(*found));
+  return out;
+}
+
+Result<std::string> install_cli(AppCtx& ctx, AppKind kind) {
+  const auto& install = facts(kind).install_command;
+  if (!install) return fail(AppError::message(std::string(display_name(kind)) + " has no install command"));
+  const std::string command(*install);
+  if (auto started = platform::open_in_terminal(command, "Velmora"); !started) return fail(started.error());
+  record_history(ctx, HistoryKind::OfficialOpened, std::nullopt, "started install: " + command);
+  return command;
+}
+
+}  // namespace velmora

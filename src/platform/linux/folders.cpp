@@ -1,0 +1,71 @@
+// User folders and environment (XDG base directories stand in for the Windows known folders).
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "lib/text.h"
+#include "platform/platform.h"
+
+namespace velmora::platform {
+namespace {
+
+std::optional<fs::path> absolute_env_dir(const char* name) {
+  auto v = env_var(name);
+  if (!v || v->empty()) return std::nullopt;
+  fs::path p(*v);
+  // The XDG rules ignore relative values.
+  if (!p.is_absolute()) return std::nullopt;
+  return p;
+}
+
+fs::path data_home(const fs::path& home) {
+  if (auto d = absolute_env_dir("XDG_DATA_HOME")) return *d;
+  return home / ".local" / "share";
+}
+
+}  // namespace
+
+std::optional<std::string> env_var(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (v == nullptr) return std::nullopt;
+  std::string s(v);
+  if (!is_valid_utf8(s)) return std::nullopt;
+  return s;
+}
+
+void set_env_var(const std::string& name, const std::optional<std::string>& value) {
+  if (value)
+    ::setenv(name.c_str(), value->c_str(), 1);
+  else
+    ::unsetenv(name.c_str());
+}
+
+std::string platform_name() { return "linux"; }
+
+std::optional<fs::path> home_dir() {
+  if (auto h = env_var("HOME"); h && !h->empty()) return fs::path(*h);
+  // No $HOME (services, some sandboxes): the passwd entry is the next authority.
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr && found->pw_dir != nullptr &&
+      found->pw_dir[0] != '\0' && is_valid_utf8(found->pw_dir))
+    return fs::path(found->pw_dir);
+  return std::nullopt;
+}
+
+std::optional<fs::path> roaming_dir() {
+  if (auto d = absolute_env_dir("XDG_CONFIG_HOME")) return d;
+  if (auto h = home_dir()) return *h / ".config";
+  return std::nullopt;
+}
+
+// Launchers live where the desktop's application menu finds them.
+fs::path wrappers_root(const fs::path& home) { return data_home(home) / "applications" / "velmora"; }
+
+fs::path legacy_wrappers_dir(const fs::path& home) { return data_home(home) / "applications" / "Tarnwick"; }
+
+}  // namespace velmora::platform

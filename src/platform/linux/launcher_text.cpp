@@ -1,0 +1,142 @@
+#include "platform/linux/launcher_text.h"
+
+#include <array>
+
+namespace velmora::platform::linux_text {
+
+std::string sh_quote(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '\'';
+  for (char c : value) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) { ++i; continue; }
+    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+    else return false;
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr std::array<std::uint32_t, 5> kMin{0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+namespace {
+
+bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
+
+bool is_identifier(std::string_view s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  for (char c : s) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::string> script_text(const LauncherScript& s) {
+  // A NUL cannot travel through a shell word; refuse rather than truncate silently.
+  if (has_nul(s.data_dir) || has_nul(s.home_path) || has_nul(s.executable))
+    return fail(AppError::message("launcher values cannot contain a NUL byte"));
+  if (s.variable && !is_identifier(*s.variable))
+    return fail(AppError::message("invalid environment variable name: " + *s.variable));
+
+  std::string t = "#!/bin/sh\n";
+  // Values go only inside single quotes, never into comments or unquoted words.
+  t += "mkdir -p -- " + sh_quote(s.data_dir) + "\n";
+  if (s.variable) {
+    t += "mkdir -p -- " + sh_quote(s.home_path) + "\n";
+    t += *s.variable + "=" + sh_quote(s.home_path) + "\n";
+    t += "export " + *s.variable + "\n";
+  }
+  t += "exec " + sh_quote(s.executable);
+  if (s.desktop_app) t += " " + sh_quote("--user-data-dir=" + s.data_dir);
+  t += "\n";
+  return t;
+}
+
+std::string exec_quote(std::string_view arg) {
+  std::string out = "\"";
+  for (char c : arg) {
+    switch (c) {
+      case '"': case '`': case '$': case '\\': out += '\\'; out += c; break;
+      case '%': out += "%%"; break;
+      default: out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string keyfile_escape(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      // Readers trim surrounding blanks, so edge spaces are written as \s.
+      case ' ': out += (i == 0 || i + 1 == value.size()) ? "\\s" : " "; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+Result<std::string> desktop_entry_text(const ShortcutSpec& spec) {
+  std::vector<std::string_view> values{spec.description};
+  const std::string target = spec.target.string();
+  const std::string workdir = spec.working_dir.string();
+  values.push_back(target);
+  values.push_back(workdir);
+  for (const auto& a : spec.args) values.push_back(a);
+  for (auto v : values) {
+    if (has_nul(v)) return fail(AppError::message("desktop entry values cannot contain a NUL byte"));
+    // Desktop entries are UTF-8 by definition; readers reject the whole file otherwise.
+    if (!is_valid_utf8(v)) return fail(AppError::message("desktop entry values must be UTF-8: " + std::string(v)));
+  }
+
+  std::string exec;
+  // GLib checks the program of an entry before expanding "%%", so a program path holding
+  // '%' would be reported missing; a constant sh hop takes it as an ordinary argument.
+  if (target.find('%') != std::string::npos) exec = exec_quote("/bin/sh") + " -c " + exec_quote("exec \"$0\" \"$@\"") + " ";
+  exec += exec_quote(target);
+  for (const auto& a : spec.args) exec += " " + exec_quote(a);
+
+  std::string t = "[Desktop Entry]\n";
+  t += "Type=Application\n";
+  t += "Version=1.0\n";
+  t += "Name=" + keyfile_escape(spec.description) + "\n";
+  t += "Comment=" + keyfile_escape(spec.description) + "\n";
+  t += "Exec=" + keyfile_escape(exec) + "\n";
+  if (!workdir.empty()) t += "Path=" + keyfile_escape(workdir) + "\n";
+  t += std::string("Terminal=") + (spec.terminal ? "true" : "false") + "\n";
+  return t;
+}
+
+}  // namespace velmora::platform::linux_text

@@ -1,0 +1,25 @@
+#pragma once
+// Text of the Linux launchers: the POSIX ".sh" script and the ".desktop" entry. Pure
+// functions, so the quoting that keeps user values inert is tested without a desktop.
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace velmora::platform::linux_text {
+
+// '…' with every ' written as '\'' : the shell takes the bytes literally.
+[[nodiscard]] std::string sh_quote(std::string_view value);
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
+
+[[nodiscard]] Result<std::string> script_text(const LauncherScript& script);
+
+// One Exec argument in double quotes with ", `, $ and \ backslash-escaped and % doubled
+// (before the key file's own string escaping).
+[[nodiscard]] std::string exec_quote(std::string_view arg);
+// Key-file string escaping: \ \n \t \r, and a leading or trailing space as \s.
+[[nodiscard]] std::string keyfile_escape(std::string_view value);
+// The whole entry; Message error when a value cannot be written (not UTF-8, NUL byte).
+[[nodiscard]] Result<std::string> desktop_entry_text(const ShortcutSpec& spec);
+
+}  // namespace velmora::platform::linux_text

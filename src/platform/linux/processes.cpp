@@ -1,0 +1,157 @@
+// Process listing from /proc and signals. One pass over /proc reads each process's
+// cmdline and, for those that have one, its stat line for the parent id.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <unordered_set>
+#include <unordered_map>
+
+#include "lib/text.h"
+#include "platform/platform.h"
+
+namespace velmora::platform {
+namespace {
+
+bool parse_pid(const char* name, std::uint32_t& pid) {
+  if (*name == '\0') return false;
+  std::uint64_t v = 0;
+  for (const char* p = name; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (v > 0x7fffffffULL) return false;
+  }
+  pid = static_cast<std::uint32_t>(v);
+  return pid != 0;
+}
+
+// Reads a whole small /proc file relative to `dir_fd` into `out`.
+bool read_at(int dir_fd, const char* rel, std::string& out) {
+  out.clear();
+  int fd = ::openat(dir_fd, rel, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  ::close(fd);
+  return true;
+}
+
+// "pid (comm) S ppid ...": comm may itself hold ')' and spaces, so parse after the last ')'.
+bool parse_stat(const std::string& stat, char& state, std::uint32_t& ppid) {
+  auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 > stat.size()) return false;
+  std::size_t i = close + 2;
+  state = stat[i];
+  i += 2;
+  std::uint64_t v = 0;
+  bool any = false;
+  while (i < stat.size() && stat[i] >= '0' && stat[i] <= '9') {
+    v = v * 10 + static_cast<std::uint64_t>(stat[i] - '0');
+    any = true;
+    ++i;
+  }
+  if (!any) return false;
+  ppid = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+struct ProcDir {
+  DIR* dir = ::opendir("/proc");
+  ~ProcDir() {
+    if (dir) ::closedir(dir);
+  }
+};
+
+bool valid_target(std::uint32_t pid) { return pid != 0 && pid <= static_cast<std::uint32_t>(INT_MAX); }
+
+}  // namespace
+
+std::vector<ProcessRecord> list_processes() {
+  std::vector<ProcessRecord> out;
+  ProcDir proc;
+  if (proc.dir == nullptr) return out;
+  const int proc_fd = ::dirfd(proc.dir);
+  std::string cmdline, stat;
+  char rel[64];
+  while (dirent* e = ::readdir(proc.dir)) {
+    std::uint32_t pid = 0;
+    if (!parse_pid(e->d_name, pid)) continue;
+    std::snprintf(rel, sizeof rel, "%u/cmdline", pid);
+    // Kernel threads and zombies have an empty command line; they are never ours to match.
+    if (!read_at(proc_fd, rel, cmdline)) continue;
+    while (!cmdline.empty() && cmdline.back() == '\0') cmdline.pop_back();
+    if (cmdline.empty()) continue;
+    std::snprintf(rel, sizeof rel, "%u/stat", pid);
+    char state = 0;
+    std::uint32_t ppid = 0;
+    if (!read_at(proc_fd, rel, stat) || !parse_stat(stat, state, ppid)) ppid = 0;
+    for (char& c : cmdline)
+      if (c == '\0') c = ' ';
+    out.push_back({pid, ppid, lossy_utf8(cmdline)});
+  }
+  return out;
+}
+
+void request_close(std::uint32_t pid) {
+  if (valid_target(pid)) ::kill(static_cast<pid_t>(pid), SIGTERM);
+}
+
+void terminate_tree(std::uint32_t pid) {
+  if (!valid_target(pid)) return;
+  // Parent links of every process (with or without a command line), taken once.
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> children;
+  {
+    ProcDir proc;
+    if (proc.dir != nullptr) {
+      const int proc_fd = ::dirfd(proc.dir);
+      std::string stat;
+      char rel[64];
+      while (dirent* e = ::readdir(proc.dir)) {
+        std::uint32_t p = 0;
+        if (!parse_pid(e->d_name, p)) continue;
+        std::snprintf(rel, sizeof rel, "%u/stat", p);
+        char state = 0;
+        std::uint32_t ppid = 0;
+        if (read_at(proc_fd, rel, stat) && parse_stat(stat, state, ppid) && ppid != 0) children[ppid].push_back(p);
+      }
+    }
+  }
+  std::vector<std::uint32_t> order{pid};
+  std::unordered_set<std::uint32_t> seen{pid};  // a reused pid could otherwise loop
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    auto it = children.find(order[i]);
+    if (it == children.end()) continue;
+    for (std::uint32_t c : it->second)
+      if (seen.insert(c).second) order.push_back(c);
+  }
+  const auto self = static_cast<std::uint32_t>(::getpid());
+  for (std::uint32_t p : order)
+    if (valid_target(p) && p != self && p != 1) ::kill(static_cast<pid_t>(p), SIGKILL);
+}
+
+bool process_alive(std::uint32_t pid) {
+  if (!valid_target(pid)) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0) return false;
+  std::string stat;
+  char rel[64];
+  std::snprintf(rel, sizeof rel, "/proc/%u/stat", pid);
+  if (!read_at(AT_FDCWD, rel, stat)) return false;
+  char state = 0;
+  std::uint32_t ppid = 0;
+  if (!parse_stat(stat, state, ppid)) return false;
+  return state != 'Z' && state != 'X' && state != 'x';
+}
+
+}  // namespace velmora::platform

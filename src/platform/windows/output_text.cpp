@@ -1,0 +1,70 @@
+#include "platform/windows/output_text.h"
+
+#include "lib/json.h"
+#include "platform/windows/unicode_text.h"
+
+namespace velmora::win {
+
+namespace {
+
+std::uint32_t id_of(const json& obj, const char* key) {
+  const auto it = obj.find(key);
+  if (it == obj.end() || !it->is_number_unsigned()) return 0;
+  return static_cast<std::uint32_t>(it->get<std::uint64_t>());
+}
+
+void add_record(const json& element, std::vector<WinProcess>& out) {
+  if (!element.is_object()) return;
+  WinProcess p;
+  p.pid = id_of(element, "ProcessId");
+  p.parent_pid = id_of(element, "ParentProcessId");
+  const auto cl = element.find("CommandLine");
+  if (p.pid == 0 || cl == element.end() || !cl->is_string()) return;
+  p.command_line = cl->get<std::string>();
+  if (p.command_line.empty()) return;
+  out.push_back(std::move(p));
+}
+
+}  // namespace
+
+std::vector<WinProcess> parse_win32_processes(std::string_view stdout_bytes) {
+  const std::string text = utf8_lossy(stdout_bytes);
+  const json doc = json::parse(trim_unicode(text), nullptr, /*allow_exceptions=*/false);
+  std::vector<WinProcess> out;
+  if (doc.is_array()) {
+    out.reserve(doc.size());
+    for (const auto& element : doc) add_record(element, out);
+  } else if (doc.is_object()) {
+    add_record(doc, out);
+  }
+  return out;
+}
+
+bool tasklist_reports_alive(std::string_view stdout_bytes) {
+  const std::string text = utf8_lossy(stdout_bytes);
+  for (const auto line : split_lines(text)) {
+    const auto t = trim_unicode(line);
+    if (!t.empty() && !t.starts_with("INFO:")) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> where_first_line(std::string_view stdout_bytes) {
+  if (!is_valid_utf8(stdout_bytes)) return std::nullopt;
+  const auto lines = split_lines(stdout_bytes);
+  if (lines.empty()) return std::nullopt;
+  const auto first = trim_unicode(lines.front());
+  if (first.empty()) return std::nullopt;
+  return std::string(first);
+}
+
+std::optional<std::string> version_first_line(std::string_view stdout_bytes) {
+  const std::string text = utf8_lossy(stdout_bytes);
+  const auto lines = split_lines(text);
+  if (lines.empty()) return std::nullopt;
+  const auto first = trim_unicode(lines.front());
+  if (first.empty()) return std::nullopt;
+  return std::string(first);
+}
+
+}  // namespace velmora::win

@@ -1,0 +1,124 @@
+#include "platform/windows/wrapper_text.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/windows/base64_text.h"
+#include "platform/windows/unicode_text.h"
+
+namespace velmora::win {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+constexpr std::string_view kShortcutScript =
+    "\n"
+    "$ws = New-Object -ComObject WScript.Shell\n"
+    "$lnk = $ws.CreateShortcut($args[0])\n"
+    "$lnk.TargetPath = $args[1]\n"
+    "$lnk.Arguments = $args[2]\n"
+    "$lnk.WorkingDirectory = $args[3]\n"
+    "$lnk.WindowStyle = [int]$args[4]\n"
+    "$lnk.Description = $args[5]\n"
+    "$lnk.Save()\n";
+
+Status check_script_value(std::string_view what, std::string_view value) {
+  if (value.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string_view::npos) {
+    return fail(AppError::message("cannot write a command script: the " + std::string(what) +
+                                  " holds a double quote, line break or NUL character: " + std::string(value)));
+  }
+  return {};
+}
+
+bool has_non_ascii(std::string_view value) {
+  for (const char c : value) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+// A batch file reads "%%" as one literal "%".
+std::string batch_literal(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view script_variable(ScriptKind kind) {
+  return kind == ScriptKind::ClaudeCli ? "CLAUDE_CONFIG_DIR" : "CODEX_HOME";
+}
+
+Result<std::string> wrapper_script_text(ScriptKind kind, std::string_view data_dir, std::string_view home_path,
+                                        std::string_view executable) {
+  if (auto ok = check_script_value("data directory", data_dir); !ok) return fail(ok.error());
+  if (auto ok = check_script_value("home path", home_path); !ok) return fail(ok.error());
+  if (auto ok = check_script_value("executable path", executable); !ok) return fail(ok.error());
+  const std::string data = batch_literal(data_dir);
+  const std::string home = batch_literal(home_path);
+  const std::string exe = batch_literal(executable);
+
+  std::string text;
+  auto line = [&](const std::string& s) {
+    text += s;
+    text += kCrLf;
+  };
+  line("@echo off");
+  // cmd decodes each script line in the console's code page, not UTF-8; switch it first
+  // or a path under a user folder with an accented name reaches mkdir and the tool mangled.
+  if (has_non_ascii(data_dir) || has_non_ascii(home_path) || has_non_ascii(executable)) line("chcp 65001 >nul");
+  line("if not exist \"" + data + "\" mkdir \"" + data + "\"");
+  line("if not exist \"" + home + "\" mkdir \"" + home + "\"");
+  line("set \"" + std::string(script_variable(kind)) + "=" + home + "\"");
+  if (kind == ScriptKind::Codex) {
+    line("start \"\" \"" + exe + "\" --user-data-dir=" + quote_argument(data, true));
+  } else {
+    line("\"" + exe + "\"");
+  }
+  return text;
+}
+
+std::string_view shortcut_script() { return kShortcutScript; }
+
+std::string shortcut_encoded_command() { return base64_encode(utf16le_bytes(kShortcutScript)); }
+
+Invocation shortcut_invocation(const ShortcutFields& f) {
+  return {"powershell.exe",
+          {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand", shortcut_encoded_command(),
+           "--", f.path, f.target, f.arguments, f.working_dir, std::to_string(f.window_style), f.description}};
+}
+
+std::string desktop_shortcut_arguments(std::string_view data_dir) {
+  return "--user-data-dir=" + quote_argument(data_dir, true);
+}
+
+std::string script_shortcut_arguments(std::string_view script_path) {
+  return "/c \"\"" + std::string(script_path) + "\"\"";
+}
+
+std::string exit_code_text(std::uint32_t code) {
+  if ((code & 0x80000000u) != 0) {
+    std::array<char, 16> buf{};
+    std::snprintf(buf.data(), buf.size(), "0x%08X", static_cast<unsigned>(code));
+    return "exit code: " + std::string(buf.data());
+  }
+  return "exit code: " + std::to_string(code);
+}
+
+AppError shortcut_exit_error(std::uint32_t code, std::string_view stderr_bytes) {
+  const std::string err = utf8_lossy(stderr_bytes);
+  return AppError::message("powershell shortcut create exited with " + exit_code_text(code) + " (" +
+                           std::string(trim_unicode(err)) + ")");
+}
+
+AppError powershell_launch_error(std::string_view system_error) {
+  return AppError::message("powershell launch: " + std::string(system_error));
+}
+
+}  // namespace velmora::win

@@ -1,0 +1,165 @@
+#include "process/inventory.h"
+
+#include <chrono>
+
+#include "lib/lock_recovering.h"
+#include "lib/text.h"
+
+namespace velmora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kCacheLifetime = std::chrono::milliseconds(250);
+constexpr std::string_view kSwitch = "--user-data-dir=";
+
+struct CacheSlot {
+  bool filled = false;
+  Clock::time_point stamp{};
+  std::vector<ProcessRecord> listing;
+};
+
+Guarded<CacheSlot>& cache() {
+  static Guarded<CacheSlot> slot;
+  return slot;
+}
+
+bool is_quote(char c) { return c == '"' || c == '\''; }
+
+// The other spelling of the same temporary-files location on macOS-style systems.
+std::vector<std::string> candidate_paths(std::string_view data_dir) {
+  std::vector<std::string> out{std::string(data_dir)};
+  constexpr std::string_view priv = "/private/var/", var = "/var/";
+  if (data_dir.starts_with(priv))
+    out.push_back(std::string(var) + std::string(data_dir.substr(priv.size())));
+  else if (data_dir.starts_with(var))
+    out.push_back(std::string(priv) + std::string(data_dir.substr(var.size())));
+  return out;
+}
+
+// The signature is looked for outside the profile's own paths: on Linux the kind folder
+// ("claude", "codex") is part of every profile path, so a process that merely names the
+// profile folder (an editor, `du`) would otherwise pass for the application.
+bool carries_signature(std::string_view command_line, const std::string& signature, const std::vector<std::string>& candidates) {
+  std::string rest(command_line);
+  for (const auto& c : candidates) {
+    if (c.empty()) continue;
+    for (std::size_t at = rest.find(c); at != std::string::npos; at = rest.find(c, at)) rest.erase(at, c.size());
+  }
+  // Lower-casing ASCII is enough: no non-ASCII character lower-cases into the ASCII
+  // letters of "claude" or "codex".
+  return ascii_lower(rest).find(signature) != std::string::npos;
+}
+
+}  // namespace
+
+json running_instance_to_json(const RunningInstance& r) {
+  json j = json::object();
+  j["pid"] = r.pid;
+  j["dataDir"] = r.data_dir;
+  return j;
+}
+
+std::vector<ProcessRecord> list_processes() { return platform::list_processes(); }
+
+std::vector<ProcessRecord> cached_processes() {
+  const auto requested = Clock::now();
+  {
+    auto slot = lock_recovering(cache());
+    if (slot->filled && std::chrono::duration_cast<std::chrono::milliseconds>(requested - slot->stamp) < kCacheLifetime)
+      return slot->listing;
+  }
+  // The lock is not held while /proc is read; concurrent callers may both list and the
+  // later store wins.
+  auto fresh = list_processes();
+  auto slot = lock_recovering(cache());
+  slot->filled = true;
+  slot->stamp = requested;
+  slot->listing = fresh;
+  return fresh;
+}
+
+void invalidate_process_cache() {
+  auto slot = lock_recovering(cache());
+  slot->filled = false;
+  slot->listing.clear();
+}
+
+std::optional<std::string> user_data_dir_of(std::string_view command_line) {
+  const auto at = command_line.find(kSwitch);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = trim_unicode_start(command_line.substr(at + kSwitch.size()));
+  if (rest.empty()) return std::nullopt;
+  std::string_view value;
+  if (is_quote(rest.front())) {
+    const char q = rest.front();
+    rest.remove_prefix(1);
+    value = rest.substr(0, rest.find(q));
+  } else {
+    value = rest.substr(0, rest.find(" --"));
+  }
+  value = trim_unicode(value);
+  while (!value.empty() && is_quote(value.front())) value.remove_prefix(1);
+  while (!value.empty() && is_quote(value.back())) value.remove_suffix(1);
+  if (value.empty()) return std::nullopt;
+  return std::string(value);
+}
+
+std::unordered_set<std::string> running_data_dirs() {
+  std::unordered_set<std::string> dirs;
+  for (const auto& p : cached_processes())
+    if (auto d = user_data_dir_of(p.command_line)) dirs.insert(std::move(*d));
+  return dirs;
+}
+
+bool is_profile_running(const Profile& p) { return running_data_dirs().contains(p.data_dir); }
+
+std::optional<std::string> app_signature(AppKind k) {
+  switch (k) {
+    case AppKind::Claude: return "claude";
+    case AppKind::Codex: return "codex";
+    default: return std::nullopt;
+  }
+}
+
+std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessRecord>& listing, std::string_view data_dir, AppKind kind) {
+  const auto signature = app_signature(kind);
+  // An empty data directory is a substring of every command line; it names no instance.
+  if (!signature || data_dir.empty()) return {};
+  const auto candidates = candidate_paths(data_dir);
+
+  std::vector<const ProcessRecord*> app_records;
+  std::unordered_set<std::uint32_t> owned;
+  for (const auto& r : listing) {
+    if (!carries_signature(r.command_line, *signature, candidates)) continue;
+    app_records.push_back(&r);
+    for (const auto& c : candidates)
+      if (r.command_line.find(c) != std::string::npos) {
+        owned.insert(r.pid);
+        break;
+      }
+  }
+  if (owned.empty()) return {};
+  // Auxiliary processes that do not repeat the switch: follow parent links, but only
+  // through processes of the same application.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto* r : app_records)
+      if (!owned.contains(r->pid) && owned.contains(r->parent_pid)) {
+        owned.insert(r->pid);
+        grew = true;
+      }
+  }
+  std::vector<ProcessRecord> out;
+  for (const auto& r : listing)
+    if (owned.contains(r.pid)) out.push_back(r);
+  return out;
+}
+
+std::vector<RunningInstance> list_running_instances() {
+  std::vector<RunningInstance> out;
+  for (const auto& p : cached_processes())
+    if (auto d = user_data_dir_of(p.command_line)) out.push_back({p.pid, std::move(*d)});
+  return out;
+}
+
+}  // namespace velmora

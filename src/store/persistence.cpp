@@ -1,0 +1,193 @@
+#include "store/persistence.h"
+
+#include <cerrno>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace velmora {
+
+namespace {
+
+// The OS text of an error code, worded like AppError::io_errno.
+std::string os_error_text(const std::error_code& ec) {
+  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+}
+
+AppError io_from(const std::error_code& ec) { return AppError::io(os_error_text(ec)); }
+
+// errno after a failed stream operation; streams do not promise to leave it set.
+int stream_errno() { return errno != 0 ? errno : EIO; }
+
+Result<std::vector<Profile>> parse_profiles(const std::string& bytes) {
+  json doc;
+  try {
+    doc = json::parse(bytes);
+  } catch (const json::exception& e) {
+    return fail(AppError::serialization(json_error_text(e)));
+  }
+  if (!doc.is_array()) return fail(AppError::serialization(json_invalid_type(doc, "a sequence")));
+  std::vector<Profile> profiles;
+  profiles.reserve(doc.size());
+  for (const auto& element : doc) {
+    auto p = profile_from_json(element);
+    if (!p) return fail(p.error());
+    profiles.push_back(std::move(*p));
+  }
+  return profiles;
+}
+
+}  // namespace
+
+Result<std::string> read_file_bytes(const fs::path& file) {
+  try {
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail(AppError::io_errno(stream_errno()));
+    std::string bytes;
+    errno = 0;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return fail(AppError::io_errno(stream_errno()));
+    return bytes;
+  } catch (const std::exception&) {
+    // libstdc++ throws from the stream buffer when read(2) fails (a folder, for one).
+    return fail(AppError::io_errno(stream_errno()));
+  }
+}
+
+std::string to_pretty_json(const json& value) {
+  // nlohmann's indented form is byte for byte the owned files' form: "key": value,
+  // two spaces per level, "[]" / "{}" when empty, UTF-8 unescaped, no final newline.
+  return value.dump(2);
+}
+
+Status write_json_atomically(const fs::path& target, const json& value) {
+  std::error_code ec;
+  const fs::path parent = target.parent_path();
+  if (!parent.empty()) {
+    fs::create_directories(parent, ec);
+    if (ec) return fail(io_from(ec));
+  }
+  std::string bytes;
+  try {
+    bytes = to_pretty_json(value);
+  } catch (const json::exception& e) {
+    return fail(AppError::serialization(json_error_text(e)));
+  }
+  fs::path temp = target;
+  temp.replace_extension("json.tmp");
+  // Flushed before the rename, and the folder after it: otherwise a power cut soon after
+  // a save can leave an empty or missing file where the previous, complete one used to be.
+  if (auto st = platform::write_file(temp, bytes, true); !st) return st;
+  fs::rename(temp, target, ec);
+  if (ec) return fail(io_from(ec));
+  if (auto st = platform::sync_path(parent.empty() ? fs::path(".") : parent); !st) return st;
+  return {};
+}
+
+Result<std::vector<Profile>> load_profiles(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::exists(fs::status(file, ec))) return std::vector<Profile>{};
+  auto bytes = read_file_bytes(file);
+  if (!bytes) return fail(bytes.error());
+  return parse_profiles(*bytes);
+}
+
+Status save_profiles(const ProfileStore& store) {
+  json list = json::array();
+  for (const auto& p : store.profiles) list.push_back(profile_to_json(p));
+  return write_json_atomically(store.roots.profiles_config, list);
+}
+
+Status reload_profiles(ProfileStore& store) {
+  auto loaded = load_profiles(store.roots.profiles_config);
+  if (!loaded) return fail(loaded.error());
+  store.profiles = std::move(*loaded);
+  return {};
+}
+
+void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, const fs::path& new_root) {
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return;
+  auto report = [](const std::string& what) {
+    std::cerr << "[velmora] could not rewrite legacy profiles.json: " << what << "\n" << std::flush;
+  };
+  auto bytes = read_file_bytes(file);
+  if (!bytes) {
+    report(bytes.error().message());
+    return;
+  }
+  if (lossy_utf8(*bytes) != *bytes) {
+    report("stream did not contain valid UTF-8");
+    return;
+  }
+  // A plain (sorted-key) document on purpose: members the former product wrote are kept,
+  // and the next save restores the canonical order.
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(*bytes);
+  } catch (const nlohmann::json::exception&) {
+    return;
+  }
+  if (!doc.is_array()) return;
+  const std::string old_text = path_text(old_root);
+  const std::string new_text = path_text(new_root);
+  for (auto& element : doc) {
+    if (!element.is_object()) continue;
+    auto dir = element.find("dataDir");
+    if (dir != element.end() && dir->is_string()) {
+      auto text = dir->get<std::string>();
+      if (text.starts_with(old_text)) *dir = new_text + text.substr(old_text.size());
+    }
+    element["generatedAppPath"] = nullptr;
+  }
+  std::string out;
+  try {
+    out = doc.dump(2);
+  } catch (const nlohmann::json::exception& e) {
+    report(json_error_text(e));
+    return;
+  }
+  if (auto st = platform::write_file(file, out, true); !st) report(st.error().message());
+}
+
+void migrate_legacy_data(const fs::path& home, const fs::path& roaming, const fs::path& legacy_wrappers_dir) {
+  (void)home;  // the legacy launcher folder is already derived from it by the platform layer
+  const fs::path old_root = roaming / "Tarnwick";
+  const fs::path new_root = roaming / "Velmora";
+  std::error_code ec;
+  if (fs::exists(fs::status(old_root, ec)) && !fs::exists(new_root, ec)) {
+    ec.clear();
+    fs::rename(old_root, new_root, ec);
+    if (ec) {
+      std::cerr << "[velmora] could not migrate " << path_text(old_root) << " -> " << path_text(new_root) << ": "
+                << os_error_text(ec) << "\n"
+                << std::flush;
+    } else {
+      rewrite_legacy_profiles(new_root / "profiles.json", old_root, new_root);
+    }
+  }
+  ec.clear();
+  if (fs::exists(fs::symlink_status(legacy_wrappers_dir, ec))) {
+    fs::remove_all(legacy_wrappers_dir, ec);  // best effort, silently
+  }
+}
+
+Status initialize_store(ProfileStore& store) {
+  for (const fs::path* root : {&store.roots.app_support_root, &store.roots.profiles_root, &store.roots.backups_root,
+                               &store.roots.wrappers_root}) {
+    std::error_code ec;
+    fs::create_directories(*root, ec);
+    if (ec) return fail(io_from(ec));
+  }
+  auto loaded = load_profiles(store.roots.profiles_config);
+  if (!loaded) return fail(loaded.error());
+  store.profiles = std::move(*loaded);
+  return {};
+}
+
+}  // namespace velmora

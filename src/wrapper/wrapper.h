@@ -1,0 +1,48 @@
+#pragma once
+// Per-profile launchers: a script where the kind needs an environment variable, and a
+// shortcut that starts the isolated instance without Velmora.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/discovery.h"
+#include "platform/platform.h"
+#include "store/model.h"
+
+namespace velmora {
+
+struct AppCtx;
+
+// The name with " * / : < > ? \ | each replaced by "-"; nothing trimmed.
+[[nodiscard]] std::string safe_name(std::string_view name);
+// Kind label, " - ", safe name.
+[[nodiscard]] std::string base_name(AppKind kind, std::string_view name);
+[[nodiscard]] fs::path wrapper_folder(const fs::path& wrappers_root, AppKind kind);
+// "Velmora — {display name} ({name})".
+[[nodiscard]] std::string wrapper_description(AppKind kind, std::string_view name);
+
+// What generate_wrapper_files writes for a profile and an installation.
+struct WrapperPlan {
+  std::optional<platform::LauncherScript> script;
+  fs::path script_path;
+  fs::path shortcut_path;
+  platform::ShortcutSpec shortcut;
+};
+[[nodiscard]] WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const fs::path& wrappers_root);
+
+// Writes the script (where needed) and the shortcut; returns the shortcut's path.
+[[nodiscard]] Result<fs::path> generate_wrapper_files(const Profile& profile, const fs::path& wrappers_root);
+
+// Commands.
+[[nodiscard]] Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id);
+
+struct RegenerateResult {
+  std::vector<std::string> succeeded;
+  std::vector<std::string> failed;
+};
+[[nodiscard]] json regenerate_result_to_json(const RegenerateResult& r);
+// No kind: every kind. Only store errors fail the command.
+[[nodiscard]] Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppKind> kind);
+
+}  // namespace velmora

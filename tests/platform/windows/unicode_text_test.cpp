@@ -1,0 +1,63 @@
+#include "platform/windows/unicode_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velmora::win {
+namespace {
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+TEST(WinUnicodeText, LossyDecodingReplacesEachMaximalIllFormedSubpart) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80"},
+      {"a\xFF" "b", "a" + kFffd + "b"},
+      {"\xE2\x82", kFffd},                          // truncated sequence: one replacement
+      {"\xE2\x82" "x", kFffd + "x"},
+      {"\xC0\xAF", kFffd + kFffd},                  // overlong lead bytes are never valid
+      {"\xED\xA0\x80", kFffd + kFffd + kFffd},      // encoded surrogate
+      {"\xF0\x80\x80\x80", kFffd + kFffd + kFffd + kFffd},
+      {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // above U+10FFFF
+      {"\xF0\x9F\x98", kFffd},
+      {std::string("nul\0in", 6), std::string("nul\0in", 6)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
+  }
+}
+
+TEST(WinUnicodeText, TrimRemovesUnicodeWhiteSpaceOnly) {
+  EXPECT_EQ(trim_unicode(" \t\r\n x y \r\n"), "x y");
+  EXPECT_EQ(trim_unicode("\xC2\xA0\xE3\x80\x80value\xE2\x80\xA8"), "value");  // NBSP, ideographic space, LS
+  EXPECT_EQ(trim_unicode("\xE2\x80\x8Bvalue"), "\xE2\x80\x8Bvalue");          // zero-width space is not white space
+  EXPECT_EQ(trim_unicode(" \xC2\x85 "), "");
+  EXPECT_EQ(trim_unicode(""), "");
+}
+
+TEST(WinUnicodeText, SplitLinesDropsCarriageReturnsAndAFinalNewline) {
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(split_lines(""), V{});
+  EXPECT_EQ(split_lines("\n"), V{""});
+  EXPECT_EQ(split_lines("a\r\nb\r\n"), (V{"a", "b"}));
+  EXPECT_EQ(split_lines("a\n\nb"), (V{"a", "", "b"}));
+  EXPECT_EQ(split_lines("a\r\r\n"), V{"a\r"});
+}
+
+TEST(WinUnicodeText, Utf16LittleEndianIncludingSurrogatePairs) {
+  EXPECT_EQ(utf16le_bytes("A\n"), std::string("A\0\n\0", 4));
+  EXPECT_EQ(utf16le_bytes("\xC3\xA9"), std::string("\xE9\0", 2));
+  EXPECT_EQ(utf16le_bytes("\xE2\x80\x94"), "\x14\x20");                 // U+2014
+  EXPECT_EQ(utf16le_bytes("\xF0\x9F\x98\x80"), std::string("\x3D\xD8\x00\xDE", 4));     // U+1F600 = D83D DE00
+  EXPECT_EQ(utf16le_bytes("\xFF"), "\xFD\xFF");                         // invalid byte -> U+FFFD
+}
+
+}  // namespace
+}  // namespace velmora::win

@@ -1,0 +1,229 @@
+#include "platform/windows/wrapper_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/windows/cmd_model.h"
+
+namespace velmora::win {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string kData = "C:\\Users\\me\\AppData\\Roaming\\Velmora\\Profiles\\codex\\0b1e";
+const std::string kExe = "C:\\Users\\me\\AppData\\Local\\Programs\\codex\\codex.exe";
+
+TEST(WinWrapperText, ScriptTextPerKind) {
+  struct Case {
+    ScriptKind kind;
+    std::string home;
+    std::string last_line;
+  };
+  const std::vector<Case> cases = {
+      {ScriptKind::ClaudeCli, kData + "\\claude-home", "\"" + kExe + "\""},
+      {ScriptKind::CodexCli, kData + "\\codex-home", "\"" + kExe + "\""},
+      {ScriptKind::Codex, kData + "\\CodexHome", "start \"\" \"" + kExe + "\" --user-data-dir=\"" + kData + "\""},
+  };
+  for (const auto& c : cases) {
+    const std::string var(script_variable(c.kind));
+    EXPECT_EQ(wrapper_script_text(c.kind, kData, c.home, kExe).value(),
+              "@echo off\r\n"
+              "if not exist \"" + kData + "\" mkdir \"" + kData + "\"\r\n"
+              "if not exist \"" + c.home + "\" mkdir \"" + c.home + "\"\r\n"
+              "set \"" + var + "=" + c.home + "\"\r\n" +
+              c.last_line + "\r\n");
+  }
+  EXPECT_EQ(script_variable(ScriptKind::ClaudeCli), "CLAUDE_CONFIG_DIR");
+  EXPECT_EQ(script_variable(ScriptKind::Codex), "CODEX_HOME");
+  EXPECT_EQ(script_variable(ScriptKind::CodexCli), "CODEX_HOME");
+}
+
+TEST(WinWrapperText, ScriptHasNoByteOrderMarkAndOnlyCrLfLineEnds) {
+  const std::string text =
+      wrapper_script_text(ScriptKind::ClaudeCli, "C:\\caf\xC3\xA9", "C:\\caf\xC3\xA9\\claude-home", kExe).value();
+  EXPECT_FALSE(text.starts_with("\xEF\xBB\xBF"));
+  EXPECT_NE(text.find("caf\xC3\xA9"), std::string::npos);  // UTF-8 as given
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(text[i - 1], '\r');
+      ++lines;
+    } else if (text[i] == '\r') {
+      ASSERT_LT(i + 1, text.size());
+      EXPECT_EQ(text[i + 1], '\n');
+    }
+  }
+  EXPECT_EQ(lines, 6u);
+}
+
+// cmd reads script lines in the console code page: UTF-8 values need it switched first,
+// and only then (ASCII scripts stay exactly as documented).
+TEST(WinWrapperText, NonAsciiValuesSwitchTheConsoleToUtf8First) {
+  struct Case {
+    std::string data, home, exe;
+    bool switched;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\P\\1", "C:\\P\\1\\claude-home", kExe, false},
+      {"C:\\Users\\J\xC3\xBCrgen\\P\\1", "C:\\Users\\J\xC3\xBCrgen\\P\\1\\claude-home", kExe, true},
+      {"C:\\P\\1", "C:\\P\\1\\claude-home", "C:\\\xE5\xB7\xA5\xE5\x85\xB7\\claude.cmd", true},
+  };
+  for (const auto& c : cases) {
+    const std::string text = wrapper_script_text(ScriptKind::ClaudeCli, c.data, c.home, c.exe).value();
+    const std::string head = c.switched ? "@echo off\r\nchcp 65001 >nul\r\n" : "@echo off\r\n";
+    EXPECT_TRUE(text.starts_with(head + "if not exist \"" + c.data + "\" mkdir")) << text;
+  }
+}
+
+// A batch file reads "%%" as "%" and expands any other "%": doubling keeps values literal.
+TEST(WinWrapperText, PercentInValuesIsDoubled) {
+  const std::string data = "C:\\100%\\%PATH%";
+  const std::string home = data + "\\codex-home";
+  const std::string exe = "C:\\tools%1\\codex.cmd";
+  const std::string text = wrapper_script_text(ScriptKind::Codex, data, home, exe).value();
+  EXPECT_EQ(text,
+            "@echo off\r\n"
+            "if not exist \"C:\\100%%\\%%PATH%%\" mkdir \"C:\\100%%\\%%PATH%%\"\r\n"
+            "if not exist \"C:\\100%%\\%%PATH%%\\codex-home\" mkdir \"C:\\100%%\\%%PATH%%\\codex-home\"\r\n"
+            "set \"CODEX_HOME=C:\\100%%\\%%PATH%%\\codex-home\"\r\n"
+            "start \"\" \"C:\\tools%%1\\codex.cmd\" --user-data-dir=\"C:\\100%%\\%%PATH%%\"\r\n");
+  // Read as a batch file would: every % must come in pairs, each pair one literal %.
+  std::string read;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%') {
+      ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '%') << "lone % at " << i;
+      ++i;
+    }
+    read += text[i];
+  }
+  EXPECT_NE(read.find("set \"CODEX_HOME=" + home + "\""), std::string::npos);
+  EXPECT_NE(read.find("\"" + exe + "\""), std::string::npos);
+}
+
+TEST(WinWrapperText, ScriptKeepsOtherCmdCharactersInsideItsQuotes) {
+  const std::string data = "C:\\A&B (x)^!\\p";
+  const std::string home = data + "\\claude-home";
+  const std::string text = wrapper_script_text(ScriptKind::ClaudeCli, data, home, kExe).value();
+  const auto lines = std::vector<std::string>{"@echo off", "if not exist \"" + data + "\" mkdir \"" + data + "\"",
+                                              "if not exist \"" + home + "\" mkdir \"" + home + "\"",
+                                              "set \"CLAUDE_CONFIG_DIR=" + home + "\"", "\"" + kExe + "\""};
+  std::string expected;
+  for (const auto& l : lines) expected += l + "\r\n";
+  EXPECT_EQ(text, expected);
+  // Each line stays one command for cmd: the special characters are all inside quotes.
+  for (const auto& l : lines) EXPECT_TRUE(test::cmd_parse(l).operators.empty()) << l;
+}
+
+TEST(WinWrapperText, ScriptRefusesValuesThatWouldEndTheirQuotesOrLines) {
+  struct Case {
+    std::string data, home, exe, message;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\p\" & calc & \"", "C:\\h", kExe,
+       "cannot write a command script: the data directory holds a double quote, line break or NUL character: "
+       "C:\\p\" & calc & \""},
+      {"C:\\p", "C:\\h\r\ncalc", kExe,
+       "cannot write a command script: the home path holds a double quote, line break or NUL character: C:\\h\r\ncalc"},
+      {"C:\\p", "C:\\h", "C:\\e.exe\ncalc",
+       "cannot write a command script: the executable path holds a double quote, line break or NUL character: "
+       "C:\\e.exe\ncalc"},
+  };
+  for (const auto& c : cases) {
+    const auto text = wrapper_script_text(ScriptKind::Codex, c.data, c.home, c.exe);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error().message(), c.message);
+  }
+}
+
+TEST(WinWrapperText, DataDirEndingInBackslashReachesTheAppIntact) {
+  const std::string data = "C:\\Profiles\\work\\";
+  const std::string text = wrapper_script_text(ScriptKind::Codex, data, data + "CodexHome", kExe).value();
+  EXPECT_NE(text.find(" --user-data-dir=\"C:\\Profiles\\work\\\\\"\r\n"), std::string::npos);
+  // What codex.exe reads from the line `start` hands it:
+  EXPECT_EQ(test::command_line_to_argv("codex.exe --user-data-dir=\"C:\\Profiles\\work\\\\\""),
+            (Args{"codex.exe", "--user-data-dir=" + data}));
+}
+
+TEST(WinWrapperText, ShortcutScriptIsExact) {
+  const std::string_view script = shortcut_script();
+  EXPECT_EQ(script.size(), 238u);
+  EXPECT_EQ(script,
+            "\n$ws = New-Object -ComObject WScript.Shell\n$lnk = $ws.CreateShortcut($args[0])\n"
+            "$lnk.TargetPath = $args[1]\n$lnk.Arguments = $args[2]\n$lnk.WorkingDirectory = $args[3]\n"
+            "$lnk.WindowStyle = [int]$args[4]\n$lnk.Description = $args[5]\n$lnk.Save()\n");
+  EXPECT_EQ(script.find('\r'), std::string_view::npos);
+}
+
+TEST(WinWrapperText, ShortcutEncodedCommandIsTheUtf16Base64OfTheScript) {
+  // Computed separately (UTF-16LE of the script, RFC 4648 Base64).
+  const std::string expected =
+      "CgAkAHcAcwAgAD0AIABOAGUAdwAtAE8AYgBqAGUAYwB0ACAALQBDAG8AbQBPAGIAagBlAGMAdAAgAFcAUwBjAHIAaQBwAHQALgBT"
+      "AGgAZQBsAGwACgAkAGwAbgBrACAAPQAgACQAdwBzAC4AQwByAGUAYQB0AGUAUwBoAG8AcgB0AGMAdQB0ACgAJABhAHIAZwBzAFsA"
+      "MABdACkACgAkAGwAbgBrAC4AVABhAHIAZwBlAHQAUABhAHQAaAAgAD0AIAAkAGEAcgBnAHMAWwAxAF0ACgAkAGwAbgBrAC4AQQBy"
+      "AGcAdQBtAGUAbgB0AHMAIAA9ACAAJABhAHIAZwBzAFsAMgBdAAoAJABsAG4AawAuAFcAbwByAGsAaQBuAGcARABpAHIAZQBjAHQA"
+      "bwByAHkAIAA9ACAAJABhAHIAZwBzAFsAMwBdAAoAJABsAG4AawAuAFcAaQBuAGQAbwB3AFMAdAB5AGwAZQAgAD0AIABbAGkAbgB0"
+      "AF0AJABhAHIAZwBzAFsANABdAAoAJABsAG4AawAuAEQAZQBzAGMAcgBpAHAAdABpAG8AbgAgAD0AIAAkAGEAcgBnAHMAWwA1AF0A"
+      "CgAkAGwAbgBrAC4AUwBhAHYAZQAoACkACgA=";
+  EXPECT_EQ(expected.size(), 636u);
+  EXPECT_EQ(shortcut_encoded_command(), expected);
+}
+
+TEST(WinWrapperText, ShortcutInvocationPassesValuesOnlyAsArguments) {
+  const ShortcutFields f{"C:\\W\\codex\\Codex - $(calc) \"q\".lnk", "C:\\Windows\\system32\\cmd.exe",
+                         "/c \"\"C:\\W\\codex\\Codex - $(calc) -q-.cmd\"\"", "C:\\W\\codex", 7,
+                         "Velmora \xE2\x80\x94 Codex ($(calc) \"q\")"};
+  const Invocation inv = shortcut_invocation(f);
+  EXPECT_EQ(inv.program, "powershell.exe");
+  EXPECT_EQ(inv.args, (Args{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand",
+                            shortcut_encoded_command(), "--", f.path, f.target, f.arguments, f.working_dir, "7",
+                            f.description}));
+  // And powershell.exe reads each value back unchanged from the command line.
+  const auto argv = test::command_line_to_argv(command_line(inv).value());
+  EXPECT_EQ(Args(argv.begin() + 1, argv.end()), inv.args);
+}
+
+TEST(WinWrapperText, ShortcutArgumentTexts) {
+  EXPECT_EQ(desktop_shortcut_arguments("C:\\P\\claude\\1"), "--user-data-dir=\"C:\\P\\claude\\1\"");
+  EXPECT_EQ(desktop_shortcut_arguments("C:\\a \"b\""), "--user-data-dir=\"C:\\a \\\"b\\\"\"");
+  EXPECT_EQ(script_shortcut_arguments("C:\\W\\codex-cli\\Codex CLI - Work- main.cmd"),
+            "/c \"\"C:\\W\\codex-cli\\Codex CLI - Work- main.cmd\"\"");
+  // Claude reads back exactly the data directory, whatever it ends with or holds.
+  for (const std::string data : {"C:\\P\\1", "C:\\P\\1\\", "C:\\a \"b\"", "C:\\x\\\"y\\\\", "D:\\"}) {
+    EXPECT_EQ(test::command_line_to_argv("claude.exe " + desktop_shortcut_arguments(data)),
+              (Args{"claude.exe", "--user-data-dir=" + data}))
+        << data;
+  }
+  // cmd.exe /c drops the outer pair of quotes and runs the script path as one token.
+  const auto run = test::cmd_run_text(script_shortcut_arguments("C:\\W\\A&B (1)\\Codex - x.cmd").substr(3), {});
+  EXPECT_EQ(run.commands, Args{"\"C:\\W\\A&B (1)\\Codex - x.cmd\""});
+}
+
+TEST(WinWrapperText, ExitCodeText) {
+  struct Case {
+    std::uint32_t code;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {0, "exit code: 0"},           {1, "exit code: 1"},
+      {2147483647u, "exit code: 2147483647"}, {0x80000000u, "exit code: 0x80000000"},
+      {0xC0000135u, "exit code: 0xC0000135"}, {0xFFFFFFFFu, "exit code: 0xFFFFFFFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exit_code_text(c.code), c.text);
+}
+
+TEST(WinWrapperText, ShortcutFailureMessages) {
+  EXPECT_EQ(shortcut_exit_error(1, "\r\n  New-Object : Retrieving the COM class factory failed \xFF\r\n").message(),
+            "powershell shortcut create exited with exit code: 1 (New-Object : Retrieving the COM class factory "
+            "failed \xEF\xBF\xBD)");
+  EXPECT_EQ(shortcut_exit_error(0xC0000135u, "").message(),
+            "powershell shortcut create exited with exit code: 0xC0000135 ()");
+  const AppError launch = powershell_launch_error("The system cannot find the file specified. (os error 2)");
+  EXPECT_EQ(launch.kind(), AppError::Kind::Message);
+  EXPECT_EQ(launch.message(), "powershell launch: The system cannot find the file specified. (os error 2)");
+}
+
+}  // namespace
+}  // namespace velmora::win

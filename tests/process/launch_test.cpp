@@ -1,0 +1,260 @@
+// Launching against real processes: the fake application installed under the names that
+// discovery looks for, started through the generated launcher or directly.
+#include "process/launch.h"
+
+#include <gtest/gtest.h>
+
+#include "process/stop.h"
+#include "store/history.h"
+#include "support/launch_fixtures.h"
+#include "support/test_env.h"
+#include "wrapper/wrapper.h"
+
+namespace velmora {
+namespace {
+
+using namespace velmora::testing;
+
+class LaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx = make_ctx(env.home(), env.wrappers_root());
+    ASSERT_NE(ctx, nullptr);
+  }
+  std::vector<HistoryEntry> history() { return lock_recovering(ctx->history)->newest_first(); }
+  Profile stored(const Uuid& id) {
+    auto store = lock_recovering(ctx->profile_store);
+    return store->profiles[*find_profile(*store, id)];
+  }
+  // The fake desktop app records its start; the record names its pid and argv.
+  json wait_record(const fs::path& rec) {
+    EXPECT_TRUE(wait_until([&] { return fs::exists(rec); }, std::chrono::seconds(10))) << rec;
+    return read_json(rec);
+  }
+  bool running(const Profile& p) {
+    invalidate_process_cache();
+    return is_profile_running(p);
+  }
+
+  TestEnv env;
+  InstanceReaper reaper;  // declared after env: ends instances before the folders go
+  std::unique_ptr<AppCtx> ctx;
+  LaunchTestShell shell;
+};
+
+TEST_F(LaunchTest, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
+  env.install_fake_app("claude-desktop");
+  const fs::path rec = env.root() / "claude.rec";
+  ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
+  const Profile p = add_profile(*ctx, AppKind::Claude, "Work", (env.root() / "data" / "work").string());
+  reaper.watch(p.data_dir, p.app_kind);
+
+  auto first = launch_profile(*ctx, shell, p.id);
+  ASSERT_TRUE(first) << first.error().message();
+  EXPECT_FALSE(first->already_running);
+  ASSERT_TRUE(first->wrapper_path);
+  EXPECT_EQ(*first->wrapper_path, (env.wrappers_root() / "claude" / "Claude - Work.desktop").string());
+  EXPECT_EQ(first->profile.generated_app_path, first->wrapper_path);
+  EXPECT_TRUE(first->profile.last_launched_at);
+  EXPECT_EQ(launch_result_to_json(*first)["info"]["kind"], "claude");
+
+  const json started = wait_record(rec);
+  ASSERT_EQ(started["argv"].size(), 2U);
+  EXPECT_EQ(started["argv"][1], "--user-data-dir=" + p.data_dir);
+  EXPECT_TRUE(fs::is_directory(p.data_dir));
+  ASSERT_TRUE(wait_until([&] { return running(p); }));
+
+  // Books: the store file, the history, the preference, the tray.
+  EXPECT_EQ(stored(p.id).generated_app_path, first->wrapper_path);
+  const json file = read_json(env.profiles_json());
+  EXPECT_EQ(file[0]["generatedAppPath"], *first->wrapper_path);
+  EXPECT_TRUE(file[0]["lastLaunchedAt"].is_string());
+  ASSERT_FALSE(history().empty());
+  EXPECT_EQ(history()[0].message, "launched via wrapper .app");
+  EXPECT_EQ(history()[0].profile_name, "Work");
+  EXPECT_EQ(read_json(ctx->preferences_path)["lastLaunchedProfileId"], to_string(p.id));
+  EXPECT_EQ(shell.tray_refreshes, 1);
+
+  // Second launch: nothing new starts, the stored launcher is reported.
+  fs::remove(rec);
+  auto again = launch_profile(*ctx, shell, p.id);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->already_running);
+  EXPECT_EQ(again->wrapper_path, first->wrapper_path);
+  EXPECT_EQ(history()[0].message, "launched via wrapper .app");
+  EXPECT_EQ(instance_of(p.data_dir, p.app_kind).size(), 1U);
+  EXPECT_FALSE(fs::exists(rec));
+
+  auto stopped = stop_profile(*ctx, shell, p.id);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(*stopped, 1U);
+  EXPECT_EQ(history()[0].message, "stopped 1 process(es)");
+  EXPECT_FALSE(running(p));
+}
+
+// Data folders that a careless launcher would split, expand or execute.
+TEST_F(LaunchTest, HostileDataFoldersLaunchLiterallyThroughTheCodexScript) {
+  env.install_fake_app("codex-desktop");
+  const std::vector<std::string> names{"it's \"q\"", "$(touch INJ) `touch INJ` $HOME", "a & b; c | d", "100% %u %%", "line\nbreak",
+                                       " spaced  out "};
+  int n = 0;
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    const fs::path rec = env.root() / ("codex" + std::to_string(n++) + ".rec");
+    ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
+    const Profile p = add_profile(*ctx, AppKind::Codex, "P" + std::to_string(n), (env.root() / "data" / name).string());
+    reaper.watch(p.data_dir, p.app_kind);
+    auto r = launch_profile(*ctx, shell, p.id);
+    ASSERT_TRUE(r) << r.error().message();
+    ASSERT_TRUE(r->wrapper_path);
+    const json started = wait_record(rec);
+    ASSERT_EQ(started["argv"].size(), 2U);
+    EXPECT_EQ(started["argv"][1], "--user-data-dir=" + p.data_dir);
+    EXPECT_EQ(started["env"]["CODEX_HOME"], p.data_dir + "/CodexHome");
+    EXPECT_TRUE(fs::is_directory(p.data_dir + "/CodexHome"));
+    EXPECT_EQ(stop_profile_instances(p.data_dir, p.app_kind), 1U);
+  }
+  EXPECT_FALSE(fs::exists(fs::current_path() / "INJ"));
+  EXPECT_FALSE(fs::exists(env.wrappers_root() / "codex" / "INJ"));
+}
+
+TEST_F(LaunchTest, LauncherFailureFallsBackToADirectStart) {
+  env.install_fake_app("codex-desktop");
+  const fs::path rec = env.root() / "direct.rec";
+  ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
+  // A file where the launcher folder must go: generation fails, the app still starts.
+  fs::create_directories(env.wrappers_root());
+  write_text(env.wrappers_root() / "codex", "not a folder");
+  const Profile p = add_profile(*ctx, AppKind::Codex, "Direct", (env.root() / "data" / "direct").string());
+  reaper.watch(p.data_dir, p.app_kind);
+
+  ::testing::internal::CaptureStderr();
+  auto r = launch_profile(*ctx, shell, p.id);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_FALSE(r->wrapper_path);
+  EXPECT_FALSE(r->profile.generated_app_path);
+  EXPECT_EQ(err.rfind("[velmora] wrapper generation failed, falling back to direct exec: io error: ", 0), 0U) << err;
+  EXPECT_EQ(err.back(), '\n');
+  const json started = wait_record(rec);
+  EXPECT_EQ(started["argv"][1], "--user-data-dir=" + p.data_dir);
+  EXPECT_EQ(started["env"]["CODEX_HOME"], p.data_dir + "/CodexHome");
+  EXPECT_EQ(history()[0].message, "launched directly");
+  EXPECT_TRUE(launch_result_to_json(*r)["wrapperPath"].is_null());
+}
+
+// Console tools run in the terminal; their launcher hops through the script, which puts
+// the variable into the tool's environment. They are launched again even while open.
+TEST_F(LaunchTest, CommandLineToolOpensInTheTerminalEveryTime) {
+  const fs::path term = write_stand_in_terminal(env.root() / "term");
+  ScopedEnv terminal("TERMINAL", term.string());
+  env.install_fake_app("claude");
+  const fs::path rec = env.root() / "cli.rec";
+  ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
+  ScopedEnv oneshot("VELMORA_FAKE_ONESHOT", "1");
+  const std::string name = "Ops \"A&B\" $(x)";
+  const Profile p = add_profile(*ctx, AppKind::ClaudeCli, name, (env.root() / "data" / "cli 'x'").string());
+
+  for (int round = 0; round < 2; ++round) {
+    fs::remove(rec);
+    fs::remove(env.root() / "term" / "term.out");
+    auto r = launch_profile(*ctx, shell, p.id);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_FALSE(r->already_running);
+    ASSERT_TRUE(r->wrapper_path);
+    EXPECT_EQ(*r->wrapper_path, (env.wrappers_root() / "claude-cli" / "Claude CLI - Ops -A&B- $(x).desktop").string());
+    const Record t = read_record(env.root() / "term" / "term.out");
+    ASSERT_GE(t.args.size(), 2U);
+    EXPECT_EQ(t.args[0], "-T");
+    EXPECT_EQ(t.args[1], "Velmora \u2014 Claude Code (CLI) (" + name + ")");
+    const json started = wait_record(rec);
+    EXPECT_EQ(started["env"]["CLAUDE_CONFIG_DIR"], p.data_dir + "/claude-home");
+    EXPECT_EQ(started["argv"].size(), 1U);
+  }
+  EXPECT_FALSE(fs::exists(env.root() / "term" / "x"));
+}
+
+TEST_F(LaunchTest, DirectConsoleStartShowsTheNameLiterallyAndKeepsTheVariableOutOfTheText) {
+  const fs::path term = write_stand_in_terminal(env.root() / "term");
+  ScopedEnv terminal("TERMINAL", term.string());
+  const fs::path exe = env.install_fake_app("codex");
+  const fs::path rec = env.root() / "cli.rec";
+  ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
+  ScopedEnv oneshot("VELMORA_FAKE_ONESHOT", "1");
+  Profile p;
+  p.app_kind = AppKind::CodexCli;
+  p.name = "it's \"my\" & `that` $HOME %PATH%";
+  p.data_dir = (env.root() / "data $x").string();
+  ASSERT_TRUE(start_directly(p, InstalledApp{AppKind::CodexCli, exe.string(), std::nullopt}));
+
+  const Record t = read_record(env.root() / "term" / "term.out");
+  ASSERT_GE(t.args.size(), 6U);
+  EXPECT_EQ(t.args[1], "Velmora - " + p.name);
+  EXPECT_EQ(t.args[2], "-e");
+  EXPECT_EQ(t.args[5].find(p.name), std::string::npos);
+  EXPECT_EQ(t.args[5].find(p.data_dir), std::string::npos);
+  EXPECT_EQ(t.env_value("CODEX_HOME"), p.data_dir + "/codex-home");
+  const json started = wait_record(rec);
+  EXPECT_EQ(started["env"]["CODEX_HOME"], p.data_dir + "/codex-home");
+}
+
+TEST_F(LaunchTest, RestartReplacesTheRunningInstance) {
+  env.install_fake_app("claude-desktop");
+  const fs::path rec = env.root() / "claude.rec";
+  ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
+  const Profile p = add_profile(*ctx, AppKind::Claude, "R", (env.root() / "data" / "r").string());
+  reaper.watch(p.data_dir, p.app_kind);
+  ASSERT_TRUE(launch_profile(*ctx, shell, p.id));
+  const auto first_pid = wait_record(rec)["pid"].get<long>();
+  fs::remove(rec);
+
+  auto r = restart_profile(*ctx, shell, p.id);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_FALSE(r->already_running);
+  const auto second_pid = wait_record(rec)["pid"].get<long>();
+  EXPECT_NE(first_pid, second_pid);
+  EXPECT_FALSE(platform::process_alive(static_cast<std::uint32_t>(first_pid)));
+  EXPECT_TRUE(platform::process_alive(static_cast<std::uint32_t>(second_pid)));
+  EXPECT_EQ(shell.tray_refreshes, 2);
+}
+
+TEST_F(LaunchTest, MissingApplicationOrProfileChangesNothing) {
+  const Profile p = add_profile(*ctx, AppKind::Claude, "None", (env.root() / "data" / "none").string());
+  const std::string before = slurp(env.profiles_json());
+  auto r = launch_profile(*ctx, shell, p.id);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), AppError::Kind::AppNotInstalled);
+  auto cli = add_profile(*ctx, AppKind::CodexCli, "Cli", (env.root() / "data" / "cli").string());
+  auto rc = launch_profile(*ctx, shell, cli.id);
+  ASSERT_FALSE(rc);
+  EXPECT_EQ(rc.error().message(), "could not find the `codex` command on PATH. install it with: npm install -g @openai/codex");
+  auto official = launch_official(*ctx, AppKind::Codex);
+  ASSERT_FALSE(official);
+  EXPECT_TRUE(history().empty());
+  EXPECT_EQ(shell.tray_refreshes, 0);
+  EXPECT_FALSE(fs::exists(ctx->preferences_path));
+
+  const Uuid unknown = new_profile_id();
+  EXPECT_EQ(launch_profile(*ctx, shell, unknown).error().message(), "profile not found");
+  EXPECT_EQ(restart_profile(*ctx, shell, unknown).error().message(), "profile not found");
+  EXPECT_EQ(stop_profile(*ctx, shell, unknown).error().message(), "profile not found");
+  EXPECT_EQ(generate_wrapper(*ctx, unknown).error().message(), "profile not found");
+  EXPECT_TRUE(history().empty());
+  EXPECT_EQ(slurp(env.profiles_json()), before);
+}
+
+TEST_F(LaunchTest, OfficialDesktopAppStartsWithoutAProfile) {
+  env.install_fake_app("claude-desktop");
+  const fs::path rec = env.root() / "official.rec";
+  ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
+  ScopedEnv oneshot("VELMORA_FAKE_ONESHOT", "1");
+  auto app = launch_official(*ctx, AppKind::Claude);
+  ASSERT_TRUE(app) << app.error().message();
+  EXPECT_EQ(wait_record(rec)["argv"].size(), 1U);
+  ASSERT_EQ(history().size(), 1U);
+  EXPECT_EQ(history()[0].message, "opened Claude Desktop");
+  EXPECT_FALSE(history()[0].profile_name);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,123 @@
+// Start-up through the real program entry (velmoractl), on a throw-away home.
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "store/model.h"
+#include "support/test_env.h"
+
+namespace velmora {
+namespace {
+
+using testing::TestEnv;
+using testing::read_text;
+using testing::write_text;
+
+constexpr std::string_view kFatal = "failed to initialize Velmora profile store: ";
+
+TEST(StoreStartup, FirstStartCreatesRootsAndWritesNothingElse) {
+  TestEnv env;
+  auto r = env.ctl("get_preferences");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.value(), json::parse(R"({"theme": "system", "autoGenerateWrappers": true, "language": "zh",
+      "firstRunCompleted": false, "globalShortcutsEnabled": true, "lastLaunchedProfileId": null, "autoPurgeCacheOnStop": false})"));
+  for (const auto& root : {env.app_root(), env.app_root() / "Profiles", env.app_root() / "Profile Backups", env.wrappers_root()}) {
+    EXPECT_TRUE(fs::is_directory(root)) << root;
+  }
+  EXPECT_FALSE(fs::exists(env.profiles_json()));
+  EXPECT_FALSE(fs::exists(env.app_root() / "preferences.json"));
+  EXPECT_EQ(env.ctl("list_profiles").value(), json::array());
+}
+
+TEST(StoreStartup, DamagedProfileListIsAFatalStopThatTouchesNothing) {
+  struct Case {
+    std::string bytes;
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {"", "serialization error: "},  // a zero-byte file is not an empty list
+      {"[{\"id\": 1}", "serialization error: "},
+      {"[{\"id\": \"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\"}]", "serialization error: missing field `name`"},
+  };
+  for (const auto& c : cases) {
+    TestEnv env;
+    write_text(env.profiles_json(), c.bytes);
+    auto r = env.ctl("list_profiles");
+    EXPECT_EQ(r.exit_code, 101) << c.bytes;
+    EXPECT_TRUE(r.err.starts_with(std::string(kFatal) + c.error_start)) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_text(env.profiles_json()), c.bytes);
+    EXPECT_FALSE(fs::exists(env.app_root() / "profiles.json.tmp"));
+    EXPECT_FALSE(fs::exists(env.app_root() / "preferences.json"));
+  }
+}
+
+TEST(StoreStartup, RootThatCannotBeCreatedIsAFatalStop) {
+  TestEnv env;
+  write_text(env.app_root(), "a file where the application folder belongs");
+  auto r = env.ctl("list_profiles");
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_TRUE(r.err.starts_with(std::string(kFatal) + "io error: ")) << r.err;
+  EXPECT_EQ(read_text(env.app_root()), "a file where the application folder belongs");
+}
+
+TEST(StoreStartup, DamagedPreferencesGiveDefaultsAndStayUntouched) {
+  TestEnv env;
+  write_text(env.app_root() / "preferences.json", "{\"theme\": \"Dark\"");
+  auto r = env.ctl("get_preferences");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.value()["theme"], "system");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_text(env.app_root() / "preferences.json"), "{\"theme\": \"Dark\"");
+}
+
+TEST(StoreStartup, FormerProductsDataIsMovedBeforeLoading) {
+  TestEnv env;
+  const fs::path old_root = env.roaming() / "Tarnwick";
+  const std::string id = "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c";
+  write_text(old_root / "profiles.json",
+             R"([{"id": ")" + id + R"(", "appKind": "claude-cli", "name": "Old", "color": "green", "dataDir": ")" +
+                 (old_root / "Profiles" / "claude-cli" / id).string() +
+                 R"(", "generatedAppPath": "/somewhere/Old.desktop", "createdAt": "2024-01-02T03:04:05+02:00"}])");
+  write_text(old_root / "Profiles" / "claude-cli" / id / "settings.json", "{}");
+  const fs::path legacy_wrappers = env.home() / ".local" / "share" / "applications" / "Tarnwick";
+  write_text(legacy_wrappers / "claude-cli" / "Old.desktop", "[Desktop Entry]");
+
+  auto r = env.ctl("list_profiles");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const json list = r.value();
+  ASSERT_EQ(list.size(), 1U);
+  EXPECT_EQ(list[0]["dataDir"], (env.app_root() / "Profiles" / "claude-cli" / id).string());
+  EXPECT_TRUE(list[0]["generatedAppPath"].is_null());
+  EXPECT_EQ(list[0]["createdAt"], "2024-01-02T01:04:05Z");
+  EXPECT_EQ(list[0]["isRunning"], false);
+  EXPECT_EQ(read_text(env.app_root() / "Profiles" / "claude-cli" / id / "settings.json"), "{}");
+  EXPECT_FALSE(fs::exists(old_root));
+  EXPECT_FALSE(fs::exists(legacy_wrappers));
+}
+
+TEST(StoreStartup, BothFoldersPresentKeepsTheFormerOne) {
+  TestEnv env;
+  write_text(env.roaming() / "Tarnwick" / "profiles.json", "[]");
+  write_text(env.profiles_json(), "[]");
+  auto r = env.ctl("list_profiles");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_text(env.roaming() / "Tarnwick" / "profiles.json"), "[]");
+}
+
+TEST(StoreStartup, RedirectedConfigFolderHoldsDataWhileLaunchersStayHome) {
+  TestEnv env;
+  const fs::path elsewhere = env.root() / "share" / "roaming";
+  platform::set_env_var("XDG_CONFIG_HOME", elsewhere.string());  // restored by TestEnv
+  auto r = env.ctl("create_profile", json{{"args", {{"appKind", "codex-cli"}, {"name", "Work"}, {"color", "blue"}}}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.value()["dataDir"].get<std::string>().starts_with((elsewhere / "Velmora" / "Profiles" / "codex-cli").string()));
+  EXPECT_TRUE(fs::exists(elsewhere / "Velmora" / "profiles.json"));
+  EXPECT_TRUE(fs::is_directory(env.wrappers_root()));
+  EXPECT_FALSE(fs::exists(env.app_root()));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,77 @@
+#pragma once
+// Test fixture: a throw-away HOME with XDG folders, a private bin folder first on PATH,
+// the fake official application, and bookkeeping of every process the test starts so that
+// exactly those (and their descendants) are ended afterwards.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/json.h"
+#include "platform/platform.h"
+
+namespace velmora::testing {
+
+namespace fs = std::filesystem;
+
+struct CtlResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+  // The stdout line parsed as JSON (discarded when it is not JSON).
+  [[nodiscard]] json value() const;
+  // stdout split into lines, each parsed.
+  [[nodiscard]] std::vector<json> lines() const;
+};
+
+class TestEnv {
+ public:
+  TestEnv();
+  ~TestEnv();
+  TestEnv(const TestEnv&) = delete;
+  TestEnv& operator=(const TestEnv&) = delete;
+
+  [[nodiscard]] const fs::path& root() const { return root_; }
+  [[nodiscard]] fs::path home() const { return root_ / "home"; }
+  [[nodiscard]] fs::path bin() const { return root_ / "bin"; }
+  [[nodiscard]] fs::path roaming() const { return home() / ".config"; }
+  [[nodiscard]] fs::path app_root() const { return roaming() / "Velmora"; }
+  [[nodiscard]] fs::path profiles_json() const { return app_root() / "profiles.json"; }
+  [[nodiscard]] fs::path wrappers_root() const { return home() / ".local" / "share" / "applications" / "velmora"; }
+
+  // The fake application under `name` in bin (a symbolic link, so argv[0] carries the name).
+  fs::path install_fake_app(const std::string& name);
+  fs::path install_fake_app_at(const fs::path& path);
+  // An executable shell script in bin.
+  fs::path write_script(const std::string& name, const std::string& body);
+
+  // Starts a child the test owns; it and its descendants are ended at teardown.
+  std::uint32_t start(const fs::path& program, const std::vector<std::string>& args, const platform::EnvVars& env = {});
+  // Ends a started child (with descendants) now.
+  void stop(std::uint32_t pid);
+  // A process that is not our child (started detached) but that the test must end.
+  void adopt(std::uint32_t pid) { adopted_.push_back(pid); }
+
+  // velmoractl with one command, or with request lines on standard input.
+  [[nodiscard]] CtlResult ctl(const std::string& cmd, const std::optional<json>& args = std::nullopt) const;
+  [[nodiscard]] CtlResult ctl_raw(const std::vector<std::string>& argv) const;
+  [[nodiscard]] CtlResult ctl_lines(const std::vector<std::string>& lines) const;
+
+ private:
+  fs::path root_;
+  std::map<std::string, std::optional<std::string>> saved_env_;
+  std::vector<std::uint32_t> started_;
+  std::vector<std::uint32_t> adopted_;
+};
+
+// Polls `done` until it holds or `limit` passes.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+std::string read_text(const fs::path& p);
+void write_text(const fs::path& p, const std::string& bytes);
+
+}  // namespace velmora::testing

@@ -1,0 +1,360 @@
+import { act, fireEvent, screen, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { deferred, FakeBridge, linuxShellState } from '../testing/fakeBridge';
+import { profile } from '../testing/fixtures';
+import { dialogs, rowOf, toastText, toastTone } from '../testing/queries';
+import { renderApp, settle } from '../testing/renderApp';
+import type { DataSize, HistoryEntry, Profile } from '../lib/model';
+
+async function click(el: HTMLElement) {
+  await act(async () => {
+    fireEvent.click(el);
+  });
+  await settle();
+}
+
+async function type(el: HTMLElement, value: string) {
+  await act(async () => {
+    fireEvent.change(el, { target: { value } });
+  });
+}
+
+async function escape() {
+  await act(async () => {
+    fireEvent.keyDown(window, { key: 'Escape' });
+  });
+  await settle();
+}
+
+function dialog(name: string | RegExp): HTMLElement {
+  return screen.getByRole('dialog', { name });
+}
+
+const size = (purgeable: number): DataSize => ({
+  total: 13 * 1048576,
+  purgeable,
+  totalDisplay: '13.0 MiB',
+  purgeableDisplay: purgeable ? '10.0 MiB' : '0 B',
+});
+
+describe('create dialog', () => {
+  it('sends the trimmed name, colour and import flag, then toasts and closes', async () => {
+    const bridge = new FakeBridge().on('create_profile', (a) => profile({ name: a.args.name }));
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'New' }));
+    const d = dialog('New Profile · Claude Desktop');
+    const create = within(d).getByRole('button', { name: 'Create' });
+    const input = within(d).getByPlaceholderText('Work, Personal, Client');
+    expect(input).toHaveFocus();
+    expect(create).toBeDisabled();
+    await type(input, '   ');
+    expect(create).toBeDisabled();
+    await type(input, '  Work  ');
+    await click(within(d).getByRole('button', { name: 'green' }));
+    await click(within(d).getByRole('checkbox'));
+    await click(create);
+    expect(bridge.callsOf('create_profile')[0]?.args).toEqual({
+      args: { appKind: 'claude', name: 'Work', color: 'green', importDefaultData: true },
+    });
+    expect(toastText()).toBe('Created · Work');
+    expect(dialogs()).toHaveLength(0);
+  });
+
+  it('stays open with what was typed when the back-end refuses', async () => {
+    const bridge = new FakeBridge().fail('create_profile', "a profile named 'Work' already exists");
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'New' }));
+    const input = within(dialog(/New Profile/)).getByRole('textbox');
+    await type(input, 'Work');
+    await act(async () => {
+      fireEvent.submit(input.closest('form')!);
+    });
+    await settle();
+    expect(toastText()).toBe("a profile named 'Work' already exists");
+    expect(input).toHaveValue('Work');
+  });
+
+  it('shows the storage hint for the selected kind', async () => {
+    await renderApp();
+    await click(screen.getByRole('button', { name: 'Codex CLI' }));
+    await click(screen.getByRole('button', { name: 'New' }));
+    expect(dialog(/New Profile/).querySelector('.hint-code')).toHaveTextContent('Profiles/codex-cli/<id> · --user-data-dir');
+  });
+});
+
+describe('edit dialog', () => {
+  async function openEdit(p: Profile, bridge = new FakeBridge().on('profile_data_size', size(10 * 1048576))) {
+    bridge.on('list_profiles', [p]);
+    await renderApp(bridge);
+    await click(within(rowOf(p.name)).getByRole('button', { name: new RegExp(p.name) }));
+    return { bridge, d: dialog('Edit Profile') };
+  }
+
+  it('is dirty only while the trimmed name or colour differs', async () => {
+    const { d } = await openEdit(profile({ name: 'Work', color: 'blue' }));
+    const save = within(d).getByRole('button', { name: 'Save' });
+    const input = within(d).getByRole('textbox');
+    expect(save).toBeDisabled();
+    await type(input, 'Work2');
+    expect(save).toBeEnabled();
+    await type(input, '  Work ');
+    expect(save).toBeDisabled();
+    await type(input, '   ');
+    expect(save).toBeDisabled();
+    await click(within(d).getByRole('button', { name: 'orange' }));
+    expect(save).toBeDisabled();
+    await type(input, 'Work');
+    expect(save).toBeEnabled();
+    await click(within(d).getByRole('button', { name: 'blue' }));
+    expect(save).toBeDisabled();
+  });
+
+  it.each([
+    ['colour only', { name: 'Work', color: 'gray', generatedAppPath: '/w.desktop' }, ['update_profile_color'], 'Saved', 'success'],
+    ['name without wrapper', { name: 'Job', color: 'blue', generatedAppPath: null }, ['rename_profile'], 'Saved', 'success'],
+    [
+      'name with wrapper',
+      { name: 'Job', color: 'blue', generatedAppPath: '/w.desktop' },
+      ['rename_profile'],
+      'Wrapper app was deleted after rename; it will be regenerated on next launch.',
+      'info',
+    ],
+    ['both', { name: 'Job', color: 'green', generatedAppPath: null }, ['rename_profile', 'update_profile_color'], 'Saved', 'success'],
+  ] as const)('saving %s', async (_label, edit, cmds, text, tone) => {
+    const p = profile({ name: 'Work', color: 'blue', generatedAppPath: edit.generatedAppPath });
+    const { bridge, d } = await openEdit(p);
+    await type(within(d).getByRole('textbox'), edit.name);
+    if (edit.color !== 'blue') await click(within(d).getByRole('button', { name: edit.color }));
+    bridge.reset();
+    await click(within(d).getByRole('button', { name: 'Save' }));
+    expect(bridge.calls.filter((c) => c.cmd !== 'list_profiles').map((c) => c.cmd)).toEqual(cmds);
+    expect(toastText()).toBe(text);
+    expect(toastTone()).toBe(tone);
+    expect(dialogs()).toHaveLength(0);
+  });
+
+  it('keeps a rename that succeeded before a failed colour change, and stays open', async () => {
+    const bridge = new FakeBridge().fail('update_profile_color', 'io error: disk full');
+    const { d } = await openEdit(profile({ name: 'Work' }), bridge);
+    await type(within(d).getByRole('textbox'), 'Job');
+    await click(within(d).getByRole('button', { name: 'purple' }));
+    await click(within(d).getByRole('button', { name: 'Save' }));
+    expect(bridge.callsOf('rename_profile')).toHaveLength(1);
+    expect(toastText()).toBe('io error: disk full');
+    expect(dialogs()).toHaveLength(1);
+  });
+
+  it('shows the sizes, loading marks and purges', async () => {
+    const pending = deferred<DataSize>();
+    const bridge = new FakeBridge().on('profile_data_size', () => pending.promise).on('purge_profile_cache', { bytesFreed: 1, profileName: 'Work' });
+    const { d } = await openEdit(profile({ name: 'Work' }), bridge);
+    expect(within(d).getByTestId('size-total')).toHaveTextContent('…');
+    const purge = within(d).getByRole('button', { name: 'Purge cache' });
+    expect(purge).toBeDisabled();
+    await act(async () => pending.resolve(size(10 * 1048576)));
+    await settle();
+    expect(within(d).getByTestId('size-total')).toHaveTextContent('13.0 MiB');
+    expect(within(d).getByTestId('size-purgeable')).toHaveTextContent('10.0 MiB');
+    bridge.on('profile_data_size', size(0));
+    await click(purge);
+    expect(toastText()).toBe('Purged · Work');
+    expect(within(d).getByTestId('size-purgeable')).toHaveTextContent('0 B');
+    expect(within(d).getByRole('button', { name: 'Purge cache' })).toBeDisabled();
+  });
+
+  it.each([
+    ['a running profile', { isRunning: true }, size(5), "Stop the profile first — can't purge a running profile's cache."],
+    ['nothing reclaimable', {}, size(0), null],
+  ])('cannot purge %s', async (_l, extra, s, tooltip) => {
+    const bridge = new FakeBridge().on('profile_data_size', s);
+    const { d } = await openEdit(profile({ name: 'Work', ...extra }), bridge);
+    const purge = within(d).getByRole('button', { name: 'Purge cache' });
+    expect(purge).toBeDisabled();
+    if (tooltip) expect(purge).toHaveAttribute('title', tooltip);
+  });
+
+  it('a failed size shows dashes and an error toast', async () => {
+    const bridge = new FakeBridge().fail('profile_data_size', 'profile not found');
+    const { d } = await openEdit(profile({ name: 'Work' }), bridge);
+    expect(within(d).getByTestId('size-total')).toHaveTextContent('—');
+    expect(toastText()).toBe('profile not found');
+  });
+
+  it('shows the wrapper notice only with wrapper support', async () => {
+    const { d } = await openEdit(profile({ name: 'Work' }));
+    expect(d).toHaveTextContent('Generate or repair Dock-ready wrapper apps for the selected app.');
+  });
+});
+
+describe('Escape', () => {
+  it.each([
+    ['create', async () => click(screen.getByRole('button', { name: 'New' }))],
+    ['edit', async () => click(within(rowOf('Work')).getByRole('button', { name: /Work/ }))],
+    ['settings', async () => click(screen.getByRole('button', { name: 'Settings' }))],
+    ['diagnostics', async () => click(screen.getByRole('button', { name: 'Open Diagnostics' }))],
+    ['history', async () => click(screen.getByRole('button', { name: 'History' }))],
+  ])('closes the %s dialog, as does the backdrop', async (_name, open) => {
+    const bridge = new FakeBridge().on('list_profiles', [profile({ name: 'Work' })]);
+    await renderApp(bridge);
+    await open();
+    expect(dialogs()).toHaveLength(1);
+    await escape();
+    expect(dialogs()).toHaveLength(0);
+    await open();
+    const scrim = screen.getByTestId('scrim');
+    await click(dialogs()[0]!);
+    expect(dialogs()).toHaveLength(1);
+    await act(async () => {
+      fireEvent.mouseDown(scrim);
+      fireEvent.click(scrim);
+    });
+    expect(dialogs()).toHaveLength(0);
+  });
+
+  it('closes settings and the update dialog together, but not an update dialog that downloads', async () => {
+    const download = deferred<null>();
+    const bridge = new FakeBridge()
+      .on('plugin:updater|check', { version: '1.2.0', currentVersion: '1.1.5', body: '', date: null })
+      .on('plugin:updater|download_and_install', () => download.promise);
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'Settings' }));
+    await click(within(dialog('Settings')).getByRole('button', { name: 'Check for updates' }));
+    expect(dialogs().map((d) => d.getAttribute('aria-label'))).toEqual(['Settings', 'Update available · v1.2.0']);
+    await escape();
+    expect(dialogs()).toHaveLength(0);
+
+    await click(screen.getByRole('button', { name: 'Settings' }));
+    await click(within(dialog('Settings')).getByRole('button', { name: 'Check for updates' }));
+    await click(within(dialog(/Update available/)).getByRole('button', { name: 'Download and install' }));
+    await escape();
+    expect(dialogs().map((d) => d.getAttribute('aria-label'))).toEqual(['Update available · v1.2.0']);
+    const u = dialog(/Update available/);
+    for (const later of within(u).getAllByRole('button', { name: 'Later' })) expect(later).toBeDisabled();
+    expect(u.querySelector('.dialog-footer .btn-primary')).toHaveTextContent('Checking for updates…');
+    expect(u.querySelector('.dialog-footer .btn-primary')).toBeDisabled();
+  });
+});
+
+describe('first-run tour', () => {
+  it.each([
+    ['a new user without profiles', false, [], true],
+    ['a returning user without profiles', true, [], false],
+    ['a returning user with profiles', true, [profile()], false],
+    ['a new user with profiles', false, [profile()], false],
+  ])('%s: open %s', async (_l, firstRunCompleted, profiles, open) => {
+    const bridge = new FakeBridge()
+      .on('get_preferences', { theme: 'system', autoGenerateWrappers: true, language: 'en', firstRunCompleted, globalShortcutsEnabled: true, lastLaunchedProfileId: null, autoPurgeCacheOnStop: false })
+      .on('list_profiles', profiles);
+    await renderApp(bridge);
+    expect(screen.queryByRole('dialog', { name: 'Welcome to Velmora' }) !== null).toBe(open);
+  });
+
+  it('waits for the preferences, walks three steps and completes', async () => {
+    const prefs = deferred<never>();
+    const bridge = new FakeBridge().on('get_preferences', () => prefs.promise);
+    await renderApp(bridge);
+    expect(dialogs()).toHaveLength(0);
+    await act(async () => prefs.reject(new Error('unreadable')));
+    await settle();
+    const tour = dialog('Welcome to Velmora');
+    expect(within(tour).queryByRole('button', { name: 'Back' })).toBeNull();
+    expect(tour).toHaveTextContent('Pick an app');
+    await click(within(tour).getByRole('button', { name: 'Next' }));
+    expect(tour).toHaveTextContent('Create a profile');
+    await click(within(tour).getByRole('button', { name: 'Next' }));
+    expect(tour).toHaveTextContent('Generate a standalone .app you can drag into the Dock.');
+    await click(within(tour).getByRole('button', { name: 'Back' }));
+    await click(within(tour).getByRole('button', { name: 'Next' }));
+    await click(within(tour).getByRole('button', { name: 'Get started' }));
+    expect(dialogs()).toHaveLength(0);
+    expect(bridge.callsOf('update_preferences')[0]?.args.preferences).toMatchObject({ firstRunCompleted: true });
+  });
+
+  it.each(['Skip', 'Escape'])('%s completes the tour', async (how) => {
+    const bridge = new FakeBridge().on('get_preferences', { theme: 'system', autoGenerateWrappers: true, language: 'en', firstRunCompleted: false, globalShortcutsEnabled: true, lastLaunchedProfileId: null, autoPurgeCacheOnStop: false });
+    await renderApp(bridge);
+    if (how === 'Skip') await click(within(dialog('Welcome to Velmora')).getByRole('button', { name: 'Skip' }));
+    else await escape();
+    expect(dialogs()).toHaveLength(0);
+    expect(bridge.callsOf('update_preferences')[0]?.args.preferences).toMatchObject({ firstRunCompleted: true });
+  });
+});
+
+describe('history and diagnostics', () => {
+  const entries: HistoryEntry[] = [
+    { at: 'not a time', kind: 'deleted', profileName: null, message: 'deleted' },
+    { at: '2025-03-07T09:41:05.123456700Z', kind: 'launched', profileName: 'Work', message: 'launched directly' },
+    { at: '2025-03-07T09:41:05Z', kind: 'brand-new-kind', message: '<b>not html</b>' },
+  ];
+
+  it('lists entries with their labels, tints and raw texts, and clears', async () => {
+    const bridge = new FakeBridge().on('list_history', entries).on('clear_history', null);
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'History' }));
+    const d = dialog('Operation history');
+    const items = d.querySelectorAll('.history-item');
+    expect(items).toHaveLength(3);
+    expect(items[0]).toHaveClass('history-deleted');
+    expect(items[0]).toHaveTextContent('not a time');
+    expect(items[0]?.querySelector('.history-chip')).toHaveTextContent('Delete');
+    expect(items[0]?.querySelector('.history-name')).toBeNull();
+    expect(items[1]?.querySelector('.history-chip')).toHaveTextContent('Launch');
+    expect(items[2]?.querySelector('.history-chip')).toHaveTextContent('');
+    expect(items[2]?.querySelector('b')).toBeNull();
+    expect(items[2]).toHaveTextContent('<b>not html</b>');
+    await click(within(d).getByRole('button', { name: 'Clear' }));
+    expect(d).toHaveTextContent('No operations yet');
+    expect(within(d).queryByRole('button', { name: 'Clear' })).toBeNull();
+    expect(toastText()).toBe('Done');
+  });
+
+  it('a failed first load leaves "…" with an error toast', async () => {
+    const bridge = new FakeBridge().fail('list_history', 'boom');
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'History' }));
+    expect(dialog('Operation history').querySelector('.dialog-body')).toHaveTextContent(/^…$/);
+    expect(toastText()).toBe('boom');
+  });
+
+  it('diagnostics lists the four kinds whatever the shell state says', async () => {
+    const shell = linuxShellState();
+    shell.apps = shell.apps.slice(0, 1);
+    const bridge = new FakeBridge().on('get_shell_state', shell).on('diagnostics', {
+      metadata: {
+        version: '1.1.5', platform: 'linux', appSupportRoot: '/a', profilesConfig: '/a/profiles.json', profilesRoot: '/a/Profiles',
+        wrappersRoot: '/w', backupsRoot: '/a/Profile Backups', profileCount: 0, runningCount: 0,
+      },
+      installedApps: [{ kind: 'codex', appPath: '/opt/Codex/codex', version: null }],
+      runningInstances: [],
+    });
+    await renderApp(bridge);
+    expect(within(screen.getByRole('group', { name: 'App switcher' })).getAllByRole('button')).toHaveLength(1);
+    await click(screen.getByRole('button', { name: 'Open Diagnostics' }));
+    const d = dialog('Basic Diagnostics');
+    const rows = [...d.querySelectorAll('.section')[0]!.querySelectorAll('.diag-item')].map((e) => e.textContent?.trim());
+    expect(rows).toEqual(['Claude DesktopMissing', 'Claude Code (CLI)Missing', 'Codex?/opt/Codex/codex', 'Codex CLIMissing']);
+    expect(d).toHaveTextContent('No running profiles');
+    expect(d).toHaveTextContent('/a/Profile Backups');
+  });
+});
+
+describe('odd answers from the back-end', () => {
+  it('dialogs stay usable with wrongly shaped records', async () => {
+    const bridge = new FakeBridge()
+      .on('list_history', [null, 5, { at: { x: 1 }, kind: 7, profileName: { evil: true }, message: ['a'] }, { at: '2025-03-07T09:41:05Z', kind: 'stopped', profileName: 'W', message: 'stopped 1 process(es)' }] as never)
+      .on('diagnostics', { metadata: null, installedApps: 'nope', runningInstances: [{ pid: { a: 1 }, dataDir: null }] } as never)
+      .on('app_metadata', { version: { v: 1 }, platform: 'linux', profileCount: 'x' } as never);
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'History' }));
+    const h = dialog('Operation history');
+    expect(h.querySelectorAll('.history-item')).toHaveLength(2);
+    expect(h).toHaveTextContent('stopped 1 process(es)');
+    await escape();
+    await click(screen.getByRole('button', { name: 'Open Diagnostics' }));
+    expect(dialog('Basic Diagnostics')).toHaveTextContent('PID');
+    await escape();
+    await click(screen.getByRole('button', { name: 'Settings' }));
+    expect(dialog('Settings')).toHaveTextContent('Storage Location · v · linux');
+    expect(toastTone()).not.toBe('error');
+  });
+});

@@ -1,0 +1,309 @@
+import { act, fireEvent, screen, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { deferred, FakeBridge, linuxShellState } from '../testing/fakeBridge';
+import { profile } from '../testing/fixtures';
+import { dialogs, rowButton, rowOf, shownNames, toastText, toastTone } from '../testing/queries';
+import { renderApp, settle } from '../testing/renderApp';
+import type { LaunchResult, Profile } from '../lib/model';
+
+function launchResult(p: Profile, wrapperPath: string | null): LaunchResult {
+  return { info: { kind: p.appKind, appPath: '/opt/Claude/claude', version: null }, wrapperPath, profile: p, alreadyRunning: false };
+}
+
+async function click(el: HTMLElement) {
+  await act(async () => {
+    fireEvent.click(el);
+  });
+  await settle();
+}
+
+describe('launch, stop and restart', () => {
+  it.each([
+    ['/home/ada/.local/share/applications/velmora/claude/work.desktop', 'Launched · Work · Dock'],
+    [null, 'Launched · Work'],
+    ['', 'Launched · Work'],
+  ])('launch with wrapper %j toasts %s, remembers the profile and reloads', async (wrapperPath, text) => {
+    const work = profile({ name: 'Work' });
+    const bridge = new FakeBridge().on('list_profiles', [work]).on('launch_profile', () => launchResult(work, wrapperPath));
+    await renderApp(bridge);
+    bridge.reset();
+    await click(rowButton('Work', 'Launch'));
+    expect(toastText()).toBe(text);
+    expect(toastTone()).toBe('success');
+    expect(bridge.callsOf('launch_profile')).toEqual([{ cmd: 'launch_profile', args: { id: work.id } }]);
+    expect(bridge.callsOf('update_preferences')[0]?.args.preferences).toMatchObject({ lastLaunchedProfileId: work.id });
+    expect(bridge.callsOf('list_profiles')).toHaveLength(1);
+  });
+
+  it.each([
+    [3, 'Stopped · 3'],
+    [1, 'Stopped · 1'],
+    [0, 'Work · Stopped'],
+  ])('stop answering %d toasts %s', async (count, text) => {
+    const work = profile({ name: 'Work', isRunning: true });
+    const bridge = new FakeBridge().on('list_profiles', [work]).on('stop_profile', count);
+    await renderApp(bridge);
+    await click(rowButton('Work', 'Stop'));
+    expect(toastText()).toBe(text);
+    expect(toastTone()).toBe('info');
+  });
+
+  it('restart toasts and remembers the profile', async () => {
+    const work = profile({ name: 'Work', isRunning: true });
+    const bridge = new FakeBridge().on('list_profiles', [work]).on('restart_profile', () => launchResult(work, null));
+    await renderApp(bridge);
+    await click(rowButton('Work', 'Restart'));
+    expect(toastText()).toBe('Restarted · Work');
+    expect(bridge.callsOf('update_preferences')[0]?.args.preferences).toMatchObject({ lastLaunchedProfileId: work.id });
+  });
+
+  it('a failure shows the back-end text as an error toast', async () => {
+    const work = profile({ name: 'Work' });
+    const bridge = new FakeBridge().on('list_profiles', [work]).fail('launch_profile', 'could not locate Claude Desktop on this system.');
+    await renderApp(bridge);
+    await click(rowButton('Work', 'Launch'));
+    expect(toastText()).toBe('could not locate Claude Desktop on this system.');
+    expect(toastTone()).toBe('error');
+    expect(rowButton('Work', 'Launch')).toBeEnabled();
+  });
+});
+
+describe('busy keys', () => {
+  it('disable the busy profile’s buttons but Data Folder, and leave other profiles alone', async () => {
+    const work = profile({ name: 'Work', generatedAppPath: '/w.desktop' });
+    const home = profile({ name: 'Home' });
+    const pending = deferred<LaunchResult>();
+    const bridge = new FakeBridge().on('list_profiles', [work, home]).on('launch_profile', () => pending.promise);
+    await renderApp(bridge);
+    await click(rowButton('Work', 'Launch'));
+    for (const label of ['Launch', 'Clear Login', 'Reveal App', 'Delete']) expect(rowButton('Work', label)).toBeDisabled();
+    expect(rowButton('Work', 'Data Folder')).toBeEnabled();
+    expect(rowButton('Home', 'Launch')).toBeEnabled();
+    await act(async () => pending.resolve(launchResult(work, null)));
+    await settle();
+    expect(rowButton('Work', 'Launch')).toBeEnabled();
+  });
+
+  it('a wrapper being generated disables only that button', async () => {
+    const work = profile({ name: 'Work' });
+    const pending = deferred<string>();
+    const bridge = new FakeBridge().on('list_profiles', [work]).on('generate_wrapper', () => pending.promise);
+    await renderApp(bridge);
+    await click(rowButton('Work', 'Generate App'));
+    expect(rowButton('Work', 'Generate App')).toBeDisabled();
+    expect(rowButton('Work', 'Launch')).toBeEnabled();
+    bridge.on('list_profiles', [{ ...work, generatedAppPath: '/w.desktop' }]);
+    await act(async () => pending.resolve('/w.desktop'));
+    await settle();
+    expect(toastText()).toBe('Wrapper generated · /w.desktop');
+    expect(rowButton('Work', 'Reveal App')).toBeEnabled();
+  });
+
+  it('the official row’s Enable is disabled while the official app is being launched', async () => {
+    const pending = deferred<{ kind: string; appPath: string; version: null }>();
+    const bridge = new FakeBridge()
+      .on('list_installed_apps', [{ kind: 'claude', appPath: '/opt/Claude/claude', version: null }])
+      .on('launch_official', () => pending.promise);
+    await renderApp(bridge);
+    const enable = screen.getByRole('button', { name: 'Enable' });
+    await click(enable);
+    expect(enable).toBeDisabled();
+    await act(async () => pending.resolve({ kind: 'claude', appPath: '/opt/Claude/claude', version: null }));
+    await settle();
+    expect(enable).toBeEnabled();
+    expect(toastText()).toBe('Launched · Claude Desktop');
+    expect(bridge.callsOf('launch_official')[0]?.args).toEqual({ kind: 'claude' });
+  });
+});
+
+describe('confirmation prompts', () => {
+  it.each([
+    ['Clear Login', 'reset_profile_login', "Clear this profile's login data?\n\nThis stops the app"],
+    ['Delete', 'delete_profile', 'Delete profile?\n\nRemoving a profile deletes'],
+  ] as const)('cancelling %s sends nothing and says nothing; the row is busy meanwhile', async (label, cmd, prompt) => {
+    const work = profile({ name: 'Work' });
+    const bridge = new FakeBridge().on('list_profiles', [work]);
+    await renderApp(bridge);
+    let launchDisabledDuringPrompt = false;
+    const confirm = vi.spyOn(window, 'confirm').mockImplementation(() => {
+      launchDisabledDuringPrompt = rowButton('Work', 'Launch').disabled;
+      return false;
+    });
+    bridge.reset();
+    await click(rowButton('Work', label));
+    expect(confirm).toHaveBeenCalledOnce();
+    expect(confirm.mock.calls[0]?.[0]).toContain(prompt);
+    expect(launchDisabledDuringPrompt).toBe(true);
+    expect(bridge.callsOf(cmd)).toHaveLength(0);
+    expect(bridge.calls).toHaveLength(0);
+    expect(toastText()).toBeNull();
+    expect(rowButton('Work', 'Launch')).toBeEnabled();
+  });
+
+  it.each([
+    ['/b/work-20250307-094105', 'Saved · /b/work-20250307-094105'],
+    [null, 'Saved · Work'],
+  ])('a confirmed login reset with backup %j toasts %s', async (backupPath, text) => {
+    const work = profile({ name: 'Work' });
+    const bridge = new FakeBridge().on('list_profiles', [work]).on('reset_profile_login', { profile: work, backupPath });
+    await renderApp(bridge);
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    await click(rowButton('Work', 'Clear Login'));
+    expect(toastText()).toBe(text);
+  });
+
+  it('a confirmed delete never asks to wipe data', async () => {
+    const work = profile({ name: 'Work' });
+    const bridge = new FakeBridge().on('list_profiles', [work]).on('delete_profile', null);
+    await renderApp(bridge);
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    await click(rowButton('Work', 'Delete'));
+    expect(bridge.callsOf('delete_profile')[0]?.args).toEqual({ id: work.id, wipeData: false });
+    expect(toastText()).toBe('Deleted · Work');
+    expect(toastTone()).toBe('info');
+  });
+});
+
+describe('drag and drop', () => {
+  const make = () => ['A', 'B', 'C', 'D'].map((name) => profile({ name, id: `id-${name}` }));
+
+  async function drag(from: string, to: string) {
+    await act(async () => {
+      fireEvent.dragStart(rowOf(from));
+      fireEvent.dragOver(rowOf(to));
+    });
+    expect(rowOf(to)).toHaveClass('is-drop');
+    await act(async () => {
+      fireEvent.drop(rowOf(to));
+    });
+    await settle();
+  }
+
+  it.each([
+    ['A', 'C', ['B', 'C', 'A', 'D']],
+    ['D', 'B', ['A', 'D', 'B', 'C']],
+  ])('%s dropped on %s saves %j', async (from, to, order) => {
+    const list = make();
+    const bridge = new FakeBridge().on('list_profiles', () => list).on('reorder_profiles', (args) => {
+      list.sort((x, y) => args.orderedIds.indexOf(x.id) - args.orderedIds.indexOf(y.id));
+      return null;
+    });
+    await renderApp(bridge);
+    await drag(from, to);
+    expect(bridge.callsOf('reorder_profiles')[0]?.args).toEqual({ kind: 'claude', orderedIds: order.map((n) => `id-${n}`) });
+    expect(shownNames()).toEqual(order);
+    expect(document.querySelector('.is-drop')).toBeNull();
+  });
+
+  it('dropping on itself or on the official row does nothing', async () => {
+    const bridge = new FakeBridge().on('list_profiles', make());
+    await renderApp(bridge);
+    await act(async () => {
+      fireEvent.dragStart(rowOf('B'));
+      fireEvent.dragOver(rowOf('B'));
+      fireEvent.drop(rowOf('B'));
+      fireEvent.dragStart(rowOf('B'));
+      fireEvent.drop(document.querySelector('.official-row')!);
+      fireEvent.dragEnd(rowOf('B'));
+    });
+    await settle();
+    expect(bridge.callsOf('reorder_profiles')).toHaveLength(0);
+    expect(shownNames()).toEqual(['A', 'B', 'C', 'D']);
+  });
+
+  it('a failed reorder keeps the dropped order until the kind is switched', async () => {
+    const bridge = new FakeBridge().on('list_profiles', make()).fail('reorder_profiles', 'io error: read-only file system');
+    await renderApp(bridge);
+    await drag('D', 'B');
+    expect(toastText()).toBe('io error: read-only file system');
+    expect(shownNames()).toEqual(['A', 'D', 'B', 'C']);
+    await click(within(document.querySelector<HTMLElement>('.tools')!).getByRole('button', { name: 'Refresh' }));
+    expect(shownNames()).toEqual(['A', 'D', 'B', 'C']);
+    const switcher = screen.getByRole('group', { name: 'App switcher' });
+    await click(within(switcher).getByRole('button', { name: 'Codex' }));
+    await click(within(switcher).getByRole('button', { name: 'Claude Desktop' }));
+    expect(shownNames()).toEqual(['A', 'B', 'C', 'D']);
+  });
+});
+
+describe('official application row', () => {
+  it.each([
+    ['codex-cli', 'Codex CLI', ['Install', 'copy install command', 'open download page'], 'Official app not found'],
+    ['codex', 'Codex', ['Enable', 'open download page'], 'Official app not found'],
+  ])('%s not installed', async (kind, name, buttons, badge) => {
+    const bridge = new FakeBridge();
+    await renderApp(bridge);
+    await click(within(screen.getByRole('group', { name: 'App switcher' })).getByRole('button', { name }));
+    const row = document.querySelector<HTMLElement>('.official-row')!;
+    const labels = within(row).getAllByRole('button').map((b) => b.getAttribute('aria-label') ?? b.textContent);
+    expect(labels).toEqual(['Refresh', ...buttons]);
+    expect(row).toHaveTextContent(badge);
+    if (kind === 'codex') expect(within(row).getByRole('button', { name: 'Enable' })).toBeDisabled();
+    else expect(row.querySelector('code')).toHaveTextContent('npm install -g @openai/codex');
+    await click(within(row).getByRole('button', { name: 'open download page' }));
+    expect(bridge.callsOf('open_external')[0]?.args.url).toBe(linuxShellState().apps.find((a) => a.kind === kind)?.downloadUrl);
+  });
+
+  it('an installed kind shows its version and an enabled Enable', async () => {
+    const bridge = new FakeBridge().on('list_installed_apps', [{ kind: 'claude', appPath: '/opt/Claude/claude', version: '1.2.3' }]);
+    await renderApp(bridge);
+    const row = document.querySelector<HTMLElement>('.official-row')!;
+    expect(row).toHaveTextContent('Installed · 1.2.3');
+    expect(row).toHaveTextContent('/opt/Claude/claude');
+    expect(within(row).getByRole('button', { name: 'Enable' })).toBeEnabled();
+    expect(within(row).queryByRole('button', { name: 'open download page' })).toBeNull();
+  });
+
+  it('copies the install command, and reports a failed copy', async () => {
+    const bridge = new FakeBridge();
+    await renderApp(bridge);
+    await click(within(screen.getByRole('group', { name: 'App switcher' })).getByRole('button', { name: 'Claude Code (CLI)' }));
+    await click(screen.getByRole('button', { name: 'copy install command' }));
+    expect(bridge.callsOf('plugin:clipboard|write_text')[0]?.args).toEqual({ text: 'npm install -g @anthropic-ai/claude-code' });
+    bridge.fail('plugin:clipboard|write_text', 'clipboard unavailable');
+    await click(screen.getByRole('button', { name: 'copy install command' }));
+    expect(toastText()).toBe('clipboard unavailable');
+  });
+});
+
+describe('placeholder and fallback', () => {
+  it('shows the placeholder for a kind without profiles', async () => {
+    const bridge = new FakeBridge().on('list_profiles', [profile({ name: 'Work' })]);
+    await renderApp(bridge);
+    await click(within(screen.getByRole('group', { name: 'App switcher' })).getByRole('button', { name: 'Codex' }));
+    const empty = document.querySelector<HTMLElement>('.empty-row')!;
+    expect(empty).toHaveTextContent('No profiles yet · Codex');
+    await click(within(empty).getByRole('button', { name: 'Create your first profile' }));
+    expect(dialogs()[0]).toHaveAccessibleName('New Profile · Codex');
+  });
+
+  it('keeps the four fallback kinds and wrapper controls when the shell state fails', async () => {
+    const bridge = new FakeBridge().fail('get_shell_state', 'boom');
+    await renderApp(bridge);
+    const switcher = screen.getByRole('group', { name: 'App switcher' });
+    expect(within(switcher).getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual([
+      'Claude Desktop', 'Claude Code (CLI)', 'Codex', 'Codex CLI',
+    ]);
+    expect(screen.getByRole('button', { name: 'Reveal Wrappers' })).toBeInTheDocument();
+    expect(toastText()).toBeNull();
+  });
+
+  it('hides every wrapper control without wrapper support', async () => {
+    const bridge = new FakeBridge().on('get_shell_state', linuxShellState(false)).on('list_profiles', [profile({ name: 'Work' })]);
+    await renderApp(bridge);
+    expect(screen.queryByRole('button', { name: 'Reveal Wrappers' })).toBeNull();
+    expect(within(rowOf('Work')).queryByRole('button', { name: 'Generate App' })).toBeNull();
+  });
+
+  it('stays usable with odd names and odd answers', async () => {
+    const names = ['ملف العمل', '🦊 fox', 'x'.repeat(300), 'ärger'];
+    const bridge = new FakeBridge()
+      .on('list_profiles', [...names.map((name) => profile({ name, color: 'teal' })), { id: 'p9', appKind: 'mystery', name: 'M' } as Profile])
+      .on('list_installed_apps', [{ kind: 'claude', appPath: '/x', version: null }, null as never]);
+    await renderApp(bridge);
+    expect(shownNames()).toEqual(names);
+    const avatars = [...document.querySelectorAll('.profile-row .avatar')].map((a) => a.textContent);
+    expect(avatars).toEqual(['م', '🦊', 'X', 'Ä']);
+    expect(document.querySelector('.official-row')).toHaveTextContent('Installed');
+  });
+});

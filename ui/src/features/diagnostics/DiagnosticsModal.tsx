@@ -1,0 +1,125 @@
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { Badge } from '../../components/ui/Badge';
+import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
+import { Section } from '../../components/ui/Controls';
+import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
+import { PulseIcon, RefreshIcon } from '../../components/ui/icons';
+import { shown, type DiagnosticsReport } from '../../lib/model';
+import { usePage, useT } from '../../lib/page';
+
+// Fixed, whatever the shell state lists.
+const DIAG_KINDS: readonly { kind: string; label: string }[] = [
+  { kind: 'claude', label: 'Claude Desktop' },
+  { kind: 'claude-cli', label: 'Claude Code (CLI)' },
+  { kind: 'codex', label: 'Codex' },
+  { kind: 'codex-cli', label: 'Codex CLI' },
+];
+
+function Item({ label, badge, path, compact }: { label: ReactNode; badge?: ReactNode; path?: string; compact?: boolean }) {
+  return (
+    <div className={`diag-item${compact ? ' diag-item-compact' : ''}`}>
+      <span className="diag-label">{label}</span>
+      <span className="diag-badge">{badge}</span>
+      <span className="diag-path" title={path} dir="auto">
+        {path}
+      </span>
+    </div>
+  );
+}
+
+export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
+  const page = usePage();
+  const T = useT();
+  const [report, setReport] = useState<DiagnosticsReport | null>(null);
+  const [refreshing, setRefreshing] = useState(false);
+  const alive = useRef(true);
+
+  const load = async () => {
+    setRefreshing(true);
+    try {
+      const r = await page.bridge.invoke('diagnostics');
+      if (alive.current && r && typeof r === 'object') setReport(r);
+    } catch (e) {
+      page.flashError(e);
+    } finally {
+      if (alive.current) setRefreshing(false);
+    }
+  };
+
+  useEffect(() => {
+    alive.current = true;
+    void load();
+    return () => {
+      alive.current = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const installed = Array.isArray(report?.installedApps) ? report.installedApps : [];
+  const instances = Array.isArray(report?.runningInstances) ? report.runningInstances : [];
+  const meta = report?.metadata;
+
+  return (
+    <ModalScrim label={T('diagnosticsTitle')} onClose={onClose} size="wide">
+      <DialogHeader
+        title={T('diagnosticsTitle')}
+        closeLabel={T('cancel')}
+        onClose={onClose}
+        extra={
+          <SmallIconButton label={T('refresh')} disabled={refreshing} onClick={() => void load()}>
+            <RefreshIcon />
+          </SmallIconButton>
+        }
+      />
+      <div className="dialog-body">
+        {!report ? (
+          <p className="muted">…</p>
+        ) : (
+          <>
+            <Section title={T('officialApp')}>
+              <div className="diag-list">
+                {DIAG_KINDS.map(({ kind, label }) => {
+                  const entry = installed.find((a) => a && typeof a === 'object' && a.kind === kind);
+                  return (
+                    <Item
+                      key={kind}
+                      label={
+                        <>
+                          <PulseIcon size={14} /> {label}
+                        </>
+                      }
+                      badge={entry ? <Badge tone="running">{shown(entry.version) || '?'}</Badge> : <Badge tone="error">{T('missing')}</Badge>}
+                      path={entry ? shown(entry.appPath) : undefined}
+                    />
+                  );
+                })}
+              </div>
+            </Section>
+            <Section title={T('running')}>
+              {instances.length === 0 ? (
+                <p className="hint">{T('noRunningProfiles')}</p>
+              ) : (
+                <div className="diag-list">
+                  {instances.map((r, i) => (
+                    <Item key={i} label={`PID ${shown(r?.pid)}`} path={shown(r?.dataDir)} />
+                  ))}
+                </div>
+              )}
+            </Section>
+            <Section title={T('skillsTitle')}>
+              <div className="diag-list">
+                <Item compact label={T('profilesRoot')} path={shown(meta?.profilesRoot)} />
+                <Item compact label={T('profiles')} path={shown(meta?.profilesConfig)} />
+                <Item compact label={T('wrappersRoot')} path={shown(meta?.wrappersRoot)} />
+                <Item compact label={T('data')} path={shown(meta?.backupsRoot)} />
+              </div>
+            </Section>
+          </>
+        )}
+      </div>
+      <DialogFooter>
+        <PrimaryButton onClick={onClose}>{T('done')}</PrimaryButton>
+      </DialogFooter>
+    </ModalScrim>
+  );
+}

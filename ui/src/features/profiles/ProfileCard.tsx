@@ -1,0 +1,136 @@
+import { memo, type DragEvent } from 'react';
+import { Avatar } from '../../components/ui/Avatar';
+import { Badge } from '../../components/ui/Badge';
+import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
+import {
+  FolderIcon,
+  GripIcon,
+  PackageIcon,
+  PencilIcon,
+  PlayIcon,
+  RefreshIcon,
+  RotateCcwIcon,
+  StopIcon,
+  TrashIcon,
+} from '../../components/ui/icons';
+import { t } from '../../lib/i18n';
+import type { Profile } from '../../lib/model';
+
+/** Stable callbacks shared by every row; they read the page's current state when called. */
+export interface RowHandlers {
+  launch(p: Profile): void;
+  stop(p: Profile): void;
+  restart(p: Profile): void;
+  resetLogin(p: Profile): void;
+  remove(p: Profile): void;
+  revealData(p: Profile): void;
+  wrapper(p: Profile): void;
+  open(p: Profile): void;
+  dragStart(id: string, e: DragEvent): void;
+  dragOver(id: string, e: DragEvent): void;
+  dragLeave(id: string): void;
+  dragEnd(): void;
+  drop(id: string, e: DragEvent): void;
+}
+
+export interface ProfileCardProps {
+  profile: Profile;
+  busy: boolean;
+  wrapBusy: boolean;
+  dropTarget: boolean;
+  supportsWrappers: boolean;
+  draggable: boolean;
+  lang: string;
+  handlers: RowHandlers;
+}
+
+function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrappers, draggable, lang, handlers: h }: ProfileCardProps) {
+  const running = Boolean(p.isRunning);
+  const wrapLabel = p.generatedAppPath ? t('revealApp', lang) : t('generateApp', lang);
+  return (
+    <div
+      className={`row profile-row${running ? ' is-running' : ''}${dropTarget ? ' is-drop' : ''}`}
+      data-profile-id={p.id}
+      draggable={draggable}
+      onDragStart={(e) => h.dragStart(p.id, e)}
+      onDragOver={(e) => h.dragOver(p.id, e)}
+      onDragLeave={() => h.dragLeave(p.id)}
+      onDragEnd={() => h.dragEnd()}
+      onDrop={(e) => h.drop(p.id, e)}
+    >
+      <div className="row-grip grip-draggable" title={t('dragHandleHint', lang)}>
+        <GripIcon />
+      </div>
+      <Avatar name={p.name} color={p.color} />
+      <button type="button" className="row-main" onClick={() => h.open(p)}>
+        <span className="row-title">
+          <span className="row-name" dir="auto">
+            {p.name}
+          </span>
+          <span className="row-pencil">
+            <PencilIcon size={14} />
+          </span>
+        </span>
+        <span className="row-sub" title={p.dataDir} dir="auto">
+          {p.dataDir}
+        </span>
+      </button>
+      <div className="row-status">
+        {running ? <Badge tone="running">{t('running', lang)}</Badge> : <Badge tone="muted">{t('stopped', lang)}</Badge>}
+      </div>
+      <div className="row-actions">
+        {running ? (
+          <>
+            <PrimaryButton danger icon={<StopIcon size={14} />} disabled={busy} onClick={() => h.stop(p)}>
+              {t('stop', lang)}
+            </PrimaryButton>
+            <SmallIconButton label={t('restart', lang)} disabled={busy} onClick={() => h.restart(p)}>
+              <RefreshIcon />
+            </SmallIconButton>
+          </>
+        ) : (
+          <PrimaryButton icon={<PlayIcon size={14} />} disabled={busy} onClick={() => h.launch(p)}>
+            {t('launch', lang)}
+          </PrimaryButton>
+        )}
+        <SmallIconButton label={t('resetLogin', lang)} disabled={busy} onClick={() => h.resetLogin(p)}>
+          <RotateCcwIcon />
+        </SmallIconButton>
+        <SmallIconButton label={t('revealData', lang)} onClick={() => h.revealData(p)}>
+          <FolderIcon />
+        </SmallIconButton>
+        {supportsWrappers ? (
+          <SmallIconButton label={wrapLabel} disabled={busy || wrapBusy} onClick={() => h.wrapper(p)}>
+            <PackageIcon />
+          </SmallIconButton>
+        ) : null}
+        <SmallIconButton label={t('delete', lang)} danger disabled={busy} onClick={() => h.remove(p)}>
+          <TrashIcon />
+        </SmallIconButton>
+      </div>
+    </div>
+  );
+}
+
+/** A row is redrawn only when something it shows, or one of its flags, changes. */
+export function rowPropsEqual(a: ProfileCardProps, b: ProfileCardProps): boolean {
+  const p = a.profile;
+  const q = b.profile;
+  return (
+    p.id === q.id &&
+    p.name === q.name &&
+    p.color === q.color &&
+    p.dataDir === q.dataDir &&
+    p.generatedAppPath === q.generatedAppPath &&
+    Boolean(p.isRunning) === Boolean(q.isRunning) &&
+    a.busy === b.busy &&
+    a.wrapBusy === b.wrapBusy &&
+    a.dropTarget === b.dropTarget &&
+    a.supportsWrappers === b.supportsWrappers &&
+    a.draggable === b.draggable &&
+    a.lang === b.lang &&
+    a.handlers === b.handlers
+  );
+}
+
+export const ProfileCard = memo(ProfileCardView, rowPropsEqual);

@@ -1,0 +1,109 @@
+// The main list: the official application row, the selected kind's profiles (or the
+// placeholder) and drag-and-drop reordering.
+import { useMemo, useRef, useState } from 'react';
+import { dropOrder } from '../../lib/profiles';
+import type { AppDescriptor, InstalledApp, Profile } from '../../lib/model';
+import { EmptyState } from './EmptyState';
+import { OfficialAppRow } from './OfficialAppRow';
+import { ProfileCard, type RowHandlers } from './ProfileCard';
+import type { ProfileActions } from './profileActions';
+
+interface ProfileListProps {
+  descriptor: AppDescriptor;
+  installed: InstalledApp | undefined;
+  profiles: Profile[];
+  busyIds: ReadonlySet<string>;
+  lang: string;
+  actions: ProfileActions;
+  onOpenEdit: (p: Profile) => void;
+  onCreate: () => void;
+  onReorder: (orderedIds: string[]) => void;
+}
+
+export function ProfileList({ descriptor, installed, profiles, busyIds, lang, actions, onOpenEdit, onCreate, onReorder }: ProfileListProps) {
+  const [dragOverId, setDragOverId] = useState<string | null>(null);
+  const dragged = useRef<string | null>(null);
+
+  // Rows keep one handler object for the page's life; it reads the latest props here.
+  const latest = useRef({ profiles, actions, onOpenEdit, onReorder });
+  latest.current = { profiles, actions, onOpenEdit, onReorder };
+
+  const handlers = useMemo<RowHandlers>(() => {
+    const clear = () => {
+      dragged.current = null;
+      setDragOverId(null);
+    };
+    return {
+      launch: (p) => void latest.current.actions.launch(p),
+      stop: (p) => void latest.current.actions.stop(p),
+      restart: (p) => void latest.current.actions.restart(p),
+      resetLogin: (p) => void latest.current.actions.resetLogin(p),
+      remove: (p) => void latest.current.actions.remove(p),
+      revealData: (p) => void latest.current.actions.revealData(p),
+      wrapper: (p) => void latest.current.actions.wrapper(p),
+      open: (p) => latest.current.onOpenEdit(p),
+      dragStart(id, e) {
+        dragged.current = id;
+        try {
+          e.dataTransfer.effectAllowed = 'move';
+          e.dataTransfer.setData('text/plain', id);
+        } catch {
+          // Some engines refuse data on synthetic drags; the id is kept here anyway.
+        }
+      },
+      dragOver(id, e) {
+        if (!dragged.current || dragged.current === id) return;
+        e.preventDefault();
+        try {
+          e.dataTransfer.dropEffect = 'move';
+        } catch {
+          // ignore
+        }
+        setDragOverId((cur) => (cur === id ? cur : id));
+      },
+      dragLeave(id) {
+        setDragOverId((cur) => (cur === id ? null : cur));
+      },
+      dragEnd: clear,
+      drop(id, e) {
+        e.preventDefault();
+        const ids = latest.current.profiles.map((p) => p.id);
+        const order = dropOrder(ids, dragged.current, id);
+        clear();
+        if (order) latest.current.onReorder(order);
+      },
+    };
+  }, []);
+
+  const supportsWrappers = Boolean(descriptor.platformSupport?.supportsWrappers);
+  const draggable = profiles.length > 1;
+
+  return (
+    <div className="list">
+      <OfficialAppRow
+        descriptor={descriptor}
+        installed={installed}
+        officialBusy={busyIds.has(`official-${descriptor.kind}`)}
+        lang={lang}
+        onEnable={() => void actions.launchOfficial(descriptor.kind, descriptor.displayName)}
+      />
+      {profiles.length === 0 ? (
+        <EmptyState displayName={descriptor.displayName} lang={lang} onCreate={onCreate} />
+      ) : (
+        profiles.map((p) => (
+          <ProfileCard
+            key={p.id}
+            profile={p}
+            busy={busyIds.has(p.id)}
+            wrapBusy={busyIds.has(`wrap-${p.id}`)}
+            dropTarget={dragOverId === p.id}
+            supportsWrappers={supportsWrappers}
+            draggable={draggable}
+            lang={lang}
+            handlers={handlers}
+          />
+        ))
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,77 @@
+import { memo } from 'react';
+import { AppMark } from '../../components/ui/BrandMarks';
+import { IconButton } from '../../components/ui/Button';
+import { ClockIcon, FolderIcon, GearIcon, PlusIcon, RefreshIcon, WrenchIcon } from '../../components/ui/icons';
+import { t } from '../../lib/i18n';
+import { isCliKind, type AppDescriptor } from '../../lib/model';
+
+interface ToolbarProps {
+  apps: AppDescriptor[];
+  selectedKind: string;
+  supportsWrappers: boolean;
+  lang: string;
+  onSelectKind: (kind: string) => void;
+  onSettings: () => void;
+  onDiagnostics: () => void;
+  onRevealWrappers: () => void;
+  onRefresh: () => void;
+  onHistory: () => void;
+  onCreate: () => void;
+}
+
+function ToolbarView(p: ToolbarProps) {
+  const { lang } = p;
+  return (
+    <header className="toolbar">
+      <div className="brand">
+        <span className="brand-title">Velmora</span>
+        <button type="button" className="brand-gear" aria-label={t('settings', lang)} title={t('settings', lang)} onClick={p.onSettings}>
+          <GearIcon size={18} />
+        </button>
+      </div>
+      <div className="pill switcher" role="group" aria-label="App switcher">
+        {p.apps.map((d) => {
+          const active = d.kind === p.selectedKind;
+          return (
+            <button
+              key={d.kind}
+              type="button"
+              className={`switch-btn${active ? ' switch-on' : ''}`}
+              aria-pressed={active}
+              aria-label={d.displayName}
+              title={d.displayName}
+              onClick={() => p.onSelectKind(d.kind)}
+            >
+              <span className="mark-disc">
+                <AppMark kind={d.kind} size={22} />
+              </span>
+              {isCliKind(d.kind) ? <span className="cli-tag">CLI</span> : null}
+            </button>
+          );
+        })}
+      </div>
+      <div className="pill tools">
+        <IconButton label={t('openDiagnostics', lang)} onClick={p.onDiagnostics}>
+          <WrenchIcon size={18} />
+        </IconButton>
+        {p.supportsWrappers ? (
+          <IconButton label={t('revealWrappers', lang)} onClick={p.onRevealWrappers}>
+            <FolderIcon size={18} />
+          </IconButton>
+        ) : null}
+        <IconButton label={t('refresh', lang)} tooltip={`${t('refresh', lang)}  (⌘R)`} onClick={p.onRefresh}>
+          <RefreshIcon size={18} />
+        </IconButton>
+        <IconButton label={t('openHistory', lang)} onClick={p.onHistory}>
+          <ClockIcon size={18} />
+        </IconButton>
+      </div>
+      <span className="toolbar-spacer" />
+      <button type="button" className="add-btn" aria-label={t('newProfile', lang)} title={`${t('newProfile', lang)}  (⌘N)`} onClick={p.onCreate}>
+        <PlusIcon size={24} />
+      </button>
+    </header>
+  );
+}
+
+export const Toolbar = memo(ToolbarView);

@@ -1,0 +1,113 @@
+// The update flow's page state: phase, status line, the known update and its dialog.
+import { useCallback, useRef, useState } from 'react';
+import type { TKey } from '../../lib/i18n';
+import type { UpdateInfo } from '../../lib/model';
+import type { PageApi } from '../../lib/page';
+
+export type UpdatePhase = 'idle' | 'checking' | 'up-to-date' | 'available' | 'downloading' | 'ready' | 'error';
+
+/** Kept as a key (plus version) so the line follows a change of language. */
+export interface UpdateStatus {
+  key: TKey;
+  version?: string;
+}
+
+export type CheckOutcome = 'none' | 'found' | 'failed' | 'skipped';
+
+export interface Updater {
+  phase: UpdatePhase;
+  status: UpdateStatus | null;
+  update: UpdateInfo | null;
+  dialogOpen: boolean;
+  check(interactive: boolean): Promise<CheckOutcome>;
+  checkFromSettings(): Promise<void>;
+  checkFromTray(): Promise<void>;
+  download(): Promise<void>;
+  dismiss(): void;
+}
+
+export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater {
+  const [phase, setPhaseState] = useState<UpdatePhase>('idle');
+  const [status, setStatus] = useState<UpdateStatus | null>(null);
+  const [update, setUpdateState] = useState<UpdateInfo | null>(null);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const phaseRef = useRef<UpdatePhase>('idle');
+  const updateRef = useRef<UpdateInfo | null>(null);
+  const textRef = useRef(text);
+  textRef.current = text;
+
+  const setPhase = (p: UpdatePhase) => {
+    phaseRef.current = p;
+    setPhaseState(p);
+  };
+  const setUpdate = (u: UpdateInfo | null) => {
+    updateRef.current = u;
+    setUpdateState(u);
+  };
+
+  const check = useCallback(
+    async (interactive: boolean): Promise<CheckOutcome> => {
+      // A download in progress keeps its state; the check is not started.
+      if (phaseRef.current === 'downloading') return 'skipped';
+      setPhase('checking');
+      if (interactive) setStatus({ key: 'updateChecking' });
+      try {
+        const found = await page.bridge.shell('plugin:updater|check');
+        if (!found || typeof found !== 'object' || typeof found.version !== 'string') {
+          setPhase('up-to-date');
+          setStatus({ key: 'updateUpToDate' });
+          setUpdate(null);
+          return 'none';
+        }
+        setUpdate(found);
+        setStatus({ key: 'updateAvailable', version: found.version });
+        setPhase('available');
+        return 'found';
+      } catch (e) {
+        setPhase('error');
+        setStatus({ key: 'updateError' });
+        if (interactive) page.flashError(e);
+        return 'failed';
+      }
+    },
+    [page],
+  );
+
+  const checkFromSettings = useCallback(async () => {
+    const outcome = await check(true);
+    if (outcome === 'skipped') return;
+    if (updateRef.current) setDialogOpen(true);
+    else if (outcome === 'none') page.flashInfo(textRef.current('updateUpToDate'));
+    else page.flashError(textRef.current('updateError'));
+  }, [check, page]);
+
+  const checkFromTray = useCallback(async () => {
+    await check(true);
+  }, [check]);
+
+  const download = useCallback(async () => {
+    if (!updateRef.current || phaseRef.current === 'downloading') return;
+    setPhase('downloading');
+    setStatus({ key: 'updateChecking' });
+    try {
+      await page.bridge.shell('plugin:updater|download_and_install');
+      setPhase('ready');
+      setStatus({ key: 'updateRestart' });
+      await page.bridge.shell('plugin:process|restart');
+    } catch (e) {
+      setPhase('error');
+      setStatus({ key: 'updateError' });
+      page.flashError(e);
+    }
+  }, [page]);
+
+  const dismiss = useCallback(() => {
+    if (phaseRef.current === 'downloading') return;
+    setDialogOpen(false);
+    setPhase('idle');
+    setUpdate(null);
+    setStatus(null);
+  }, []);
+
+  return { phase, status, update, dialogOpen, check, checkFromSettings, checkFromTray, download, dismiss };
+}

@@ -1,0 +1,181 @@
+// The page's only way to the back-end: the thirty named commands, the shell's own
+// operations (updater, process, window, clipboard) and the four events.
+import type {
+  AppDescriptor,
+  AppMetadata,
+  BatchPurgeResult,
+  CreateProfileArgs,
+  DataSize,
+  DiagnosticsReport,
+  HistoryEntry,
+  InstalledApp,
+  LaunchResult,
+  LoginResetResult,
+  Preferences,
+  Profile,
+  PurgeResult,
+  RegenerateResult,
+  RunningInstance,
+  ShellState,
+  TrayAction,
+  UpdateInfo,
+} from './model';
+
+type NoArgs = Record<never, never>;
+
+interface Command<A, R> {
+  args: A;
+  result: R;
+}
+
+export interface Commands {
+  get_shell_state: Command<NoArgs, ShellState>;
+  list_supported_apps: Command<NoArgs, AppDescriptor[]>;
+  list_installed_apps: Command<NoArgs, InstalledApp[]>;
+  list_profiles: Command<NoArgs, Profile[]>;
+  locate_app: Command<{ kind: string }, InstalledApp | null>;
+  install_cli: Command<{ kind: string }, string>;
+  create_profile: Command<{ args: CreateProfileArgs }, Profile>;
+  rename_profile: Command<{ id: string; name: string }, Profile>;
+  update_profile_color: Command<{ id: string; color: string }, Profile>;
+  delete_profile: Command<{ id: string; wipeData: boolean }, null>;
+  reorder_profiles: Command<{ kind: string; orderedIds: string[] }, null>;
+  generate_wrapper: Command<{ id: string }, string>;
+  regenerate_all_wrappers: Command<{ kind: string | null }, RegenerateResult>;
+  get_preferences: Command<NoArgs, Preferences>;
+  update_preferences: Command<{ preferences: Preferences }, Preferences>;
+  launch_official: Command<{ kind: string }, InstalledApp>;
+  launch_profile: Command<{ id: string }, LaunchResult>;
+  restart_profile: Command<{ id: string }, LaunchResult>;
+  stop_profile: Command<{ id: string }, number>;
+  list_running_instances: Command<NoArgs, RunningInstance[]>;
+  reset_profile_login: Command<{ id: string }, LoginResetResult>;
+  purge_profile_cache: Command<{ id: string }, PurgeResult>;
+  purge_all_caches: Command<NoArgs, BatchPurgeResult>;
+  profile_data_size: Command<{ id: string }, DataSize>;
+  reveal_path: Command<{ path: string }, null>;
+  open_external: Command<{ url: string }, null>;
+  list_history: Command<NoArgs, HistoryEntry[]>;
+  clear_history: Command<NoArgs, null>;
+  app_metadata: Command<NoArgs, AppMetadata>;
+  diagnostics: Command<NoArgs, DiagnosticsReport>;
+}
+
+export type CommandName = keyof Commands;
+export type ArgsOf<C extends CommandName> = Commands[C]['args'];
+export type ResultOf<C extends CommandName> = Commands[C]['result'];
+
+export const COMMAND_NAMES: readonly CommandName[] = [
+  'get_shell_state', 'list_supported_apps', 'list_installed_apps', 'list_profiles', 'locate_app',
+  'install_cli', 'create_profile', 'rename_profile', 'update_profile_color', 'delete_profile',
+  'reorder_profiles', 'generate_wrapper', 'regenerate_all_wrappers', 'get_preferences',
+  'update_preferences', 'launch_official', 'launch_profile', 'restart_profile', 'stop_profile',
+  'list_running_instances', 'reset_profile_login', 'purge_profile_cache', 'purge_all_caches',
+  'profile_data_size', 'reveal_path', 'open_external', 'list_history', 'clear_history',
+  'app_metadata', 'diagnostics',
+];
+
+/** Operations the shell handles itself, outside the thirty commands. */
+export interface ShellOperations {
+  'plugin:updater|check': Command<NoArgs, UpdateInfo | null>;
+  'plugin:updater|download_and_install': Command<NoArgs, null>;
+  'plugin:process|restart': Command<NoArgs, null>;
+  'plugin:process|exit': Command<{ code: number }, null>;
+  'plugin:window|show': Command<NoArgs, null>;
+  'plugin:clipboard|write_text': Command<{ text: string }, null>;
+}
+
+export type ShellOperationName = keyof ShellOperations;
+
+export interface Events {
+  'tray-action': TrayAction;
+  'global-shortcut': string;
+  'profile-import-busy': boolean;
+  'cache-purged': number;
+}
+
+export type EventName = keyof Events;
+
+type ArgsParam<A> = keyof A extends never ? [args?: A] : [args: A];
+
+export interface Bridge {
+  invoke<C extends CommandName>(cmd: C, ...args: ArgsParam<ArgsOf<C>>): Promise<ResultOf<C>>;
+  shell<O extends ShellOperationName>(
+    op: O,
+    ...args: ArgsParam<ShellOperations[O]['args']>
+  ): Promise<ShellOperations[O]['result']>;
+  listen<E extends EventName>(event: E, handler: (payload: Events[E]) => void): () => void;
+}
+
+/** Sends one request and resolves with the shell's envelope. */
+export type Transport = (cmd: string, args: object) => Promise<unknown>;
+
+interface EventMessage {
+  event: string;
+  payload: unknown;
+}
+
+declare global {
+  interface Window {
+    __velmoraEvent?: (message: EventMessage) => void;
+    webkit?: { messageHandlers?: { velmora?: { postMessage(message: unknown): Promise<unknown> } } };
+  }
+}
+
+// The shell answers {ok: VALUE} or {err: TEXT}; anything else is a broken reply.
+export function unwrapEnvelope(cmd: string, reply: unknown): unknown {
+  if (reply && typeof reply === 'object') {
+    if ('err' in reply) {
+      const err = (reply as { err: unknown }).err;
+      throw new Error(typeof err === 'string' ? err : JSON.stringify(err));
+    }
+    if ('ok' in reply) return (reply as { ok: unknown }).ok;
+  }
+  throw new Error(`invalid reply to ${cmd}`);
+}
+
+export function webkitTransport(): Transport {
+  return async (cmd, args) => {
+    const handler = window.webkit?.messageHandlers?.velmora;
+    if (!handler) throw new Error(`Command ${cmd} not available: no Velmora shell`);
+    return handler.postMessage({ cmd, args });
+  };
+}
+
+/**
+ * The bridge over a transport. Events arrive through `window.__velmoraEvent`, which is
+ * installed here once and fans out to every listener of the event's name.
+ */
+export function createBridge(transport: Transport, target: Window = window): Bridge {
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  target.__velmoraEvent = (message: EventMessage) => {
+    if (!message || typeof message !== 'object' || typeof message.event !== 'string') return;
+    const set = listeners.get(message.event);
+    if (!set) return;
+    for (const fn of [...set]) {
+      try {
+        fn(message.payload);
+      } catch (e) {
+        console.error('[velmora] event listener failed', e);
+      }
+    }
+  };
+  const call = async (cmd: string, args: object | undefined): Promise<unknown> =>
+    unwrapEnvelope(cmd, await transport(cmd, args ?? {}));
+  return {
+    invoke: ((cmd: string, args?: object) => call(cmd, args)) as Bridge['invoke'],
+    shell: ((op: string, args?: object) => call(op, args)) as Bridge['shell'],
+    listen(event, handler) {
+      let set = listeners.get(event);
+      if (!set) {
+        set = new Set();
+        listeners.set(event, set);
+      }
+      const fn = handler as (payload: unknown) => void;
+      set.add(fn);
+      return () => {
+        listeners.get(event)?.delete(fn);
+      };
+    },
+  };
+}

@@ -1,0 +1,266 @@
+// Records the page reads from the back-end, and the page's own fixed values.
+
+export type AppKind = 'claude' | 'claude-cli' | 'codex' | 'codex-cli';
+export type ProfileColor = 'orange' | 'blue' | 'green' | 'purple' | 'gray';
+export type ThemeName = 'system' | 'light' | 'dark';
+export type LangCode = 'zh' | 'en' | 'ja';
+
+export interface PlatformSupport {
+  platform: string;
+  supportsWrappers: boolean;
+  wrapperLabel: string;
+  supportsBundleDiscovery: boolean;
+  launchIsolationStrategy: string;
+}
+
+export interface AppDescriptor {
+  // Kept as a plain string: a newer back-end may list a kind this page does not know.
+  kind: string;
+  flavor: string;
+  displayName: string;
+  officialName: string;
+  downloadUrl: string;
+  installCommand: string | null;
+  defaultDataDir: string;
+  profileRoot: string;
+  wrapperRoot: string;
+  platformSupport: PlatformSupport;
+}
+
+export interface ShellState {
+  platform: string;
+  appSupportRoot: string;
+  configPath: string;
+  apps: AppDescriptor[];
+}
+
+export interface Profile {
+  id: string;
+  appKind: string;
+  name: string;
+  color: string;
+  dataDir: string;
+  generatedAppPath: string | null;
+  createdAt?: string;
+  lastLaunchedAt: string | null;
+  isRunning?: boolean;
+}
+
+export interface InstalledApp {
+  kind: string;
+  appPath: string;
+  executablePath?: string;
+  version: string | null;
+}
+
+export interface Preferences {
+  theme: ThemeName;
+  autoGenerateWrappers: boolean;
+  language: string;
+  firstRunCompleted: boolean;
+  globalShortcutsEnabled: boolean;
+  lastLaunchedProfileId: string | null;
+  autoPurgeCacheOnStop: boolean;
+}
+
+export interface CreateProfileArgs {
+  appKind: string;
+  name: string;
+  color: ProfileColor;
+  importDefaultData: boolean;
+}
+
+export interface LaunchResult {
+  info: InstalledApp;
+  wrapperPath: string | null;
+  profile: Profile;
+  alreadyRunning: boolean;
+}
+
+export interface LoginResetResult {
+  profile: Profile;
+  backupPath: string | null;
+}
+
+export interface RegenerateResult {
+  succeeded: string[];
+  failed: string[];
+}
+
+export interface PurgeResult {
+  bytesFreed: number;
+  profileName: string;
+}
+
+export interface BatchPurgeResult {
+  bytesFreed: number;
+  purged: string[];
+  skippedRunning: string[];
+}
+
+export interface DataSize {
+  total: number;
+  purgeable: number;
+  totalDisplay: string;
+  purgeableDisplay: string;
+}
+
+export interface AppMetadata {
+  version: string;
+  platform: string;
+  appSupportRoot: string;
+  profilesConfig: string;
+  profilesRoot: string;
+  wrappersRoot: string;
+  backupsRoot: string;
+  profileCount: number;
+  runningCount: number;
+}
+
+export interface RunningInstance {
+  pid: number;
+  dataDir: string;
+}
+
+export interface DiagnosticsReport {
+  metadata: AppMetadata;
+  installedApps: InstalledApp[];
+  runningInstances: RunningInstance[];
+}
+
+export interface HistoryEntry {
+  at: string;
+  kind: string;
+  profileName?: string | null;
+  message: string;
+}
+
+export interface TrayAction {
+  kind: string;
+  payload: string | null;
+}
+
+export interface UpdateInfo {
+  version: string;
+  currentVersion?: string;
+  body?: string | null;
+  date?: string | null;
+}
+
+export function appBrand(kind: string): 'claude' | 'codex' {
+  return kind === 'claude' || kind === 'claude-cli' ? 'claude' : 'codex';
+}
+
+export function isCliKind(kind: string): boolean {
+  return kind === 'claude-cli' || kind === 'codex-cli';
+}
+
+export const PROFILE_COLOR_HEX: Readonly<Record<ProfileColor, string>> = {
+  orange: '#ff741a',
+  blue: '#1286ff',
+  green: '#1f9d55',
+  purple: '#8e5cf6',
+  gray: '#6b7280',
+};
+
+export const COLOR_CHOICES: readonly ProfileColor[] = ['orange', 'blue', 'green', 'purple', 'gray'];
+
+export function colorHex(color: string): string {
+  return (PROFILE_COLOR_HEX as Readonly<Record<string, string>>)[color] ?? PROFILE_COLOR_HEX.gray;
+}
+
+export const DEFAULT_PREFERENCES: Readonly<Preferences> = {
+  theme: 'system',
+  autoGenerateWrappers: true,
+  language: 'zh',
+  firstRunCompleted: false,
+  globalShortcutsEnabled: true,
+  lastLaunchedProfileId: null,
+  autoPurgeCacheOnStop: false,
+};
+
+export const MACOS_SUPPORT: Readonly<PlatformSupport> = {
+  platform: 'macos',
+  supportsWrappers: true,
+  wrapperLabel: '.app wrapper',
+  supportsBundleDiscovery: true,
+  launchIsolationStrategy: 'official app binary + --user-data-dir',
+};
+
+// The vendor pages of the fallback descriptors; the back-end's catalogue carries the same.
+export const VENDOR_URLS: Readonly<Record<AppKind, string>> = {
+  claude: 'https://claude.ai/download',
+  'claude-cli': 'https://docs.anthropic.com/en/docs/claude-code/setup',
+  codex: 'https://openai.com/codex/',
+  'codex-cli': 'https://github.com/openai/codex',
+};
+
+const FALLBACK_ROOT = '~/Library/Application Support/Velmora';
+
+function fallbackApp(
+  kind: AppKind,
+  flavor: string,
+  displayName: string,
+  officialName: string,
+  installCommand: string | null,
+  defaultDataDir: string,
+): AppDescriptor {
+  return {
+    kind,
+    flavor,
+    displayName,
+    officialName,
+    downloadUrl: VENDOR_URLS[kind],
+    installCommand,
+    defaultDataDir,
+    profileRoot: `${FALLBACK_ROOT}/Profiles/${kind}`,
+    wrapperRoot: '~/Applications/Velmora',
+    platformSupport: { ...MACOS_SUPPORT },
+  };
+}
+
+export const FALLBACK_STATE: Readonly<ShellState> = {
+  platform: 'macos',
+  appSupportRoot: FALLBACK_ROOT,
+  configPath: `${FALLBACK_ROOT}/profiles.json`,
+  apps: [
+    fallbackApp('claude', 'desktop', 'Claude Desktop', 'Claude Desktop Official', null, '~/Library/Application Support/Claude'),
+    fallbackApp('claude-cli', 'cli', 'Claude Code (CLI)', 'Claude Code CLI', 'npm install -g @anthropic-ai/claude-code', '~/.claude'),
+    fallbackApp('codex', 'desktop', 'Codex', 'Codex Official', null, '~/Library/Application Support/Codex'),
+    fallbackApp('codex-cli', 'cli', 'Codex CLI', 'Codex CLI', 'npm install -g @openai/codex', '~/.codex'),
+  ],
+};
+
+// Byte counts as the settings dialog shows freed space: GiB with two decimals, MiB and
+// KiB with one, bytes as a whole number.
+export function formatBytes(n: number): string {
+  const KiB = 1024;
+  const MiB = KiB * 1024;
+  const GiB = MiB * 1024;
+  if (!Number.isFinite(n) || n < 0) return '0 B';
+  if (n >= GiB) return `${(n / GiB).toFixed(2)} GiB`;
+  if (n >= MiB) return `${(n / MiB).toFixed(1)} MiB`;
+  if (n >= KiB) return `${(n / KiB).toFixed(1)} KiB`;
+  return `${Math.round(n)} B`;
+}
+
+// The text of any failure value: an error's message, a text as is, anything else as text.
+export function errorText(e: unknown): string {
+  if (typeof e === 'string') return e;
+  if (e instanceof Error) return e.message;
+  if (e && typeof e === 'object' && 'message' in e && typeof (e as { message: unknown }).message === 'string') {
+    return (e as { message: string }).message;
+  }
+  try {
+    return String(e);
+  } catch {
+    return 'error';
+  }
+}
+
+/** A back-end value shown as text: text and numbers as they are, anything else as nothing. */
+export function shown(v: unknown): string {
+  if (typeof v === 'string') return v;
+  if (typeof v === 'number' && Number.isFinite(v)) return String(v);
+  return '';
+}

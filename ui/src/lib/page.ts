@@ -1,0 +1,38 @@
+// The page-wide helpers that every feature uses, provided once by the root view.
+import { createContext, useCallback, useContext } from 'react';
+import type { Bridge } from './bridge';
+import { t, type TKey } from './i18n';
+import type { Preferences } from './model';
+
+export interface PageApi {
+  bridge: Bridge;
+  flashInfo(text: string): void;
+  flashSuccess(text: string): void;
+  flashError(error: unknown): void;
+  /** Marks `key` busy while `action` runs; a failure becomes an error toast and gives undefined. */
+  withBusy<T>(key: string, action: () => Promise<T>): Promise<T | undefined>;
+  refreshAll(): Promise<void>;
+  refreshProfiles(): Promise<void>;
+  refreshInstalled(): Promise<void>;
+  setPreference<K extends keyof Preferences>(key: K, value: Preferences[K]): Promise<void>;
+  /** The blocking yes/no prompt. */
+  confirm(text: string): boolean;
+}
+
+export const PageContext = createContext<PageApi | null>(null);
+export const LangContext = createContext<string>('zh');
+
+export function usePage(): PageApi {
+  const page = useContext(PageContext);
+  if (!page) throw new Error('PageContext is missing');
+  return page;
+}
+
+export function useLang(): string {
+  return useContext(LangContext);
+}
+
+export function useT(): (key: TKey) => string {
+  const lang = useContext(LangContext);
+  return useCallback((key: TKey) => t(key, lang), [lang]);
+}
