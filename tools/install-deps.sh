@@ -8,7 +8,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libkeybinder-3.0-dev
-  xvfb xauth xdotool dbus dbus-x11 libglib2.0-bin webkit2gtk-driver minisign imagemagick
+  xvfb xauth xdotool dbus dbus-x11 webkit2gtk-driver minisign imagemagick
   python3 procps nodejs
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
