@@ -59,6 +59,9 @@ def _popen(args, **kw):
 
 class Environment:
     def __init__(self, name):
+        if os.environ.get("VELMORA_E2E_PLACEHOLDER_PAGE") == "1":
+            raise RuntimeError("velmora was built without the page (ui/dist was missing when CMake ran): "
+                               "build it with `cd ui && npm run build`, then build again")
         procs.become_subreaper()
         self.name = name
         self.velmora_bin = os.path.realpath(required_env("VELMORA_BIN"))
