@@ -8,7 +8,6 @@ import shutil
 import socket
 import subprocess
 import tempfile
-import time
 
 from . import procs
 from .standins import InstallTree
@@ -215,23 +214,31 @@ class Velmora:
         self.session = None
 
     def _start_driver(self):
-        self.port = free_port()
-        self.env.log.write(f"\n==== WebKitWebDriver on port {self.port}\n".encode())
-        self.env.log.flush()
-        self.driver = _popen(["WebKitWebDriver", f"--port={self.port}"], env=self.env.velmora_env(),
-                             cwd=self.env.root, stdout=self.env.log, stderr=self.env.log)
+        # The port is free when chosen but another program may take it first; then the
+        # driver exits at once and another port is tried.
+        for _ in range(3):
+            self.port = free_port()
+            self.env.log.write(f"\n==== WebKitWebDriver on port {self.port}\n".encode())
+            self.env.log.flush()
+            self.driver = _popen(["WebKitWebDriver", f"--port={self.port}"], env=self.env.velmora_env(),
+                                 cwd=self.env.root, stdout=self.env.log, stderr=self.env.log)
 
-        def ready():
-            conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=2)
-            try:
-                conn.request("GET", "/status")
-                return conn.getresponse().status == 200
-            except OSError:
-                return False
-            finally:
-                conn.close()
+            def ready():
+                if self.driver.poll() is not None:
+                    return "exited"
+                conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=2)
+                try:
+                    conn.request("GET", "/status")
+                    return conn.getresponse().status == 200
+                except OSError:
+                    return False
+                finally:
+                    conn.close()
 
-        wait_until(ready, timeout=15, message="WebKitWebDriver to listen")
+            if wait_until(ready, timeout=15, message="WebKitWebDriver to listen") is True:
+                return
+            procs.untrack(self.driver.pid)
+        raise RuntimeError(f"WebKitWebDriver did not start; see {self.env.log_path}")
 
     def start(self):
         if self.driver is None or self.driver.poll() is not None:
