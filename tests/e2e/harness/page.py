@@ -182,8 +182,10 @@ class Page:
 
     def screenshot(self, name):
         """Saves what the X server shows: Velmora's window, or the whole screen when the
-        window is hidden. (WebDriver's own screenshot returns the web view's last
-        composited frame, which under load can be seconds old and omits the toast.)"""
+        window is hidden. WebDriver's own screenshot paints the page afresh and leaves out
+        or shows stale composited layers (dialogs, the toast); the screen is the truth, but
+        on a loaded machine it follows the page with a delay, so the picture is taken again
+        until two in a row agree (for at most a few seconds)."""
         path = os.path.join(output_dir("shots"), f"{name}.png")
         try:
             # Let the last changes and the dialogs' short animations reach the screen.
@@ -197,8 +199,18 @@ class Page:
             pass
         pid = self.velmora.pid()
         windows = self.env.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Velmora$"]).stdout.split() if pid else []
-        self.env.run(["import", "-window", windows[0] if windows else "root", path])
-        return path
+        target = windows[0] if windows else "root"
+        previous = None
+        deadline = time.monotonic() + 4
+        while True:
+            self.env.run(["import", "-window", target, path])
+            with open(path, "rb") as f:
+                current = f.read()
+            blank = len(current) < 4096  # one colour: nothing painted yet
+            if (current == previous and not blank) or time.monotonic() > deadline:
+                return path
+            previous = current
+            time.sleep(0.5)
 
     def confirm_prompt(self, timeout=10):
         """Text of the open confirmation prompt (waits for it)."""
