@@ -7,14 +7,7 @@
 #include "store/history.h"
 #include "store/persistence.h"
 
-#if __has_include("process/stop.h")
 #include "process/stop.h"
-#else
-// Placeholder until the stop procedure is merged in; it stops nothing.
-namespace velmora {
-[[gnu::weak]] std::uint32_t stop_profile_instances(std::string_view, AppKind) { return 0; }
-}  // namespace velmora
-#endif
 
 namespace velmora {
 

@@ -212,7 +212,6 @@ TEST_F(LoginReset, DirectoryThatCannotBeMovedChangesNothing) {
 }  // namespace
 }  // namespace velmora
 
-#if __has_include("process/stop.h")
 #include "platform/platform.h"
 #include "process/inventory.h"
 #include "support/test_env.h"
@@ -249,4 +248,3 @@ TEST_F(LoginReset, StopsTheRunningInstanceBeforeMovingItsData) {
 
 }  // namespace
 }  // namespace velmora
-#endif
