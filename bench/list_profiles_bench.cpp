@@ -13,13 +13,19 @@
 #include <thread>
 #include <vector>
 
-#include "lib/app_ctx.h"
-#include "lib/dispatcher.h"
-#include "lib/shell_port.h"
-#include "lib/startup.h"
-#include "lib/worker_pool.h"
-#include "platform/platform.h"
+#include "app/app_ctx.h"
+#include "app/dispatcher.h"
+#include "app/shell_port.h"
+#include "app/startup.h"
+#include "base/worker_pool.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/processes.h"
+#include "platform/programs.h"
 #include "process/inventory.h"
+#include "app/process_cache.h"
 
 namespace {
 

@@ -19,8 +19,15 @@
 #include <vector>
 
 #include "maintenance/maintenance.h"
-#include "platform/platform.h"
-#include "store/profile_ops.h"
+#include "app/maintenance_ops.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/processes.h"
+#include "platform/programs.h"
+#include "app/profile_ops.h"
+#include "store/profile_rules.h"
 
 namespace {
 

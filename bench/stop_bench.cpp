@@ -9,10 +9,17 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/processes.h"
+#include "platform/programs.h"
 #include "process/inventory.h"
+#include "app/process_cache.h"
 #include "process/stop.h"
-#include "store/model.h"
+#include "app/launch_ops.h"
+#include "model/storage.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -33,7 +40,7 @@ std::uint32_t start_instance(const fs::path& app, const std::string& data) {
   auto pid = platform::spawn_child(app, {"--user-data-dir=" + data, "--children", std::to_string(kProcesses - 1)});
   if (!pid) return 0;
   const auto end = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < end && match_profile_processes(list_processes(), data, AppKind::Claude).size() != kProcesses)
+  while (Clock::now() < end && match_profile_processes(platform::list_processes(), data, AppKind::Claude).size() != kProcesses)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return *pid;
 }
@@ -60,7 +67,7 @@ int main() {
     const std::string peer_data = data + "-peer";
     const auto peer = start_instance(app, peer_data);
     if (peer == 0) return 1;
-    const auto procs = match_profile_processes(list_processes(), peer_data, AppKind::Claude);
+    const auto procs = match_profile_processes(platform::list_processes(), peer_data, AppKind::Claude);
     const auto t1 = Clock::now();
     for (const auto& r : procs) platform::request_close(r.pid);
     while (std::any_of(procs.begin(), procs.end(), [](const ProcessRecord& r) { return platform::process_alive(r.pid); }))

@@ -41,7 +41,7 @@ add_library(velmora_shell_logic STATIC
   ${CMAKE_SOURCE_DIR}/src/shell/update_service.cpp
   ${VELMORA_ASSETS_CPP})
 target_include_directories(velmora_shell_logic PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(velmora_shell_logic PUBLIC velmora_core ZLIB::ZLIB)
+target_link_libraries(velmora_shell_logic PUBLIC velmora_app ZLIB::ZLIB)
 if(NOT TARGET velmora_updater)
   message(FATAL_ERROR "the desktop program needs the updater (cmake/updater.cmake)")
 endif()

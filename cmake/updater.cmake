@@ -18,13 +18,8 @@ target_link_libraries(velmora_updater
   PUBLIC nlohmann_json::nlohmann_json Threads::Threads
   PRIVATE PkgConfig::VELMORA_CURL PkgConfig::VELMORA_SODIUM)
 
-# AppError lives in velmora_core as well; take it from there so that a program linking both
-# gets one copy. Built on its own (a test harness without the back-end), compile it here.
-if(TARGET velmora_core)
-  target_link_libraries(velmora_updater PUBLIC velmora_core)
-else()
-  target_sources(velmora_updater PRIVATE ${VELMORA_UPDATER_ROOT}/src/lib/app_error.cpp)
-endif()
+# The updater stands on the base layer only (AppError, json).
+target_link_libraries(velmora_updater PUBLIC velmora_base)
 
 if(NOT DEFINED VELMORA_UPDATE_ENDPOINT OR NOT DEFINED VELMORA_UPDATE_PUBKEY)
   message(FATAL_ERROR "velmora_updater needs VELMORA_UPDATE_ENDPOINT and VELMORA_UPDATE_PUBKEY")

@@ -15,11 +15,11 @@
 #include <string>
 #include <variant>
 
-#include "lib/dispatcher.h"
-#include "lib/json.h"
-#include "lib/shell_port.h"
-#include "lib/startup.h"
-#include "lib/worker_pool.h"
+#include "app/dispatcher.h"
+#include "base/json.h"
+#include "app/shell_port.h"
+#include "app/startup.h"
+#include "base/worker_pool.h"
 
 namespace {
 

@@ -1,29 +1,8 @@
 #include "catalog/catalog.h"
 
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velmora {
-namespace {
-
-// Download pages are the vendors' public pages; only the page hands them to the browser.
-const KindFacts kFacts[4] = {
-    {"Claude Desktop Official", "https://claude.ai/download", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-    {"Claude Code CLI", "https://docs.anthropic.com/en/docs/claude-code/setup", "npm install -g @anthropic-ai/claude-code", "claude",
-     "CLAUDE_CONFIG_DIR", "claude-home"},
-    {"Codex Official", "https://openai.com/codex/", std::nullopt, std::nullopt, "CODEX_HOME", "CodexHome"},
-    {"Codex CLI", "https://github.com/openai/codex", "npm install -g @openai/codex", "codex", "CODEX_HOME", "codex-home"},
-};
-
-}  // namespace
-
-const KindFacts& facts(AppKind k) { return kFacts[index_of(k)]; }
-
-std::optional<fs::path> home_path(AppKind k, const fs::path& data_dir) {
-  const auto& sub = facts(k).home_subfolder;
-  if (!sub) return std::nullopt;
-  return data_dir / std::string(*sub);
-}
-
 json platform_support_json() {
   json j = json::object();
   j["platform"] = platform::platform_name();

@@ -1,10 +1,10 @@
 #include "catalog/discovery.h"
 
-#include "catalog/catalog.h"
-#include "lib/app_ctx.h"
-#include "lib/text.h"
-#include "platform/platform.h"
-#include "store/history.h"
+#include "base/utf8.h"
+#include "model/profile.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/programs.h"
 
 namespace velmora {
 namespace {
@@ -28,22 +28,13 @@ std::optional<InstalledApp> locate_cli(AppKind kind, const std::string& command)
 }
 
 std::optional<InstalledApp> locate_desktop(AppKind kind) {
-  const std::string exe = kind == AppKind::Claude ? "claude" : "codex";
+  const std::string exe(facts(kind).program_name.value_or(""));
   for (const auto& candidate : platform::desktop_candidates(exe))
     if (platform::is_regular_file(candidate)) return InstalledApp{kind, path_text(candidate), std::nullopt};
   return std::nullopt;
 }
 
 }  // namespace
-
-json installed_app_to_json(const InstalledApp& a) {
-  json j = json::object();
-  j["kind"] = wire_name(a.kind);
-  j["appPath"] = a.app_path;
-  j["executablePath"] = a.app_path;
-  j["version"] = a.version ? json(*a.version) : json(nullptr);
-  return j;
-}
 
 std::optional<InstalledApp> locate_installed_app(AppKind kind) {
   if (const auto& command = facts(kind).command_name) return locate_cli(kind, std::string(*command));
@@ -64,12 +55,11 @@ std::vector<InstalledApp> list_installed_apps() {
   return out;
 }
 
-Result<std::string> install_cli(AppCtx& ctx, AppKind kind) {
+Result<std::string> start_cli_install(AppKind kind) {
   const auto& install = facts(kind).install_command;
   if (!install) return fail(AppError::message(std::string(display_name(kind)) + " has no install command"));
   const std::string command(*install);
   if (auto started = platform::open_in_terminal(command, "Velmora"); !started) return fail(started.error());
-  record_history(ctx, HistoryKind::OfficialOpened, std::nullopt, "started install: " + command);
   return command;
 }
 

@@ -1,24 +1,18 @@
 #pragma once
 // Finding installed applications and installing the command-line tools.
 #include <optional>
-#include <string>
+#include <vector>
 
-#include "store/model.h"
+#include "base/app_error.h"
+#include "model/installed_app.h"
 
 namespace velmora {
-
-struct AppCtx;
-
-struct InstalledApp {
-  AppKind kind;
-  std::string app_path;  // also sent as executablePath
-  std::optional<std::string> version;
-};
-[[nodiscard]] json installed_app_to_json(const InstalledApp& a);
 
 [[nodiscard]] std::optional<InstalledApp> locate_installed_app(AppKind kind);
 [[nodiscard]] Result<InstalledApp> resolve_installed_app(AppKind kind);  // not-installed errors
 [[nodiscard]] std::vector<InstalledApp> list_installed_apps();
-[[nodiscard]] Result<std::string> install_cli(AppCtx& ctx, AppKind kind);
+// The install command of a CLI kind, started in a terminal window; Message error for the
+// desktop kinds.
+[[nodiscard]] Result<std::string> start_cli_install(AppKind kind);
 
 }  // namespace velmora

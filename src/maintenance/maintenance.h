@@ -2,18 +2,18 @@
 // Data size, cache purge (one profile, all profiles, and the purge that follows a stop),
 // and the human-readable size format used by their results and history messages.
 #include <array>
-#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "store/model.h"
+#include "base/app_error.h"
+#include "base/json.h"
 
 namespace velmora {
 
-struct AppCtx;
-class ShellPort;
+namespace fs = std::filesystem;
 
 // Top-level entries of a data directory that hold only regenerable data. Compared
 // ignoring ASCII case, so "logs" and "Logs" are one entry; deeper levels are never
@@ -57,16 +57,5 @@ struct BatchPurgeResult {
 // Deletes the cache entries of a data directory; returns the bytes of the entries that
 // were deleted completely. A missing directory frees 0; an unlistable one is Io.
 [[nodiscard]] Result<std::uint64_t> purge_caches(const fs::path& data_dir);
-
-// The commands. They hold the store lock only to look the profile up.
-[[nodiscard]] Result<DataSize> profile_data_size(AppCtx& ctx, const Uuid& id);
-[[nodiscard]] Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id);
-[[nodiscard]] BatchPurgeResult purge_all_caches(AppCtx& ctx);
-
-inline constexpr std::chrono::milliseconds kAutoPurgeDelay{300};
-// Body of the purge that follows a stop; blocks for kAutoPurgeDelay first, so the stop
-// command starts it through ShellPort::spawn_background. Records history and sends
-// "cache-purged" only when something was freed; every failure is silent.
-void auto_purge_after_stop(AppCtx& ctx, ShellPort& shell, std::string name, fs::path data_dir) noexcept;
 
 }  // namespace velmora

@@ -1,27 +1,12 @@
 #include "process/inventory.h"
 
-#include <chrono>
-
-#include "lib/lock_recovering.h"
-#include "lib/text.h"
+#include "base/ascii.h"
+#include "base/utf8.h"
 
 namespace velmora {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kCacheLifetime = std::chrono::milliseconds(250);
 constexpr std::string_view kSwitch = "--user-data-dir=";
-
-struct CacheSlot {
-  bool filled = false;
-  Clock::time_point stamp{};
-  std::vector<ProcessRecord> listing;
-};
-
-Guarded<CacheSlot>& cache() {
-  static Guarded<CacheSlot> slot;
-  return slot;
-}
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
@@ -59,31 +44,6 @@ json running_instance_to_json(const RunningInstance& r) {
   return j;
 }
 
-std::vector<ProcessRecord> list_processes() { return platform::list_processes(); }
-
-std::vector<ProcessRecord> cached_processes() {
-  const auto requested = Clock::now();
-  {
-    auto slot = lock_recovering(cache());
-    if (slot->filled && std::chrono::duration_cast<std::chrono::milliseconds>(requested - slot->stamp) < kCacheLifetime)
-      return slot->listing;
-  }
-  // The lock is not held while /proc is read; concurrent callers may both list and the
-  // later store wins.
-  auto fresh = list_processes();
-  auto slot = lock_recovering(cache());
-  slot->filled = true;
-  slot->stamp = requested;
-  slot->listing = fresh;
-  return fresh;
-}
-
-void invalidate_process_cache() {
-  auto slot = lock_recovering(cache());
-  slot->filled = false;
-  slot->listing.clear();
-}
-
 std::optional<std::string> user_data_dir_of(std::string_view command_line) {
   const auto at = command_line.find(kSwitch);
   if (at == std::string_view::npos) return std::nullopt;
@@ -104,21 +64,16 @@ std::optional<std::string> user_data_dir_of(std::string_view command_line) {
   return std::string(value);
 }
 
-std::unordered_set<std::string> running_data_dirs() {
+std::unordered_set<std::string> running_data_dirs(const std::vector<ProcessRecord>& listing) {
   std::unordered_set<std::string> dirs;
-  for (const auto& p : cached_processes())
+  for (const auto& p : listing)
     if (auto d = user_data_dir_of(p.command_line)) dirs.insert(std::move(*d));
   return dirs;
 }
 
-bool is_profile_running(const Profile& p) { return running_data_dirs().contains(p.data_dir); }
-
 std::optional<std::string> app_signature(AppKind k) {
-  switch (k) {
-    case AppKind::Claude: return "claude";
-    case AppKind::Codex: return "codex";
-    default: return std::nullopt;
-  }
+  if (const auto& program = facts(k).program_name) return std::string(*program);
+  return std::nullopt;
 }
 
 std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessRecord>& listing, std::string_view data_dir, AppKind kind) {
@@ -155,9 +110,9 @@ std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessReco
   return out;
 }
 
-std::vector<RunningInstance> list_running_instances() {
+std::vector<RunningInstance> running_instances(const std::vector<ProcessRecord>& listing) {
   std::vector<RunningInstance> out;
-  for (const auto& p : cached_processes())
+  for (const auto& p : listing)
     if (auto d = user_data_dir_of(p.command_line)) out.push_back({p.pid, std::move(*d)});
   return out;
 }

@@ -1,13 +1,15 @@
 #pragma once
-// Process listing with its 250 ms cache, and attribution of processes to profiles.
+// Attribution of processes to profiles: which data directory a process runs against, and
+// which processes make up a profile's instance. Works on a listing it is given.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
-#include "platform/platform.h"
-#include "store/model.h"
+#include "base/json.h"
+#include "model/kinds.h"
+#include "platform/processes.h"
 
 namespace velmora {
 
@@ -19,16 +21,12 @@ struct RunningInstance {
 };
 [[nodiscard]] json running_instance_to_json(const RunningInstance& r);
 
-[[nodiscard]] std::vector<ProcessRecord> list_processes();    // always asks the OS
-[[nodiscard]] std::vector<ProcessRecord> cached_processes();  // reuses a listing < 250 ms old
-void invalidate_process_cache();
-
 [[nodiscard]] std::optional<std::string> user_data_dir_of(std::string_view command_line);
-[[nodiscard]] std::unordered_set<std::string> running_data_dirs();
-[[nodiscard]] bool is_profile_running(const Profile& p);
+// Every data directory some process of the listing runs against.
+[[nodiscard]] std::unordered_set<std::string> running_data_dirs(const std::vector<ProcessRecord>& listing);
 // "claude"/"codex" on Linux ("claude.exe"/"codex.exe" on Windows); none for CLI kinds.
 [[nodiscard]] std::optional<std::string> app_signature(AppKind k);
 [[nodiscard]] std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessRecord>& listing, std::string_view data_dir, AppKind kind);
-[[nodiscard]] std::vector<RunningInstance> list_running_instances();
+[[nodiscard]] std::vector<RunningInstance> running_instances(const std::vector<ProcessRecord>& listing);
 
 }  // namespace velmora

@@ -4,10 +4,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "lib/app_ctx.h"
-#include "lib/shell_port.h"
-#include "maintenance/maintenance.h"
-#include "store/history.h"
+#include "platform/processes.h"
 
 namespace velmora {
 
@@ -26,8 +23,7 @@ std::vector<ProcessRecord> ordered_by_kill_rank(std::vector<ProcessRecord> recor
 }
 
 std::uint32_t stop_profile_instances(std::string_view data_dir, AppKind kind) {
-  invalidate_process_cache();
-  const auto matched = match_profile_processes(list_processes(), data_dir, kind);
+  const auto matched = match_profile_processes(platform::list_processes(), data_dir, kind);
   if (matched.empty()) return 0;
   const auto count = static_cast<std::uint32_t>(matched.size());
   std::vector<std::uint32_t> pids;
@@ -40,38 +36,13 @@ std::uint32_t stop_profile_instances(std::string_view data_dir, AppKind kind) {
   while (std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(kStopPoll);
     const bool any_alive = std::any_of(pids.begin(), pids.end(), [](std::uint32_t pid) { return platform::process_alive(pid); });
-    if (!any_alive) {
-      invalidate_process_cache();
-      return count;
-    }
+    if (!any_alive) return count;
   }
 
   // Forced pass over a fresh match, so processes that appeared meanwhile go too.
-  invalidate_process_cache();
-  for (const auto& r : ordered_by_kill_rank(match_profile_processes(list_processes(), data_dir, kind))) platform::terminate_tree(r.pid);
+  for (const auto& r : ordered_by_kill_rank(match_profile_processes(platform::list_processes(), data_dir, kind)))
+    platform::terminate_tree(r.pid);
   std::this_thread::sleep_for(kStopSettle);
-  invalidate_process_cache();
-  return count;
-}
-
-Result<std::uint32_t> stop_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id) {
-  auto store = lock_recovering(ctx.profile_store);
-  const auto index = find_profile(*store, id);
-  if (!index) return fail(AppError::profile_not_found());
-  Profile& profile = store->profiles[*index];
-  const std::uint32_t count = stop_profile_instances(profile.data_dir, profile.app_kind);
-  profile.running = false;
-  record_history(ctx, HistoryKind::Stopped, profile.name, "stopped " + std::to_string(count) + " process(es)");
-  const bool purge = lock_recovering(ctx.preferences)->auto_purge_cache_on_stop;
-  const std::string name = profile.name;
-  const fs::path data_dir = profile.data_dir;
-  store.unlock();
-
-  if (purge) {
-    AppCtx* c = &ctx;
-    ShellPort* s = &shell;
-    shell.spawn_background([c, s, name, data_dir] { auto_purge_after_stop(*c, *s, name, data_dir); });
-  }
   return count;
 }
 

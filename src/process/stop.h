@@ -9,9 +9,6 @@
 
 namespace velmora {
 
-struct AppCtx;
-class ShellPort;
-
 inline constexpr std::chrono::milliseconds kStopGrace{2000};
 inline constexpr std::chrono::milliseconds kStopPoll{100};
 inline constexpr std::chrono::milliseconds kStopSettle{150};
@@ -21,12 +18,8 @@ inline constexpr std::chrono::milliseconds kStopSettle{150};
 // Stable: equal ranks keep their listing order.
 [[nodiscard]] std::vector<ProcessRecord> ordered_by_kill_rank(std::vector<ProcessRecord> records);
 
-// Ends every process of the profile's instance; returns how many matched at the start.
-// Never fails: the operating system's refusals are ignored.
+// Ends every process of the profile's instance (from fresh listings); returns how many
+// matched at the start. Never fails: the operating system's refusals are ignored.
 [[nodiscard]] std::uint32_t stop_profile_instances(std::string_view data_dir, AppKind kind);
-
-// Command: stops, records "stopped N process(es)", and starts the after-stop purge in the
-// background when the preference asks for it.
-[[nodiscard]] Result<std::uint32_t> stop_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id);
 
 }  // namespace velmora

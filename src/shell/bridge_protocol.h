@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace velmora::shell {
 

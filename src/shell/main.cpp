@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "lib/app_ctx.h"
-#include "lib/startup.h"
-#include "lib/worker_pool.h"
+#include "app/app_ctx.h"
+#include "app/startup.h"
+#include "base/worker_pool.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/shell_config.h"
 #include "shell/update_service.h"

@@ -6,7 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "lib/startup.h"
+#include "app/startup.h"
+#include "base/version.h"
 #include "shell/assets.h"
 
 namespace velmora::shell {

@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "shell/shell_config.h"
 #include "shell/updater/updater.h"
 

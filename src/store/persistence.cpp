@@ -7,18 +7,12 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/platform.h"
+#include "base/utf8.h"
+#include "platform/files.h"
 
 namespace velmora {
 
 namespace {
-
-// The OS text of an error code, worded like AppError::io_errno.
-std::string os_error_text(const std::error_code& ec) {
-  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
-}
-
-AppError io_from(const std::error_code& ec) { return AppError::io(os_error_text(ec)); }
 
 // errno after a failed stream operation; streams do not promise to leave it set.
 int stream_errno() { return errno != 0 ? errno : EIO; }
@@ -70,7 +64,7 @@ Status write_json_atomically(const fs::path& target, const json& value) {
   const fs::path parent = target.parent_path();
   if (!parent.empty()) {
     fs::create_directories(parent, ec);
-    if (ec) return fail(io_from(ec));
+    if (ec) return fail(AppError::io_code(ec));
   }
   std::string bytes;
   try {
@@ -84,7 +78,7 @@ Status write_json_atomically(const fs::path& target, const json& value) {
   // a save can leave an empty or missing file where the previous, complete one used to be.
   if (auto st = platform::write_file(temp, bytes, true); !st) return st;
   fs::rename(temp, target, ec);
-  if (ec) return fail(io_from(ec));
+  if (ec) return fail(AppError::io_code(ec));
   if (auto st = platform::sync_path(parent.empty() ? fs::path(".") : parent); !st) return st;
   return {};
 }
@@ -165,7 +159,7 @@ void migrate_legacy_data(const fs::path& home, const fs::path& roaming, const fs
     fs::rename(old_root, new_root, ec);
     if (ec) {
       std::cerr << "[velmora] could not migrate " << path_text(old_root) << " -> " << path_text(new_root) << ": "
-                << os_error_text(ec) << "\n"
+                << os_error_text(ec.value()) << "\n"
                 << std::flush;
     } else {
       rewrite_legacy_profiles(new_root / "profiles.json", old_root, new_root);
@@ -177,12 +171,27 @@ void migrate_legacy_data(const fs::path& home, const fs::path& roaming, const fs
   }
 }
 
+Preferences load_preferences(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::exists(fs::status(file, ec))) return {};
+  auto bytes = read_file_bytes(file);
+  if (!bytes) return {};
+  try {
+    auto parsed = preferences_from_json(json::parse(*bytes));
+    if (parsed) return *parsed;
+  } catch (const json::exception&) {
+  }
+  return {};
+}
+
+Status save_preferences(const fs::path& file, const Preferences& p) { return write_json_atomically(file, preferences_to_json(p)); }
+
 Status initialize_store(ProfileStore& store) {
   for (const fs::path* root : {&store.roots.app_support_root, &store.roots.profiles_root, &store.roots.backups_root,
                                &store.roots.wrappers_root}) {
     std::error_code ec;
     fs::create_directories(*root, ec);
-    if (ec) return fail(io_from(ec));
+    if (ec) return fail(AppError::io_code(ec));
   }
   auto loaded = load_profiles(store.roots.profiles_config);
   if (!loaded) return fail(loaded.error());

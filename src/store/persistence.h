@@ -1,7 +1,10 @@
 #pragma once
+// The owned files: profiles.json and preferences.json, written atomically, and the
+// migration of the former product's data.
 #include <string>
 
-#include "store/model.h"
+#include "model/preferences.h"
+#include "model/storage.h"
 
 namespace velmora {
 
@@ -21,6 +24,9 @@ namespace velmora {
 // legacy wrappers clean-up. Never fails; reports on stderr.
 void migrate_legacy_data(const fs::path& home, const fs::path& roaming, const fs::path& legacy_wrappers_dir);
 void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, const fs::path& new_root);
+
+[[nodiscard]] Preferences load_preferences(const fs::path& file);  // never fails: defaults instead
+[[nodiscard]] Status save_preferences(const fs::path& file, const Preferences& p);
 
 // Creates the four roots and loads the list; an error here is a fatal start-up stop.
 [[nodiscard]] Status initialize_store(ProfileStore& store);

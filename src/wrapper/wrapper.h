@@ -6,13 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/discovery.h"
-#include "platform/platform.h"
-#include "store/model.h"
+#include "model/installed_app.h"
+#include "model/profile.h"
+#include "platform/launchers.h"
 
 namespace velmora {
-
-struct AppCtx;
 
 // The name with " * / : < > ? \ | each replaced by "-"; nothing trimmed.
 [[nodiscard]] std::string safe_name(std::string_view name);
@@ -32,17 +30,12 @@ struct WrapperPlan {
 [[nodiscard]] WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const fs::path& wrappers_root);
 
 // Writes the script (where needed) and the shortcut; returns the shortcut's path.
-[[nodiscard]] Result<fs::path> generate_wrapper_files(const Profile& profile, const fs::path& wrappers_root);
-
-// Commands.
-[[nodiscard]] Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id);
+[[nodiscard]] Result<fs::path> write_wrapper_files(const WrapperPlan& plan);
 
 struct RegenerateResult {
   std::vector<std::string> succeeded;
   std::vector<std::string> failed;
 };
 [[nodiscard]] json regenerate_result_to_json(const RegenerateResult& r);
-// No kind: every kind. Only store errors fail the command.
-[[nodiscard]] Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppKind> kind);
 
 }  // namespace velmora

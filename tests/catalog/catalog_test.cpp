@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "catalog/discovery.h"
-#include "lib/app_ctx.h"
-#include "lib/startup.h"
+#include "app/catalog_ops.h"
+#include "app/app_ctx.h"
+#include "app/startup.h"
 #include "support/test_env.h"
 
 namespace velmora {

@@ -1,6 +1,6 @@
 // Argument decoding: the reasons are what the page shows inside "invalid args" texts, so
 // their wording is checked exactly.
-#include "lib/arg_decode.h"
+#include "app/arg_decode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The dispatcher's mechanics: routing, one reply per request, inline versus pooled, error
 // texts passed through unchanged, the join texts, and the shell side effects.
-#include "lib/dispatcher.h"
+#include "app/dispatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "lib/app_ctx.h"
-#include "lib/commands.h"
-#include "lib/startup.h"
+#include "app/app_ctx.h"
+#include "app/commands.h"
+#include "app/startup.h"
 #include "support/recording_shell.h"
 #include "support/test_env.h"
 

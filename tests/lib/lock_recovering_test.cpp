@@ -1,4 +1,4 @@
-#include "lib/lock_recovering.h"
+#include "base/lock_recovering.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reactions to the tray menu, the tray icon and the global shortcuts, and shortcut
 // registration, checked against a recording stand-in for the shell.
-#include "lib/shell_reactions.h"
+#include "app/shell_reactions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/shell_port.h"
+#include "app/shell_port.h"
 
 namespace velmora {
 namespace {

@@ -1,5 +1,5 @@
 // Tray menu model: items, recent-list order and cut, and the reload from profiles.json.
-#include "lib/tray_model.h"
+#include "app/tray_model.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/app_ctx.h"
+#include "app/app_ctx.h"
 #include "store/persistence.h"
 
 namespace velmora {

@@ -14,11 +14,17 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app_ctx.h"
-#include "lib/shell_port.h"
-#include "platform/platform.h"
-#include "store/history.h"
-#include "store/model.h"
+#include "app/app_ctx.h"
+#include "app/shell_port.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/processes.h"
+#include "platform/programs.h"
+#include "model/history.h"
+#include "app/app_ctx.h"
+#include "model/storage.h"
 #include "store/persistence.h"
 
 namespace velmora::maint_test {

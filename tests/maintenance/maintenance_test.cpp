@@ -1,4 +1,5 @@
 #include "maintenance/maintenance.h"
+#include "app/maintenance_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "maintenance/maint_fixture.h"
 #include "process/inventory.h"
+#include "app/process_cache.h"
 #include "support/test_env.h"
 
 namespace velmora {

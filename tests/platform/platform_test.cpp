@@ -1,6 +1,11 @@
 // The Linux platform layer against the real system: folders, file metadata, running and
 // starting programs, terminals, the /proc listing and signals.
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/processes.h"
+#include "platform/programs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Process inventory: the switch extraction and the profile matching as tables, then the
 // listing, cache and running checks against real processes (the fake application).
 #include "process/inventory.h"
+#include "app/process_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ class InventoryProcesses : public ::testing::Test {
   std::string data_dir(const std::string& leaf) { return (env_.root() / "Profiles" / "claude" / leaf).string(); }
 
   static bool listed(std::uint32_t pid) {
-    auto all = list_processes();
+    auto all = platform::list_processes();
     return std::any_of(all.begin(), all.end(), [&](const ProcessRecord& r) { return r.pid == pid; });
   }
 };
@@ -115,10 +116,10 @@ TEST_F(InventoryProcesses, ListingCarriesPidParentAndFullCommandLine) {
   const std::string dir = data_dir("with space");
   const auto pid = env_.start(claude_, {"--user-data-dir=" + dir, "--children", "2"});
   ASSERT_TRUE(wait_until([&] {
-    auto all = list_processes();
+    auto all = platform::list_processes();
     return std::count_if(all.begin(), all.end(), [&](const ProcessRecord& r) { return r.parent_pid == pid; }) == 2;
   }));
-  auto all = list_processes();
+  auto all = platform::list_processes();
   auto self = std::find_if(all.begin(), all.end(), [&](const ProcessRecord& r) { return r.pid == pid; });
   ASSERT_NE(self, all.end());
   EXPECT_EQ(self->command_line, claude_.string() + " --user-data-dir=" + dir + " --children 2");

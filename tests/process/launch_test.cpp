@@ -1,14 +1,18 @@
 // Launching against real processes: the fake application installed under the names that
 // discovery looks for, started through the generated launcher or directly.
+#include "app/launch_ops.h"
 #include "process/launch.h"
 
 #include <gtest/gtest.h>
 
 #include "process/stop.h"
-#include "store/history.h"
+#include "app/launch_ops.h"
+#include "model/history.h"
+#include "app/app_ctx.h"
 #include "support/launch_fixtures.h"
 #include "support/test_env.h"
 #include "wrapper/wrapper.h"
+#include "app/wrapper_ops.h"
 
 namespace velmora {
 namespace {

@@ -1,12 +1,14 @@
 // Stopping real processes: the fake application with auxiliary children, cooperative or
 // ignoring the polite request, and a newcomer that appears between the two passes.
 #include "process/stop.h"
+#include "app/launch_ops.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "store/history.h"
+#include "model/history.h"
+#include "app/app_ctx.h"
 #include "support/launch_fixtures.h"
 #include "support/test_env.h"
 

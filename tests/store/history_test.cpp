@@ -1,8 +1,9 @@
-#include "store/history.h"
+#include "model/history.h"
+#include "app/app_ctx.h"
 
 #include <gtest/gtest.h>
 
-#include "lib/app_ctx.h"
+#include "app/app_ctx.h"
 
 namespace velmora {
 namespace {

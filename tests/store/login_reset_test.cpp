@@ -1,4 +1,5 @@
-#include "store/login_reset.h"
+#include "app/login_reset.h"
+#include "store/login_backup.h"
 
 #include <gtest/gtest.h>
 
@@ -212,8 +213,14 @@ TEST_F(LoginReset, DirectoryThatCannotBeMovedChangesNothing) {
 }  // namespace
 }  // namespace velmora
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/processes.h"
+#include "platform/programs.h"
 #include "process/inventory.h"
+#include "app/process_cache.h"
 #include "support/test_env.h"
 
 namespace velmora {

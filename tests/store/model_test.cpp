@@ -1,4 +1,4 @@
-#include "store/model.h"
+#include "model/storage.h"
 
 #include <gtest/gtest.h>
 

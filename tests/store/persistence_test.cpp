@@ -1,5 +1,7 @@
 #include "store/persistence.h"
 
+#include "base/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include "support/temp_home.h"

@@ -1,4 +1,5 @@
-#include "store/preferences.h"
+#include "model/preferences.h"
+#include "store/persistence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "store/profile_ops.h"
+#include "app/profile_ops.h"
+#include "store/profile_rules.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,10 +7,16 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/app_ctx.h"
-#include "lib/shell_port.h"
-#include "platform/platform.h"
+#include "app/app_ctx.h"
+#include "app/shell_port.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/processes.h"
+#include "platform/programs.h"
 #include "process/inventory.h"
+#include "app/process_cache.h"
 #include "store/persistence.h"
 #include "support/temp_home.h"
 

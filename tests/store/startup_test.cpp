@@ -1,8 +1,13 @@
 // Start-up through the real program entry (velmoractl), on a throw-away home.
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
-#include "store/model.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/processes.h"
+#include "platform/programs.h"
+#include "model/storage.h"
 #include "support/test_env.h"
 
 namespace velmora {

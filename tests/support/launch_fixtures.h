@@ -10,8 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
-#include "store/model.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/processes.h"
+#include "platform/programs.h"
+#include "model/storage.h"
 
 namespace velmora::testing {
 
@@ -198,9 +203,10 @@ class ScopedEnv {
 #include <memory>
 #include <mutex>
 
-#include "lib/app_ctx.h"
-#include "lib/shell_port.h"
+#include "app/app_ctx.h"
+#include "app/shell_port.h"
 #include "process/inventory.h"
+#include "app/process_cache.h"
 #include "store/persistence.h"
 
 namespace velmora::testing {
@@ -251,7 +257,7 @@ inline Profile add_profile(AppCtx& ctx, AppKind kind, const std::string& name, c
 
 // Processes whose command line ties them to `data_dir` for `kind`, freshly listed.
 inline std::vector<ProcessRecord> instance_of(const std::string& data_dir, AppKind kind) {
-  return match_profile_processes(list_processes(), data_dir, kind);
+  return match_profile_processes(platform::list_processes(), data_dir, kind);
 }
 
 // Ends whatever still runs with a test's own data folder (launched instances are not the

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/dispatcher.h"
-#include "lib/shell_port.h"
-#include "lib/worker_pool.h"
+#include "app/dispatcher.h"
+#include "app/shell_port.h"
+#include "base/worker_pool.h"
 
 namespace velmora::testing {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "store/model.h"
+#include "model/storage.h"
 
 namespace velmora::testing {
 

@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "lib/json.h"
-#include "platform/platform.h"
+#include "base/json.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/processes.h"
+#include "platform/programs.h"
 
 namespace velmora::testing {
 

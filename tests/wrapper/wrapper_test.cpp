@@ -1,9 +1,11 @@
 // Launcher naming, per-kind targets and the two commands.
 #include "wrapper/wrapper.h"
+#include "app/wrapper_ops.h"
 
 #include <gtest/gtest.h>
 
-#include "store/history.h"
+#include "model/history.h"
+#include "app/app_ctx.h"
 #include "support/launch_fixtures.h"
 #include "support/test_env.h"
 

@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "platform/linux/launcher_text.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/programs.h"
 
 namespace velmora::platform {
 

@@ -2,7 +2,7 @@
 // through links (the Linux counterpart of Windows reparse points).
 #include <sys/stat.h>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace velmora::platform {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lib/text.h"
-#include "platform/platform.h"
+#include "base/utf8.h"
+#include "platform/env.h"
 
 namespace velmora::platform {
 namespace {

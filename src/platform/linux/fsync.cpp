@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace velmora::platform {
 

@@ -4,13 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/launchers.h"
 
 namespace velmora::platform::linux_text {
 
 // '…' with every ' written as '\'' : the shell takes the bytes literally.
 [[nodiscard]] std::string sh_quote(std::string_view value);
-[[nodiscard]] bool is_valid_utf8(std::string_view text);
 
 [[nodiscard]] Result<std::string> script_text(const LauncherScript& script);
 

@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <unordered_map>
 
-#include "lib/text.h"
-#include "platform/platform.h"
+#include "base/utf8.h"
+#include "platform/processes.h"
 
 namespace velmora::platform {
 namespace {

@@ -15,29 +15,15 @@
 #include <cstring>
 #include <set>
 
-#include "platform/platform.h"
+#include "platform/linux/fd.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/programs.h"
 
 extern char** environ;
 
 namespace velmora::platform {
 namespace {
-
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Owns the strings behind an argv/envp array.
 struct CStrings {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velmora::platform {
 

@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "platform/linux/launcher_text.h"
-#include "platform/platform.h"
+#include "platform/launchers.h"
 
 namespace velmora::platform {
 
@@ -63,7 +64,7 @@ CommandSpec script_runner(const fs::path& script) { return {"/bin/sh", {script.s
 std::string quote_for_terminal(const std::string& arg) { return linux_text::sh_quote(arg); }
 
 bool shortcut_can_hold(const std::string& value) {
-  return value.find('\0') == std::string::npos && linux_text::is_valid_utf8(value);
+  return value.find('\0') == std::string::npos && is_valid_utf8(value);
 }
 
 Status create_shortcut(const fs::path& path, const ShortcutSpec& spec) {

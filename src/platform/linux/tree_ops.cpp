@@ -1,4 +1,6 @@
-#include "platform/tree_ops.h"
+#include "platform/files.h"
+#include "platform/env.h"
+#include "platform/linux/fd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,27 +27,10 @@ namespace {
 constexpr std::size_t kBatchBytes = 64 * 1024;
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-  [[nodiscard]] bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 // Whole batches of entries per call (readdir hands them out one at a time).
 long read_batch(int fd, char* buf, std::size_t size) { return static_cast<long>(::getdents64(fd, buf, size)); }
 
 bool is_dot(const char* n) { return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')); }
-
-std::string errno_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
 
 // One batch buffer per depth, reused across sibling folders.
 class Buffers {
@@ -259,7 +244,7 @@ RemoveOutcome remove_tree_measured(const fs::path& p) {
   RemoveOutcome out;
   struct stat st;
   if (::lstat(p.c_str(), &st) != 0) {
-    out.error = errno_text(errno);
+    out.error = os_error_text(errno);
     return out;
   }
   if (!S_ISDIR(st.st_mode)) {
@@ -267,13 +252,13 @@ RemoveOutcome remove_tree_measured(const fs::path& p) {
     if (::unlink(p.c_str()) == 0) {
       out.removed = true;
     } else {
-      out.error = errno_text(errno);
+      out.error = os_error_text(errno);
     }
     return out;
   }
   int dir = ::open(p.c_str(), kDirFlags);
   if (dir < 0) {
-    out.error = errno_text(errno);
+    out.error = os_error_text(errno);
     return out;
   }
   JobQueue queue;
@@ -298,7 +283,7 @@ RemoveOutcome remove_tree_measured(const fs::path& p) {
     out.removed = true;
   } else {
     int e = errno;
-    out.error = errno_text(remover.first_error ? remover.first_error : walker.first_error ? walker.first_error : e);
+    out.error = os_error_text(remover.first_error ? remover.first_error : walker.first_error ? walker.first_error : e);
   }
   return out;
 }

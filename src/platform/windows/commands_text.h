@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 #include "platform/windows/command_line_text.h"
 
 namespace velmora::win {

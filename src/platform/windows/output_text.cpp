@@ -1,7 +1,8 @@
 #include "platform/windows/output_text.h"
 
-#include "lib/json.h"
-#include "platform/windows/unicode_text.h"
+#include "base/json.h"
+#include "base/ascii.h"
+#include "base/utf8.h"
 
 namespace velmora::win {
 
@@ -28,7 +29,7 @@ void add_record(const json& element, std::vector<WinProcess>& out) {
 }  // namespace
 
 std::vector<WinProcess> parse_win32_processes(std::string_view stdout_bytes) {
-  const std::string text = utf8_lossy(stdout_bytes);
+  const std::string text = lossy_utf8(stdout_bytes);
   const json doc = json::parse(trim_unicode(text), nullptr, /*allow_exceptions=*/false);
   std::vector<WinProcess> out;
   if (doc.is_array()) {
@@ -41,7 +42,7 @@ std::vector<WinProcess> parse_win32_processes(std::string_view stdout_bytes) {
 }
 
 bool tasklist_reports_alive(std::string_view stdout_bytes) {
-  const std::string text = utf8_lossy(stdout_bytes);
+  const std::string text = lossy_utf8(stdout_bytes);
   for (const auto line : split_lines(text)) {
     const auto t = trim_unicode(line);
     if (!t.empty() && !t.starts_with("INFO:")) return true;
@@ -59,7 +60,7 @@ std::optional<std::string> where_first_line(std::string_view stdout_bytes) {
 }
 
 std::optional<std::string> version_first_line(std::string_view stdout_bytes) {
-  const std::string text = utf8_lossy(stdout_bytes);
+  const std::string text = lossy_utf8(stdout_bytes);
   const auto lines = split_lines(text);
   if (lines.empty()) return std::nullopt;
   const auto first = trim_unicode(lines.front());

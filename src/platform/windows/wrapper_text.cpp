@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "platform/windows/base64_text.h"
-#include "platform/windows/unicode_text.h"
+#include "base/ascii.h"
+#include "base/utf8.h"
 
 namespace velmora::win {
 
@@ -112,7 +113,7 @@ std::string exit_code_text(std::uint32_t code) {
 }
 
 AppError shortcut_exit_error(std::uint32_t code, std::string_view stderr_bytes) {
-  const std::string err = utf8_lossy(stderr_bytes);
+  const std::string err = lossy_utf8(stderr_bytes);
   return AppError::message("powershell shortcut create exited with " + exit_code_text(code) + " (" +
                            std::string(trim_unicode(err)) + ")");
 }

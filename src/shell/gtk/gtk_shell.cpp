@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "lib/app_ctx.h"
-#include "lib/dispatcher.h"
-#include "lib/shell_port.h"
-#include "lib/shell_reactions.h"
-#include "lib/startup.h"
-#include "lib/tray_model.h"
-#include "lib/worker_pool.h"
+#include "app/app_ctx.h"
+#include "app/dispatcher.h"
+#include "app/shell_port.h"
+#include "app/shell_reactions.h"
+#include "app/startup.h"
+#include "app/tray_model.h"
+#include "base/worker_pool.h"
 #include "shell/assets.h"
 #include "shell/bridge_protocol.h"
 #include "shell/gtk/keybinder_shortcuts.h"

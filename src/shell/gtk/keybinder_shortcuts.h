@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/shell_reactions.h"
+#include "app/shell_reactions.h"
 
 namespace velmora::shell {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 
 namespace velmora::updater {
 

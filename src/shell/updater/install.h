@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 
 namespace velmora::updater {
 

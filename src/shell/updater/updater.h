@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
-#include "lib/json.h"
+#include "base/app_error.h"
+#include "base/json.h"
 
 namespace velmora::updater {
 

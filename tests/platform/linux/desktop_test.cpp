@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/processes.h"
+#include "platform/programs.h"
 #include "support/launch_fixtures.h"
 
 namespace velmora::platform {

@@ -1,5 +1,6 @@
 // The Linux launcher texts: every inserted value must stay one literal word for the shell
 // and one literal argument for desktop-entry readers, whatever bytes it holds.
+#include "base/utf8.h"
 #include "platform/linux/launcher_text.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "platform/windows/unicode_text.h"
+#include "base/ascii.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(WinUnicodeText, LossyDecodingReplacesEachMaximalIllFormedSubpart) {
       {std::string("nul\0in", 6), std::string("nul\0in", 6)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
+    EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
     EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
   }
 }

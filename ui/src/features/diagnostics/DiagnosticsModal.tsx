@@ -1,11 +1,12 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { Badge } from '../../components/ui/Badge';
 import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
 import { Section } from '../../components/ui/Controls';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { PulseIcon, RefreshIcon } from '../../components/ui/icons';
-import { shown, type DiagnosticsReport } from '../../lib/model';
-import { usePage, useT } from '../../lib/page';
+import { shown } from '../../lib/model';
+import { useT } from '../../lib/page';
+import { useDiagnostics } from './useDiagnostics';
 
 // Fixed, whatever the shell state lists.
 const DIAG_KINDS: readonly { kind: string; label: string }[] = [
@@ -28,32 +29,8 @@ function Item({ label, badge, path, compact }: { label: ReactNode; badge?: React
 }
 
 export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
-  const page = usePage();
   const T = useT();
-  const [report, setReport] = useState<DiagnosticsReport | null>(null);
-  const [refreshing, setRefreshing] = useState(false);
-  const alive = useRef(true);
-
-  const load = async () => {
-    setRefreshing(true);
-    try {
-      const r = await page.bridge.invoke('diagnostics');
-      if (alive.current && r && typeof r === 'object') setReport(r);
-    } catch (e) {
-      page.flashError(e);
-    } finally {
-      if (alive.current) setRefreshing(false);
-    }
-  };
-
-  useEffect(() => {
-    alive.current = true;
-    void load();
-    return () => {
-      alive.current = false;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  const { report, refreshing, load } = useDiagnostics();
 
   const installed = Array.isArray(report?.installedApps) ? report.installedApps : [];
   const instances = Array.isArray(report?.runningInstances) ? report.runningInstances : [];

@@ -1,46 +1,16 @@
-import { useEffect, useRef, useState } from 'react';
 import { GhostButton, PrimaryButton, SmallIconButton } from '../../components/ui/Button';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { RefreshIcon } from '../../components/ui/icons';
 import { t } from '../../lib/i18n';
-import { shown, type HistoryEntry } from '../../lib/model';
-import { usePage, useLang, useT } from '../../lib/page';
+import { shown } from '../../lib/model';
+import { useLang, useT } from '../../lib/page';
 import { formatTime, historyLabelKey } from './formatTime';
+import { useHistory } from './useHistory';
 
 export function HistoryModal({ onClose }: { onClose: () => void }) {
-  const page = usePage();
   const T = useT();
   const lang = useLang();
-  const [entries, setEntries] = useState<HistoryEntry[] | null>(null);
-  const alive = useRef(true);
-
-  const load = async () => {
-    try {
-      const list = await page.bridge.invoke('list_history');
-      if (alive.current) setEntries(Array.isArray(list) ? list : []);
-    } catch (e) {
-      page.flashError(e);
-    }
-  };
-
-  useEffect(() => {
-    alive.current = true;
-    void load();
-    return () => {
-      alive.current = false;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
-
-  const clear = async () => {
-    try {
-      await page.bridge.invoke('clear_history');
-      if (alive.current) setEntries([]);
-      page.flashInfo(T('done'));
-    } catch (e) {
-      page.flashError(e);
-    }
-  };
+  const { entries, load, clear } = useHistory();
 
   let body;
   if (entries === null) body = <p className="muted">…</p>;

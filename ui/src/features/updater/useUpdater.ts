@@ -1,8 +1,11 @@
-// The update flow's page state: phase, status line, the known update and its dialog.
-import { useCallback, useRef, useState } from 'react';
+// The update flow's page state: phase, status line, the known update and its dialog, and
+// the silent check shortly after start.
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { TKey } from '../../lib/i18n';
 import type { UpdateInfo } from '../../lib/model';
 import type { PageApi } from '../../lib/page';
+
+export const SILENT_UPDATE_CHECK_MS = 3000;
 
 export type UpdatePhase = 'idle' | 'checking' | 'up-to-date' | 'available' | 'downloading' | 'ready' | 'error';
 
@@ -72,6 +75,12 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater 
     },
     [page],
   );
+
+  // Not interactive: a failure shows only in the status line, never as a toast.
+  useEffect(() => {
+    const timer = setTimeout(() => void check(false), SILENT_UPDATE_CHECK_MS);
+    return () => clearTimeout(timer);
+  }, [check]);
 
   const checkFromSettings = useCallback(async () => {
     const outcome = await check(true);

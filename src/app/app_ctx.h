@@ -1,0 +1,29 @@
+#pragma once
+// The one shared state of the back-end, and the small steps every operation takes on it.
+#include <optional>
+#include <string>
+
+#include "base/lock_recovering.h"
+#include "model/history.h"
+#include "model/preferences.h"
+#include "model/storage.h"
+
+namespace velmora {
+
+// Created once at start-up; lives until exit. Lock order: profile_store first, then at
+// most one of history / preferences for one short step.
+struct AppCtx {
+  fs::path preferences_path;
+  Guarded<Preferences> preferences;
+  Guarded<ProfileStore> profile_store;
+  Guarded<HistoryLog> history;
+
+  AppCtx(fs::path prefs_path, Preferences prefs, ProfileStore store)
+      : preferences_path(std::move(prefs_path)), preferences(std::move(prefs)), profile_store(std::move(store)) {}
+};
+
+[[nodiscard]] Preferences preferences_snapshot(AppCtx& ctx);
+// Takes the history lock itself; never fails.
+void record_history(AppCtx& ctx, HistoryKind kind, std::optional<std::string> profile_name, std::string message);
+
+}  // namespace velmora

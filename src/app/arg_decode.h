@@ -1,0 +1,29 @@
+#pragma once
+// Decoding of command arguments from JSON. Each decoder yields the value or the reader's
+// reason text ("invalid type: integer `5`, expected a string", "unknown variant `x`,
+// expected ...", "UUID parsing failed: ..."); the command layer wraps the reason in its
+// invalid-args text.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/profile_ops.h"
+#include "model/json_reader.h"
+
+namespace velmora::decode {
+
+[[nodiscard]] Decoded<std::string> string(const json& v);
+[[nodiscard]] Decoded<bool> boolean(const json& v);
+[[nodiscard]] Decoded<Uuid> uuid(const json& v);
+[[nodiscard]] Decoded<std::vector<Uuid>> uuid_list(const json& v);
+[[nodiscard]] Decoded<AppKind> app_kind(const json& v);
+[[nodiscard]] Decoded<ProfileColor> color(const json& v);
+[[nodiscard]] Decoded<CreateProfileArgs> create_profile_args(const json& v);
+[[nodiscard]] Decoded<Preferences> preferences(const json& v);
+
+// "command {cmd} missing required key {key}"
+[[nodiscard]] std::string missing_key(std::string_view command, std::string_view key);
+// "invalid args `{key}` for command `{cmd}`: {reason}"
+[[nodiscard]] std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason);
+
+}  // namespace velmora::decode

@@ -1,0 +1,256 @@
+#include "app/commands.h"
+
+#include "app/catalog_ops.h"
+#include "app/launch_ops.h"
+#include "app/login_reset.h"
+#include "app/maintenance_ops.h"
+#include "app/preferences_ops.h"
+#include "app/process_cache.h"
+#include "app/shell_port.h"
+#include "app/shell_state.h"
+#include "app/wrapper_ops.h"
+#include "catalog/discovery.h"
+#include "platform/desktop.h"
+
+namespace velmora {
+
+const json* CommandCall::find(std::string_view key) const {
+  if (!args_.is_object()) return nullptr;
+  auto it = args_.find(key);
+  return it == args_.end() ? nullptr : &*it;
+}
+
+AppError CommandCall::invalid(std::string_view key, std::string_view reason) const {
+  return AppError::message(decode::invalid_args(key, name, reason));
+}
+
+Result<std::optional<AppKind>> CommandCall::optional_kind(std::string_view key) const {
+  const json* v = find(key);
+  if (v == nullptr || v->is_null()) return std::optional<AppKind>{};
+  auto k = decode::app_kind(*v);
+  if (!k) return fail(invalid(key, k.error()));
+  return std::optional<AppKind>(*k);
+}
+
+namespace {
+
+// The one handler shape: `with(op, decoded args...)` runs `op` once every argument decoded;
+// otherwise the first failure in argument order is the answer. `reply` turns what the
+// operation returned into the command's JSON result.
+template <class Op, class... T>
+Result<json> with(Op&& op, Result<T>... args) {
+  std::optional<AppError> first;
+  ((first || args ? void() : void(first.emplace(args.error()))), ...);
+  if (first) return fail(std::move(*first));
+  return op(std::move(*args)...);
+}
+
+template <class T, class ToJson>
+Result<json> reply(Result<T> result, ToJson&& to_json) {
+  if (!result) return fail(result.error());
+  return to_json(*result);
+}
+
+Result<json> reply(Status status) {
+  if (!status) return fail(status.error());
+  return json(nullptr);
+}
+
+json as_is(const json& j) { return j; }
+json profile_json(const Profile& p) { return profile_to_json(p); }
+
+template <class T, json (*ToJson)(const T&)>
+json array_of(const std::vector<T>& items) {
+  json out = json::array();
+  for (const auto& item : items) out.push_back(ToJson(item));
+  return out;
+}
+json listed_profile(const Profile& p) { return profile_to_json(p, true); }
+
+}  // namespace
+
+namespace handlers {
+
+Result<json> get_shell_state(CommandCall& c) { return shell_state_json(c.ctx); }
+
+Result<json> list_supported_apps(CommandCall& c) { return supported_apps_json(c.ctx); }
+
+Result<json> list_installed_apps(CommandCall&) { return array_of<InstalledApp, installed_app_to_json>(velmora::list_installed_apps()); }
+
+Result<json> list_profiles(CommandCall& c) { return reply(velmora::list_profiles(c.ctx), array_of<Profile, listed_profile>); }
+
+Result<json> locate_app(CommandCall& c) {
+  return with([](AppKind kind) -> Result<json> {
+    if (auto found = locate_installed_app(kind)) return installed_app_to_json(*found);
+    return json(nullptr);
+  }, c.kind());
+}
+
+Result<json> install_cli(CommandCall& c) {
+  return with([&](AppKind kind) { return reply(velmora::install_cli(c.ctx, kind), [](const std::string& s) { return json(s); }); }, c.kind());
+}
+
+Result<json> create_profile(CommandCall& c) {
+  return with([&](CreateProfileArgs args) -> Result<json> {
+    if (args.import_default_data) c.shell.emit_event("profile-import-busy", true);
+    Result<Profile> created = fail(AppError::message(""));
+    try {
+      created = velmora::create_profile(c.ctx, args);
+    } catch (const std::exception& e) {
+      created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
+    } catch (...) {
+      created = fail(AppError::message("create_profile join: task failed"));
+    }
+    // Sent whatever the outcome, so the page never stays busy.
+    if (args.import_default_data) c.shell.emit_event("profile-import-busy", false);
+    if (created) c.shell.refresh_tray_menu();
+    return reply(std::move(created), profile_json);
+  }, c.create_args());
+}
+
+Result<json> rename_profile(CommandCall& c) {
+  return with([&](Uuid id, std::string name) { return reply(velmora::rename_profile(c.ctx, c.shell, id, name), profile_json); }, c.id(),
+              c.text("name"));
+}
+
+Result<json> update_profile_color(CommandCall& c) {
+  return with([&](Uuid id, ProfileColor color) { return reply(velmora::update_profile_color(c.ctx, id, color), profile_json); }, c.id(),
+              c.color());
+}
+
+Result<json> delete_profile(CommandCall& c) {
+  return with([&](Uuid id, bool wipe) { return reply(velmora::delete_profile(c.ctx, c.shell, id, wipe)); }, c.id(), c.flag("wipeData"));
+}
+
+Result<json> reorder_profiles(CommandCall& c) {
+  return with([&](AppKind kind, std::vector<Uuid> ids) { return reply(velmora::reorder_profiles(c.ctx, c.shell, kind, ids)); }, c.kind(),
+              c.id_list("orderedIds"));
+}
+
+Result<json> generate_wrapper(CommandCall& c) {
+  return with([&](Uuid id) { return reply(velmora::generate_wrapper(c.ctx, id), [](const std::string& s) { return json(s); }); }, c.id());
+}
+
+Result<json> regenerate_all_wrappers(CommandCall& c) {
+  return with([&](std::optional<AppKind> kind) { return reply(velmora::regenerate_all_wrappers(c.ctx, kind), regenerate_result_to_json); },
+              c.optional_kind());
+}
+
+Result<json> get_preferences(CommandCall& c) { return preferences_to_json(preferences_snapshot(c.ctx)); }
+
+Result<json> update_preferences(CommandCall& c) {
+  return with([&](Preferences next) { return reply(velmora::update_preferences(c.ctx, c.shell, next), preferences_to_json); },
+              c.preferences());
+}
+
+Result<json> launch_official(CommandCall& c) {
+  return with([&](AppKind kind) { return reply(velmora::launch_official(c.ctx, kind), installed_app_to_json); }, c.kind());
+}
+
+Result<json> launch_profile(CommandCall& c) {
+  return with([&](Uuid id) { return reply(velmora::launch_profile(c.ctx, c.shell, id), launch_result_to_json); }, c.id());
+}
+
+Result<json> restart_profile(CommandCall& c) {
+  return with([&](Uuid id) { return reply(velmora::restart_profile(c.ctx, c.shell, id), launch_result_to_json); }, c.id());
+}
+
+Result<json> stop_profile(CommandCall& c) {
+  return with([&](Uuid id) { return reply(velmora::stop_profile(c.ctx, c.shell, id), [](std::uint32_t n) { return json(n); }); }, c.id());
+}
+
+Result<json> list_running_instances(CommandCall&) {
+  return array_of<RunningInstance, running_instance_to_json>(velmora::list_running_instances());
+}
+
+Result<json> reveal_path(CommandCall& c) {
+  // Starting the file manager can fail unseen; the command answers null regardless.
+  return with([](std::string path) -> Result<json> {
+    platform::reveal_path(path);
+    return json(nullptr);
+  }, c.text("path"));
+}
+
+Result<json> open_external(CommandCall& c) {
+  return with([](std::string url) { return reply(platform::open_url(url)); }, c.text("url"));
+}
+
+Result<json> reset_profile_login(CommandCall& c) {
+  return with([&](Uuid id) { return reply(velmora::reset_profile_login(c.ctx, id), login_reset_result_to_json); }, c.id());
+}
+
+// The pooled ones below run on the worker pool; an exception escaping them is the "job
+// ended abnormally" case, which the dispatcher turns into the command's join text.
+Result<json> purge_profile_cache(CommandCall& c) {
+  return with([&](Uuid id) { return reply(velmora::purge_profile_cache(c.ctx, id), purge_result_to_json); }, c.id());
+}
+
+Result<json> purge_all_caches(CommandCall& c) { return batch_purge_result_to_json(velmora::purge_all_caches(c.ctx)); }
+
+Result<json> profile_data_size(CommandCall& c) {
+  return with([&](Uuid id) { return reply(velmora::profile_data_size(c.ctx, id), data_size_to_json); }, c.id());
+}
+
+Result<json> list_history(CommandCall& c) { return array_of<HistoryEntry, history_entry_to_json>(history_newest_first(c.ctx)); }
+
+Result<json> clear_history(CommandCall& c) {
+  velmora::clear_history(c.ctx);
+  return json(nullptr);
+}
+
+Result<json> app_metadata(CommandCall& c) { return reply(app_metadata_json(c.ctx), as_is); }
+
+Result<json> diagnostics(CommandCall& c) { return reply(diagnostics_json(c.ctx), as_is); }
+
+}  // namespace handlers
+
+namespace {
+
+using enum RunsOn;
+
+// Catalogue of commands, in the page's order.
+constexpr CommandEntry kCommands[] = {
+    {"get_shell_state", Inline, "", &handlers::get_shell_state},
+    {"list_supported_apps", Inline, "", &handlers::list_supported_apps},
+    {"list_installed_apps", Inline, "", &handlers::list_installed_apps},
+    {"list_profiles", Inline, "", &handlers::list_profiles},
+    {"locate_app", Inline, "", &handlers::locate_app},
+    {"install_cli", Inline, "", &handlers::install_cli},
+    {"create_profile", Pool, "create_profile join: ", &handlers::create_profile},
+    {"rename_profile", Inline, "", &handlers::rename_profile},
+    {"update_profile_color", Inline, "", &handlers::update_profile_color},
+    {"delete_profile", Inline, "", &handlers::delete_profile},
+    {"reorder_profiles", Inline, "", &handlers::reorder_profiles},
+    {"generate_wrapper", Inline, "", &handlers::generate_wrapper},
+    {"regenerate_all_wrappers", Inline, "", &handlers::regenerate_all_wrappers},
+    {"get_preferences", Inline, "", &handlers::get_preferences},
+    {"update_preferences", Inline, "", &handlers::update_preferences},
+    {"launch_official", Inline, "", &handlers::launch_official},
+    {"launch_profile", Inline, "", &handlers::launch_profile},
+    {"restart_profile", Inline, "", &handlers::restart_profile},
+    {"stop_profile", Inline, "", &handlers::stop_profile},
+    {"list_running_instances", Inline, "", &handlers::list_running_instances},
+    {"reveal_path", Inline, "", &handlers::reveal_path},
+    {"open_external", Inline, "", &handlers::open_external},
+    {"reset_profile_login", Inline, "", &handlers::reset_profile_login},
+    {"purge_profile_cache", Pool, "purge join: ", &handlers::purge_profile_cache},
+    {"purge_all_caches", Pool, "purge join: ", &handlers::purge_all_caches},
+    {"profile_data_size", Pool, "data_size join: ", &handlers::profile_data_size},
+    {"list_history", Inline, "", &handlers::list_history},
+    {"clear_history", Inline, "", &handlers::clear_history},
+    {"app_metadata", Inline, "", &handlers::app_metadata},
+    {"diagnostics", Inline, "", &handlers::diagnostics},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return kCommands; }
+
+const CommandEntry* find_command(std::string_view name) {
+  // Exact, case-sensitive comparison of the whole name.
+  for (const auto& e : kCommands)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+}  // namespace velmora

@@ -1,0 +1,50 @@
+#include "app/dispatcher.h"
+
+#include "app/commands.h"
+#include "base/worker_pool.h"
+
+namespace velmora {
+
+// Runs one command and answers its request exactly once. A failure that escapes the
+// handler is the "task ended abnormally" case: pooled commands prefix it with their join
+// text; either way the caller gets a reply rather than silence.
+void run_command(const DispatchEnv& env, const CommandEntry& entry, CommandRequest& request) {
+  Reply reply;
+  try {
+    CommandCall call(env.ctx, env.shell, env.pool, request.name, request.args);
+    auto result = entry.handler(call);
+    if (result) {
+      reply.value = std::move(*result);
+    } else {
+      reply.ok = false;
+      reply.error = result.error().message();
+    }
+  } catch (const std::exception& e) {
+    reply = Reply{false, nullptr, std::string(entry.join_prefix) + e.what()};
+  } catch (...) {
+    reply = Reply{false, nullptr, std::string(entry.join_prefix) + "task failed"};
+  }
+  if (request.respond) request.respond(std::move(reply));
+}
+
+bool dispatch_command(DispatchEnv env, CommandRequest request) {
+  const CommandEntry* entry = find_command(request.name);
+  if (entry == nullptr) return false;
+  if (!entry->pooled()) {
+    run_command(env, *entry, request);
+    return true;
+  }
+  env.pool.submit([env, entry, request = std::move(request)]() mutable { run_command(env, *entry, request); });
+  return true;
+}
+
+bool is_known_command(std::string_view name) { return find_command(name) != nullptr; }
+
+bool is_pooled_command(std::string_view name) {
+  const CommandEntry* e = find_command(name);
+  return e != nullptr && e->pooled();
+}
+
+std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+}  // namespace velmora

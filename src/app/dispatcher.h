@@ -1,0 +1,47 @@
+#pragma once
+// Routes named commands to their handlers, decodes arguments, runs inline or pooled,
+// and answers every recognised request exactly once.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+
+namespace velmora {
+
+struct AppCtx;
+class ShellPort;
+class WorkerPool;
+struct CommandEntry;
+
+struct Reply {
+  bool ok = true;
+  json value;         // result when ok
+  std::string error;  // message text when !ok
+};
+
+struct CommandRequest {
+  std::string name;
+  json args = json::object();
+  std::function<void(Reply)> respond;  // called exactly once, from any thread
+};
+
+struct DispatchEnv {
+  AppCtx& ctx;
+  ShellPort& shell;
+  WorkerPool& pool;
+};
+
+// False for an unknown name: the request is untouched and the caller answers
+// "Command {} not found". True: the request has been or will be answered.
+bool dispatch_command(DispatchEnv env, CommandRequest request);
+// Runs one entry on the calling thread and answers the request exactly once (exposed so
+// tests can run entries of their own).
+void run_command(const DispatchEnv& env, const CommandEntry& entry, CommandRequest& request);
+
+[[nodiscard]] bool is_known_command(std::string_view name);
+[[nodiscard]] bool is_pooled_command(std::string_view name);
+[[nodiscard]] std::string command_not_found_text(std::string_view name);  // "Command {} not found"
+
+}  // namespace velmora

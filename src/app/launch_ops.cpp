@@ -1,0 +1,132 @@
+#include "app/launch_ops.h"
+
+#include <iostream>
+#include <system_error>
+
+#include "app/maintenance_ops.h"
+#include "app/process_cache.h"
+#include "app/shell_port.h"
+#include "catalog/discovery.h"
+#include "platform/launchers.h"
+#include "process/launch.h"
+#include "store/persistence.h"
+#include "wrapper/wrapper.h"
+
+namespace velmora {
+
+json launch_result_to_json(const LaunchResult& r) {
+  json j = json::object();
+  j["info"] = installed_app_to_json(r.info);
+  j["wrapperPath"] = r.wrapper_path ? json(*r.wrapper_path) : json(nullptr);
+  j["profile"] = profile_to_json(r.profile);
+  j["alreadyRunning"] = r.already_running;
+  return j;
+}
+
+namespace {
+
+Status create_dir(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return fail(AppError::io_errno(ec.value()));
+  return {};
+}
+
+// The body of launch_profile, also used by restart_profile.
+Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& id) {
+  auto store = lock_recovering(ctx.profile_store);
+  const auto index = find_profile(*store, id);
+  if (!index) return fail(AppError::profile_not_found());
+  const AppKind kind = store->profiles[*index].app_kind;
+
+  auto app = resolve_installed_app(kind);
+  if (!app) return fail(app.error());
+
+  LaunchResult result{*app, std::nullopt, {}, false};
+  if (!is_cli(kind) && is_profile_running(store->profiles[*index])) {
+    result.already_running = true;
+    result.wrapper_path = store->profiles[*index].generated_app_path;
+  } else {
+    const Profile& profile = store->profiles[*index];
+    if (auto st = create_dir(profile.data_dir); !st) return fail(st.error());
+    if (auto home = home_path(kind, fs::path(profile.data_dir))) {
+      if (auto st = create_dir(*home); !st) return fail(st.error());
+    }
+    auto launcher = write_wrapper_files(plan_wrapper(profile, *app, store->roots.wrappers_root));
+    if (launcher) {
+      if (auto st = platform::open_launcher(*launcher); !st) return fail(st.error());
+      result.wrapper_path = path_text(*launcher);
+    } else {
+      std::cerr << kWrapperFallbackPrefix << launcher.error().message() << '\n' << std::flush;
+      if (auto st = start_directly(profile, *app); !st) return fail(st.error());
+    }
+  }
+
+  Profile& profile = store->profiles[*index];
+  if (result.wrapper_path) {
+    profile.generated_app_path = result.wrapper_path;
+    if (auto st = save_profiles(*store); !st) return fail(st.error());
+  }
+  profile.last_launched_at = now_utc();
+  profile.running = true;
+  if (auto st = save_profiles(*store); !st) return fail(st.error());
+  record_history(ctx, HistoryKind::Launched, profile.name, result.wrapper_path ? "launched via wrapper .app" : "launched directly");
+  result.profile = profile;
+  store.unlock();
+
+  {
+    // Same replace-and-save path as update_preferences; a failed save is not the launch's.
+    auto prefs = lock_recovering(ctx.preferences);
+    prefs->last_launched_profile_id = to_string(id);
+    (void)save_preferences(ctx.preferences_path, *prefs);
+  }
+  shell.refresh_tray_menu();
+  return result;
+}
+
+}  // namespace
+
+Result<LaunchResult> launch_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id) { return launch_instance(ctx, shell, id); }
+
+Result<LaunchResult> restart_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id) {
+  {
+    auto store = lock_recovering(ctx.profile_store);
+    const auto index = find_profile(*store, id);
+    if (!index) return fail(AppError::profile_not_found());
+    Profile& profile = store->profiles[*index];
+    (void)stop_instances(profile);
+    profile.running = false;
+  }
+  return launch_instance(ctx, shell, id);
+}
+
+Result<InstalledApp> launch_official(AppCtx& ctx, AppKind kind) {
+  auto app = resolve_installed_app(kind);
+  if (!app) return fail(app.error());
+  if (auto started = start_official(*app); !started) return fail(started.error());
+  record_history(ctx, HistoryKind::OfficialOpened, std::nullopt, "opened " + std::string(display_name(kind)));
+  return *app;
+}
+
+Result<std::uint32_t> stop_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id) {
+  auto store = lock_recovering(ctx.profile_store);
+  const auto index = find_profile(*store, id);
+  if (!index) return fail(AppError::profile_not_found());
+  Profile& profile = store->profiles[*index];
+  const std::uint32_t count = stop_instances(profile);
+  profile.running = false;
+  record_history(ctx, HistoryKind::Stopped, profile.name, "stopped " + std::to_string(count) + " process(es)");
+  const bool purge = lock_recovering(ctx.preferences)->auto_purge_cache_on_stop;
+  const std::string name = profile.name;
+  const fs::path data_dir = profile.data_dir;
+  store.unlock();
+
+  if (purge) {
+    AppCtx* c = &ctx;
+    ShellPort* s = &shell;
+    shell.spawn_background([c, s, name, data_dir] { auto_purge_after_stop(*c, *s, name, data_dir); });
+  }
+  return count;
+}
+
+}  // namespace velmora

@@ -1,0 +1,48 @@
+#include "app/login_reset.h"
+
+#include <system_error>
+
+#include "app/process_cache.h"
+#include "store/login_backup.h"
+#include "store/persistence.h"
+
+namespace velmora {
+
+json login_reset_result_to_json(const LoginResetResult& r) {
+  json j = json::object();
+  j["profile"] = profile_to_json(r.profile);
+  j["backupPath"] = r.backup_path ? json(*r.backup_path) : json(nullptr);
+  return j;
+}
+
+Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
+  auto store = lock_recovering(ctx.profile_store);
+  auto pos = find_profile(*store, id);
+  if (!pos) return fail(AppError::profile_not_found());
+  Profile profile = store->profiles[*pos];
+
+  // Processes that survive keep files open; the move below then fails and changes nothing.
+  (void)stop_instances(profile);
+  profile.running = false;
+  store->profiles[*pos].running = false;
+
+  const fs::path data_dir(profile.data_dir);
+  auto backup = move_data_to_backup(data_dir, store->roots.backups_root, profile.app_kind, profile.id);
+  if (!backup) return fail(backup.error());
+
+  std::error_code ec;
+  fs::create_directories(data_dir, ec);
+  if (ec) return fail(AppError::io_errno(ec.value()));
+
+  profile.last_launched_at.reset();
+  store->profiles[*pos] = profile;
+  if (auto saved = save_profiles(*store); !saved) return fail(saved.error());
+
+  std::optional<std::string> backup_text;
+  if (*backup) backup_text = path_text(**backup);
+  record_history(ctx, HistoryKind::LoginReset, profile.name,
+                 backup_text ? "backed up to " + *backup_text : std::string("cleared (no prior data)"));
+  return LoginResetResult{std::move(profile), std::move(backup_text)};
+}
+
+}  // namespace velmora

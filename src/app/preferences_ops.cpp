@@ -1,0 +1,25 @@
+#include "app/preferences_ops.h"
+
+#include "app/shell_port.h"
+#include "store/persistence.h"
+
+namespace velmora {
+
+Result<Preferences> update_preferences(AppCtx& ctx, ShellPort& shell, const Preferences& next) {
+  const Preferences before = preferences_snapshot(ctx);
+  Status saved;
+  {
+    auto prefs = lock_recovering(ctx.preferences);
+    *prefs = next;
+    saved = save_preferences(ctx.preferences_path, *prefs);
+  }
+  if (before.global_shortcuts_enabled != next.global_shortcuts_enabled) shell.apply_global_shortcuts(next.global_shortcuts_enabled);
+  if (!saved) return fail(saved.error());
+  return next;
+}
+
+std::vector<HistoryEntry> history_newest_first(AppCtx& ctx) { return lock_recovering(ctx.history)->newest_first(); }
+
+void clear_history(AppCtx& ctx) { lock_recovering(ctx.history)->clear(); }
+
+}  // namespace velmora

@@ -1,0 +1,63 @@
+#include "app/process_cache.h"
+
+#include <chrono>
+
+#include "base/lock_recovering.h"
+#include "process/stop.h"
+
+namespace velmora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kCacheLifetime = std::chrono::milliseconds(250);
+
+struct CacheSlot {
+  bool filled = false;
+  Clock::time_point stamp{};
+  std::vector<ProcessRecord> listing;
+};
+
+Guarded<CacheSlot>& cache() {
+  static Guarded<CacheSlot> slot;
+  return slot;
+}
+
+}  // namespace
+
+std::vector<ProcessRecord> cached_processes() {
+  const auto requested = Clock::now();
+  {
+    auto slot = lock_recovering(cache());
+    if (slot->filled && std::chrono::duration_cast<std::chrono::milliseconds>(requested - slot->stamp) < kCacheLifetime)
+      return slot->listing;
+  }
+  // The lock is not held while /proc is read; concurrent callers may both list and the
+  // later store wins.
+  auto fresh = platform::list_processes();
+  auto slot = lock_recovering(cache());
+  slot->filled = true;
+  slot->stamp = requested;
+  slot->listing = fresh;
+  return fresh;
+}
+
+void invalidate_process_cache() {
+  auto slot = lock_recovering(cache());
+  slot->filled = false;
+  slot->listing.clear();
+}
+
+std::unordered_set<std::string> running_data_dirs() { return velmora::running_data_dirs(cached_processes()); }
+
+bool is_profile_running(const Profile& p) { return running_data_dirs().contains(p.data_dir); }
+
+std::vector<RunningInstance> list_running_instances() { return running_instances(cached_processes()); }
+
+std::uint32_t stop_instances(const Profile& p) {
+  invalidate_process_cache();
+  const std::uint32_t count = stop_profile_instances(p.data_dir, p.app_kind);
+  invalidate_process_cache();
+  return count;
+}
+
+}  // namespace velmora

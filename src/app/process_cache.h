@@ -1,0 +1,23 @@
+#pragma once
+// The process listing shared by the running checks: one listing serves every caller for
+// 250 ms, so a list refresh, the tray and a poll arriving together read /proc once.
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "model/profile.h"
+#include "process/inventory.h"
+
+namespace velmora {
+
+[[nodiscard]] std::vector<ProcessRecord> cached_processes();  // reuses a listing < 250 ms old
+void invalidate_process_cache();
+
+[[nodiscard]] std::unordered_set<std::string> running_data_dirs();
+[[nodiscard]] bool is_profile_running(const Profile& p);
+[[nodiscard]] std::vector<RunningInstance> list_running_instances();
+// Stops the instance and forgets the listing before and after, so the next check sees the
+// processes gone.
+[[nodiscard]] std::uint32_t stop_instances(const Profile& p);
+
+}  // namespace velmora

@@ -1,0 +1,132 @@
+#include "app/profile_ops.h"
+
+#include <system_error>
+
+#include "app/process_cache.h"
+#include "app/shell_port.h"
+#include "store/persistence.h"
+#include "store/profile_rules.h"
+
+namespace velmora {
+
+Result<std::vector<Profile>> list_profiles(AppCtx& ctx) {
+  auto store = lock_recovering(ctx.profile_store);
+  if (auto st = reload_profiles(*store); !st) return fail(st.error());
+  const auto running = running_data_dirs();
+  for (auto& p : store->profiles) p.running = running.contains(p.data_dir);
+  return store->profiles;
+}
+
+Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args) {
+  auto store = lock_recovering(ctx.profile_store);
+  auto name = normalize_profile_name(args.name);
+  if (!name) return fail(name.error());
+  if (name_taken(*store, args.app_kind, *name, nullptr)) return fail(AppError::duplicate_name(*name));
+
+  std::error_code ec;
+  const fs::path kind_root = store->roots.profiles_root / kind_folder(args.app_kind);
+  fs::create_directories(kind_root, ec);
+  if (ec) return fail(AppError::io_code(ec));
+  auto id = try_new_profile_id();
+  if (!id) return fail(id.error());
+  const fs::path data_dir = kind_root / to_string(*id);
+  fs::create_directories(data_dir, ec);
+  if (ec) return fail(AppError::io_code(ec));
+
+  if (args.import_default_data) {
+    const fs::path& official = store->official_data_dirs[index_of(args.app_kind)];
+    if (fs::exists(fs::status(official, ec))) {
+      if (auto st = copy_default_data(official, data_dir); !st) return fail(st.error());
+    }
+  }
+
+  Profile profile;
+  profile.id = *id;
+  profile.app_kind = args.app_kind;
+  profile.name = *name;
+  profile.color = args.color;
+  profile.data_dir = path_text(data_dir);
+  profile.created_at = now_utc();
+  store->profiles.push_back(profile);
+  if (auto st = save_profiles(*store); !st) return fail(st.error());
+
+  std::string message = "created " + std::string(display_name(args.app_kind)) + " profile";
+  if (args.import_default_data) message += " (imported default data)";
+  record_history(ctx, HistoryKind::Created, profile.name, std::move(message));
+  return profile;
+}
+
+Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, std::string_view name) {
+  Profile updated;
+  {
+    auto store = lock_recovering(ctx.profile_store);
+    auto pos = find_profile(*store, id);
+    if (!pos) return fail(AppError::profile_not_found());
+    auto new_name = normalize_profile_name(name);
+    if (!new_name) return fail(new_name.error());
+    if (name_taken(*store, store->profiles[*pos].app_kind, *new_name, &id)) return fail(AppError::duplicate_name(*new_name));
+
+    Profile& p = store->profiles[*pos];
+    std::string old_name = p.name;
+    // The launcher carries the old name; a new one is written at the next launch.
+    if (p.generated_app_path) {
+      std::string launcher = std::move(*p.generated_app_path);
+      p.generated_app_path.reset();
+      remove_launcher(launcher);
+    }
+    p.name = *new_name;
+    if (auto st = save_profiles(*store); !st) return fail(st.error());
+    record_history(ctx, HistoryKind::Renamed, p.name, "renamed from " + old_name);
+    updated = p;
+  }
+  shell.refresh_tray_menu();
+  return updated;
+}
+
+Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor color) {
+  auto store = lock_recovering(ctx.profile_store);
+  auto pos = find_profile(*store, id);
+  if (!pos) return fail(AppError::profile_not_found());
+  Profile& p = store->profiles[*pos];
+  p.color = color;
+  if (auto st = save_profiles(*store); !st) return fail(st.error());
+  record_history(ctx, HistoryKind::ColorChanged, p.name, "color set to " + std::string(capitalised_name(color)));
+  return p;
+}
+
+Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_data) {
+  {
+    auto store = lock_recovering(ctx.profile_store);
+    auto pos = find_profile(*store, id);
+    if (!pos) return fail(AppError::profile_not_found());
+    Profile removed = std::move(store->profiles[*pos]);
+    store->profiles.erase(store->profiles.begin() + static_cast<std::ptrdiff_t>(*pos));
+
+    std::error_code ec;
+    if (wipe_data) {
+      // dataDir is plain text from a file that may be edited by hand: never wipe a
+      // relative path (it would resolve against our working folder) or a file-system root.
+      const fs::path dir(removed.data_dir);
+      if (dir.is_absolute() && dir.has_relative_path()) fs::remove_all(dir, ec);
+    }
+    if (removed.generated_app_path) remove_launcher(*removed.generated_app_path);
+
+    if (auto st = save_profiles(*store); !st) return fail(st.error());
+    record_history(ctx, HistoryKind::Deleted, removed.name, wipe_data ? "deleted (data wiped)" : "deleted");
+  }
+  shell.refresh_tray_menu();
+  return {};
+}
+
+Status reorder_profiles(AppCtx& ctx, ShellPort& shell, AppKind kind, const std::vector<Uuid>& ordered_ids) {
+  {
+    auto store = lock_recovering(ctx.profile_store);
+    if (auto st = reload_profiles(*store); !st) return fail(st.error());
+    store->profiles = reordered(store->profiles, kind, ordered_ids);
+    if (auto st = save_profiles(*store); !st) return fail(st.error());
+  }
+  shell.refresh_tray_menu();
+  return {};
+}
+
+}  // namespace velmora

@@ -1,0 +1,26 @@
+#pragma once
+// The profile operations: each takes the locks it needs through the context.
+#include <vector>
+
+#include "app/app_ctx.h"
+
+namespace velmora {
+
+class ShellPort;
+
+struct CreateProfileArgs {
+  AppKind app_kind = AppKind::Claude;
+  std::string name;
+  ProfileColor color = ProfileColor::Orange;
+  bool import_default_data = false;
+};
+
+[[nodiscard]] Result<std::vector<Profile>> list_profiles(AppCtx& ctx);  // running flags filled
+// The store part of create; the command wraps it with the busy events.
+[[nodiscard]] Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args);
+[[nodiscard]] Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, std::string_view name);
+[[nodiscard]] Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor color);
+[[nodiscard]] Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_data);
+[[nodiscard]] Status reorder_profiles(AppCtx& ctx, ShellPort& shell, AppKind kind, const std::vector<Uuid>& ordered_ids);
+
+}  // namespace velmora

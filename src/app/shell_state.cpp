@@ -1,0 +1,68 @@
+#include "app/shell_state.h"
+
+#include "app/app_ctx.h"
+#include "app/process_cache.h"
+#include "base/version.h"
+#include "catalog/catalog.h"
+#include "catalog/discovery.h"
+#include "platform/env.h"
+#include "store/persistence.h"
+
+namespace velmora {
+
+json shell_state_json(AppCtx& ctx) {
+  json j = json::object();
+  j["platform"] = platform::platform_name();
+  {
+    auto store = lock_recovering(ctx.profile_store);
+    j["appSupportRoot"] = path_text(store->roots.app_support_root);
+    j["configPath"] = path_text(store->roots.profiles_config);
+    j["apps"] = app_descriptors_json(*store);
+  }
+  return j;
+}
+
+json supported_apps_json(AppCtx& ctx) {
+  auto store = lock_recovering(ctx.profile_store);
+  return app_descriptors_json(*store);
+}
+
+Result<json> app_metadata_json(AppCtx& ctx) {
+  auto store = lock_recovering(ctx.profile_store);
+  if (auto reloaded = reload_profiles(*store); !reloaded) return fail(reloaded.error());
+  // The same running rule as the profile list: one set of data directories for all.
+  const auto running = running_data_dirs();
+  std::size_t running_count = 0;
+  for (auto& p : store->profiles) {
+    p.running = running.contains(p.data_dir);
+    if (p.running) ++running_count;
+  }
+  const auto& roots = store->roots;
+  json j = json::object();
+  j["version"] = kVersion;
+  j["platform"] = platform::platform_name();
+  j["appSupportRoot"] = path_text(roots.app_support_root);
+  j["profilesConfig"] = path_text(roots.profiles_config);
+  j["profilesRoot"] = path_text(roots.profiles_root);
+  j["wrappersRoot"] = path_text(roots.wrappers_root);
+  j["backupsRoot"] = path_text(roots.backups_root);
+  j["profileCount"] = store->profiles.size();
+  j["runningCount"] = running_count;
+  return j;
+}
+
+Result<json> diagnostics_json(AppCtx& ctx) {
+  auto metadata = app_metadata_json(ctx);
+  if (!metadata) return fail(metadata.error());
+  json installed = json::array();
+  for (const auto& app : list_installed_apps()) installed.push_back(installed_app_to_json(app));
+  json running = json::array();
+  for (const auto& r : list_running_instances()) running.push_back(running_instance_to_json(r));
+  json j = json::object();
+  j["metadata"] = std::move(*metadata);
+  j["installedApps"] = std::move(installed);
+  j["runningInstances"] = std::move(running);
+  return j;
+}
+
+}  // namespace velmora

@@ -1,0 +1,24 @@
+#include "base/app_error.h"
+
+#include <cstring>
+
+namespace velmora {
+
+std::string os_error_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+
+std::string AppError::message() const {
+  switch (kind_) {
+    case Kind::ProfileNotFound: return "profile not found";
+    case Kind::DuplicateName: return "a profile named '" + a_ + "' already exists";
+    case Kind::EmptyName: return "profile name cannot be empty";
+    case Kind::AppNotInstalled:
+      return "could not locate " + a_ + " on this system. install the official app, or open it once so macOS LaunchServices indexes it.";
+    case Kind::CommandNotFound: return "could not find the `" + a_ + "` command on PATH. install it with: " + b_;
+    case Kind::Io: return "io error: " + a_;
+    case Kind::Serialization: return "serialization error: " + a_;
+    case Kind::Message: return a_;
+  }
+  return a_;
+}
+
+}  // namespace velmora

@@ -1,0 +1,47 @@
+#pragma once
+#include <expected>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace velmora {
+
+// The operating system's text for an error number plus the number: "No such file or
+// directory (os error 2)". The one place that words OS failures.
+[[nodiscard]] std::string os_error_text(int err);
+
+// The one error type of the back-end; message() is exactly what the page shows.
+class [[nodiscard]] AppError {
+ public:
+  enum class Kind { ProfileNotFound, DuplicateName, EmptyName, AppNotInstalled, CommandNotFound, Io, Serialization, Message };
+
+  static AppError profile_not_found() { return {Kind::ProfileNotFound, {}, {}}; }
+  static AppError duplicate_name(std::string name) { return {Kind::DuplicateName, std::move(name), {}}; }
+  static AppError empty_name() { return {Kind::EmptyName, {}, {}}; }
+  static AppError app_not_installed(std::string display_name) { return {Kind::AppNotInstalled, std::move(display_name), {}}; }
+  static AppError command_not_found(std::string command, std::string install) { return {Kind::CommandNotFound, std::move(command), std::move(install)}; }
+  // `what` is the operating system's description of the failure.
+  static AppError io(std::string what) { return {Kind::Io, std::move(what), {}}; }
+  // "<OS text> (os error N)" for an errno value or an error code.
+  static AppError io_errno(int err) { return io(os_error_text(err)); }
+  static AppError io_code(const std::error_code& ec) { return io(os_error_text(ec.value())); }
+  static AppError serialization(std::string what) { return {Kind::Serialization, std::move(what), {}}; }
+  static AppError message(std::string text) { return {Kind::Message, std::move(text), {}}; }
+
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] std::string message() const;
+
+ private:
+  AppError(Kind k, std::string a, std::string b) : kind_(k), a_(std::move(a)), b_(std::move(b)) {}
+  Kind kind_;
+  std::string a_;
+  std::string b_;
+};
+
+template <class T>
+using Result = std::expected<T, AppError>;
+using Status = std::expected<void, AppError>;
+
+inline std::unexpected<AppError> fail(AppError e) { return std::unexpected<AppError>(std::move(e)); }
+
+}  // namespace velmora

@@ -1,0 +1,47 @@
+#pragma once
+// A profile as stored in profiles.json, and its reader and writer.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app_error.h"
+#include "base/json.h"
+#include "model/colors.h"
+#include "model/json_reader.h"
+#include "model/kinds.h"
+#include "model/timestamps.h"
+#include "model/uuid.h"
+
+namespace velmora {
+
+struct Profile {
+  Uuid id;
+  AppKind app_kind = AppKind::Claude;
+  std::string name;
+  ProfileColor color = ProfileColor::Orange;
+  std::string data_dir;
+  std::optional<std::string> generated_app_path;
+  Timestamp created_at{};
+  std::optional<Timestamp> last_launched_at;
+  bool running = false;  // transient; never persisted
+};
+
+// Eight members in file order; `with_running` appends isRunning (list_profiles only).
+[[nodiscard]] json profile_to_json(const Profile& p, bool with_running = false);
+// Reader rules: appKind defaults to claude, optional members default to null, extra keys
+// ignored, missing required key -> Serialization error naming it.
+[[nodiscard]] Result<Profile> profile_from_json(const json& j);
+
+// The file reader's typed values (strings only; the reason text on failure).
+[[nodiscard]] Decoded<AppKind> app_kind_from_json(const json& v);
+[[nodiscard]] Decoded<ProfileColor> color_from_json(const json& v);
+[[nodiscard]] Decoded<Uuid> uuid_from_json(const json& v);
+
+[[nodiscard]] bool names_clash(std::string_view a, std::string_view b);  // ASCII case folding only
+
+// Path as page/file text: lossy UTF-8 (invalid sequences -> U+FFFD).
+[[nodiscard]] std::string path_text(const std::filesystem::path& p);
+
+}  // namespace velmora

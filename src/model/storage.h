@@ -1,0 +1,32 @@
+#pragma once
+// Where Velmora keeps its data, and the in-memory profile list with those roots.
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "model/profile.h"
+
+namespace velmora {
+
+struct StorageRoots {
+  fs::path app_support_root;  // roaming + "Velmora"
+  fs::path profiles_root;     // + "Profiles"
+  fs::path profiles_config;   // + "profiles.json"
+  fs::path backups_root;      // + "Profile Backups"
+  fs::path wrappers_root;     // platform rule (home-based)
+};
+
+struct ProfileStore {
+  StorageRoots roots;
+  std::array<fs::path, 4> official_data_dirs;  // indexed by AppKind
+  std::vector<Profile> profiles;
+};
+
+// Pure: derives roots from the two user folders (the launcher root follows the platform
+// layer's rule, passed in so this stays testable).
+[[nodiscard]] ProfileStore resolve_storage_roots(const fs::path& home, const fs::path& roaming, const fs::path& wrappers_root);
+
+[[nodiscard]] std::optional<std::size_t> find_profile(const ProfileStore& store, const Uuid& id);
+
+}  // namespace velmora

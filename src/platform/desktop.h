@@ -1,0 +1,22 @@
+#pragma once
+// Hand-offs to the desktop: the file manager and the web browser.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app_error.h"
+
+namespace velmora::platform {
+
+namespace fs = std::filesystem;
+
+// Opens a folder in the file manager, shows a file selected in its folder; never runs it.
+void reveal_path(const std::string& path);
+// Hands an http(s) address to the default browser as one argument; any other scheme is
+// refused with a Message error.
+[[nodiscard]] Status open_url(const std::string& url);
+
+}  // namespace velmora::platform

@@ -1,0 +1,37 @@
+#pragma once
+// The only door to the operating system: user folders, environment, randomness and the clock.
+// Linux implementation in linux/, Windows in windows/; nothing outside src/platform and
+// src/shell includes an OS header.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app_error.h"
+
+namespace velmora::platform {
+
+namespace fs = std::filesystem;
+
+[[nodiscard]] std::optional<fs::path> home_dir();     // Linux: $HOME, else passwd entry
+[[nodiscard]] std::optional<fs::path> roaming_dir();  // Linux: $XDG_CONFIG_HOME (absolute) else home/.config
+// Where launchers live, derived from the home folder (Linux: XDG data home/applications/velmora).
+[[nodiscard]] fs::path wrappers_root(const fs::path& home);
+// The former product's launcher folder, removed at start-up.
+[[nodiscard]] fs::path legacy_wrappers_dir(const fs::path& home);
+// Unset or not valid UTF-8 counts as unset.
+[[nodiscard]] std::optional<std::string> env_var(const std::string& name);
+[[nodiscard]] std::string platform_name();  // "linux" / "windows"
+// Sets (or, with nullopt, removes) a variable of this process; used by tests and tools.
+void set_env_var(const std::string& name, const std::optional<std::string>& value);
+
+// Fills `out` from the OS's secure random source (getrandom, else /dev/urandom).
+[[nodiscard]] Status secure_random(void* out, std::size_t len);
+
+// Local wall-clock time formatted with strftime rules (e.g. "%Y%m%d-%H%M%S").
+[[nodiscard]] std::string local_time_text(std::chrono::system_clock::time_point t, const char* format);
+
+}  // namespace velmora::platform

@@ -1,0 +1,47 @@
+#pragma once
+// Files and folder trees. Links are never followed by the tree walks (the Linux
+// counterpart of Windows reparse points).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app_error.h"
+
+namespace velmora::platform {
+
+namespace fs = std::filesystem;
+
+// Metadata without following links.
+enum class FileType { Missing, File, Directory, Symlink, Other };
+[[nodiscard]] FileType file_type(const fs::path& p);
+[[nodiscard]] bool is_regular_file(const fs::path& p);  // follows links, like a probe for an executable
+// fsync a file or a folder by path; used by the atomic writer.
+[[nodiscard]] Status sync_path(const fs::path& p);
+// Creates or truncates `p` and writes all of `bytes`; with `flush_to_disk` the data reaches
+// the storage device before this returns. The descriptor never leaks into child programs.
+[[nodiscard]] Status write_file(const fs::path& p, std::string_view bytes, bool flush_to_disk);
+
+// The tree walks read folders by handle (one open folder per level, entries read in large
+// batches, metadata asked relative to the folder) so that a 100,000-file tree costs about
+// what `du`/`rm -rf` do.
+// Bytes of a file or folder tree: a link counts 0, a non-folder its length, a folder the
+// sum over its entries. Errors only for the path itself (metadata, listing, iteration);
+// an unreadable entry or sub-folder inside counts 0.
+[[nodiscard]] Result<std::uint64_t> tree_size(const fs::path& p);
+
+struct RemoveOutcome {
+  std::uint64_t bytes = 0;  // what tree_size would have reported just before the removal
+  bool removed = false;     // the path itself (and so everything under it) is gone
+  std::string error;        // OS description of the first failure when !removed
+};
+// Deletes a folder with all its contents, or a file or link itself (never what a link
+// points to), measuring on the way in the same walk. Keeps deleting past failures like
+// `rm -rf`; `removed` tells whether the whole tree went.
+[[nodiscard]] RemoveOutcome remove_tree_measured(const fs::path& p);
+
+// Renames `from` to `to`, failing (EEXIST) instead of replacing anything already at `to`.
+[[nodiscard]] Status move_no_replace(const fs::path& from, const fs::path& to);
+}  // namespace velmora::platform

@@ -1,0 +1,59 @@
+#pragma once
+// Per-profile launchers: scripts and shortcuts (".sh" + ".desktop" on Linux, ".cmd" + ".lnk"
+// on Windows).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/app_error.h"
+
+namespace velmora::platform {
+
+namespace fs = std::filesystem;
+
+// What a profile's launcher script does: create the data folder and, when a variable is
+// given, the home folder; set the variable to the home path; then run the executable,
+// either as a console tool in the terminal the launcher opened or as a desktop
+// application with "--user-data-dir=" and the data folder.
+struct LauncherScript {
+  std::string data_dir;
+  std::optional<std::string> variable;  // CLAUDE_CONFIG_DIR / CODEX_HOME
+  std::string home_path;                // used only with a variable
+  std::string executable;
+  bool desktop_app = false;
+};
+[[nodiscard]] std::string launcher_script_extension();  // ".sh" / ".cmd"
+[[nodiscard]] std::string shortcut_extension();         // ".desktop" / ".lnk"
+// The script text, every inserted value quoted so that it cannot change what runs.
+[[nodiscard]] Result<std::string> launcher_script_text(const LauncherScript& script);
+// Creates or replaces the script file (executable where that matters); Io on failure.
+[[nodiscard]] Status write_launcher_script(const fs::path& path, const std::string& text);
+
+// A program with its arguments, each passed as one argument.
+struct CommandSpec {
+  fs::path program;
+  std::vector<std::string> args;
+};
+// How a launcher runs its script ("/bin/sh" + path on Linux).
+[[nodiscard]] CommandSpec script_runner(const fs::path& script);
+
+struct ShortcutSpec {
+  fs::path target;
+  std::vector<std::string> args;
+  fs::path working_dir;
+  int window_style = 1;  // 1 normal, 7 minimised; no equivalent on Linux
+  std::string description;
+  bool terminal = false;  // the target needs a terminal window (console tools)
+};
+// Whether a value can be written into a shortcut as it is (desktop entries hold UTF-8
+// only); a launcher whose values cannot goes through a script instead.
+[[nodiscard]] bool shortcut_can_hold(const std::string& value);
+// Creates or replaces a shortcut file (".desktop" entry on Linux); Message error on failure.
+[[nodiscard]] Status create_shortcut(const fs::path& path, const ShortcutSpec& spec);
+// Starts what a shortcut describes as a new, detached instance; Io error when it cannot.
+[[nodiscard]] Status open_launcher(const fs::path& path);
+// Quotes one argument for the command interpreter of open_in_terminal.
+[[nodiscard]] std::string quote_for_terminal(const std::string& arg);
+
+}  // namespace velmora::platform

@@ -1,0 +1,49 @@
+#pragma once
+// Starting programs: captured runs, detached starts, the PATH search and terminal windows.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/app_error.h"
+
+namespace velmora::platform {
+
+namespace fs = std::filesystem;
+
+struct CaptureResult {
+  bool started = false;
+  std::string start_error;  // when !started
+  int exit_code = -1;       // exit status, or 128+signal
+  std::string out;          // raw bytes of standard output
+  std::string err;          // raw bytes of standard error (only when asked)
+};
+// Runs and waits; stdin empty; stdout captured; stderr captured or discarded.
+[[nodiscard]] CaptureResult run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr = false);
+
+using EnvVars = std::vector<std::pair<std::string, std::string>>;
+// Starts detached (own session, streams to /dev/null), never waited for.
+[[nodiscard]] Status spawn_detached(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env = {});
+
+// Starts an attached child and returns its pid; for tests and benchmarks that must end
+// exactly the processes they started (terminate_tree + reap_child).
+[[nodiscard]] Result<std::uint32_t> spawn_child(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env = {});
+// Waits for a child started by spawn_child to end and returns its exit status.
+int reap_child(std::uint32_t pid);
+
+// Search PATH for an executable regular file ("where" on Windows); first hit only.
+[[nodiscard]] std::optional<fs::path> find_on_path(const std::string& command);
+// Fallback probe when PATH has nothing (Linux: ~/.local/bin/NAME, ~/.npm-global/bin/NAME).
+[[nodiscard]] std::optional<fs::path> cli_fallback_probe(const fs::path& home, const std::string& command);
+// Candidate install locations of a desktop application, in probing order.
+// `exe_name` is "claude"/"codex"; `folder_names` the two spellings of its folder.
+[[nodiscard]] std::vector<fs::path> desktop_candidates(const std::string& exe_name);
+
+// A command text in a new terminal window that stays open. `title` is shown literally;
+// `extra_env` goes into the child's environment, never into the command text.
+[[nodiscard]] Status open_in_terminal(const std::string& command_text, const std::string& title = "Velmora", const EnvVars& extra_env = {});
+
+}  // namespace velmora::platform

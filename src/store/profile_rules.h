@@ -1,0 +1,28 @@
+#pragma once
+// The rules of the profile list that need no context: names, import, order, launcher
+// removal. The operations in app/ apply them under the store lock.
+#include <vector>
+
+#include "model/storage.h"
+
+namespace velmora {
+
+// Lossy UTF-8, Unicode trim, control characters dropped; EmptyName when nothing is left.
+[[nodiscard]] Result<std::string> normalize_profile_name(std::string_view raw);
+// Another profile of `kind` (other than `except`) already has the name, ASCII case folded.
+[[nodiscard]] bool name_taken(const ProfileStore& store, AppKind kind, std::string_view name, const Uuid* except);
+
+// Import skip rules, exposed for tests.
+[[nodiscard]] bool import_skips(const fs::path& relative);
+// Copies the official data folder into a new profile's folder, skipping caches, locks and
+// links; sockets, pipes and devices are left out.
+[[nodiscard]] Status copy_default_data(const fs::path& source, const fs::path& target);
+
+// Pure ordering rule of reorder_profiles: the given ids first (of `kind` only), the rest of
+// `kind` after them, other kinds last, each in their previous order.
+[[nodiscard]] std::vector<Profile> reordered(const std::vector<Profile>& profiles, AppKind kind, const std::vector<Uuid>& ordered_ids);
+
+// Removes a profile's launcher (a folder with its contents, or a single file); best effort.
+void remove_launcher(const std::string& text);
+
+}  // namespace velmora

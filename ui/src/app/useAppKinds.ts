@@ -1,0 +1,49 @@
+// The application kinds the shell reports and the one the page shows.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { Bridge } from '../lib/bridge';
+import { FALLBACK_STATE, type AppDescriptor, type ShellState } from '../lib/model';
+import { normalizeShellState } from '../lib/normalize';
+
+export interface AppKinds {
+  apps: AppDescriptor[];
+  selectedKind: string;
+  setSelectedKind(kind: string): void;
+  /** The selected kind's descriptor, or the first known one. */
+  descriptor: AppDescriptor;
+  revealWrappers(): void;
+}
+
+export function useAppKinds(bridge: Bridge, flashError: (error: unknown) => void): AppKinds {
+  const [shellState, setShellState] = useState<ShellState>(FALLBACK_STATE);
+  const [selectedKind, setSelectedKind] = useState('claude');
+  const shellRef = useRef(shellState);
+  const selectedKindRef = useRef(selectedKind);
+  shellRef.current = shellState;
+  selectedKindRef.current = selectedKind;
+
+  // Without an answer the four known kinds stay, silently.
+  useEffect(() => {
+    let alive = true;
+    bridge.invoke('get_shell_state').then(
+      (s) => {
+        const state = normalizeShellState(s);
+        if (alive && state) setShellState(state);
+      },
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, [bridge]);
+
+  const revealWrappers = useCallback(() => {
+    const apps = shellRef.current.apps;
+    const d = apps.find((a) => a.kind === selectedKindRef.current) ?? apps[0];
+    if (!d) return;
+    bridge.invoke('reveal_path', { path: d.wrapperRoot }).catch((e: unknown) => flashError(e));
+  }, [bridge, flashError]);
+
+  const descriptor = shellState.apps.find((a) => a.kind === selectedKind) ?? shellState.apps[0] ?? FALLBACK_STATE.apps[0]!;
+
+  return { apps: shellState.apps, selectedKind, setSelectedKind, descriptor, revealWrappers };
+}

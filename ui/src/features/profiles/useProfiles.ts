@@ -1,0 +1,56 @@
+// The profile list and the installed official applications: loaded at start, reloaded
+// after every change, and the running state kept current by the poll.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { Bridge } from '../../lib/bridge';
+import type { InstalledApp, Profile } from '../../lib/model';
+import { normalizeInstalled, normalizeProfiles } from '../../lib/normalize';
+import { useRunningPoll } from './useRunningPoll';
+
+export interface ProfileLists {
+  profiles: Profile[];
+  installed: InstalledApp[];
+  /** Looks in the latest list, so that events and stale rows see fresh state. */
+  findProfile(id: string): Profile | undefined;
+  /** A failed reload keeps what is shown and says why in an error toast. */
+  refreshProfiles(): Promise<void>;
+  refreshInstalled(): Promise<void>;
+  refreshAll(): Promise<void>;
+}
+
+export function useProfiles(bridge: Bridge, flashError: (error: unknown) => void): ProfileLists {
+  const [profiles, setProfiles] = useState<Profile[]>([]);
+  const [installed, setInstalled] = useState<InstalledApp[]>([]);
+  const profilesRef = useRef(profiles);
+  profilesRef.current = profiles;
+
+  const refreshers = useMemo(() => {
+    const refreshProfiles = async () => {
+      try {
+        setProfiles(normalizeProfiles(await bridge.invoke('list_profiles')));
+      } catch (e) {
+        flashError(e);
+      }
+    };
+    const refreshInstalled = async () => {
+      try {
+        setInstalled(normalizeInstalled(await bridge.invoke('list_installed_apps')));
+      } catch (e) {
+        flashError(e);
+      }
+    };
+    const refreshAll = async () => {
+      await Promise.all([refreshProfiles(), refreshInstalled()]);
+    };
+    return { refreshProfiles, refreshInstalled, refreshAll };
+  }, [bridge, flashError]);
+
+  const findProfile = useCallback((id: string) => profilesRef.current.find((p) => p.id === id), []);
+
+  useEffect(() => {
+    void refreshers.refreshAll();
+  }, [refreshers]);
+
+  useRunningPoll(bridge, setProfiles);
+
+  return { profiles, installed, findProfile, ...refreshers };
+}

@@ -1,0 +1,55 @@
+import { useEffect, type Dispatch, type SetStateAction } from 'react';
+import type { Bridge } from '../../lib/bridge';
+import type { Profile } from '../../lib/model';
+import { mergePolledProfiles } from '../../lib/profiles';
+
+export const RUNNING_POLL_MS = 4000;
+
+/**
+ * Refreshes the running state every 4 s while the page is visible. A tick never overlaps
+ * the previous one, and its failures are ignored. Becoming visible runs one tick at once.
+ */
+export function useRunningPoll(bridge: Bridge, setProfiles: Dispatch<SetStateAction<Profile[]>>) {
+  useEffect(() => {
+    let timer: ReturnType<typeof setInterval> | null = null;
+    let inFlight = false;
+    let disposed = false;
+
+    const tick = async () => {
+      if (inFlight) return;
+      inFlight = true;
+      try {
+        const fresh = await bridge.invoke('list_profiles');
+        if (!disposed && Array.isArray(fresh)) setProfiles((shown) => mergePolledProfiles(shown, fresh));
+      } catch {
+        // A failed tick is silent; the next one tries again.
+      } finally {
+        inFlight = false;
+      }
+    };
+    const stop = () => {
+      if (timer !== null) clearInterval(timer);
+      timer = null;
+    };
+    const start = () => {
+      stop();
+      timer = setInterval(() => void tick(), RUNNING_POLL_MS);
+    };
+    const onVisibility = () => {
+      if (document.visibilityState === 'hidden') {
+        stop();
+      } else {
+        void tick();
+        start();
+      }
+    };
+
+    if (document.visibilityState !== 'hidden') start();
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      disposed = true;
+      stop();
+      document.removeEventListener('visibilitychange', onVisibility);
+    };
+  }, [bridge, setProfiles]);
+}

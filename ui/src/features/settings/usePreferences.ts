@@ -1,0 +1,73 @@
+// The stored preferences: loaded once at start, changed only through the back-end, and
+// followed by the document's palette and language.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { Bridge } from '../../lib/bridge';
+import { detectInitialLang } from '../../lib/i18n';
+import type { Preferences } from '../../lib/model';
+import { initialPreferences, preferenceFields } from '../../lib/normalize';
+import type { PageApi } from '../../lib/page';
+
+export interface PreferencesState {
+  prefs: Preferences;
+  /** True once the start-up load has answered, whether it succeeded or not. */
+  loaded: boolean;
+  /** The record as last stored, already before the next render shows it. */
+  current(): Preferences;
+  setPreference: PageApi['setPreference'];
+}
+
+/** `languageTag` picks the texts shown until the stored language is known. */
+export function usePreferences(bridge: Bridge, flashError: (error: unknown) => void, languageTag?: string): PreferencesState {
+  const [prefs, setPrefs] = useState<Preferences>(() => initialPreferences(detectInitialLang(languageTag)));
+  const [loaded, setLoaded] = useState(false);
+  // Changes made one after the other build on each other even before a render.
+  const prefsRef = useRef(prefs);
+
+  const adopt = useCallback((answer: unknown) => {
+    const merged = { ...prefsRef.current, ...preferenceFields(answer) };
+    prefsRef.current = merged;
+    setPrefs(merged);
+  }, []);
+
+  useEffect(() => {
+    let alive = true;
+    bridge
+      .invoke('get_preferences')
+      .then(
+        (p) => {
+          if (alive) adopt(p);
+        },
+        () => undefined,
+      )
+      .finally(() => {
+        if (alive) setLoaded(true);
+      });
+    return () => {
+      alive = false;
+    };
+  }, [bridge, adopt]);
+
+  // The whole record is sent; what the back-end stored is what the page shows.
+  const setPreference = useCallback<PageApi['setPreference']>(
+    async (key, value) => {
+      const next: Preferences = { ...prefsRef.current, [key]: value };
+      try {
+        adopt(await bridge.invoke('update_preferences', { preferences: next }));
+      } catch (e) {
+        flashError(e);
+      }
+    },
+    [bridge, flashError, adopt],
+  );
+
+  const current = useCallback(() => prefsRef.current, []);
+
+  useEffect(() => {
+    document.documentElement.dataset.theme = prefs.theme;
+  }, [prefs.theme]);
+  useEffect(() => {
+    document.documentElement.lang = prefs.language;
+  }, [prefs.language]);
+
+  return { prefs, loaded, current, setPreference };
+}
