@@ -8,8 +8,10 @@ tools/install-deps.sh
 build="${VELMORA_BUILD_DIR:-$here/build}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
+# Includes only point down a layer; cheap, so it fails before the long build.
+tools/check-layers
 if [ -f ui/package.json ]; then
-  (cd ui && npm run --silent build)
+  (cd ui && npm run --silent lint && npm run --silent build)
 fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs"

@@ -9,18 +9,36 @@ namespace velmora {
 
 namespace {
 
-Result<std::optional<Timestamp>> optional_timestamp(const json& obj, std::string_view key, bool required) {
-  auto it = obj.find(key);
-  if (it == obj.end()) {
-    if (required) return fail(AppError::serialization(json_missing_field(key)));
-    return std::optional<Timestamp>{};
-  }
-  if (it->is_null() && !required) return std::optional<Timestamp>{};
-  if (!it->is_string()) return fail(AppError::serialization(json_invalid_type(*it, "an RFC 3339 date and time string")));
-  const auto& text = it->get_ref<const std::string&>();
-  auto t = parse_rfc3339(text);
-  if (!t) return fail(AppError::serialization(json_invalid_value(text, "an RFC 3339 date and time string")));
-  return std::optional<Timestamp>{*t};
+constexpr std::string_view kTimestampExpected = "an RFC 3339 date and time string";
+
+Decoded<Timestamp> timestamp_from_json(const json& v) {
+  if (!v.is_string()) return std::unexpected(json_invalid_type(v, kTimestampExpected));
+  const auto& text = v.get_ref<const std::string&>();
+  if (auto t = parse_rfc3339(text)) return *t;
+  return std::unexpected(json_invalid_value(text, kTimestampExpected));
+}
+
+// One member of a record. A missing required member is "missing field"; a present one that
+// does not read gives the reader's reason; both fail as Serialization errors.
+template <class T>
+Status read_member(const json& record, std::string_view key, Decoded<T> (*reader)(const json&), T& out, bool required) {
+  auto it = record.find(key);
+  if (it == record.end()) return required ? fail(AppError::serialization(json_missing_field(key))) : Status{};
+  auto value = reader(*it);
+  if (!value) return fail(AppError::serialization(std::move(value.error())));
+  out = std::move(*value);
+  return {};
+}
+
+// An optional member that may also be null.
+template <class T>
+Status read_nullable(const json& record, std::string_view key, Decoded<T> (*reader)(const json&), std::optional<T>& out) {
+  auto it = record.find(key);
+  if (it == record.end() || it->is_null()) return {};
+  T value{};
+  if (auto st = read_member(record, key, reader, value, true); !st) return st;
+  out = std::move(value);
+  return {};
 }
 
 // Paths are bytes on Linux and UTF-16 on Windows; either way the text is lossy UTF-8.
@@ -74,57 +92,20 @@ json profile_to_json(const Profile& p, bool with_running) {
 
 Result<Profile> profile_from_json(const json& j) {
   if (!j.is_object()) return fail(AppError::serialization(json_invalid_type(j, "struct Profile")));
-  auto required = [&](std::string_view key) -> Result<const json*> {
-    auto it = j.find(key);
-    if (it == j.end()) return fail(AppError::serialization(json_missing_field(key)));
-    return &*it;
-  };
-  auto reason = [](std::string text) { return fail(AppError::serialization(std::move(text))); };
-
   Profile p;
-  auto id_v = required("id");
-  if (!id_v) return fail(id_v.error());
-  auto id = uuid_from_json(**id_v);
-  if (!id) return reason(id.error());
-  p.id = *id;
-
-  if (auto it = j.find("appKind"); it != j.end()) {
-    auto k = app_kind_from_json(*it);
-    if (!k) return reason(k.error());
-    p.app_kind = *k;
-  }
-
-  auto name_v = required("name");
-  if (!name_v) return fail(name_v.error());
-  auto name = string_from_json(**name_v);
-  if (!name) return reason(name.error());
-  p.name = std::move(*name);
-
-  auto color_v = required("color");
-  if (!color_v) return fail(color_v.error());
-  auto color = color_from_json(**color_v);
-  if (!color) return reason(color.error());
-  p.color = *color;
-
-  auto dir_v = required("dataDir");
-  if (!dir_v) return fail(dir_v.error());
-  auto dir = string_from_json(**dir_v);
-  if (!dir) return reason(dir.error());
-  p.data_dir = std::move(*dir);
-
-  if (auto it = j.find("generatedAppPath"); it != j.end() && !it->is_null()) {
-    auto path = string_from_json(*it);
-    if (!path) return reason(path.error());
-    p.generated_app_path = std::move(*path);
-  }
-
-  auto created = optional_timestamp(j, "createdAt", true);
-  if (!created) return fail(created.error());
-  p.created_at = **created;
-
-  auto launched = optional_timestamp(j, "lastLaunchedAt", false);
-  if (!launched) return fail(launched.error());
-  p.last_launched_at = *launched;
+  // Read in member order, so the first bad member is the one reported.
+  const Status members[] = {
+      read_member(j, "id", &uuid_from_json, p.id, true),
+      read_member(j, "appKind", &app_kind_from_json, p.app_kind, false),
+      read_member(j, "name", &string_from_json, p.name, true),
+      read_member(j, "color", &color_from_json, p.color, true),
+      read_member(j, "dataDir", &string_from_json, p.data_dir, true),
+      read_nullable(j, "generatedAppPath", &string_from_json, p.generated_app_path),
+      read_member(j, "createdAt", &timestamp_from_json, p.created_at, true),
+      read_nullable(j, "lastLaunchedAt", &timestamp_from_json, p.last_launched_at),
+  };
+  for (const auto& st : members)
+    if (!st) return fail(st.error());
   return p;
 }
 

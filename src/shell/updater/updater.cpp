@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/version.h"
 #include "shell/updater/http_fetch.h"
 #include "shell/updater/install.h"
 #include "shell/updater/minisign.h"
@@ -12,9 +13,6 @@
 #endif
 #ifndef VELMORA_UPDATE_PUBKEY
 #define VELMORA_UPDATE_PUBKEY ""
-#endif
-#ifndef VELMORA_UPDATER_CURRENT_VERSION
-#define VELMORA_UPDATER_CURRENT_VERSION "0.0.0"
 #endif
 
 namespace velmora::updater {
@@ -52,7 +50,7 @@ UpdaterSettings UpdaterSettings::from_build() {
   UpdaterSettings s;
   s.endpoint = env_or("VELMORA_UPDATE_ENDPOINT", VELMORA_UPDATE_ENDPOINT);
   s.public_key = env_or("VELMORA_UPDATE_PUBKEY", VELMORA_UPDATE_PUBKEY);
-  s.current_version = VELMORA_UPDATER_CURRENT_VERSION;
+  s.current_version = kVersion;
   s.target = platform_target();
   return s;
 }
