@@ -51,11 +51,20 @@ target_link_libraries(velmora_shell_logic PUBLIC velmora_updater)
 add_executable(velmora
   ${CMAKE_SOURCE_DIR}/src/shell/main.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/gtk_shell.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/window.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/scheme.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/bridge.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/shell_ops.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/tray.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/keybinder_shortcuts.cpp)
 target_link_libraries(velmora PRIVATE velmora_shell_logic
   PkgConfig::VELMORA_GTK PkgConfig::VELMORA_WEBKIT PkgConfig::VELMORA_INDICATOR PkgConfig::VELMORA_KEYBINDER)
 # GTK and AppIndicator headers use constructs that -Wpedantic flags; keep our own code strict.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/shell/gtk/gtk_shell.cpp PROPERTIES COMPILE_OPTIONS "-Wno-deprecated-declarations")
+# Only these two call deprecated GTK API (the window's WM class, the XEmbed status icon).
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/window.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/tray.cpp
+  PROPERTIES COMPILE_OPTIONS "-Wno-deprecated-declarations")
 
 include(GNUInstallDirs)
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

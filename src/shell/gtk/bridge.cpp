@@ -1,0 +1,148 @@
+#include "shell/gtk/bridge.h"
+
+#include <cstdio>
+#include <utility>
+#include <variant>
+
+#include "shell/shell_config.h"
+
+namespace velmora::shell {
+
+namespace {
+
+// Wall-clock microseconds, comparable with `date +%s%N` in the benchmark scripts.
+long long wall_us() { return static_cast<long long>(g_get_real_time()); }
+
+gboolean run_boxed_task(gpointer data) {
+  (*static_cast<MainTask*>(data))();
+  return G_SOURCE_REMOVE;
+}
+void delete_boxed_task(gpointer data) { delete static_cast<MainTask*>(data); }
+
+}  // namespace
+
+// ---- main thread ------------------------------------------------------------------------
+
+void MainThread::run(MainTask task) const {
+  if (std::this_thread::get_id() == id_) {
+    task();
+    return;
+  }
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_boxed_task, new MainTask(std::move(task)), &delete_boxed_task);
+}
+
+void MainThread::run_after(unsigned ms, MainTask task) {
+  g_timeout_add_full(G_PRIORITY_DEFAULT, ms, &run_boxed_task, new MainTask(std::move(task)), &delete_boxed_task);
+}
+
+// ---- replies ----------------------------------------------------------------------------
+
+Bridge::Reply::Reply(Bridge& bridge, WebKitScriptMessageReply* reply, JSCContext* js, std::string cmd)
+    : bridge_(bridge), reply_(webkit_script_message_reply_ref(reply)), js_(ref_object(js)), cmd_(std::move(cmd)) {}
+
+Bridge::Reply::~Reply() {
+  if (!answered_.load()) answer(err_envelope("command " + cmd_ + " ended without a reply"));
+  // The last references may be dropped on a worker thread; WebKit's must go on the main one.
+  bridge_.main_.run([r = std::move(reply_), c = std::move(js_)]() mutable {
+    r.reset();
+    c.reset();
+  });
+}
+
+void Bridge::Reply::answer(json envelope) {
+  if (answered_.exchange(true)) return;
+  std::string text = envelope.dump(-1, ' ', false, json::error_handler_t::replace);
+  bool ok = envelope.contains("ok");
+  if (bridge_.options_.debug) std::fprintf(stderr, "[velmora] command %s -> %s\n", cmd_.c_str(), ok ? "ok" : text.c_str());
+  Bridge* b = &bridge_;
+  bool list = cmd_ == "list_profiles";
+  // References of the task's own: this reply may be gone before the task runs.
+  b->main_.run([b, r = ScriptReplyPtr(webkit_script_message_reply_ref(reply_.get())), c = ref_object(js_.get()),
+                text = std::move(text), list]() mutable {
+    GObjectPtr<JSCValue> v(jsc_value_new_from_json(c.get(), text.c_str()));
+    webkit_script_message_reply_return_value(r.get(), v.get());
+    v.reset();
+    r.reset();
+    c.reset();
+    if (list) b->after_list_reply();
+  });
+}
+
+// ---- requests ---------------------------------------------------------------------------
+
+bool Bridge::listen(WebKitUserContentManager* content, std::string& error) {
+  g_signal_connect(content, "script-message-with-reply-received::velmora", G_CALLBACK(&Bridge::on_script_message), this);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, std::string(kBridgeHandlerName).c_str(),
+                                                                                nullptr)) {
+    error = "cannot register the page bridge";
+    return false;
+  }
+  return true;
+}
+
+gboolean Bridge::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
+  static_cast<Bridge*>(self)->handle_message(value, reply);
+  return TRUE;  // the reply is answered, possibly later
+}
+
+void Bridge::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  if (options_.bench && !first_command_seen_) std::fprintf(stderr, "[velmora] bench first-command %lld\n", wall_us());
+  first_command_seen_ = true;
+
+  GCharPtr text((value && !jsc_value_is_undefined(value)) ? jsc_value_to_json(value, 0) : nullptr);
+  std::string message = text ? text.get() : "";
+  auto parsed = parse_bridge_request(message);
+  std::string name = std::holds_alternative<BridgeCall>(parsed) ? std::get<BridgeCall>(parsed).cmd : std::string("?");
+  auto pending = std::make_shared<Reply>(*this, reply, jsc_value_get_context(value), name);
+  if (auto* rejected = std::get_if<BridgeRejection>(&parsed)) {
+    pending->answer(err_envelope(rejected->text));
+    return;
+  }
+  BridgeCall call = std::move(std::get<BridgeCall>(parsed));
+
+  // Only the app's own page may call anything: the view never navigates elsewhere, but a
+  // page that somehow got there must not reach the back-end.
+  const char* page_uri = webkit_web_view_get_uri(view_);
+  if (!page_uri || !is_app_uri(page_uri)) {
+    pending->answer(err_envelope(not_allowed_text(call.cmd)));
+    return;
+  }
+  if (options_.debug) std::fprintf(stderr, "[velmora] request %s\n", call.cmd.c_str());
+
+  if (is_shell_operation(call.cmd)) {
+    handlers_.shell_operation(call, pending);
+    return;
+  }
+  std::string cmd = call.cmd;
+  CommandRequest request{std::move(call.cmd), std::move(call.args),
+                         [pending](velmora::Reply r) { pending->answer(r.ok ? ok_envelope(std::move(r.value)) : err_envelope(r.error)); }};
+  if (!handlers_.command(std::move(request))) {
+    pending->answer(err_envelope(command_not_found_text(cmd)));
+  }
+}
+
+void Bridge::after_list_reply() {
+  if (!options_.bench || list_drawn_reported_ || !view_) return;
+  list_drawn_reported_ = true;
+  // Two animation frames after the reply: the page has rendered the list and it was painted.
+  const char* body = "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return 1;";
+  webkit_web_view_call_async_javascript_function(
+      view_, body, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject*, GAsyncResult*, gpointer) { std::fprintf(stderr, "[velmora] bench list-drawn %lld\n", wall_us()); }, nullptr);
+}
+
+// ---- events -----------------------------------------------------------------------------
+
+void Bridge::emit(const std::string& name, const json& payload) {
+  std::string script = event_script(name, payload);
+  if (options_.debug) {
+    std::fprintf(stderr, "[velmora] event %s %s\n", name.c_str(), payload.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
+  }
+  main_.run([this, script = std::move(script)] {
+    if (!view_) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  });
+}
+
+}  // namespace velmora::shell

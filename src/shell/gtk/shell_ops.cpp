@@ -1,0 +1,115 @@
+#include "shell/gtk/shell_ops.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "app/dispatcher.h"
+#include "app/tray_model.h"
+#include "base/worker_pool.h"
+#include "shell/gtk/keybinder_shortcuts.h"
+#include "shell/gtk/tray.h"
+#include "shell/gtk/window.h"
+#include "shell/updater/install.h"
+
+namespace velmora::shell {
+
+// ---- ShellPort ----------------------------------------------------------------------------
+
+void ShellOps::emit_event(const std::string& name, const json& payload) { parts_.bridge.emit(name, payload); }
+
+void ShellOps::refresh_tray_menu() {
+  parts_.main.run([this] { parts_.tray.refresh(); });
+}
+
+void ShellOps::apply_global_shortcuts(bool enabled) {
+  parts_.main.run([this, enabled] { velmora::apply_global_shortcuts(parts_.shortcuts, enabled); });
+}
+
+void ShellOps::show_main_window() {
+  parts_.main.run([this] { parts_.window.present(parts_.shortcuts.press_time()); });
+}
+
+void ShellOps::spawn_background(std::function<void()> work) { parts_.pool.submit(std::move(work)); }
+
+// ---- the page's shell operations ----------------------------------------------------------
+
+void ShellOps::run_shell_operation(const BridgeCall& call, const Bridge::ReplyPtr& reply) {
+  if (call.cmd == ops::kWindowShow) {
+    show_main_window();
+    reply->answer(ok_envelope(nullptr));
+  } else if (call.cmd == ops::kClipboardWriteText) {
+    auto text = clipboard_text_arg(call.args);
+    if (auto* r = std::get_if<BridgeRejection>(&text)) {
+      reply->answer(err_envelope(r->text));
+      return;
+    }
+    const std::string& t = std::get<std::string>(text);
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), t.c_str(), static_cast<gint>(t.size()));
+    reply->answer(ok_envelope(nullptr));
+  } else if (call.cmd == ops::kProcessExit) {
+    auto code = exit_code_arg(call.args);
+    if (auto* r = std::get_if<BridgeRejection>(&code)) {
+      reply->answer(err_envelope(r->text));
+      return;
+    }
+    reply->answer(ok_envelope(nullptr));
+    int c = std::get<int>(code);
+    // Leave the reply a moment to reach the page before the loop ends.
+    MainThread::run_after(100, [this, c] { parts_.quit(c); });
+  } else if (call.cmd == ops::kProcessRestart) {
+    // The file's path, not /proc/self/exe: after an update that link still names the old,
+    // replaced program, and re-executing it would bring the old version back.
+    std::string exe = updater::current_executable().string();
+    if (exe.empty() || access(exe.c_str(), X_OK) != 0) {
+      reply->answer(err_envelope("cannot restart Velmora: its program file was not found"));
+      return;
+    }
+    reply->answer(ok_envelope(nullptr));
+    // Leave the reply a moment to reach the page; the program starts again with no options.
+    MainThread::run_after(100, [exe = std::move(exe)] {
+      std::fflush(nullptr);
+      char* argv[] = {const_cast<char*>("velmora"), nullptr};
+      execv(exe.c_str(), argv);
+      std::fprintf(stderr, "[velmora] restart failed: %s\n", std::strerror(errno));
+    });
+  } else if (call.cmd == ops::kUpdaterCheck) {
+    parts_.pool.submit([this, reply] {
+      auto result = updater_.check();
+      reply->answer(result ? ok_envelope(std::move(*result)) : err_envelope(result.error()));
+    });
+  } else if (call.cmd == ops::kUpdaterDownloadAndInstall) {
+    parts_.pool.submit([this, reply] {
+      auto result = updater_.download_and_install();
+      reply->answer(result ? ok_envelope(nullptr) : err_envelope(result.error()));
+    });
+  } else {
+    reply->answer(err_envelope(command_not_found_text(call.cmd)));
+  }
+}
+
+// ---- tray and shortcuts -------------------------------------------------------------------
+
+void ShellOps::on_shortcut(std::string_view name, bool pressed) { perform(react_to_shortcut(name, pressed)); }
+
+void ShellOps::on_menu_item(const std::string& id) {
+  if (id == kTrayQuitId) {
+    parts_.quit(0);
+    return;
+  }
+  perform(react_to_menu_item(id));
+}
+
+void ShellOps::on_icon_primary_click() { perform(react_to_icon_click(parts_.window.visible())); }
+
+void ShellOps::perform(const ShellReaction& r) {
+  carry_out(r, *this, [this] { parts_.window.hide(); });
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,61 @@
+#pragma once
+// What the shell does on request: the ShellPort the back-end calls, the shell's own
+// operations the page calls (window, clipboard, process, updater), and the reactions to
+// the tray and the global shortcuts.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/shell_port.h"
+#include "app/shell_reactions.h"
+#include "shell/bridge_protocol.h"
+#include "shell/gtk/bridge.h"
+#include "shell/update_service.h"
+
+namespace velmora {
+class WorkerPool;
+}  // namespace velmora
+
+namespace velmora::shell {
+
+class KeybinderShortcuts;
+class MainWindow;
+class Tray;
+
+class ShellOps final : public ShellPort {
+ public:
+  struct Parts {
+    const MainThread& main;
+    WorkerPool& pool;
+    MainWindow& window;
+    Bridge& bridge;
+    Tray& tray;
+    KeybinderShortcuts& shortcuts;
+    // Ends the main loop with this exit status.
+    std::function<void(int code)> quit;
+  };
+  ShellOps(Parts parts, const UpdaterSettings& updater) : parts_(std::move(parts)), updater_(updater) {}
+
+  // ---- ShellPort (any thread) ---------------------------------------------------------
+  void emit_event(const std::string& name, const json& payload) override;
+  void refresh_tray_menu() override;
+  void apply_global_shortcuts(bool enabled) override;
+  void show_main_window() override;
+  void spawn_background(std::function<void()> work) override;
+
+  // ---- from the page (main thread) ----------------------------------------------------
+  void run_shell_operation(const BridgeCall& call, const Bridge::ReplyPtr& reply);
+
+  // ---- from outside the page (main thread) --------------------------------------------
+  void on_shortcut(std::string_view name, bool pressed);
+  void on_menu_item(const std::string& id);
+  void on_icon_primary_click();
+
+ private:
+  void perform(const ShellReaction& r);
+
+  Parts parts_;
+  UpdateService updater_;
+};
+
+}  // namespace velmora::shell

@@ -1,0 +1,160 @@
+#include "shell/gtk/window.h"
+
+#include <cstdio>
+
+#include "shell/assets.h"
+#include "shell/gtk/bridge.h"
+#include "shell/gtk/scheme.h"
+#include "shell/shell_config.h"
+
+namespace velmora::shell {
+
+namespace {
+
+void set_window_icons(GtkWindow* window) {
+  GObjectListPtr icons;
+  for (const char* key : {"/32x32.png", "/128x128.png", "/128x128@2x.png"}) {
+    if (GObjectPtr<GdkPixbuf> p = load_icon_pixbuf(key)) icons.reset(g_list_append(icons.release(), p.release()));
+  }
+  if (icons) {
+    gtk_window_set_default_icon_list(icons.get());
+    gtk_window_set_icon_list(window, icons.get());
+  }
+}
+
+}  // namespace
+
+GObjectPtr<GdkPixbuf> load_icon_pixbuf(std::string_view key) {
+  const EmbeddedAsset* asset = find_icon(key);
+  if (!asset) return nullptr;
+  auto bytes = inflate_asset(*asset);
+  if (!bytes) return nullptr;
+  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  GErrorPtr error;
+  if (!gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), error.out()) ||
+      !gdk_pixbuf_loader_close(loader.get(), error.out())) {
+    return nullptr;
+  }
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  return pixbuf ? ref_object(pixbuf) : nullptr;
+}
+
+bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window_, std::string(kMainWindowLabel).c_str());
+  gtk_window_set_title(GTK_WINDOW(window_), std::string(kMainWindowTitle).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), kWindowWidth, kWindowHeight);
+  GdkGeometry hints{};
+  hints.min_width = kWindowMinWidth;
+  hints.min_height = kWindowMinHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_wmclass(GTK_WINDOW(window_), "velmora", "Velmora");
+  set_window_icons(GTK_WINDOW(window_));
+
+  GObjectPtr<WebKitWebContext> web(webkit_web_context_new());
+  // One page from memory, no history to go back to: a browser's caches would only cost memory.
+  webkit_web_context_set_cache_model(web.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  scheme.register_on(web.get());
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(web.get(), TRUE);
+    g_signal_connect(web.get(), "automation-started", G_CALLBACK(&MainWindow::on_automation_started), this);
+  }
+
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  if (!bridge.listen(content.get(), error)) return false;
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager", content.get(),
+                                       "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+  web.reset();  // the view holds both from here on
+  content.reset();
+  bridge.set_page(view_);
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, options_.devtools);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(&MainWindow::on_permission_request), this);
+  if (options_.automation) {
+    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                       static_cast<MainWindow*>(self)->options_.on_automation_close();
+                     }),
+                     this);
+  }
+  if (options_.debug) {
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer) {
+                       if (e == WEBKIT_LOAD_FINISHED) std::fprintf(stderr, "[velmora] page loaded %s\n", webkit_web_view_get_uri(v));
+                     }),
+                     nullptr);
+  }
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  webkit_web_view_load_uri(view_, options_.start_uri.c_str());
+  gtk_widget_show_all(window_);
+  return true;
+}
+
+void MainWindow::hide_on_close() {
+  if (!window_) return;
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
+                     gtk_widget_hide(w);
+                     return TRUE;
+                   }),
+                   nullptr);
+}
+
+void MainWindow::present(std::uint32_t press_time) {
+  if (!window_) return;
+  gtk_widget_show(window_);
+  gtk_window_deiconify(GTK_WINDOW(window_));
+  if (press_time != 0) {
+    gtk_window_present_with_time(GTK_WINDOW(window_), static_cast<guint32>(press_time));
+  } else {
+    gtk_window_present(GTK_WINDOW(window_));
+  }
+}
+
+void MainWindow::hide() {
+  if (window_) gtk_widget_hide(window_);
+}
+
+std::optional<bool> MainWindow::visible() const {
+  if (!window_) return std::nullopt;
+  return gtk_widget_get_visible(window_) != FALSE;
+}
+
+gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // default handling
+  // A new window or an address outside the app's origin goes nowhere; external addresses
+  // reach the browser only through the open_external command.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+  const char* uri = req ? webkit_uri_request_get_uri(req) : nullptr;
+  if (uri && is_app_uri(uri)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  GOwned<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), std::string(kProductName).c_str());
+  webkit_automation_session_set_application_info(session, info.get());
+  info.reset();
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                     return static_cast<MainWindow*>(data)->view_;
+                   }),
+                   self);
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,62 @@
+#pragma once
+// The main window and the page inside it: window hints and icons, the web context and view
+// with their settings, navigation and permission policy, and the automation hook.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "shell/gtk/gobject_ptr.h"
+
+namespace velmora::shell {
+
+class AssetScheme;
+class Bridge;
+
+// One of the program's embedded icons ("/32x32.png", ...); null when missing or unreadable.
+[[nodiscard]] GObjectPtr<GdkPixbuf> load_icon_pixbuf(std::string_view key);
+
+class MainWindow {
+ public:
+  struct Options {
+    std::string start_uri;
+    bool automation = false;  // accept WebDriver sessions (VELMORA_AUTOMATION)
+    bool devtools = false;    // the web inspector (VELMORA_DEVTOOLS)
+    bool debug = false;       // log finished page loads (VELMORA_DEBUG_BRIDGE)
+    // An automation session closed the page.
+    std::function<void()> on_automation_close;
+  };
+
+  explicit MainWindow(Options options) : options_(std::move(options)) {}
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Builds the window and its page, served by `scheme` and talking through `bridge`, and
+  // shows it; false with a description when the page cannot be set up.
+  bool build(AssetScheme& scheme, Bridge& bridge, std::string& error);
+  // From then on closing the window only hides it.
+  void hide_on_close();
+
+  // Shows, de-iconifies and raises the window; `press_time` is the X server time of the
+  // shortcut press that asked for it, 0 when there was none.
+  void present(std::uint32_t press_time);
+  void hide();
+  // nullopt before the window exists.
+  [[nodiscard]] std::optional<bool> visible() const;
+
+ private:
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer);
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+
+  Options options_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace velmora::shell
