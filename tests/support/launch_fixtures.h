@@ -1,46 +1,31 @@
 #pragma once
-// Helpers for the launch, stop and launcher tests: hostile values, a scratch folder, and
-// a recorder program that writes down the arguments and environment it was started with.
+// Helpers for the launch, stop and launcher tests: hostile values, a recorder program that
+// writes down the arguments and environment it was started with, a stand-in terminal, and
+// the instances a test started.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/json.h"
 #include "platform/desktop.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/launchers.h"
 #include "platform/processes.h"
 #include "platform/programs.h"
-#include "model/storage.h"
+#include "process/inventory.h"
+#include "support/temp_home.h"
 
 namespace velmora::testing {
 
 namespace fs = std::filesystem;
-
-class ScratchDir {
- public:
-  ScratchDir() : path_(fs::temp_directory_path() / ("velmora-launch-" + to_string(new_profile_id()))) { fs::create_directories(path_); }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  [[nodiscard]] const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-inline std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 inline void write_file_mode(const fs::path& p, const std::string& text, fs::perms perms = fs::perms(0644)) {
   fs::create_directories(p.parent_path());
@@ -56,7 +41,7 @@ inline fs::path injection_marker(const fs::path& dir) { return dir / "INJECTED";
 inline bool injection_ran(const fs::path& dir) { return fs::exists(injection_marker(dir)); }
 
 // Values that change what runs if any layer quotes them wrongly. The injections write
-// the marker of `dir` (default: a fixed name in the current folder's scratch root).
+// the marker of `dir`.
 inline std::vector<std::string> hostile_values(const fs::path& dir) {
   const std::string m = injection_marker(dir).string();
   return {
@@ -82,7 +67,6 @@ inline std::vector<std::string> hostile_values(const fs::path& dir) {
       "non-utf8 \xff\xfe end",
   };
 }
-inline std::vector<std::string> hostile_values() { return hostile_values(fs::temp_directory_path() / "velmora-no-injection"); }
 
 // A file-name form of a value (no slashes, no NUL), keeping every other byte.
 inline std::string as_file_name(std::string v) {
@@ -148,16 +132,12 @@ inline bool wait_for_path(const fs::path& p, std::chrono::milliseconds limit = s
 inline Record read_record(const fs::path& done) {
   Record r;
   if (!wait_for_path(done)) return r;
-  r.args = split_nul(slurp(done.string() + ".args"));
-  r.env = split_nul(slurp(done.string() + ".env"));
-  r.cwd = slurp(done.string() + ".cwd");
+  r.args = split_nul(read_file(done.string() + ".args"));
+  r.env = split_nul(read_file(done.string() + ".env"));
+  r.cwd = read_file(done.string() + ".cwd");
   if (!r.cwd.empty() && r.cwd.back() == '\n') r.cwd.pop_back();
   return r;
 }
-
-}  // namespace velmora::testing
-
-namespace velmora::testing {
 
 // A stand-in terminal named like xterm (so it receives "-T title -e program args"): it
 // records its arguments and environment beside itself, then runs the program after -e
@@ -181,80 +161,6 @@ inline fs::path write_stand_in_terminal(const fs::path& dir) {
   return term;
 }
 
-// Sets an environment variable for the test's lifetime and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)), old_(platform::env_var(name_)) {
-    platform::set_env_var(name_, value);
-  }
-  ~ScopedEnv() { platform::set_env_var(name_, old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-}  // namespace velmora::testing
-
-#include <atomic>
-#include <functional>
-#include <memory>
-#include <mutex>
-
-#include "app/app_ctx.h"
-#include "app/shell_port.h"
-#include "process/inventory.h"
-#include "app/process_cache.h"
-#include "store/persistence.h"
-
-namespace velmora::testing {
-
-// Counts what the logic asks of the shell; background work is kept, not run.
-class LaunchTestShell final : public ShellPort {
- public:
-  void emit_event(const std::string& name, const json& payload) override {
-    std::lock_guard lock(mu_);
-    events.emplace_back(name, payload);
-  }
-  void refresh_tray_menu() override { ++tray_refreshes; }
-  void apply_global_shortcuts(bool) override {}
-  void show_main_window() override {}
-  void spawn_background(std::function<void()> work) override {
-    std::lock_guard lock(mu_);
-    background.push_back(std::move(work));
-  }
-  std::atomic<int> tray_refreshes{0};
-  std::vector<std::pair<std::string, json>> events;
-  std::vector<std::function<void()>> background;
-
- private:
-  std::mutex mu_;
-};
-
-// A context on the store of `home` (roots created, list loaded).
-inline std::unique_ptr<AppCtx> make_ctx(const fs::path& home, const fs::path& wrappers_root) {
-  ProfileStore store = resolve_storage_roots(home, home / ".config", wrappers_root);
-  if (!initialize_store(store)) return nullptr;
-  const fs::path prefs = store.roots.app_support_root / "preferences.json";
-  return std::make_unique<AppCtx>(prefs, Preferences{}, std::move(store));
-}
-
-// Appends a profile to the store and saves it; the data folder is `data_dir` as given.
-inline Profile add_profile(AppCtx& ctx, AppKind kind, const std::string& name, const std::string& data_dir) {
-  Profile p;
-  p.id = new_profile_id();
-  p.app_kind = kind;
-  p.name = name;
-  p.data_dir = data_dir;
-  p.created_at = now_utc();
-  auto store = lock_recovering(ctx.profile_store);
-  store->profiles.push_back(p);
-  (void)save_profiles(*store);
-  return p;
-}
-
 // Processes whose command line ties them to `data_dir` for `kind`, freshly listed.
 inline std::vector<ProcessRecord> instance_of(const std::string& data_dir, AppKind kind) {
   return match_profile_processes(platform::list_processes(), data_dir, kind);
@@ -274,6 +180,12 @@ class InstanceReaper {
   std::vector<std::pair<std::string, AppKind>> dirs_;
 };
 
-inline json read_json(const fs::path& p) { return json::parse(slurp(p), nullptr, false); }
+inline json read_json(const fs::path& p) { return json::parse(read_file(p), nullptr, false); }
+
+// The fake application's record of its start (pid, argv, environment), once it appears.
+inline json wait_record(const fs::path& rec) {
+  EXPECT_TRUE(wait_for_path(rec)) << rec;
+  return read_json(rec);
+}
 
 }  // namespace velmora::testing

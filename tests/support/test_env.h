@@ -1,12 +1,11 @@
 #pragma once
-// Test fixture: a throw-away HOME with XDG folders, a private bin folder first on PATH,
-// the fake official application, and bookkeeping of every process the test starts so that
-// exactly those (and their descendants) are ended afterwards.
+// Test fixture for work against real programs: a temporary home (see temp_home.h), a
+// private bin folder first on PATH, the fake official application, and bookkeeping of every
+// process the test starts so that exactly those (and their descendants) are ended afterwards.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,10 +17,9 @@
 #include "platform/launchers.h"
 #include "platform/processes.h"
 #include "platform/programs.h"
+#include "support/temp_home.h"
 
 namespace velmora::testing {
-
-namespace fs = std::filesystem;
 
 struct CtlResult {
   int exit_code = -1;
@@ -33,20 +31,14 @@ struct CtlResult {
   [[nodiscard]] std::vector<json> lines() const;
 };
 
-class TestEnv {
+class TestEnv : public TempHome {
  public:
   TestEnv();
   ~TestEnv();
   TestEnv(const TestEnv&) = delete;
   TestEnv& operator=(const TestEnv&) = delete;
 
-  [[nodiscard]] const fs::path& root() const { return root_; }
-  [[nodiscard]] fs::path home() const { return root_ / "home"; }
-  [[nodiscard]] fs::path bin() const { return root_ / "bin"; }
-  [[nodiscard]] fs::path roaming() const { return home() / ".config"; }
-  [[nodiscard]] fs::path app_root() const { return roaming() / "Velmora"; }
-  [[nodiscard]] fs::path profiles_json() const { return app_root() / "profiles.json"; }
-  [[nodiscard]] fs::path wrappers_root() const { return home() / ".local" / "share" / "applications" / "velmora"; }
+  [[nodiscard]] fs::path bin() const { return root() / "bin"; }
 
   // The fake application under `name` in bin (a symbolic link, so argv[0] carries the name).
   fs::path install_fake_app(const std::string& name);
@@ -67,16 +59,16 @@ class TestEnv {
   [[nodiscard]] CtlResult ctl_lines(const std::vector<std::string>& lines) const;
 
  private:
-  fs::path root_;
-  std::map<std::string, std::optional<std::string>> saved_env_;
+  // Only our bin and the system folders: nothing the developer installed leaks in.
+  ScopedEnv path_{"PATH", bin().string() + ":/usr/bin:/bin"};
+  ScopedEnv terminal_{"TERMINAL", std::nullopt};
+  ScopedEnv fake_record_{"VELMORA_FAKE_RECORD", std::nullopt};
+  ScopedEnv fake_oneshot_{"VELMORA_FAKE_ONESHOT", std::nullopt};
   std::vector<std::uint32_t> started_;
   std::vector<std::uint32_t> adopted_;
 };
 
 // Polls `done` until it holds or `limit` passes.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
-
-std::string read_text(const fs::path& p);
-void write_text(const fs::path& p, const std::string& bytes);
 
 }  // namespace velmora::testing

@@ -1,18 +1,13 @@
-// Launcher naming, per-kind targets and the two commands.
+// Launcher naming and the per-kind plan of what a launcher consists of.
 #include "wrapper/wrapper.h"
-#include "app/wrapper_ops.h"
 
 #include <gtest/gtest.h>
 
-#include "model/history.h"
-#include "app/app_ctx.h"
-#include "support/launch_fixtures.h"
-#include "support/test_env.h"
+#include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
-
-using namespace velmora::testing;
 
 TEST(WrapperNames, SafeAndBaseNames) {
   struct Case { const char* name; const char* safe; };
@@ -75,66 +70,6 @@ TEST(WrapperPlan, ClaudeHopsThroughAScriptWhenAValueCannotGoIntoTheEntry) {
   EXPECT_TRUE(plan.script->desktop_app);
   EXPECT_FALSE(plan.script->variable);
   EXPECT_EQ(plan.shortcut.target, fs::path("/bin/sh"));
-}
-
-class WrapperCommandTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ctx = make_ctx(env.home(), env.wrappers_root());
-    ASSERT_NE(ctx, nullptr);
-  }
-  std::vector<HistoryEntry> history() { return lock_recovering(ctx->history)->newest_first(); }
-  TestEnv env;
-  std::unique_ptr<AppCtx> ctx;
-};
-
-TEST_F(WrapperCommandTest, GenerateWritesScriptAndEntryAndRecordsThePath) {
-  env.install_fake_app("codex");
-  const Profile p = add_profile(*ctx, AppKind::CodexCli, "Work: main", (env.root() / "d").string());
-  auto path = generate_wrapper(*ctx, p.id);
-  ASSERT_TRUE(path) << path.error().message();
-  const fs::path folder = env.wrappers_root() / "codex-cli";
-  EXPECT_EQ(*path, (folder / "Codex CLI - Work- main.desktop").string());
-  const fs::path script = folder / "Codex CLI - Work- main.sh";
-  EXPECT_EQ(fs::status(script).permissions() & fs::perms::all, fs::perms(0755));
-  EXPECT_NE(slurp(script).find("CODEX_HOME='" + p.data_dir + "/codex-home'\n"), std::string::npos);
-  EXPECT_NE(slurp(*path).find("Terminal=true\n"), std::string::npos);
-  EXPECT_EQ(read_json(env.profiles_json())[0]["generatedAppPath"], *path);
-  ASSERT_EQ(history().size(), 1U);
-  EXPECT_EQ(history()[0].message, "wrapper at " + *path);
-  EXPECT_EQ(history()[0].profile_name, "Work: main");
-
-  // Again: both files replaced, not duplicated.
-  ASSERT_TRUE(generate_wrapper(*ctx, p.id));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
-}
-
-TEST_F(WrapperCommandTest, RegenerateAllReportsMissingInstallationsPerProfile) {
-  env.install_fake_app("claude-desktop");
-  const Profile a = add_profile(*ctx, AppKind::Claude, "A", (env.root() / "a").string());
-  const Profile b = add_profile(*ctx, AppKind::Codex, "B", (env.root() / "b").string());
-  const Profile c = add_profile(*ctx, AppKind::Claude, "C", (env.root() / "c").string());
-
-  auto all = regenerate_all_wrappers(*ctx, std::nullopt);
-  ASSERT_TRUE(all) << all.error().message();
-  EXPECT_EQ(all->succeeded, (std::vector<std::string>{"A", "C"}));
-  ASSERT_EQ(all->failed.size(), 1U);
-  EXPECT_EQ(all->failed[0],
-            "B: could not locate Codex on this system. install the official app, or open it once so macOS LaunchServices indexes it.");
-  EXPECT_EQ(history()[0].message, "batch regenerated 2 wrapper(s)");
-  EXPECT_FALSE(history()[0].profile_name);
-  const json file = read_json(env.profiles_json());
-  EXPECT_TRUE(file[0]["generatedAppPath"].is_string());
-  EXPECT_TRUE(file[1]["generatedAppPath"].is_null());
-
-  auto only = regenerate_all_wrappers(*ctx, AppKind::Codex);
-  ASSERT_TRUE(only);
-  EXPECT_TRUE(only->succeeded.empty());
-  EXPECT_EQ(only->failed.size(), 1U);
-  EXPECT_EQ(regenerate_result_to_json(*only).dump(), R"({"succeeded":[],"failed":[")" + only->failed[0] + R"("]})");
-  (void)a;
-  (void)b;
-  (void)c;
 }
 
 }  // namespace

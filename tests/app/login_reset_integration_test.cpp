@@ -1,25 +1,33 @@
+// Resetting a profile's login on a store in a temporary home: the data moved aside into
+// the backups, the list and history, and what happens when the move cannot be made.
 #include "app/login_reset.h"
-#include "store/login_backup.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <thread>
 
-#include "maintenance/maint_fixture.h"
+#include "app/process_cache.h"
+#include "platform/processes.h"
+#include "store/persistence.h"
+#include "support/data_dirs.h"
+#include "support/make_ctx.h"
+#include "support/test_env.h"
 
 namespace velmora {
 namespace {
 
-using namespace maint_test;
+using namespace velmora::testing;
 
 class LoginReset : public ::testing::Test {
  public:
-  TempDir tmp;
-  std::unique_ptr<AppCtx> ctx = make_ctx(tmp.path());
+  TempHome tmp;
+  std::unique_ptr<AppCtx> ctx = make_ctx(tmp);
 
   StorageRoots roots() { return lock_recovering(ctx->profile_store)->roots; }
   fs::path data_dir_for(AppKind kind, const std::string& leaf) {
@@ -41,33 +49,10 @@ class LoginReset : public ::testing::Test {
   }
 };
 
-// The backup name's timestamp is local time: 7 March 2025 09:41:05 gives 20250307-094105.
-TEST(BackupName, LocalTimeStampAfterTheId) {
-  const Uuid id = *parse_uuid("0F8FAD5B-D9CB-469F-A165-70867728950E");
-  const char* old_tz = std::getenv("TZ");
-  std::string saved = old_tz ? old_tz : "";
-  ::setenv("TZ", "UTC-1", 1);  // one hour east of UTC
-  const auto t = std::chrono::sys_days{std::chrono::year{2025} / 3 / 7} + std::chrono::hours{8} + std::chrono::minutes{41} +
-                 std::chrono::seconds{5} + std::chrono::milliseconds{999};
-  EXPECT_EQ(backup_base_name(id, std::chrono::system_clock::time_point(t)),
-            "0f8fad5b-d9cb-469f-a165-70867728950e-20250307-094105");
-  if (old_tz) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
-}
-
-TEST(BackupName, FirstFreeSuffixCountsAnythingPresentAsTaken) {
-  TempDir tmp;
-  EXPECT_EQ(first_free_backup_path(tmp.path(), "b"), tmp.path() / "b");
-  fs::create_directories(tmp.path() / "b");
-  EXPECT_EQ(first_free_backup_path(tmp.path(), "b"), tmp.path() / "b-2");
-  make_file(tmp.path() / "b-2", 0);
-  fs::create_symlink(tmp.path() / "nowhere", tmp.path() / "b-3");  // dangling, still taken
-  EXPECT_EQ(first_free_backup_path(tmp.path(), "b"), tmp.path() / "b-4");
-}
-
 TEST_F(LoginReset, MovesTheDataAsideAndLeavesAnEmptyDirectory) {
   const fs::path dir = data_dir_for(AppKind::Claude, "p");
   make_file(dir / "Local Storage/leveldb/token", 42);
-  Profile p = add_profile(*ctx, "Work", dir);
+  Profile p = add_profile(*ctx, AppKind::Claude, "Work", dir);
   mark_launched(p.id);
 
   LoginResetResult r = reset_profile_login(*ctx, p.id).value();
@@ -99,7 +84,7 @@ TEST_F(LoginReset, MovesTheDataAsideAndLeavesAnEmptyDirectory) {
 TEST_F(LoginReset, NeverLaunchedEmptyDirectoryIsStillBackedUp) {
   const fs::path dir = data_dir_for(AppKind::Claude, "fresh");
   fs::create_directories(dir);
-  Profile p = add_profile(*ctx, "Fresh", dir);
+  Profile p = add_profile(*ctx, AppKind::Claude, "Fresh", dir);
   LoginResetResult r = reset_profile_login(*ctx, p.id).value();
   ASSERT_TRUE(r.backup_path.has_value());
   EXPECT_TRUE(fs::is_directory(*r.backup_path));
@@ -108,7 +93,7 @@ TEST_F(LoginReset, NeverLaunchedEmptyDirectoryIsStillBackedUp) {
 
 TEST_F(LoginReset, DeletedDirectoryIsClearedWithoutBackup) {
   const fs::path dir = data_dir_for(AppKind::ClaudeCli, "removed-by-hand");
-  Profile p = add_profile(*ctx, "Gone", dir, AppKind::ClaudeCli);
+  Profile p = add_profile(*ctx, AppKind::ClaudeCli, "Gone", dir);
   LoginResetResult r = reset_profile_login(*ctx, p.id).value();
   EXPECT_FALSE(r.backup_path.has_value());
   EXPECT_TRUE(login_reset_result_to_json(r).at("backupPath").is_null());
@@ -120,7 +105,7 @@ TEST_F(LoginReset, DeletedDirectoryIsClearedWithoutBackup) {
 TEST_F(LoginReset, ResetsWithinOneSecondGetSuffixesAndCodexCliLocation) {
   const fs::path dir = data_dir_for(AppKind::CodexCli, "c");
   fs::create_directories(dir);
-  Profile p = add_profile(*ctx, "Codex work", dir, AppKind::CodexCli);
+  Profile p = add_profile(*ctx, AppKind::CodexCli, "Codex work", dir);
   // Start just after a second begins so the three resets share it.
   auto now = std::chrono::system_clock::now();
   std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + std::chrono::milliseconds(20));
@@ -187,7 +172,7 @@ TEST_F(LoginReset, DirectoryThatCannotBeMovedChangesNothing) {
       continue;
     }
     make_file(dir / "Login Data", 77);
-    Profile p = add_profile(*ctx, std::string("P ") + c.what, dir);
+    Profile p = add_profile(*ctx, AppKind::Claude, std::string("P ") + c.what, dir);
     mark_launched(p.id);
     const json before = stored_profile(p.id);
     const std::size_t history_before = history_of(*ctx).size();
@@ -210,26 +195,10 @@ TEST_F(LoginReset, DirectoryThatCannotBeMovedChangesNothing) {
   EXPECT_GE(ran, 1);  // moving into itself is possible everywhere
 }
 
-}  // namespace
-}  // namespace velmora
-
-#include "platform/desktop.h"
-#include "platform/env.h"
-#include "platform/files.h"
-#include "platform/launchers.h"
-#include "platform/processes.h"
-#include "platform/programs.h"
-#include "process/inventory.h"
-#include "app/process_cache.h"
-#include "support/test_env.h"
-
-namespace velmora {
-namespace {
-
 // Against a real instance: the reset ends it (politely, or by force when it ignores the
 // request) before moving its data, then the folder is fresh.
 TEST_F(LoginReset, StopsTheRunningInstanceBeforeMovingItsData) {
-  testing::TestEnv env;
+  TestEnv env;
   const fs::path app = env.install_fake_app("claude");
   const struct {
     const char* what;
@@ -239,14 +208,14 @@ TEST_F(LoginReset, StopsTheRunningInstanceBeforeMovingItsData) {
     SCOPED_TRACE(c.what);
     const fs::path dir = data_dir_for(AppKind::Claude, c.what);
     make_file(dir / "Cookies", 9);
-    Profile p = add_profile(*ctx, c.what, dir);
+    Profile p = add_profile(*ctx, AppKind::Claude, c.what, dir);
     std::vector<std::string> args{"--user-data-dir=" + dir.string()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const std::uint32_t pid = env.start(app, args);
-    ASSERT_TRUE(testing::wait_until([&] { return running_data_dirs().contains(dir.string()); }));
+    ASSERT_TRUE(wait_until([&] { return running_data_dirs().contains(dir.string()); }));
 
     LoginResetResult r = reset_profile_login(*ctx, p.id).value();
-    EXPECT_TRUE(testing::wait_until([&] { return !platform::process_alive(pid); }, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, std::chrono::milliseconds(1000)));
     ASSERT_TRUE(r.backup_path.has_value());
     EXPECT_EQ(fs::file_size(fs::path(*r.backup_path) / "Cookies"), 9u);
     EXPECT_TRUE(fs::is_empty(dir));

@@ -1,4 +1,4 @@
-#include "base/ascii.h"
+// The UTF-8 codec: validation, lossy decoding, trimming and UTF-16 output.
 #include "base/utf8.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-namespace velmora::win {
+namespace velmora {
 namespace {
 
 const std::string kFffd = "\xEF\xBF\xBD";
 
-TEST(WinUnicodeText, LossyDecodingReplacesEachMaximalIllFormedSubpart) {
+TEST(Utf8, LossyDecodingReplacesEachMaximalIllFormedSubpart) {
   struct Case {
     std::string in;
     std::string out;
@@ -35,7 +35,17 @@ TEST(WinUnicodeText, LossyDecodingReplacesEachMaximalIllFormedSubpart) {
   }
 }
 
-TEST(WinUnicodeText, TrimRemovesUnicodeWhiteSpaceOnly) {
+TEST(Utf8, Validity) {
+  struct Case { std::string text; bool valid; };
+  const std::vector<Case> cases{
+      {"", true}, {"ascii", true}, {"caf\xc3\xa9", true}, {"\xe2\x80\x94", true}, {"\xf0\x9f\x98\x80", true},
+      {"\xff", false}, {"\xc3", false}, {"\xc0\xaf", false} /* overlong */, {"\xed\xa0\x80", false} /* surrogate */,
+      {"\xf4\x90\x80\x80", false} /* past U+10FFFF */, {"a\x80z", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
+}
+
+TEST(Utf8, TrimRemovesUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_unicode(" \t\r\n x y \r\n"), "x y");
   EXPECT_EQ(trim_unicode("\xC2\xA0\xE3\x80\x80value\xE2\x80\xA8"), "value");  // NBSP, ideographic space, LS
   EXPECT_EQ(trim_unicode("\xE2\x80\x8Bvalue"), "\xE2\x80\x8Bvalue");          // zero-width space is not white space
@@ -43,16 +53,7 @@ TEST(WinUnicodeText, TrimRemovesUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_unicode(""), "");
 }
 
-TEST(WinUnicodeText, SplitLinesDropsCarriageReturnsAndAFinalNewline) {
-  using V = std::vector<std::string_view>;
-  EXPECT_EQ(split_lines(""), V{});
-  EXPECT_EQ(split_lines("\n"), V{""});
-  EXPECT_EQ(split_lines("a\r\nb\r\n"), (V{"a", "b"}));
-  EXPECT_EQ(split_lines("a\n\nb"), (V{"a", "", "b"}));
-  EXPECT_EQ(split_lines("a\r\r\n"), V{"a\r"});
-}
-
-TEST(WinUnicodeText, Utf16LittleEndianIncludingSurrogatePairs) {
+TEST(Utf8, Utf16LittleEndianIncludingSurrogatePairs) {
   EXPECT_EQ(utf16le_bytes("A\n"), std::string("A\0\n\0", 4));
   EXPECT_EQ(utf16le_bytes("\xC3\xA9"), std::string("\xE9\0", 2));
   EXPECT_EQ(utf16le_bytes("\xE2\x80\x94"), "\x14\x20");                 // U+2014
@@ -61,4 +62,4 @@ TEST(WinUnicodeText, Utf16LittleEndianIncludingSurrogatePairs) {
 }
 
 }  // namespace
-}  // namespace velmora::win
+}  // namespace velmora

@@ -1,39 +1,35 @@
-// Launching against real processes: the fake application installed under the names that
-// discovery looks for, started through the generated launcher or directly.
+// The launch, restart and stop commands against real processes: the fake application
+// installed under the names that discovery looks for, started through the generated
+// launcher or directly, and the books kept about it.
 #include "app/launch_ops.h"
-#include "process/launch.h"
 
 #include <gtest/gtest.h>
 
-#include "process/stop.h"
-#include "app/launch_ops.h"
-#include "model/history.h"
 #include "app/app_ctx.h"
-#include "support/launch_fixtures.h"
-#include "support/test_env.h"
-#include "wrapper/wrapper.h"
+#include "app/process_cache.h"
 #include "app/wrapper_ops.h"
+#include "model/history.h"
+#include "process/stop.h"
+#include "support/fake_shell.h"
+#include "support/launch_fixtures.h"
+#include "support/make_ctx.h"
+#include "support/test_env.h"
 
 namespace velmora {
 namespace {
 
 using namespace velmora::testing;
 
-class LaunchTest : public ::testing::Test {
+class LaunchOps : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx = make_ctx(env.home(), env.wrappers_root());
+    ctx = make_ctx(env);
     ASSERT_NE(ctx, nullptr);
   }
   std::vector<HistoryEntry> history() { return lock_recovering(ctx->history)->newest_first(); }
   Profile stored(const Uuid& id) {
     auto store = lock_recovering(ctx->profile_store);
     return store->profiles[*find_profile(*store, id)];
-  }
-  // The fake desktop app records its start; the record names its pid and argv.
-  json wait_record(const fs::path& rec) {
-    EXPECT_TRUE(wait_until([&] { return fs::exists(rec); }, std::chrono::seconds(10))) << rec;
-    return read_json(rec);
   }
   bool running(const Profile& p) {
     invalidate_process_cache();
@@ -43,10 +39,10 @@ class LaunchTest : public ::testing::Test {
   TestEnv env;
   InstanceReaper reaper;  // declared after env: ends instances before the folders go
   std::unique_ptr<AppCtx> ctx;
-  LaunchTestShell shell;
+  FakeShell shell{FakeShell::Background::Hold};  // a stop's purge is handed over, never run here
 };
 
-TEST_F(LaunchTest, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
+TEST_F(LaunchOps, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
   env.install_fake_app("claude-desktop");
   const fs::path rec = env.root() / "claude.rec";
   ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
@@ -77,7 +73,7 @@ TEST_F(LaunchTest, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
   EXPECT_EQ(history()[0].message, "launched via wrapper .app");
   EXPECT_EQ(history()[0].profile_name, "Work");
   EXPECT_EQ(read_json(ctx->preferences_path)["lastLaunchedProfileId"], to_string(p.id));
-  EXPECT_EQ(shell.tray_refreshes, 1);
+  EXPECT_EQ(shell.tray_refreshes(), 1);
 
   // Second launch: nothing new starts, the stored launcher is reported.
   fs::remove(rec);
@@ -97,7 +93,7 @@ TEST_F(LaunchTest, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
 }
 
 // Data folders that a careless launcher would split, expand or execute.
-TEST_F(LaunchTest, HostileDataFoldersLaunchLiterallyThroughTheCodexScript) {
+TEST_F(LaunchOps, HostileDataFoldersLaunchLiterallyThroughTheCodexScript) {
   env.install_fake_app("codex-desktop");
   const std::vector<std::string> names{"it's \"q\"", "$(touch INJ) `touch INJ` $HOME", "a & b; c | d", "100% %u %%", "line\nbreak",
                                        " spaced  out "};
@@ -122,13 +118,13 @@ TEST_F(LaunchTest, HostileDataFoldersLaunchLiterallyThroughTheCodexScript) {
   EXPECT_FALSE(fs::exists(env.wrappers_root() / "codex" / "INJ"));
 }
 
-TEST_F(LaunchTest, LauncherFailureFallsBackToADirectStart) {
+TEST_F(LaunchOps, LauncherFailureFallsBackToADirectStart) {
   env.install_fake_app("codex-desktop");
   const fs::path rec = env.root() / "direct.rec";
   ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
   // A file where the launcher folder must go: generation fails, the app still starts.
   fs::create_directories(env.wrappers_root());
-  write_text(env.wrappers_root() / "codex", "not a folder");
+  write_file(env.wrappers_root() / "codex", "not a folder");
   const Profile p = add_profile(*ctx, AppKind::Codex, "Direct", (env.root() / "data" / "direct").string());
   reaper.watch(p.data_dir, p.app_kind);
 
@@ -149,7 +145,7 @@ TEST_F(LaunchTest, LauncherFailureFallsBackToADirectStart) {
 
 // Console tools run in the terminal; their launcher hops through the script, which puts
 // the variable into the tool's environment. They are launched again even while open.
-TEST_F(LaunchTest, CommandLineToolOpensInTheTerminalEveryTime) {
+TEST_F(LaunchOps, CommandLineToolOpensInTheTerminalEveryTime) {
   const fs::path term = write_stand_in_terminal(env.root() / "term");
   ScopedEnv terminal("TERMINAL", term.string());
   env.install_fake_app("claude");
@@ -178,31 +174,7 @@ TEST_F(LaunchTest, CommandLineToolOpensInTheTerminalEveryTime) {
   EXPECT_FALSE(fs::exists(env.root() / "term" / "x"));
 }
 
-TEST_F(LaunchTest, DirectConsoleStartShowsTheNameLiterallyAndKeepsTheVariableOutOfTheText) {
-  const fs::path term = write_stand_in_terminal(env.root() / "term");
-  ScopedEnv terminal("TERMINAL", term.string());
-  const fs::path exe = env.install_fake_app("codex");
-  const fs::path rec = env.root() / "cli.rec";
-  ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
-  ScopedEnv oneshot("VELMORA_FAKE_ONESHOT", "1");
-  Profile p;
-  p.app_kind = AppKind::CodexCli;
-  p.name = "it's \"my\" & `that` $HOME %PATH%";
-  p.data_dir = (env.root() / "data $x").string();
-  ASSERT_TRUE(start_directly(p, InstalledApp{AppKind::CodexCli, exe.string(), std::nullopt}));
-
-  const Record t = read_record(env.root() / "term" / "term.out");
-  ASSERT_GE(t.args.size(), 6U);
-  EXPECT_EQ(t.args[1], "Velmora - " + p.name);
-  EXPECT_EQ(t.args[2], "-e");
-  EXPECT_EQ(t.args[5].find(p.name), std::string::npos);
-  EXPECT_EQ(t.args[5].find(p.data_dir), std::string::npos);
-  EXPECT_EQ(t.env_value("CODEX_HOME"), p.data_dir + "/codex-home");
-  const json started = wait_record(rec);
-  EXPECT_EQ(started["env"]["CODEX_HOME"], p.data_dir + "/codex-home");
-}
-
-TEST_F(LaunchTest, RestartReplacesTheRunningInstance) {
+TEST_F(LaunchOps, RestartReplacesTheRunningInstance) {
   env.install_fake_app("claude-desktop");
   const fs::path rec = env.root() / "claude.rec";
   ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
@@ -219,13 +191,13 @@ TEST_F(LaunchTest, RestartReplacesTheRunningInstance) {
   EXPECT_NE(first_pid, second_pid);
   EXPECT_FALSE(platform::process_alive(static_cast<std::uint32_t>(first_pid)));
   EXPECT_TRUE(platform::process_alive(static_cast<std::uint32_t>(second_pid)));
-  EXPECT_EQ(shell.tray_refreshes, 2);
+  EXPECT_EQ(shell.tray_refreshes(), 2);
 }
 
-TEST_F(LaunchTest, MissingApplicationOrProfileChangesNothing) {
+TEST_F(LaunchOps, MissingApplicationOrProfileChangesNothing) {
   const Profile p = add_profile(*ctx, AppKind::Claude, "None", (env.root() / "data" / "none").string());
   auto cli = add_profile(*ctx, AppKind::CodexCli, "Cli", (env.root() / "data" / "cli").string());
-  const std::string before = slurp(env.profiles_json());
+  const std::string before = read_file(env.profiles_json());
   auto r = launch_profile(*ctx, shell, p.id);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), AppError::Kind::AppNotInstalled);
@@ -235,7 +207,7 @@ TEST_F(LaunchTest, MissingApplicationOrProfileChangesNothing) {
   auto official = launch_official(*ctx, AppKind::Codex);
   ASSERT_FALSE(official);
   EXPECT_TRUE(history().empty());
-  EXPECT_EQ(shell.tray_refreshes, 0);
+  EXPECT_EQ(shell.tray_refreshes(), 0);
   EXPECT_FALSE(fs::exists(ctx->preferences_path));
 
   const Uuid unknown = new_profile_id();
@@ -244,10 +216,10 @@ TEST_F(LaunchTest, MissingApplicationOrProfileChangesNothing) {
   EXPECT_EQ(stop_profile(*ctx, shell, unknown).error().message(), "profile not found");
   EXPECT_EQ(generate_wrapper(*ctx, unknown).error().message(), "profile not found");
   EXPECT_TRUE(history().empty());
-  EXPECT_EQ(slurp(env.profiles_json()), before);
+  EXPECT_EQ(read_file(env.profiles_json()), before);
 }
 
-TEST_F(LaunchTest, OfficialDesktopAppStartsWithoutAProfile) {
+TEST_F(LaunchOps, OfficialDesktopAppStartsWithoutAProfile) {
   env.install_fake_app("claude-desktop");
   const fs::path rec = env.root() / "official.rec";
   ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
@@ -258,6 +230,22 @@ TEST_F(LaunchTest, OfficialDesktopAppStartsWithoutAProfile) {
   ASSERT_EQ(history().size(), 1U);
   EXPECT_EQ(history()[0].message, "opened Claude Desktop");
   EXPECT_FALSE(history()[0].profile_name);
+}
+
+TEST_F(LaunchOps, StopRecordsHistoryAndStartsThePurgeInTheBackground) {
+  const Profile p = add_profile(*ctx, AppKind::Claude, "Idle", (env.root() / "idle").string());
+
+  auto none = stop_profile(*ctx, shell, p.id);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, 0U);
+  EXPECT_EQ(shell.held(), 0U);
+  EXPECT_EQ(lock_recovering(ctx->history)->newest_first().at(0).message, "stopped 0 process(es)");
+
+  lock_recovering(ctx->preferences)->auto_purge_cache_on_stop = true;
+  auto again = stop_profile(*ctx, shell, p.id);
+  ASSERT_TRUE(again);
+  // Started even though nothing was stopped, and not run before the command returned.
+  EXPECT_EQ(shell.held(), 1U);
 }
 
 }  // namespace

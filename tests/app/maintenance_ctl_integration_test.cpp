@@ -2,14 +2,14 @@
 // decoding, pooled running and the JSON forms of the replies.
 #include <gtest/gtest.h>
 
-#include "maintenance/maint_fixture.h"
+#include "support/data_dirs.h"
 #include "support/test_env.h"
 
 namespace velmora {
 namespace {
 
-using maint_test::make_file;
-using maint_test::MiB;
+using testing::make_file;
+using testing::MiB;
 using testing::TestEnv;
 
 TEST(MaintenanceCtl, ArgumentsAreDecodedLikeEveryOtherCommand) {

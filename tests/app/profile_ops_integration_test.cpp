@@ -1,191 +1,31 @@
+// The profile commands on a store in a temporary home: files, history, tray refreshes.
 #include "app/profile_ops.h"
-#include "store/profile_rules.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
 
 #include "app/app_ctx.h"
-#include "app/shell_port.h"
-#include "platform/desktop.h"
-#include "platform/env.h"
-#include "platform/files.h"
-#include "platform/launchers.h"
+#include "app/process_cache.h"
 #include "platform/processes.h"
 #include "platform/programs.h"
-#include "process/inventory.h"
-#include "app/process_cache.h"
 #include "store/persistence.h"
+#include "support/fake_shell.h"
+#include "support/make_ctx.h"
 #include "support/temp_home.h"
 
 namespace velmora {
 namespace {
 
+using testing::FakeShell;
 using testing::TempHome;
+using testing::make_ctx;
 using testing::read_file;
 using testing::write_file;
 
-class CountingShell : public ShellPort {
- public:
-  void emit_event(const std::string&, const json&) override {}
-  void refresh_tray_menu() override { ++tray_refreshes; }
-  void apply_global_shortcuts(bool) override {}
-  void show_main_window() override {}
-  void spawn_background(std::function<void()> work) override { work(); }
-  int tray_refreshes = 0;
-};
-
-// ---- pure rules -------------------------------------------------------------------------------
-
-TEST(StoreProfileNames, Normalisation) {
-  struct Case {
-    std::string_view raw;
-    std::optional<std::string_view> normalised;  // nullopt: EmptyName
-  };
-  const Case cases[] = {
-      {"Work", "Work"},
-      {"  Work  ", "Work"},
-      {"Wo\nrk", "Work"},
-      {"Work\x7f", "Work"},
-      {"A\xC2\x85" "B", "AB"},                 // U+0085 is a control character inside the name
-      {"\xE3\x80\x80Work\xC2\xA0", "Work"},   // ideographic and no-break spaces are trimmed
-      {"\tWork \x01", "Work "},               // controls go after trimming; no second trim
-      {"Caf\xC3\xA9  \xE4\xBB\x95\xE4\xBA\x8B", "Caf\xC3\xA9  \xE4\xBB\x95\xE4\xBA\x8B"},
-      {"  \t", std::nullopt},
-      {"", std::nullopt},
-      {"\x01\x02", std::nullopt},
-      {"\xC2\x80\xC2\x9F", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    auto n = normalize_profile_name(c.raw);
-    if (c.normalised) {
-      ASSERT_TRUE(n) << c.raw;
-      EXPECT_EQ(*n, *c.normalised);
-    } else {
-      ASSERT_FALSE(n) << c.raw;
-      EXPECT_EQ(n.error().message(), "profile name cannot be empty");
-    }
-  }
-}
-
-TEST(StoreImportRules, SkipLists) {
-  const std::pair<std::string_view, bool> cases[] = {
-      {"Cache", true},
-      {"cache", true},
-      {"CODE CACHE", true},
-      {"GPUCache", true},
-      {"logs", true},
-      {"LOGS", true},
-      {"blob_storage", true},
-      {"Crashpad/reports/x.dmp", true},
-      {"SingletonLock", true},
-      {"SingletonSocket", true},
-      {"singletonLock", false},  // prefixes are case-sensitive
-      {"lockfile", true},
-      {"Lockfile.bak", true},
-      {"LOCKFILE", false},
-      {"Local Storage/leveldb/000003.log", false},
-      {"Service Worker/CacheStorage/abc", true},
-      {"Service Worker/cachestorage", true},
-      {"Service Worker/ScriptCache/1", true},
-      {"Service Worker/Database", false},
-      {"Default/Cache/data_0", false},  // the name lists test the first component only
-      {"Default/GPUCache", false},
-      {"Default/Singleton", false},
-      {"Caches", false},
-      {"settings.json", false},
-  };
-  for (const auto& [rel, skipped] : cases) EXPECT_EQ(import_skips(rel), skipped) << rel;
-}
-
-Profile p(std::string_view id, AppKind kind, std::string name) {
-  Profile out;
-  out.id = *parse_uuid(id);
-  out.app_kind = kind;
-  out.name = std::move(name);
-  return out;
-}
-
-TEST(StoreReorder, OrderingRule) {
-  const auto c1 = "00000000-0000-4000-8000-000000000001", c2 = "00000000-0000-4000-8000-000000000002",
-             c3 = "00000000-0000-4000-8000-000000000003", x1 = "00000000-0000-4000-8000-0000000000a1",
-             x2 = "00000000-0000-4000-8000-0000000000a2", unknown = "00000000-0000-4000-8000-0000000000ff";
-  const std::vector<Profile> list{p(x1, AppKind::Codex, "x1"), p(c1, AppKind::Claude, "c1"), p(x2, AppKind::Codex, "x2"),
-                                  p(c2, AppKind::Claude, "c2"), p(c3, AppKind::Claude, "c3")};
-  struct Case {
-    std::vector<std::string_view> ids;
-    std::vector<std::string_view> names;
-  };
-  const Case cases[] = {
-      // Empty list: the kind keeps its order but moves before the other kinds.
-      {{}, {"c1", "c2", "c3", "x1", "x2"}},
-      {{c3, c1, c2}, {"c3", "c1", "c2", "x1", "x2"}},
-      // Listed first, then the rest of the kind in list order.
-      {{c2}, {"c2", "c1", "c3", "x1", "x2"}},
-      // Other kinds' ids, unknown ids and repeats are ignored.
-      {{x2, c3, unknown, c3, x1}, {"c3", "c1", "c2", "x1", "x2"}},
-  };
-  for (const auto& c : cases) {
-    std::vector<Uuid> ids;
-    for (auto id : c.ids) ids.push_back(*parse_uuid(id));
-    std::vector<std::string_view> names;
-    for (const auto& prof : reordered(list, AppKind::Claude, ids)) names.push_back(prof.name);
-    EXPECT_EQ(names, c.names);
-  }
-  std::vector<std::string_view> names;
-  for (const auto& prof : reordered(list, AppKind::Codex, {*parse_uuid(x2)})) names.push_back(prof.name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"x2", "x1", "c1", "c2", "c3"}));
-}
-
-// ---- default-data import --------------------------------------------------------------------
-
-TEST(StoreImport, CopiesOnlyWhatBelongsToTheAccount) {
-  TempHome t;
-  const fs::path src = t.root() / "official";
-  const fs::path dst = t.root() / "profile";
-  for (const auto* rel : {"Cache/data_0", "GPUCache/index", "Code Cache/js/x", "SingletonLock", "lockfile",
-                          "Local Storage/leveldb/000003.log", "Service Worker/Database/db", "Service Worker/CacheStorage/a/b",
-                          "Default/Cache/kept", "Preferences", "logs/main.log"}) {
-    write_file(src / rel, rel);
-  }
-  fs::create_directories(src / "empty folder");
-  fs::create_symlink(src / "Preferences", src / "link-to-file");
-  fs::create_symlink(t.root(), src / "link-to-folder");  // followed, this would recurse forever
-  ASSERT_EQ(::mkfifo((src / "pipe").c_str(), 0600), 0);  // reading it would block
-  write_file(dst / "Preferences", "old");
-
-  ASSERT_TRUE(copy_default_data(src, dst));
-
-  std::vector<std::string> copied;
-  for (const auto& e : fs::recursive_directory_iterator(dst)) copied.push_back(e.path().lexically_relative(dst).string());
-  std::sort(copied.begin(), copied.end());
-  EXPECT_EQ(copied, (std::vector<std::string>{"Default", "Default/Cache", "Default/Cache/kept", "Local Storage",
-                                              "Local Storage/leveldb", "Local Storage/leveldb/000003.log", "Preferences",
-                                              "Service Worker", "Service Worker/Database", "Service Worker/Database/db",
-                                              "empty folder"}));
-  EXPECT_EQ(read_file(dst / "Preferences"), "Preferences");  // an existing file is replaced
-  EXPECT_EQ(read_file(dst / "Local Storage/leveldb/000003.log"), "Local Storage/leveldb/000003.log");
-}
-
-TEST(StoreImport, SourceThatIsNotAFolderFails) {
-  TempHome t;
-  write_file(t.root() / "file", "x");
-  auto st = copy_default_data(t.root() / "file", t.root() / "out");
-  ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().kind(), AppError::Kind::Io);
-}
-
-// ---- operations on a real store ---------------------------------------------------------------
-
-class StoreProfileOps : public ::testing::Test {
+class ProfileOps : public ::testing::Test {
  protected:
-  StoreProfileOps() : ctx_(t.app_root() / "preferences.json", Preferences{}, t.store()) {
-    auto store = lock_recovering(ctx_.profile_store);
-    EXPECT_TRUE(initialize_store(*store));
-  }
-
   Profile create(AppKind kind, std::string name, bool import = false, ProfileColor color = ProfileColor::Orange) {
     auto created = create_profile(ctx_, {kind, std::move(name), color, import});
     EXPECT_TRUE(created) << created.error().message();
@@ -196,11 +36,12 @@ class StoreProfileOps : public ::testing::Test {
   fs::path profiles_file() const { return t.app_root() / "profiles.json"; }
 
   TempHome t;
-  AppCtx ctx_;
-  CountingShell shell_;
+  std::unique_ptr<AppCtx> owned_ctx_ = make_ctx(t);
+  AppCtx& ctx_ = *owned_ctx_;
+  FakeShell shell_;
 };
 
-TEST_F(StoreProfileOps, CreateWritesFolderFileAndHistory) {
+TEST_F(ProfileOps, CreateWritesFolderFileAndHistory) {
   const Timestamp before = now_utc();
   const Profile made = create(AppKind::ClaudeCli, "  Work\n", false, ProfileColor::Blue);
   EXPECT_EQ(made.name, "Work");
@@ -234,10 +75,10 @@ TEST_F(StoreProfileOps, CreateWritesFolderFileAndHistory) {
   EXPECT_EQ(read_file(profiles_file()), "[]");
   EXPECT_TRUE(fs::is_directory(made.data_dir));  // data stays without wipeData
   EXPECT_EQ(history()[0].message, "deleted");
-  EXPECT_EQ(shell_.tray_refreshes, 1);
+  EXPECT_EQ(shell_.tray_refreshes(), 1);
 }
 
-TEST_F(StoreProfileOps, NamesAreUniquePerKindIgnoringAsciiCase) {
+TEST_F(ProfileOps, NamesAreUniquePerKindIgnoringAsciiCase) {
   const Profile work = create(AppKind::Claude, "Work");
   const auto dirs_before = std::distance(fs::directory_iterator(t.app_root() / "Profiles" / "claude"), {});
 
@@ -263,7 +104,7 @@ TEST_F(StoreProfileOps, NamesAreUniquePerKindIgnoringAsciiCase) {
   EXPECT_EQ(memory()[2].name, "Home");
 }
 
-TEST_F(StoreProfileOps, RenameDropsTheOldLauncherAndRecordsTheOldName) {
+TEST_F(ProfileOps, RenameDropsTheOldLauncherAndRecordsTheOldName) {
   Profile a = create(AppKind::Claude, "Alpha");
   Profile b = create(AppKind::Codex, "Beta");
   const fs::path folder_launcher = t.wrappers_root() / "claude" / "Alpha.app";
@@ -283,7 +124,7 @@ TEST_F(StoreProfileOps, RenameDropsTheOldLauncherAndRecordsTheOldName) {
   EXPECT_FALSE(fs::exists(folder_launcher));
   ASSERT_TRUE(rename_profile(ctx_, shell_, b.id, "Delta"));
   EXPECT_FALSE(fs::exists(file_launcher));
-  EXPECT_EQ(shell_.tray_refreshes, 2);
+  EXPECT_EQ(shell_.tray_refreshes(), 2);
 
   auto h = history();
   EXPECT_EQ(h[0].profile_name, "Delta");
@@ -299,7 +140,7 @@ TEST_F(StoreProfileOps, RenameDropsTheOldLauncherAndRecordsTheOldName) {
   EXPECT_EQ(missing.error().message(), "profile not found");
 }
 
-TEST_F(StoreProfileOps, RecolourSavesAndRecords) {
+TEST_F(ProfileOps, RecolourSavesAndRecords) {
   Profile a = create(AppKind::Claude, "Alpha");
   for (auto [color, name] : {std::pair{ProfileColor::Purple, "Purple"}, std::pair{ProfileColor::Purple, "Purple"},
                              std::pair{ProfileColor::Gray, "Gray"}}) {
@@ -310,11 +151,11 @@ TEST_F(StoreProfileOps, RecolourSavesAndRecords) {
     EXPECT_EQ(history()[0].kind, HistoryKind::ColorChanged);
   }
   EXPECT_EQ((*load_profiles(profiles_file()))[0].color, ProfileColor::Gray);
-  EXPECT_EQ(shell_.tray_refreshes, 0);
+  EXPECT_EQ(shell_.tray_refreshes(), 0);
   EXPECT_FALSE(update_profile_color(ctx_, *parse_uuid("00000000-0000-4000-8000-000000000000"), ProfileColor::Blue));
 }
 
-TEST_F(StoreProfileOps, DeleteWithWipeRemovesDataAndLauncher) {
+TEST_F(ProfileOps, DeleteWithWipeRemovesDataAndLauncher) {
   Profile a = create(AppKind::Claude, "Alpha");
   write_file(fs::path(a.data_dir) / "Local Storage" / "x", "data");
   const fs::path launcher = t.wrappers_root() / "claude" / "Alpha.desktop";
@@ -330,7 +171,7 @@ TEST_F(StoreProfileOps, DeleteWithWipeRemovesDataAndLauncher) {
   EXPECT_FALSE(delete_profile(ctx_, shell_, a.id, true));
 }
 
-TEST_F(StoreProfileOps, WipeNeverTouchesRelativeDataDirs) {
+TEST_F(ProfileOps, WipeNeverTouchesRelativeDataDirs) {
   // Hand-edited lists can hold anything in dataDir; a relative one would resolve against
   // whatever folder the program runs in (made the temporary root here, to stay harmless).
   write_file(profiles_file(), R"([
@@ -346,13 +187,13 @@ TEST_F(StoreProfileOps, WipeNeverTouchesRelativeDataDirs) {
   EXPECT_EQ(read_file(profiles_file()), "[]");
 }
 
-TEST_F(StoreProfileOps, ImportForCliKindWithoutOfficialFolderCreatesEmptyProfile) {
+TEST_F(ProfileOps, ImportForCliKindWithoutOfficialFolderCreatesEmptyProfile) {
   const Profile made = create(AppKind::CodexCli, "Work", true);
   EXPECT_TRUE(fs::is_empty(made.data_dir));
   EXPECT_EQ(history()[0].message, "created Codex CLI profile (imported default data)");
 }
 
-TEST_F(StoreProfileOps, ImportCopiesTheOfficialFolder) {
+TEST_F(ProfileOps, ImportCopiesTheOfficialFolder) {
   write_file(t.roaming() / "Claude" / "Local Storage" / "leveldb" / "1.log", "session");
   write_file(t.roaming() / "Claude" / "Cache" / "x", "cache");
   const Profile made = create(AppKind::Claude, "Work", true);
@@ -361,7 +202,7 @@ TEST_F(StoreProfileOps, ImportCopiesTheOfficialFolder) {
   EXPECT_EQ(history()[0].message, "created Claude Desktop profile (imported default data)");
 }
 
-TEST_F(StoreProfileOps, ImportFromAFileFailsWithoutAddingAProfile) {
+TEST_F(ProfileOps, ImportFromAFileFailsWithoutAddingAProfile) {
   write_file(t.home() / ".claude", "not a folder");
   auto created = create_profile(ctx_, {AppKind::ClaudeCli, "Work", ProfileColor::Orange, true});
   ASSERT_FALSE(created);
@@ -371,7 +212,7 @@ TEST_F(StoreProfileOps, ImportFromAFileFailsWithoutAddingAProfile) {
   EXPECT_TRUE(history().empty());
 }
 
-TEST_F(StoreProfileOps, ListReloadsAndReportsDamage) {
+TEST_F(ProfileOps, ListReloadsAndReportsDamage) {
   Profile a = create(AppKind::Claude, "Alpha");
   create(AppKind::Claude, "Beta");
   auto listed = list_profiles(ctx_);
@@ -399,7 +240,7 @@ TEST_F(StoreProfileOps, ListReloadsAndReportsDamage) {
   EXPECT_EQ(read_file(profiles_file()), "[");
 }
 
-TEST_F(StoreProfileOps, ReorderSavesTheNewOrder) {
+TEST_F(ProfileOps, ReorderSavesTheNewOrder) {
   const Profile x = create(AppKind::Codex, "x");
   const Profile c1 = create(AppKind::Claude, "c1");
   const Profile c2 = create(AppKind::Claude, "c2");
@@ -409,11 +250,11 @@ TEST_F(StoreProfileOps, ReorderSavesTheNewOrder) {
   EXPECT_EQ(loaded[0].name, "c2");
   EXPECT_EQ(loaded[1].name, "c1");
   EXPECT_EQ(loaded[2].name, "x");
-  EXPECT_EQ(shell_.tray_refreshes, 1);
+  EXPECT_EQ(shell_.tray_refreshes(), 1);
   EXPECT_EQ(history().size(), 3U);  // only the three creations
 }
 
-TEST_F(StoreProfileOps, SaveFailureIsReportedAndChangeStaysInMemory) {
+TEST_F(ProfileOps, SaveFailureIsReportedAndChangeStaysInMemory) {
   Profile a = create(AppKind::Claude, "Alpha");
   // A non-empty folder in place of profiles.json: the rename of the new list fails.
   fs::remove(profiles_file());
@@ -423,11 +264,11 @@ TEST_F(StoreProfileOps, SaveFailureIsReportedAndChangeStaysInMemory) {
   EXPECT_EQ(renamed.error().kind(), AppError::Kind::Io);
   EXPECT_EQ(memory()[0].name, "Beta");
   EXPECT_EQ(history()[0].message, "created Claude Desktop profile");  // no entry for the failed save
-  EXPECT_EQ(shell_.tray_refreshes, 0);
+  EXPECT_EQ(shell_.tray_refreshes(), 0);
 }
 
 #ifdef VELMORA_FAKE_APP
-TEST_F(StoreProfileOps, ListMarksProfilesWhoseDataDirIsInUse) {
+TEST_F(ProfileOps, ListMarksProfilesWhoseDataDirIsInUse) {
   const Profile a = create(AppKind::Claude, "Alpha");
   const Profile b = create(AppKind::Claude, "Beta");
   auto child = platform::spawn_child(VELMORA_FAKE_APP, {"--user-data-dir=" + a.data_dir});

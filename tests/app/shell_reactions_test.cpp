@@ -8,27 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_port.h"
+#include "support/fake_shell.h"
 
 namespace velmora {
 namespace {
 
 using W = ShellReaction::Window;
 
-class RecordingShell : public ShellPort {
- public:
-  std::vector<std::string> calls;
-  void emit_event(const std::string& name, const json& payload) override { calls.push_back("event " + name + " " + payload.dump()); }
-  void refresh_tray_menu() override { calls.push_back("refresh"); }
-  void apply_global_shortcuts(bool enabled) override { calls.push_back(enabled ? "shortcuts on" : "shortcuts off"); }
-  void show_main_window() override { calls.push_back("show"); }
-  void spawn_background(std::function<void()>) override { calls.push_back("spawn"); }
-};
-
+// Everything a reaction did, in order; background work would show as "spawn" and never runs.
 std::vector<std::string> run(const ShellReaction& r) {
-  RecordingShell shell;
-  carry_out(r, shell, [&] { shell.calls.push_back("hide"); });
-  return shell.calls;
+  testing::FakeShell shell{testing::FakeShell::Background::Hold};
+  carry_out(r, shell, [&] { shell.note("hide"); });
+  return shell.calls();
 }
 
 TEST(ShellReactions, MenuItems) {

@@ -11,10 +11,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using velmora::testing::CtlResult;
-using velmora::testing::read_text;
+using velmora::testing::read_file;
 using velmora::testing::TestEnv;
 using velmora::testing::wait_until;
-using velmora::testing::write_text;
+using velmora::testing::write_file;
 
 class Velmoractl : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ class Velmoractl : public ::testing::Test {
     if (!fs::exists(env_.app_root())) return s;
     for (const auto& e : fs::recursive_directory_iterator(env_.app_root())) {
       s += e.path().string() + "\n";
-      if (e.is_regular_file()) s += read_text(e.path()) + "\n";
+      if (e.is_regular_file()) s += read_file(e.path()) + "\n";
     }
     return s;
   }
@@ -298,12 +298,12 @@ TEST_F(Velmoractl, MalformedCommandLinesAndUnknownNames) {
 }
 
 TEST_F(Velmoractl, DamagedListStopsStartUpAndIsLeftAlone) {
-  write_text(env_.profiles_json(), "[{\"id\": ");
+  write_file(env_.profiles_json(), "[{\"id\": ");
   const auto r = env_.ctl("list_profiles");
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("failed to initialize Velmora profile store: ")) << r.err;
-  EXPECT_EQ(read_text(env_.profiles_json()), "[{\"id\": ");
+  EXPECT_EQ(read_file(env_.profiles_json()), "[{\"id\": ");
 }
 
 }  // namespace

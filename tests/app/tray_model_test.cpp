@@ -1,14 +1,12 @@
-// Tray menu model: items, recent-list order and cut, and the reload from profiles.json.
+// Tray menu model: items, recent-list order and cut, and the item texts.
 #include "app/tray_model.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-
-#include "app/app_ctx.h"
-#include "store/persistence.h"
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -103,63 +101,6 @@ TEST(TrayMenuModel, ItemTextsUseTheKindLabels) {
                         Case{AppKind::Codex, "Codex \u00B7 P1"}, Case{AppKind::CodexCli, "Codex CLI \u00B7 P1"}}) {
     EXPECT_EQ(tray_recent_text(tp(1, {}, c.kind)), c.text);
   }
-}
-
-class TrayMenuFromStore : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("velmora-tray-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  std::unique_ptr<AppCtx> make_ctx() {
-    ProfileStore store = resolve_storage_roots(root_ / "home", root_ / "roaming", root_ / "wrappers");
-    fs::create_directories(store.roots.app_support_root);
-    return std::make_unique<AppCtx>(store.roots.app_support_root / "preferences.json", Preferences{}, std::move(store));
-  }
-  static Profile profile(int n, const std::string& name) {
-    Profile p;
-    p.id = id_n(n);
-    p.name = name;
-    p.data_dir = "/tmp/x" + std::to_string(n);
-    return p;
-  }
-
-  fs::path root_;
-};
-
-TEST_F(TrayMenuFromStore, RereadsTheFileSoARenameShowsAtOnce) {
-  auto ctx = make_ctx();
-  {
-    auto store = lock_recovering(ctx->profile_store);
-    store->profiles = {profile(1, "Work")};
-    ASSERT_TRUE(save_profiles(*store));
-  }
-  EXPECT_EQ(recent_names(build_tray_menu(*ctx)), std::vector<std::string>{"Claude \u00B7 Work"});
-
-  // Another writer (a second copy of the program) renames the profile in the file.
-  ProfileStore other = resolve_storage_roots(root_ / "home", root_ / "roaming", root_ / "wrappers");
-  other.profiles = {profile(1, "Personal")};
-  ASSERT_TRUE(save_profiles(other));
-  EXPECT_EQ(recent_names(build_tray_menu(*ctx)), std::vector<std::string>{"Claude \u00B7 Personal"});
-}
-
-TEST_F(TrayMenuFromStore, UnreadableFileKeepsTheListInMemory) {
-  auto ctx = make_ctx();
-  fs::path file;
-  {
-    auto store = lock_recovering(ctx->profile_store);
-    store->profiles = {profile(1, "Kept")};
-    file = store->roots.profiles_config;
-  }
-  std::ofstream(file) << "{ not json";
-  EXPECT_EQ(recent_names(build_tray_menu(*ctx)), std::vector<std::string>{"Claude \u00B7 Kept"});
-  std::ifstream in(file);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "{ not json") << "building the menu must not rewrite the file";
 }
 
 }  // namespace

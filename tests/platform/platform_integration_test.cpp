@@ -32,7 +32,7 @@ std::optional<ProcessRecord> find_pid(std::uint32_t pid) {
 
 json wait_for_record(const fs::path& file) {
   EXPECT_TRUE(wait_until([&] { return fs::exists(file); })) << file;
-  return json::parse(velmora::testing::read_text(file), nullptr, false);
+  return json::parse(velmora::testing::read_file(file), nullptr, false);
 }
 
 class Platform : public ::testing::Test {
@@ -78,7 +78,7 @@ TEST_F(Platform, EnvironmentValuesThatAreNotUtf8CountAsUnset) {
 TEST_F(Platform, FileTypesNeverFollowLinks) {
   const fs::path dir = env_.root() / "d", file = env_.root() / "f", fifo = env_.root() / "p";
   fs::create_directories(dir);
-  velmora::testing::write_text(file, "x");
+  velmora::testing::write_file(file, "x");
   fs::create_directory_symlink(dir, env_.root() / "link-to-dir");
   fs::create_symlink(file, env_.root() / "link-to-file");
   fs::create_symlink(env_.root() / "gone", env_.root() / "dangling");
@@ -141,10 +141,10 @@ TEST_F(Platform, RunCaptureWaitsAndReportsHowTheProgramEnded) {
 TEST_F(Platform, FindOnPathTakesTheFirstExecutableFile) {
   const fs::path second = env_.root() / "second";
   fs::create_directories(second);
-  velmora::testing::write_text(env_.bin() / "tool", "not executable");
+  velmora::testing::write_file(env_.bin() / "tool", "not executable");
   fs::create_directories(env_.bin() / "dir-tool");
   const auto exe = env_.write_script("exe", "true");
-  velmora::testing::write_text(second / "tool", "#!/bin/sh\n");
+  velmora::testing::write_file(second / "tool", "#!/bin/sh\n");
   fs::permissions(second / "tool", fs::perms::owner_all);
   set_env_var("PATH", env_.bin().string() + ":" + second.string());
   EXPECT_EQ(find_on_path("tool"), second / "tool");
@@ -186,7 +186,7 @@ TEST_F(Platform, SpawnDetachedStartsAnOrphanWithTheExtraEnvironment) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "io error: No such file or directory (os error 2)");
   const auto plain = env_.root() / "plain";
-  velmora::testing::write_text(plain, "data");
+  velmora::testing::write_file(plain, "data");
   EXPECT_EQ(spawn_detached(plain, {}).error().message(), "io error: Permission denied (os error 13)");
 }
 

@@ -4,28 +4,45 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "app/app_ctx.h"
 #include "app/commands.h"
 #include "app/startup.h"
-#include "support/recording_shell.h"
+#include "base/worker_pool.h"
+#include "support/fake_shell.h"
 #include "support/test_env.h"
 
 namespace velmora {
 namespace {
 
-using velmora::testing::RecordingShell;
+using velmora::testing::FakeShell;
+
+// Sends one request through the dispatcher and waits for its reply; an unknown name gets
+// the shell's not-found text, as the bridge would answer it.
+Reply call_command(DispatchEnv env, const std::string& name, json args = json::object()) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  auto future = promise->get_future();
+  auto replies = std::make_shared<std::atomic<int>>(0);
+  CommandRequest request{name, std::move(args), [promise, replies](Reply r) {
+                           if (replies->fetch_add(1) == 0) promise->set_value(std::move(r));
+                         }};
+  if (!dispatch_command(env, std::move(request))) return {false, nullptr, command_not_found_text(name)};
+  return future.get();
+}
 
 class Dispatcher : public ::testing::Test {
  protected:
   velmora::testing::TestEnv env_;
   std::unique_ptr<AppCtx> ctx_ = start_backend_or_exit();
   WorkerPool pool_{2};
-  RecordingShell shell_{pool_};
+  FakeShell shell_{pool_};
 
   DispatchEnv denv() { return {*ctx_, shell_, pool_}; }
-  Reply call(const std::string& name, json args = json::object()) { return velmora::testing::call_command(denv(), name, std::move(args)); }
+  Reply call(const std::string& name, json args = json::object()) { return call_command(denv(), name, std::move(args)); }
   json create(const std::string& name, const std::string& kind = "claude") {
     auto r = call("create_profile", {{"args", {{"appKind", kind}, {"name", name}, {"color", "blue"}}}});
     EXPECT_TRUE(r.ok) << r.error;
@@ -128,7 +145,7 @@ TEST_F(Dispatcher, CreateProfileSignalsTheImportAndRefreshesTheTrayAfterSuccess)
 }
 
 TEST_F(Dispatcher, PooledWorkThatFailsAbnormallyAnswersWithItsJoinText) {
-  const CommandEntry throwing{"purge_profile_cache", true, "purge join: ",
+  const CommandEntry throwing{"purge_profile_cache", RunsOn::Pool, "purge join: ",
                               [](CommandCall& c) -> Result<json> {
                                 auto store = lock_recovering(c.ctx.profile_store);
                                 throw std::runtime_error("disk vanished");
@@ -169,7 +186,7 @@ TEST_F(Dispatcher, ShortcutsAreReappliedOnlyWhenTheirSwitchChanges) {
 TEST_F(Dispatcher, ADamagedListFailsTheReadingCommandsOnlyAndStaysUntouched) {
   create("Work");
   const std::string damaged = "[{\"id\": 1";
-  velmora::testing::write_text(env_.profiles_json(), damaged);
+  velmora::testing::write_file(env_.profiles_json(), damaged);
   for (const std::string cmd : {"list_profiles", "app_metadata", "diagnostics"}) {
     auto r = call(cmd);
     EXPECT_FALSE(r.ok) << cmd;
@@ -178,7 +195,7 @@ TEST_F(Dispatcher, ADamagedListFailsTheReadingCommandsOnlyAndStaysUntouched) {
   // These do not read the file.
   EXPECT_TRUE(call("get_shell_state").ok);
   EXPECT_TRUE(call("list_supported_apps").ok);
-  EXPECT_EQ(velmora::testing::read_text(env_.profiles_json()), damaged);
+  EXPECT_EQ(velmora::testing::read_file(env_.profiles_json()), damaged);
   EXPECT_EQ(lock_recovering(ctx_->profile_store)->profiles.size(), 1u);  // memory kept its list
 }
 

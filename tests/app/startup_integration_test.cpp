@@ -14,12 +14,12 @@ namespace velmora {
 namespace {
 
 using testing::TestEnv;
-using testing::read_text;
-using testing::write_text;
+using testing::read_file;
+using testing::write_file;
 
 constexpr std::string_view kFatal = "failed to initialize Velmora profile store: ";
 
-TEST(StoreStartup, FirstStartCreatesRootsAndWritesNothingElse) {
+TEST(Startup, FirstStartCreatesRootsAndWritesNothingElse) {
   TestEnv env;
   auto r = env.ctl("get_preferences");
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -33,7 +33,7 @@ TEST(StoreStartup, FirstStartCreatesRootsAndWritesNothingElse) {
   EXPECT_EQ(env.ctl("list_profiles").value(), json::array());
 }
 
-TEST(StoreStartup, DamagedProfileListIsAFatalStopThatTouchesNothing) {
+TEST(Startup, DamagedProfileListIsAFatalStopThatTouchesNothing) {
   struct Case {
     std::string bytes;
     std::string error_start;
@@ -45,48 +45,48 @@ TEST(StoreStartup, DamagedProfileListIsAFatalStopThatTouchesNothing) {
   };
   for (const auto& c : cases) {
     TestEnv env;
-    write_text(env.profiles_json(), c.bytes);
+    write_file(env.profiles_json(), c.bytes);
     auto r = env.ctl("list_profiles");
     EXPECT_EQ(r.exit_code, 101) << c.bytes;
     EXPECT_TRUE(r.err.starts_with(std::string(kFatal) + c.error_start)) << r.err;
     EXPECT_TRUE(r.err.ends_with("\n"));
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(read_text(env.profiles_json()), c.bytes);
+    EXPECT_EQ(read_file(env.profiles_json()), c.bytes);
     EXPECT_FALSE(fs::exists(env.app_root() / "profiles.json.tmp"));
     EXPECT_FALSE(fs::exists(env.app_root() / "preferences.json"));
   }
 }
 
-TEST(StoreStartup, RootThatCannotBeCreatedIsAFatalStop) {
+TEST(Startup, RootThatCannotBeCreatedIsAFatalStop) {
   TestEnv env;
-  write_text(env.app_root(), "a file where the application folder belongs");
+  write_file(env.app_root(), "a file where the application folder belongs");
   auto r = env.ctl("list_profiles");
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_TRUE(r.err.starts_with(std::string(kFatal) + "io error: ")) << r.err;
-  EXPECT_EQ(read_text(env.app_root()), "a file where the application folder belongs");
+  EXPECT_EQ(read_file(env.app_root()), "a file where the application folder belongs");
 }
 
-TEST(StoreStartup, DamagedPreferencesGiveDefaultsAndStayUntouched) {
+TEST(Startup, DamagedPreferencesGiveDefaultsAndStayUntouched) {
   TestEnv env;
-  write_text(env.app_root() / "preferences.json", "{\"theme\": \"Dark\"");
+  write_file(env.app_root() / "preferences.json", "{\"theme\": \"Dark\"");
   auto r = env.ctl("get_preferences");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.value()["theme"], "system");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_text(env.app_root() / "preferences.json"), "{\"theme\": \"Dark\"");
+  EXPECT_EQ(read_file(env.app_root() / "preferences.json"), "{\"theme\": \"Dark\"");
 }
 
-TEST(StoreStartup, FormerProductsDataIsMovedBeforeLoading) {
+TEST(Startup, FormerProductsDataIsMovedBeforeLoading) {
   TestEnv env;
   const fs::path old_root = env.roaming() / "Tarnwick";
   const std::string id = "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c";
-  write_text(old_root / "profiles.json",
+  write_file(old_root / "profiles.json",
              R"([{"id": ")" + id + R"(", "appKind": "claude-cli", "name": "Old", "color": "green", "dataDir": ")" +
                  (old_root / "Profiles" / "claude-cli" / id).string() +
                  R"(", "generatedAppPath": "/somewhere/Old.desktop", "createdAt": "2024-01-02T03:04:05+02:00"}])");
-  write_text(old_root / "Profiles" / "claude-cli" / id / "settings.json", "{}");
+  write_file(old_root / "Profiles" / "claude-cli" / id / "settings.json", "{}");
   const fs::path legacy_wrappers = env.home() / ".local" / "share" / "applications" / "Tarnwick";
-  write_text(legacy_wrappers / "claude-cli" / "Old.desktop", "[Desktop Entry]");
+  write_file(legacy_wrappers / "claude-cli" / "Old.desktop", "[Desktop Entry]");
 
   auto r = env.ctl("list_profiles");
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -97,22 +97,22 @@ TEST(StoreStartup, FormerProductsDataIsMovedBeforeLoading) {
   EXPECT_TRUE(list[0]["generatedAppPath"].is_null());
   EXPECT_EQ(list[0]["createdAt"], "2024-01-02T01:04:05Z");
   EXPECT_EQ(list[0]["isRunning"], false);
-  EXPECT_EQ(read_text(env.app_root() / "Profiles" / "claude-cli" / id / "settings.json"), "{}");
+  EXPECT_EQ(read_file(env.app_root() / "Profiles" / "claude-cli" / id / "settings.json"), "{}");
   EXPECT_FALSE(fs::exists(old_root));
   EXPECT_FALSE(fs::exists(legacy_wrappers));
 }
 
-TEST(StoreStartup, BothFoldersPresentKeepsTheFormerOne) {
+TEST(Startup, BothFoldersPresentKeepsTheFormerOne) {
   TestEnv env;
-  write_text(env.roaming() / "Tarnwick" / "profiles.json", "[]");
-  write_text(env.profiles_json(), "[]");
+  write_file(env.roaming() / "Tarnwick" / "profiles.json", "[]");
+  write_file(env.profiles_json(), "[]");
   auto r = env.ctl("list_profiles");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_text(env.roaming() / "Tarnwick" / "profiles.json"), "[]");
+  EXPECT_EQ(read_file(env.roaming() / "Tarnwick" / "profiles.json"), "[]");
 }
 
-TEST(StoreStartup, RedirectedConfigFolderHoldsDataWhileLaunchersStayHome) {
+TEST(Startup, RedirectedConfigFolderHoldsDataWhileLaunchersStayHome) {
   TestEnv env;
   const fs::path elsewhere = env.root() / "share" / "roaming";
   platform::set_env_var("XDG_CONFIG_HOME", elsewhere.string());  // restored by TestEnv

@@ -1,23 +1,17 @@
-#include "model/history.h"
+// Recording history on the shared context: the log's capacity and the entry's JSON form.
 #include "app/app_ctx.h"
 
 #include <gtest/gtest.h>
 
-#include "app/app_ctx.h"
+#include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
 
-AppCtx make_ctx() { return AppCtx("/nonexistent/preferences.json", Preferences{}, ProfileStore{}); }
-
-TEST(StoreHistory, WireNamesInOrder) {
-  const std::string_view names[] = {"created",  "renamed",    "colorchanged",     "deleted",        "launched",   "stopped",
-                                    "loginreset", "wrappergenerated", "officialopened", "cachepurged", "error"};
-  for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(wire_name(static_cast<HistoryKind>(i)), names[i]);
-}
-
-TEST(StoreHistory, KeepsTheNewest200NewestFirst) {
-  AppCtx ctx = make_ctx();
+// Recording touches no file, so these contexts have no store on disk.
+TEST(RecordHistory, KeepsTheNewest200NewestFirst) {
+  AppCtx ctx("/nonexistent/preferences.json", Preferences{}, ProfileStore{});
   for (int i = 1; i <= 201; ++i) record_history(ctx, HistoryKind::Launched, "p" + std::to_string(i), "launched directly");
   std::vector<HistoryEntry> entries = lock_recovering(ctx.history)->newest_first();
   ASSERT_EQ(entries.size(), HISTORY_CAPACITY);
@@ -29,18 +23,8 @@ TEST(StoreHistory, KeepsTheNewest200NewestFirst) {
   EXPECT_TRUE(lock_recovering(ctx.history)->newest_first().empty());
 }
 
-TEST(StoreHistory, NewestFirstFollowsRecordingOrderNotTimestamps) {
-  HistoryLog log;
-  log.push({*parse_rfc3339("2030-01-01T00:00:00Z"), HistoryKind::Created, "a", "first"});
-  log.push({*parse_rfc3339("2020-01-01T00:00:00Z"), HistoryKind::Created, "b", "second"});
-  auto entries = log.newest_first();
-  ASSERT_EQ(entries.size(), 2U);
-  EXPECT_EQ(entries[0].message, "second");
-  EXPECT_EQ(entries[1].message, "first");
-}
-
-TEST(StoreHistory, EntryJsonShape) {
-  AppCtx ctx = make_ctx();
+TEST(RecordHistory, EntryJsonShape) {
+  AppCtx ctx("/nonexistent/preferences.json", Preferences{}, ProfileStore{});
   const Timestamp before = now_utc();
   record_history(ctx, HistoryKind::CachePurged, std::nullopt, "batch purged 2 profile(s), freed 1.0 MB");
   auto entry = lock_recovering(ctx.history)->newest_first().at(0);

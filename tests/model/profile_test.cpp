@@ -1,0 +1,123 @@
+// The profile record: its JSON form both ways, name clashes and path text.
+#include "model/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+json full_profile() {
+  return json::parse(R"({
+    "id": "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c",
+    "appKind": "codex-cli",
+    "name": "Work",
+    "color": "green",
+    "dataDir": "/home/u/.config/Velmora/Profiles/codex-cli/3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c",
+    "generatedAppPath": "/home/u/.local/share/applications/velmora/codex-cli/Work.desktop",
+    "createdAt": "2025-03-07T09:41:05.123456700Z",
+    "lastLaunchedAt": "2025-03-08T10:00:00Z"
+  })");
+}
+
+TEST(ProfileJson, WritesEightMembersInFileOrder) {
+  auto p = profile_from_json(full_profile());
+  ASSERT_TRUE(p) << p.error().message();
+  EXPECT_EQ(profile_to_json(*p), full_profile());
+  EXPECT_EQ(profile_to_json(*p).dump(), full_profile().dump());  // same member order
+
+  p->running = true;
+  p->generated_app_path.reset();
+  p->last_launched_at.reset();
+  const json with_running = profile_to_json(*p, true);
+  std::vector<std::string> keys;
+  for (const auto& item : with_running.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "appKind", "name", "color", "dataDir", "generatedAppPath", "createdAt",
+                                            "lastLaunchedAt", "isRunning"}));
+  EXPECT_TRUE(with_running["generatedAppPath"].is_null());
+  EXPECT_TRUE(with_running["lastLaunchedAt"].is_null());
+  EXPECT_EQ(with_running["isRunning"], true);
+  EXPECT_FALSE(profile_to_json(*p).contains("isRunning"));
+}
+
+TEST(ProfileJson, ReaderDefaultsAliasesAndIgnoredKeys) {
+  json j = full_profile();
+  j["appKind"] = "claude-desktop";
+  j["extra"] = {1, 2};
+  j["isRunning"] = true;  // never read back
+  auto p = profile_from_json(j);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->app_kind, AppKind::Claude);
+  EXPECT_FALSE(p->running);
+  EXPECT_EQ(profile_to_json(*p)["appKind"], "claude");
+
+  j["appKind"] = "codex-desktop";
+  EXPECT_EQ(profile_to_json(*profile_from_json(j))["appKind"], "codex");
+
+  j.erase("appKind");
+  j.erase("generatedAppPath");
+  j.erase("lastLaunchedAt");
+  p = profile_from_json(j);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->app_kind, AppKind::Claude);
+  EXPECT_FALSE(p->generated_app_path);
+  EXPECT_FALSE(p->last_launched_at);
+
+  j["createdAt"] = "2025-03-07T10:41:05+01:00";
+  EXPECT_EQ(profile_to_json(*profile_from_json(j))["createdAt"], "2025-03-07T09:41:05Z");
+}
+
+TEST(ProfileJson, ReaderErrorsNameTheProblem) {
+  for (std::string key : {"id", "name", "color", "dataDir", "createdAt"}) {
+    json j = full_profile();
+    j.erase(key);
+    auto p = profile_from_json(j);
+    ASSERT_FALSE(p) << key;
+    EXPECT_EQ(p.error().message(), "serialization error: missing field `" + key + "`");
+  }
+  const std::pair<std::pair<std::string, json>, std::string> cases[] = {
+      {{"color", "Gray"}, "unknown variant `Gray`, expected one of `orange`, `blue`, `green`, `purple`, `gray`"},
+      {{"appKind", "gemini"}, "unknown variant `gemini`"},
+      {{"id", "abc"}, "invalid value: string \"abc\", expected a formatted UUID string"},
+      {{"name", 5}, "invalid type: integer `5`, expected a string"},
+      {{"name", nullptr}, "invalid type: null, expected a string"},
+      {{"dataDir", json::array()}, "invalid type: sequence, expected a string"},
+      {{"generatedAppPath", true}, "invalid type: boolean `true`, expected a string"},
+      {{"createdAt", "yesterday"}, "invalid value: string \"yesterday\", expected an RFC 3339 date and time string"},
+      {{"lastLaunchedAt", 1.5}, "invalid type: floating point `1.5`"},
+  };
+  for (const auto& [member, reason] : cases) {
+    json j = full_profile();
+    j[member.first] = member.second;
+    auto p = profile_from_json(j);
+    ASSERT_FALSE(p) << member.first;
+    EXPECT_EQ(p.error().kind(), AppError::Kind::Serialization);
+    EXPECT_TRUE(p.error().message().starts_with("serialization error: " + reason)) << p.error().message();
+  }
+  EXPECT_EQ(profile_from_json(json::array()).error().message(), "serialization error: invalid type: sequence, expected struct Profile");
+}
+
+TEST(ProfileNames, ClashFoldsAsciiLettersOnly) {
+  struct Case {
+    std::string_view a, b;
+    bool clash;
+  };
+  const Case cases[] = {
+      {"Work", "work", true},          {"WORK", "work", true},   {"Work", "Work ", false}, {"Work", "Wörk", false},
+      {"\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9", false},  // É vs é: not folded
+      {"a-1_[", "A-1_[", true},        {"@", "`", false},        {"[", "{", false},        {"", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names_clash(c.a, c.b), c.clash) << c.a << " / " << c.b;
+}
+
+TEST(PathText, TextIsLossyUtf8) {
+  EXPECT_EQ(path_text("/home/u/Caf\xC3\xA9"), "/home/u/Caf\xC3\xA9");
+  EXPECT_EQ(path_text("/home/u/bad\xFFname"), "/home/u/bad\xEF\xBF\xBDname");
+  EXPECT_EQ(path_text("/x/\xE2\x82"), "/x/\xEF\xBF\xBD");  // truncated sequence: one replacement
+}
+
+}  // namespace
+}  // namespace velmora
