@@ -5,8 +5,15 @@
 //                                or the error text as a JSON string (exit 1)
 //   velmoractl                   one {"cmd": ..., "args": {...}} per line on stdin, each
 //                                answered by one line {"ok": VALUE} or {"err": "TEXT"}
+//   velmoractl run PROFILE [-- ARGS...]
+//                                the profile's application in this terminal and folder;
+//                                a console tool replaces velmoractl, so its exit status is
+//                                ours; a name that matches none or several exits 2
+//   velmoractl completion bash|zsh|fish
+//                                a completion script for the shell
 //
 // Events are written to stderr as "event NAME PAYLOAD"; diagnostics go to stderr too.
+#include <algorithm>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -14,11 +21,16 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "app/commands.h"
 #include "app/dispatcher.h"
+#include "app/run_profile.h"
 #include "base/json.h"
 #include "app/shell_port.h"
 #include "app/startup.h"
+#include "app/completion.h"
+#include "store/persistence.h"
 #include "base/worker_pool.h"
 
 namespace {
@@ -76,13 +88,75 @@ std::variant<Request, std::string> parse_request(const std::string& line) {
 
 int usage() {
   std::cerr << "usage: velmoractl [COMMAND [JSON-ARGS]]\n"
-               "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n";
+               "       velmoractl run PROFILE [-- ARGS...]\n"
+               "       velmoractl completion bash|zsh|fish\n"
+               "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n"
+               "  PROFILE: a name (any kind), KIND/NAME, a unique prefix of a name, or an id\n";
   return 2;
+}
+
+// `run --names`: one line per profile for the completion scripts: its name, or KIND/NAME
+// where profiles of several kinds share the name.
+int print_profile_names(velmora::AppCtx& ctx) {
+  auto store = velmora::lock_recovering(ctx.profile_store);
+  (void)velmora::reload_profiles(*store);
+  for (const auto& p : store->profiles) {
+    const auto shared = std::count_if(store->profiles.begin(), store->profiles.end(),
+                                      [&](const velmora::Profile& o) { return velmora::names_clash(o.name, p.name); });
+    if (shared > 1) std::cout << velmora::wire_name(p.app_kind) << '/';
+    std::cout << p.name << '\n';
+  }
+  std::cout << std::flush;
+  return 0;
+}
+
+int run_main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string target = argv[2];
+  std::vector<std::string> args;
+  if (argc > 3) {
+    if (std::string(argv[3]) != "--") return usage();
+    args.assign(argv + 4, argv + argc);
+  }
+  auto ctx = velmora::start_backend_or_exit();
+  if (target == "--names") return print_profile_names(*ctx);
+  auto profile = velmora::resolve_profile_text(*ctx, target);
+  if (!profile) {
+    std::cerr << "velmoractl: " << profile.error().message() << std::endl;
+    return 2;
+  }
+  velmora::WorkerPool pool(1);
+  CtlShell shell(pool);
+  auto plan = velmora::run_profile(*ctx, shell, profile->id, args);
+  if (!plan) {
+    std::cerr << "velmoractl: " << plan.error().message() << std::endl;
+    return 1;
+  }
+  if (!*plan) return 0;  // a desktop application, started detached
+  std::cout << std::flush;
+  auto st = velmora::exec_plan(**plan);
+  std::cerr << "velmoractl: could not start " << (*plan)->program.string() << ": " << st.error().message() << std::endl;
+  return 127;
+}
+
+int completion_main(int argc, char** argv) {
+  if (argc != 3) return usage();
+  std::vector<std::string> names{"run", "completion"};
+  for (const auto& entry : velmora::command_table()) names.emplace_back(entry.name);
+  auto script = velmora::completion_script(argv[2], names);
+  if (!script) {
+    std::cerr << "velmoractl: no completion for \"" << argv[2] << "\"; choose bash, zsh or fish" << std::endl;
+    return 2;
+  }
+  std::cout << *script;
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "run") return run_main(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "completion") return completion_main(argc, argv);
   if (argc > 3) return usage();
   if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return usage();
 

@@ -6,6 +6,7 @@
 #include "app/maintenance_ops.h"
 #include "app/preferences_ops.h"
 #include "app/process_cache.h"
+#include "app/profile_command_ops.h"
 #include "app/shell_port.h"
 #include "app/shell_state.h"
 #include "app/wrapper_ops.h"
@@ -202,6 +203,8 @@ Result<json> app_metadata(CommandCall& c) { return reply(app_metadata_json(c.ctx
 
 Result<json> diagnostics(CommandCall& c) { return reply(diagnostics_json(c.ctx), as_is); }
 
+Result<json> list_profile_commands(CommandCall& c) { return profile_commands_json(c.ctx); }
+
 }  // namespace handlers
 
 namespace {
@@ -240,6 +243,7 @@ constexpr CommandEntry kCommands[] = {
     {"clear_history", Inline, "", &handlers::clear_history},
     {"app_metadata", Inline, "", &handlers::app_metadata},
     {"diagnostics", Inline, "", &handlers::diagnostics},
+    {"list_profile_commands", Inline, "", &handlers::list_profile_commands},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/maintenance_ops.h"
 #include "app/process_cache.h"
+#include "app/profile_command_ops.h"
 #include "app/shell_port.h"
 #include "catalog/discovery.h"
 #include "platform/launchers.h"
@@ -70,6 +71,7 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
   profile.last_launched_at = now_utc();
   profile.running = true;
   if (auto st = save_profiles(*store); !st) return fail(st.error());
+  refresh_profile_commands(ctx, *store);
   record_history(ctx, HistoryKind::Launched, profile.name, result.wrapper_path ? "launched via wrapper .app" : "launched directly");
   result.profile = profile;
   store.unlock();

@@ -1,5 +1,6 @@
 #include "app/preferences_ops.h"
 
+#include "app/profile_command_ops.h"
 #include "app/shell_port.h"
 #include "store/persistence.h"
 
@@ -14,6 +15,7 @@ Result<Preferences> update_preferences(AppCtx& ctx, ShellPort& shell, const Pref
     saved = save_preferences(ctx.preferences_path, *prefs);
   }
   if (before.global_shortcuts_enabled != next.global_shortcuts_enabled) shell.apply_global_shortcuts(next.global_shortcuts_enabled);
+  if (before.profile_commands_enabled != next.profile_commands_enabled) apply_profile_commands_preference(ctx);
   if (!saved) return fail(saved.error());
   return next;
 }

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/process_cache.h"
+#include "app/profile_command_ops.h"
 #include "app/shell_port.h"
 #include "store/persistence.h"
 #include "store/profile_rules.h"
@@ -49,6 +50,7 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args) {
   profile.created_at = now_utc();
   store->profiles.push_back(profile);
   if (auto st = save_profiles(*store); !st) return fail(st.error());
+  refresh_profile_commands(ctx, *store);
 
   std::string message = "created " + std::string(display_name(args.app_kind)) + " profile";
   if (args.import_default_data) message += " (imported default data)";
@@ -76,6 +78,7 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
     }
     p.name = *new_name;
     if (auto st = save_profiles(*store); !st) return fail(st.error());
+    refresh_profile_commands(ctx, *store);
     record_history(ctx, HistoryKind::Renamed, p.name, "renamed from " + old_name);
     updated = p;
   }
@@ -112,6 +115,7 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
     if (removed.generated_app_path) remove_launcher(*removed.generated_app_path);
 
     if (auto st = save_profiles(*store); !st) return fail(st.error());
+    refresh_profile_commands(ctx, *store);
     record_history(ctx, HistoryKind::Deleted, removed.name, wipe_data ? "deleted (data wiped)" : "deleted");
   }
   shell.refresh_tray_menu();

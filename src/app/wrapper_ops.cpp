@@ -1,5 +1,6 @@
 #include "app/wrapper_ops.h"
 
+#include "app/profile_command_ops.h"
 #include "catalog/discovery.h"
 #include "store/persistence.h"
 
@@ -25,6 +26,7 @@ Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id) {
   Profile& profile = store->profiles[*index];
   profile.generated_app_path = text;
   if (auto st = save_profiles(*store); !st) return fail(st.error());
+  refresh_profile_commands(ctx, *store);
   record_history(ctx, HistoryKind::WrapperGenerated, profile.name, "wrapper at " + text);
   return text;
 }
@@ -45,6 +47,7 @@ Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppK
     if (auto st = save_profiles(*store); !st) return fail(st.error());
     result.succeeded.push_back(store->profiles[i].name);
   }
+  refresh_profile_commands(ctx, *store);
   record_history(ctx, HistoryKind::WrapperGenerated, std::nullopt,
                  "batch regenerated " + std::to_string(result.succeeded.size()) + " wrapper(s)");
   return result;

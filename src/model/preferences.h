@@ -20,6 +20,7 @@ struct Preferences {
   bool global_shortcuts_enabled = true;
   std::optional<std::string> last_launched_profile_id;
   bool auto_purge_cache_on_stop = false;
+  bool profile_commands_enabled = false;  // per-profile commands in the user's bin folder
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };
 

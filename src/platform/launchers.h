@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/app_error.h"
@@ -55,5 +56,15 @@ struct ShortcutSpec {
 [[nodiscard]] Status open_launcher(const fs::path& path);
 // Quotes one argument for the command interpreter of open_in_terminal.
 [[nodiscard]] std::string quote_for_terminal(const std::string& arg);
+
+// Per-profile commands: small scripts in a folder on the user's PATH (Linux: ~/.local/bin)
+// that run `velmoractl run ID` with the caller's arguments.
+[[nodiscard]] fs::path profile_commands_dir(const fs::path& home);
+[[nodiscard]] std::string profile_command_file_name(const std::string& command);  // Windows adds ".cmd"
+// The script text. Its second line marks it as Velmora's, so that a file Velmora did not
+// write is never replaced or removed.
+[[nodiscard]] std::string profile_command_text(const fs::path& ctl_program, const std::string& profile_id);
+// Whether the start of a file (its first few hundred bytes) carries that mark.
+[[nodiscard]] bool is_profile_command_text(std::string_view head);
 
 }  // namespace velmora::platform

@@ -36,6 +36,8 @@ int reap_child(std::uint32_t pid);
 
 // Search PATH for an executable regular file ("where" on Windows); first hit only.
 [[nodiscard]] std::optional<fs::path> find_on_path(const std::string& command);
+// Whether the folder is one of PATH's entries (compared after lexical normalisation).
+[[nodiscard]] bool folder_on_path(const fs::path& dir);
 // Fallback probe when PATH has nothing (Linux: ~/.local/bin/NAME, ~/.npm-global/bin/NAME).
 [[nodiscard]] std::optional<fs::path> cli_fallback_probe(const fs::path& home, const std::string& command);
 // Candidate install locations of a desktop application, in probing order.
@@ -45,5 +47,12 @@ int reap_child(std::uint32_t pid);
 // A command text in a new terminal window that stays open. `title` is shown literally;
 // `extra_env` goes into the child's environment, never into the command text.
 [[nodiscard]] Status open_in_terminal(const std::string& command_text, const std::string& title = "Velmora", const EnvVars& extra_env = {});
+
+// Replaces this process by `program` (searched on PATH when it has no slash) with `args`
+// and the current environment plus `extra_env`; the working folder and the standard
+// streams stay, so the program's exit status becomes ours. Returns only on failure.
+[[nodiscard]] Status exec_replace(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env = {});
+// The running program's file, when the system can tell it.
+[[nodiscard]] std::optional<fs::path> current_executable();
 
 }  // namespace velmora::platform

@@ -18,7 +18,8 @@ constexpr std::string_view kDefaultsFile =
     "  \"firstRunCompleted\": false,\n"
     "  \"globalShortcutsEnabled\": true,\n"
     "  \"lastLaunchedProfileId\": null,\n"
-    "  \"autoPurgeCacheOnStop\": false\n"
+    "  \"autoPurgeCacheOnStop\": false,\n"
+    "  \"profileCommandsEnabled\": false\n"
     "}";
 
 TEST(PreferencesJson, DecodingReasonsAndDefaultsForMissingMembers) {

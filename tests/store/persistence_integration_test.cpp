@@ -190,7 +190,8 @@ constexpr std::string_view kDefaultsFile =
     "  \"firstRunCompleted\": false,\n"
     "  \"globalShortcutsEnabled\": true,\n"
     "  \"lastLaunchedProfileId\": null,\n"
-    "  \"autoPurgeCacheOnStop\": false\n"
+    "  \"autoPurgeCacheOnStop\": false,\n"
+    "  \"profileCommandsEnabled\": false\n"
     "}";
 
 TEST(StorePreferences, SavedFileIsByteExact) {
@@ -215,7 +216,8 @@ TEST(StorePreferences, SavedFileIsByteExact) {
             "  \"firstRunCompleted\": true,\n"
             "  \"globalShortcutsEnabled\": true,\n"
             "  \"lastLaunchedProfileId\": \"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\",\n"
-            "  \"autoPurgeCacheOnStop\": true\n"
+            "  \"autoPurgeCacheOnStop\": true,\n"
+            "  \"profileCommandsEnabled\": false\n"
             "}");
   EXPECT_EQ(load_preferences(file), p);
 }

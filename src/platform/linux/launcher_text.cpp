@@ -115,4 +115,9 @@ Result<std::string> desktop_entry_text(const ShortcutSpec& spec) {
   return t;
 }
 
+std::string profile_command_text(std::string_view ctl_program, std::string_view profile_id) {
+  return "#!/bin/sh\n" + std::string(kProfileCommandMark) + "\nexec " + sh_quote(ctl_program) + " run " + sh_quote(profile_id) +
+         " -- \"$@\"\n";
+}
+
 }  // namespace velmora::platform::linux_text

@@ -21,4 +21,9 @@ namespace velmora::platform::linux_text {
 // The whole entry; Message error when a value cannot be written (not UTF-8, NUL byte).
 [[nodiscard]] Result<std::string> desktop_entry_text(const ShortcutSpec& spec);
 
+// The line after "#!/bin/sh" by which Velmora knows a per-profile command as its own.
+inline constexpr std::string_view kProfileCommandMark = "# Velmora profile command: Velmora rewrites and removes this file.";
+// #!/bin/sh, the mark, then exec 'CTL' run 'ID' -- "$@".
+[[nodiscard]] std::string profile_command_text(std::string_view ctl_program, std::string_view profile_id);
+
 }  // namespace velmora::platform::linux_text

@@ -283,6 +283,19 @@ std::optional<fs::path> find_on_path(const std::string& command) {
   return std::nullopt;
 }
 
+bool folder_on_path(const fs::path& dir) {
+  const std::string path = env_var("PATH").value_or("");
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find(':', start);
+    const fs::path entry = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // Both with a trailing separator, so "/x/bin/" and "/x/bin" compare equal.
+    if (!entry.empty() && (entry / "").lexically_normal() == (dir / "").lexically_normal()) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
 std::optional<fs::path> cli_fallback_probe(const fs::path& home, const std::string& command) {
   // npm's two usual per-user prefixes when PATH does not carry them.
   for (const fs::path& p : {home / ".local" / "bin" / command, home / ".npm-global" / "bin" / command})
@@ -348,6 +361,26 @@ Status open_in_terminal(const std::string& command_text, const std::string& titl
   // window then stays open until a key is pressed, as on the other platform.
   const std::string script = command_text + "\necho\necho '--- done ---'\nprintf 'Press Enter to close . . . '\nread -r _ || true\n";
   return spawn_detached(*terminal, terminal_args(*terminal, title, script), extra_env);
+}
+
+Status exec_replace(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env) {
+  auto exe = resolve_program(program);
+  if (!exe) return fail(AppError::io_errno(ENOENT));
+  auto argv = make_argv(program, args);
+  auto envp = make_env(extra_env);
+  // The tool starts with default signal handling, as from the shell that started us.
+  sigset_t none;
+  sigemptyset(&none);
+  ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+  ::execve(exe->c_str(), argv.data(), envp.data());
+  return fail(AppError::io_errno(errno));
+}
+
+std::optional<fs::path> current_executable() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return std::nullopt;
+  return exe;
 }
 
 }  // namespace velmora::platform

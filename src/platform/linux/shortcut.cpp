@@ -79,4 +79,17 @@ Status create_shortcut(const fs::path& path, const ShortcutSpec& spec) {
   return {};
 }
 
+fs::path profile_commands_dir(const fs::path& home) { return home / ".local" / "bin"; }
+
+std::string profile_command_file_name(const std::string& command) { return command; }
+
+std::string profile_command_text(const fs::path& ctl_program, const std::string& profile_id) {
+  return linux_text::profile_command_text(ctl_program.string(), profile_id);
+}
+
+bool is_profile_command_text(std::string_view head) {
+  const std::string expected = "#!/bin/sh\n" + std::string(linux_text::kProfileCommandMark) + "\n";
+  return head.substr(0, expected.size()) == expected;
+}
+
 }  // namespace velmora::platform

@@ -13,6 +13,7 @@ import type {
   LoginResetResult,
   Preferences,
   Profile,
+  ProfileCommands,
   PurgeResult,
   RegenerateResult,
   RunningInstance,
@@ -59,6 +60,7 @@ export interface Commands {
   clear_history: Command<NoArgs, null>;
   app_metadata: Command<NoArgs, AppMetadata>;
   diagnostics: Command<NoArgs, DiagnosticsReport>;
+  list_profile_commands: Command<NoArgs, ProfileCommands>;
 }
 
 export type CommandName = keyof Commands;
@@ -72,7 +74,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'update_preferences', 'launch_official', 'launch_profile', 'restart_profile', 'stop_profile',
   'list_running_instances', 'reset_profile_login', 'purge_profile_cache', 'purge_all_caches',
   'profile_data_size', 'reveal_path', 'open_external', 'list_history', 'clear_history',
-  'app_metadata', 'diagnostics',
+  'app_metadata', 'diagnostics', 'list_profile_commands',
 ];
 
 /** Operations the shell handles itself, outside the thirty commands. */

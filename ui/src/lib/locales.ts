@@ -118,6 +118,13 @@ export const en = {
   updateRestart: 'Restart to apply',
   updateError: 'Update check failed',
   later: 'Later',
+  terminalTitle: 'Terminal',
+  terminalDescription: 'Run a CLI profile in the current folder: velmoractl run NAME.',
+  profileCommandsToggle: 'A command for each CLI profile',
+  profileCommandsHelp: 'Writes small commands such as claude-work into {folder}; each runs its profile in the current folder. Files that Velmora did not write are never replaced.',
+  profileCommandsNotOnPath: '{folder} is not on your PATH yet: add it in your shell profile to type the commands by name.',
+  profileCommandsBlocked: 'name taken by another file',
+  profileCommandsNone: 'No CLI profiles yet',
 } as const;
 
 export type TKey = keyof typeof en;
@@ -240,6 +247,13 @@ export const zh: LocaleTable = {
   updateRestart: '重启以应用更新',
   updateError: '检查更新失败',
   later: '稍后',
+  terminalTitle: '终端',
+  terminalDescription: '在当前文件夹运行 CLI 配置：velmoractl run 名称。',
+  profileCommandsToggle: '为每个 CLI 配置生成命令',
+  profileCommandsHelp: '在 {folder} 中写入 claude-work 之类的小命令，每个命令在当前文件夹运行对应的配置。不是 Velmora 写入的文件绝不会被替换。',
+  profileCommandsNotOnPath: '{folder} 还不在 PATH 中：请在 shell 配置文件中加入它，才能直接输入命令名。',
+  profileCommandsBlocked: '名称已被其他文件占用',
+  profileCommandsNone: '还没有 CLI 配置',
 };
 
 export const ja: LocaleTable = {
@@ -360,4 +374,11 @@ export const ja: LocaleTable = {
   updateRestart: '再起動して適用',
   updateError: 'アップデートの確認に失敗しました',
   later: '後で',
+  terminalTitle: 'ターミナル',
+  terminalDescription: '現在のフォルダで CLI プロファイルを実行: velmoractl run 名前。',
+  profileCommandsToggle: 'CLI プロファイルごとにコマンドを作成',
+  profileCommandsHelp: 'claude-work のような小さなコマンドを {folder} に書き込みます。各コマンドは現在のフォルダでそのプロファイルを実行します。Velmora が書いていないファイルは置き換えません。',
+  profileCommandsNotOnPath: '{folder} はまだ PATH にありません。シェルの設定ファイルに追加すると、コマンド名で実行できます。',
+  profileCommandsBlocked: '別のファイルが同じ名前を使っています',
+  profileCommandsNone: 'CLI プロファイルはまだありません',
 };

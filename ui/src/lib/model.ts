@@ -61,6 +61,25 @@ export interface Preferences {
   globalShortcutsEnabled: boolean;
   lastLaunchedProfileId: string | null;
   autoPurgeCacheOnStop: boolean;
+  profileCommandsEnabled: boolean;
+}
+
+/** One per-profile command (list_profile_commands). */
+export interface ProfileCommand {
+  profileId: string;
+  appKind: string;
+  profileName: string;
+  command: string;
+  path: string;
+  /** written: Velmora's file is there; missing: not (yet) written; blocked: another program's file holds the name. */
+  state: 'written' | 'missing' | 'blocked';
+}
+
+export interface ProfileCommands {
+  enabled: boolean;
+  folder: string;
+  folderOnPath: boolean;
+  commands: ProfileCommand[];
 }
 
 export interface CreateProfileArgs {
@@ -177,6 +196,7 @@ export const DEFAULT_PREFERENCES: Readonly<Preferences> = {
   globalShortcutsEnabled: true,
   lastLaunchedProfileId: null,
   autoPurgeCacheOnStop: false,
+  profileCommandsEnabled: false,
 };
 
 export const MACOS_SUPPORT: Readonly<PlatformSupport> = {

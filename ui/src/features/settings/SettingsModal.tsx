@@ -6,6 +6,7 @@ import { TrashIcon } from '../../components/ui/icons';
 import { LANG_LABELS, SUPPORTED_LANGS } from '../../lib/i18n';
 import { shown, type AppMetadata, type LangCode, type Preferences, type ThemeName } from '../../lib/model';
 import { usePage, useLang, useT } from '../../lib/page';
+import { ProfileCommandsSection } from './ProfileCommandsSection';
 import { purgeAllToast, regenerateToast } from './purgeText';
 
 const THEMES: readonly ThemeName[] = ['system', 'light', 'dark'];
@@ -106,6 +107,7 @@ export function SettingsModal({ preferences, supportsWrappers, regenerateBusy, u
             </GhostButton>
           </Section>
         ) : null}
+        <ProfileCommandsSection preferences={preferences} />
         <Section title={T('storageTitle')} hint={T('purgeCacheDescription')}>
           <GhostButton icon={<TrashIcon size={14} />} busy={purging} disabled={purging} onClick={() => void purgeAll()}>
             {purging ? T('purgeCacheBusy') : T('purgeAllCaches')}

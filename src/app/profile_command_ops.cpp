@@ -1,0 +1,74 @@
+#include "app/profile_command_ops.h"
+
+#include <iostream>
+
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/programs.h"
+#include "store/persistence.h"
+
+namespace velmora {
+namespace {
+
+void sync_now(const std::vector<Profile>& profiles, bool enabled) {
+  const fs::path dir = profile_commands_folder();
+  const auto wanted = enabled ? plan_profile_commands(profiles, dir) : std::vector<ProfileCommand>{};
+  const CommandSync sync = sync_profile_commands(wanted, dir, velmoractl_program());
+  for (const auto& p : sync.blocked)
+    std::cerr << "[velmora] profile command not written, another program's file is at " << p.string() << '\n';
+  for (const auto& f : sync.failures) std::cerr << "[velmora] profile command: " << f << '\n';
+  std::cerr << std::flush;
+}
+
+}  // namespace
+
+fs::path profile_commands_folder() { return platform::profile_commands_dir(platform::home_dir().value_or(fs::path("/"))); }
+
+fs::path velmoractl_program() {
+  const fs::path name = "velmoractl";
+  if (auto exe = platform::current_executable()) {
+    const fs::path beside = exe->parent_path() / name;
+    if (platform::is_regular_file(beside)) return beside;
+  }
+  if (auto found = platform::find_on_path(name.string())) return *found;
+  return name;
+}
+
+void refresh_profile_commands(AppCtx& ctx, const ProfileStore& store) {
+  if (!preferences_snapshot(ctx).profile_commands_enabled) return;
+  sync_now(store.profiles, true);
+}
+
+void apply_profile_commands_preference(AppCtx& ctx) {
+  auto store = lock_recovering(ctx.profile_store);
+  (void)reload_profiles(*store);
+  sync_now(store->profiles, preferences_snapshot(ctx).profile_commands_enabled);
+}
+
+json profile_commands_json(AppCtx& ctx) {
+  const bool enabled = preferences_snapshot(ctx).profile_commands_enabled;
+  auto store = lock_recovering(ctx.profile_store);
+  (void)reload_profiles(*store);
+  const fs::path dir = profile_commands_folder();
+  json commands = json::array();
+  for (const auto& c : plan_profile_commands(store->profiles, dir)) {
+    const CommandFileState state = command_file_state(c.path);
+    json j = json::object();
+    j["profileId"] = to_string(c.id);
+    j["appKind"] = wire_name(c.kind);
+    j["profileName"] = c.profile_name;
+    j["command"] = c.command;
+    j["path"] = path_text(c.path);
+    j["state"] = state == CommandFileState::Ours ? "written" : state == CommandFileState::Foreign ? "blocked" : "missing";
+    commands.push_back(std::move(j));
+  }
+  json out = json::object();
+  out["enabled"] = enabled;
+  out["folder"] = path_text(dir);
+  out["folderOnPath"] = platform::folder_on_path(dir);
+  out["commands"] = std::move(commands);
+  return out;
+}
+
+}  // namespace velmora

@@ -1,0 +1,105 @@
+#include "app/run_profile.h"
+
+#include <system_error>
+
+#include "app/shell_port.h"
+#include "base/ascii.h"
+#include "catalog/discovery.h"
+#include "process/launch.h"
+#include "store/persistence.h"
+
+namespace velmora {
+namespace {
+
+std::string qualified(const Profile& p) { return std::string(wire_name(p.app_kind)) + "/" + p.name; }
+
+std::string candidate_lines(const std::vector<const Profile*>& list) {
+  std::string out;
+  for (const Profile* p : list) out += "\n  " + qualified(*p) + "  (" + to_string(p->id) + ")";
+  return out;
+}
+
+bool starts_with_folded(std::string_view name, std::string_view prefix) {
+  return name.size() >= prefix.size() && ascii_iequal(name.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+Result<Profile> find_profile_by_text(const std::vector<Profile>& profiles, std::string_view text) {
+  if (text.empty()) return fail(AppError::message("no profile given"));
+  if (auto id = parse_uuid(text)) {
+    for (const auto& p : profiles)
+      if (p.id == *id) return p;
+  }
+  // "KIND/NAME" only when the part before the slash is a kind: names may hold slashes.
+  std::optional<AppKind> kind;
+  std::string_view kind_name;
+  if (auto slash = text.find('/'); slash != std::string_view::npos) {
+    kind = parse_app_kind(ascii_lower(text.substr(0, slash)));
+    kind_name = text.substr(slash + 1);
+  }
+  auto matches = [&](auto&& same) {
+    std::vector<const Profile*> out;
+    for (const auto& p : profiles)
+      if (same(p.name, text) || (kind && p.app_kind == *kind && !kind_name.empty() && same(p.name, kind_name))) out.push_back(&p);
+    return out;
+  };
+  for (auto found : {matches(names_clash), matches(starts_with_folded)}) {
+    if (found.size() == 1) return *found.front();
+    if (found.size() > 1)
+      return fail(AppError::message("\"" + std::string(text) + "\" matches " + std::to_string(found.size()) +
+                                    " profiles; name one as KIND/NAME or by its id:" + candidate_lines(found)));
+  }
+  if (profiles.empty()) return fail(AppError::message("no profile matches \"" + std::string(text) + "\": there are no profiles yet"));
+  std::vector<const Profile*> all;
+  for (const auto& p : profiles) all.push_back(&p);
+  return fail(AppError::message("no profile matches \"" + std::string(text) + "\"; the profiles are:" + candidate_lines(all)));
+}
+
+Result<Profile> resolve_profile_text(AppCtx& ctx, std::string_view text) {
+  auto store = lock_recovering(ctx.profile_store);
+  if (auto st = reload_profiles(*store); !st) return fail(st.error());
+  return find_profile_by_text(store->profiles, text);
+}
+
+Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, const std::vector<std::string>& args) {
+  auto store = lock_recovering(ctx.profile_store);
+  if (auto st = reload_profiles(*store); !st) return fail(st.error());
+  const auto index = find_profile(*store, id);
+  if (!index) return fail(AppError::profile_not_found());
+  const Profile& found = store->profiles[*index];
+
+  auto app = resolve_installed_app(found.app_kind);
+  if (!app) return fail(app.error());
+  std::error_code ec;
+  fs::create_directories(found.data_dir, ec);
+  if (auto home = home_path(found.app_kind, fs::path(found.data_dir)); home && !ec) fs::create_directories(*home, ec);
+  if (ec) return fail(AppError::io_code(ec));
+
+  std::optional<ExecPlan> plan;
+  if (is_cli(found.app_kind)) {
+    plan = ExecPlan{app->app_path, args, isolation_env(found)};
+  } else {
+    std::vector<std::string> argv{"--user-data-dir=" + found.data_dir};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (auto st = platform::spawn_detached(app->app_path, argv, isolation_env(found)); !st) return fail(st.error());
+  }
+
+  // For a console tool the books are kept before the exec, which leaves no later moment.
+  Profile& profile = store->profiles[*index];
+  profile.last_launched_at = now_utc();
+  if (auto st = save_profiles(*store); !st) return fail(st.error());
+  record_history(ctx, HistoryKind::Launched, profile.name, "launched from the terminal");
+  store.unlock();
+  {
+    auto prefs = lock_recovering(ctx.preferences);
+    prefs->last_launched_profile_id = to_string(id);
+    (void)save_preferences(ctx.preferences_path, *prefs);
+  }
+  shell.refresh_tray_menu();
+  return plan;
+}
+
+Status exec_plan(const ExecPlan& plan) { return platform::exec_replace(plan.program, plan.args, plan.env); }
+
+}  // namespace velmora

@@ -1,0 +1,45 @@
+import { act, fireEvent, screen, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import type { ProfileCommands } from '../../lib/model';
+import { FakeBridge } from '../../testing/fakeBridge';
+import { renderApp, settle } from '../../testing/renderApp';
+
+const listing = (enabled: boolean): ProfileCommands => ({
+  enabled,
+  folder: '/home/u/.local/bin',
+  folderOnPath: false,
+  commands: [
+    { profileId: 'a', appKind: 'claude-cli', profileName: 'Work', command: 'claude-work', path: '/home/u/.local/bin/claude-work', state: enabled ? 'written' : 'missing' },
+    { profileId: 'b', appKind: 'codex-cli', profileName: 'Theirs', command: 'codex-theirs', path: '/home/u/.local/bin/codex-theirs', state: 'blocked' },
+  ],
+});
+
+async function openSettings() {
+  await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Settings' })));
+  await settle();
+  return screen.getByRole('dialog', { name: 'Settings' });
+}
+
+describe('settings: per-profile commands', () => {
+  it('shows the names, switches the preference on and asks for the names again', async () => {
+    let enabled = false;
+    const bridge = new FakeBridge().on('list_profile_commands', () => listing(enabled)).on('update_preferences', (args) => {
+      enabled = args.preferences.profileCommandsEnabled;
+      return args.preferences;
+    });
+    await renderApp(bridge);
+    const settings = await openSettings();
+    expect(settings).toHaveTextContent('claude-work');
+    expect(settings).toHaveTextContent('codex-theirs · name taken by another file');
+    expect(settings).not.toHaveTextContent('is not on your PATH');
+
+    const toggle = within(settings).getByRole('checkbox', { name: /A command for each CLI profile/ });
+    expect(toggle).not.toBeChecked();
+    await act(async () => fireEvent.click(toggle));
+    await settle();
+    expect(bridge.callsOf('update_preferences').at(-1)?.args.preferences).toMatchObject({ profileCommandsEnabled: true });
+    expect(bridge.callsOf('list_profile_commands')).toHaveLength(2);
+    expect(settings).toHaveTextContent('/home/u/.local/bin is not on your PATH yet');
+    // The whole app renders here; a machine busy building can take longer than the default.
+  }, 20000);
+});
