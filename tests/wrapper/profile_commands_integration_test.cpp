@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "support/launch_fixtures.h"
+#include "support/temp_home.h"
 
 namespace velmora {
 namespace {
 
-using testing::ScratchDir;
+using testing::TempHome;
 using testing::slurp;
 using testing::write_file_mode;
 
@@ -49,8 +50,8 @@ TEST(ProfileCommandNames, OneCommandPerConsoleProfileTheOlderKeepsAClashingName)
 }
 
 TEST(ProfileCommandFiles, WritesRemovesAndNeverTouchesAnotherProgramsFile) {
-  ScratchDir scratch;
-  const fs::path dir = scratch.path() / "bin";
+  TempHome scratch;
+  const fs::path dir = scratch.root() / "bin";
   Profile work;
   work.id = new_profile_id();
   work.app_kind = AppKind::ClaudeCli;

@@ -4,7 +4,9 @@
 
 #include "app/preferences_ops.h"
 #include "app/run_profile.h"
+#include "support/fake_shell.h"
 #include "support/launch_fixtures.h"
+#include "support/make_ctx.h"
 #include "support/test_env.h"
 
 namespace velmora {
@@ -165,9 +167,9 @@ TEST_F(RunProfile, DesktopAppStartsDetachedWithItsDataFolderAndReturns) {
 }
 
 TEST_F(RunProfile, BookkeepingRecordsALaunchedEntryBeforeTheExec) {
-  auto ctx = testing::make_ctx(env_.home(), env_.wrappers_root());
+  auto ctx = testing::make_ctx(env_);
   ASSERT_TRUE(ctx);
-  testing::LaunchTestShell shell;
+  testing::FakeShell shell;
   const Profile p = testing::add_profile(*ctx, AppKind::ClaudeCli, "Work", (env_.root() / "data").string());
   auto plan = run_profile(*ctx, shell, p.id, {"-p", "hi"});
   ASSERT_TRUE(plan) << plan.error().message();
@@ -180,7 +182,7 @@ TEST_F(RunProfile, BookkeepingRecordsALaunchedEntryBeforeTheExec) {
   EXPECT_EQ(history[0].kind, HistoryKind::Launched);
   EXPECT_EQ(history[0].profile_name, "Work");
   EXPECT_EQ(history[0].message, "launched from the terminal");
-  EXPECT_EQ(shell.tray_refreshes, 1);
+  EXPECT_EQ(shell.tray_refreshes(), 1);
 }
 
 }  // namespace
