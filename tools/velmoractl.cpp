@@ -15,6 +15,7 @@
 #include <string>
 #include <variant>
 
+#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "base/json.h"
 #include "app/shell_port.h"
@@ -74,17 +75,25 @@ std::variant<Request, std::string> parse_request(const std::string& line) {
   return r;
 }
 
+constexpr const char* kUsage =
+    "usage: velmoractl [COMMAND [JSON-ARGS]]\n"
+    "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n";
+
 int usage() {
-  std::cerr << "usage: velmoractl [COMMAND [JSON-ARGS]]\n"
-               "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n";
+  std::cerr << kUsage;
   return 2;
+}
+
+int help() {
+  std::cout << kUsage << "  --help: this text\n\n" << velmora::command_help_text();
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return help();
   if (argc > 3) return usage();
-  if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return usage();
 
   std::optional<Request> single;
   if (argc >= 2) {

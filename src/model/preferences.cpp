@@ -33,6 +33,7 @@ json preferences_to_json(const Preferences& p) {
   j["globalShortcutsEnabled"] = p.global_shortcuts_enabled;
   j["lastLaunchedProfileId"] = p.last_launched_profile_id ? json(*p.last_launched_profile_id) : json(nullptr);
   j["autoPurgeCacheOnStop"] = p.auto_purge_cache_on_stop;
+  j["startAtLogin"] = p.start_at_login;
   return j;
 }
 
@@ -69,6 +70,7 @@ Result<Preferences> preferences_from_json(const json& j) {
     p.last_launched_profile_id = to_string(*id);
   }
   if (auto st = flag("autoPurgeCacheOnStop", p.auto_purge_cache_on_stop); !st) return fail(st.error());
+  if (auto st = flag("startAtLogin", p.start_at_login); !st) return fail(st.error());
   return p;
 }
 

@@ -20,6 +20,7 @@ struct Preferences {
   bool global_shortcuts_enabled = true;
   std::optional<std::string> last_launched_profile_id;
   bool auto_purge_cache_on_stop = false;
+  bool start_at_login = false;  // written last, so older files read as before
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };
 

@@ -21,7 +21,8 @@ constexpr std::string_view kDefaultsFile =
     "  \"firstRunCompleted\": false,\n"
     "  \"globalShortcutsEnabled\": true,\n"
     "  \"lastLaunchedProfileId\": null,\n"
-    "  \"autoPurgeCacheOnStop\": false\n"
+    "  \"autoPurgeCacheOnStop\": false,\n"
+    "  \"startAtLogin\": false\n"
     "}";
 
 TEST(StorePreferences, SavedFileIsByteExact) {
@@ -37,6 +38,7 @@ TEST(StorePreferences, SavedFileIsByteExact) {
   p.first_run_completed = true;
   p.last_launched_profile_id = "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c";
   p.auto_purge_cache_on_stop = true;
+  p.start_at_login = true;
   ASSERT_TRUE(save_preferences(file, p));
   EXPECT_EQ(read_file(file),
             "{\n"
@@ -46,7 +48,8 @@ TEST(StorePreferences, SavedFileIsByteExact) {
             "  \"firstRunCompleted\": true,\n"
             "  \"globalShortcutsEnabled\": true,\n"
             "  \"lastLaunchedProfileId\": \"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\",\n"
-            "  \"autoPurgeCacheOnStop\": true\n"
+            "  \"autoPurgeCacheOnStop\": true,\n"
+            "  \"startAtLogin\": true\n"
             "}");
   EXPECT_EQ(load_preferences(file), p);
 }

@@ -61,6 +61,7 @@ export interface Preferences {
   globalShortcutsEnabled: boolean;
   lastLaunchedProfileId: string | null;
   autoPurgeCacheOnStop: boolean;
+  startAtLogin: boolean;
 }
 
 export interface CreateProfileArgs {
@@ -177,6 +178,7 @@ export const DEFAULT_PREFERENCES: Readonly<Preferences> = {
   globalShortcutsEnabled: true,
   lastLaunchedProfileId: null,
   autoPurgeCacheOnStop: false,
+  startAtLogin: false,
 };
 
 export const MACOS_SUPPORT: Readonly<PlatformSupport> = {
