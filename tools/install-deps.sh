@@ -9,7 +9,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libkeybinder-3.0-dev
   xvfb xauth xdotool dbus dbus-x11 libglib2.0-bin libx11-dev webkit2gtk-driver minisign imagemagick
-  python3 procps nodejs
+  python3 procps
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 
@@ -28,8 +28,24 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if ! command -v npm >/dev/null 2>&1; then
-  echo "[install-deps] npm is missing; install Node.js 20 or newer with npm" >&2
+# The page's tools (Vite) need Node.js ^20.19 or >=22.12. Debian's own nodejs and npm are
+# installed when there is none; a system Node.js that is too old stops here, by name,
+# rather than deep inside the page's build.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  echo "[install-deps] installing Debian's nodejs and npm" >&2
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null || true
+fi
+node_ok() {
+  node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit((a===20&&b>=19)||(a===22&&b>=12)||a>22?0:1)'
+}
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  echo "[install-deps] Node.js and npm are missing and could not be installed; install Node.js 20.19+ or 22.12+ with npm" >&2
+  exit 1
+fi
+if ! node_ok; then
+  echo "[install-deps] Node.js $(node --version) is too old for the page's tools; install Node.js 20.19+ or 22.12+ (for example from nodejs.org or NodeSource) and run this again" >&2
   exit 1
 fi
 

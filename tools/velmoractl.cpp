@@ -86,12 +86,16 @@ std::variant<Request, std::string> parse_request(const std::string& line) {
   return r;
 }
 
+constexpr const char* kUsage =
+    "usage: velmoractl [COMMAND [JSON-ARGS]]\n"
+    "       velmoractl run PROFILE [-- ARGS...]\n"
+    "       velmoractl completion bash|zsh|fish\n"
+    "       velmoractl --help\n"
+    "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n"
+    "  PROFILE: a name (any kind), KIND/NAME, a unique prefix of a name, or an id\n";
+
 int usage() {
-  std::cerr << "usage: velmoractl [COMMAND [JSON-ARGS]]\n"
-               "       velmoractl run PROFILE [-- ARGS...]\n"
-               "       velmoractl completion bash|zsh|fish\n"
-               "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n"
-               "  PROFILE: a name (any kind), KIND/NAME, a unique prefix of a name, or an id\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -152,13 +156,18 @@ int completion_main(int argc, char** argv) {
   return 0;
 }
 
+int help() {
+  std::cout << kUsage << "\n" << velmora::command_help_text();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return help();
   if (argc >= 2 && std::string(argv[1]) == "run") return run_main(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "completion") return completion_main(argc, argv);
   if (argc > 3) return usage();
-  if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return usage();
 
   std::optional<Request> single;
   if (argc >= 2) {

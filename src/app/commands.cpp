@@ -217,28 +217,28 @@ constexpr CommandEntry kCommands[] = {
     {"list_supported_apps", Inline, "", &handlers::list_supported_apps},
     {"list_installed_apps", Inline, "", &handlers::list_installed_apps},
     {"list_profiles", Inline, "", &handlers::list_profiles},
-    {"locate_app", Inline, "", &handlers::locate_app},
-    {"install_cli", Inline, "", &handlers::install_cli},
-    {"create_profile", Pool, "create_profile join: ", &handlers::create_profile},
-    {"rename_profile", Inline, "", &handlers::rename_profile},
-    {"update_profile_color", Inline, "", &handlers::update_profile_color},
-    {"delete_profile", Inline, "", &handlers::delete_profile},
-    {"reorder_profiles", Inline, "", &handlers::reorder_profiles},
-    {"generate_wrapper", Inline, "", &handlers::generate_wrapper},
-    {"regenerate_all_wrappers", Inline, "", &handlers::regenerate_all_wrappers},
+    {"locate_app", Inline, "", &handlers::locate_app, "{kind}"},
+    {"install_cli", Inline, "", &handlers::install_cli, "{kind}"},
+    {"create_profile", Pool, "create_profile join: ", &handlers::create_profile, "{args: {appKind, name, color, importDefaultData}}"},
+    {"rename_profile", Inline, "", &handlers::rename_profile, "{id, name}"},
+    {"update_profile_color", Inline, "", &handlers::update_profile_color, "{id, color}"},
+    {"delete_profile", Inline, "", &handlers::delete_profile, "{id, wipeData}"},
+    {"reorder_profiles", Inline, "", &handlers::reorder_profiles, "{kind, orderedIds}"},
+    {"generate_wrapper", Inline, "", &handlers::generate_wrapper, "{id}"},
+    {"regenerate_all_wrappers", Inline, "", &handlers::regenerate_all_wrappers, "{kind?}"},
     {"get_preferences", Inline, "", &handlers::get_preferences},
-    {"update_preferences", Inline, "", &handlers::update_preferences},
-    {"launch_official", Inline, "", &handlers::launch_official},
-    {"launch_profile", Inline, "", &handlers::launch_profile},
-    {"restart_profile", Inline, "", &handlers::restart_profile},
-    {"stop_profile", Inline, "", &handlers::stop_profile},
+    {"update_preferences", Inline, "", &handlers::update_preferences, "{preferences}"},
+    {"launch_official", Inline, "", &handlers::launch_official, "{kind}"},
+    {"launch_profile", Inline, "", &handlers::launch_profile, "{id}"},
+    {"restart_profile", Inline, "", &handlers::restart_profile, "{id}"},
+    {"stop_profile", Inline, "", &handlers::stop_profile, "{id}"},
     {"list_running_instances", Inline, "", &handlers::list_running_instances},
-    {"reveal_path", Inline, "", &handlers::reveal_path},
-    {"open_external", Inline, "", &handlers::open_external},
-    {"reset_profile_login", Inline, "", &handlers::reset_profile_login},
-    {"purge_profile_cache", Pool, "purge join: ", &handlers::purge_profile_cache},
+    {"reveal_path", Inline, "", &handlers::reveal_path, "{path}"},
+    {"open_external", Inline, "", &handlers::open_external, "{url}"},
+    {"reset_profile_login", Inline, "", &handlers::reset_profile_login, "{id}"},
+    {"purge_profile_cache", Pool, "purge join: ", &handlers::purge_profile_cache, "{id}"},
     {"purge_all_caches", Pool, "purge join: ", &handlers::purge_all_caches},
-    {"profile_data_size", Pool, "data_size join: ", &handlers::profile_data_size},
+    {"profile_data_size", Pool, "data_size join: ", &handlers::profile_data_size, "{id}"},
     {"list_history", Inline, "", &handlers::list_history},
     {"clear_history", Inline, "", &handlers::clear_history},
     {"app_metadata", Inline, "", &handlers::app_metadata},
@@ -249,6 +249,22 @@ constexpr CommandEntry kCommands[] = {
 }  // namespace
 
 std::span<const CommandEntry> command_table() { return kCommands; }
+
+std::string command_help_text() {
+  std::string out = "commands (arguments as one JSON object):\n";
+  for (const auto& e : kCommands) {
+    out += "  " + std::string(e.name);
+    out.append(e.name.size() < 26 ? 26 - e.name.size() : 1, ' ');
+    out += std::string(e.arguments) + "\n";
+  }
+  out += "events (written to standard error as \"event NAME PAYLOAD\"):\n";
+  for (const auto& e : kEvents) {
+    out += "  " + std::string(e.name);
+    out.append(e.name.size() < 26 ? 26 - e.name.size() : 1, ' ');
+    out += std::string(e.payload) + "\n";
+  }
+  return out;
+}
 
 const CommandEntry* find_command(std::string_view name) {
   // Exact, case-sensitive comparison of the whole name.

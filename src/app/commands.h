@@ -69,8 +69,25 @@ struct CommandEntry {
   // Pooled commands: prefix of the failure text when the work ends abnormally.
   std::string_view join_prefix;
   CommandHandler handler;
+  // The arguments as help shows them, e.g. "{id, name}".
+  std::string_view arguments = "{}";
   [[nodiscard]] bool pooled() const { return runs_on == RunsOn::Pool; }
 };
+
+// The events the back-end sends to the page, with what their payload is.
+struct EventInfo {
+  std::string_view name;
+  std::string_view payload;
+};
+inline constexpr EventInfo kEvents[] = {
+    {"tray-action", "{kind, payload}: a tray menu item was chosen"},
+    {"global-shortcut", "\"toggle-app\" | \"launch-last\": a global shortcut was pressed"},
+    {"profile-import-busy", "true | false: an import of the official data started or ended"},
+    {"cache-purged", "bytes freed by the purge after a stop"},
+};
+
+// Every command with its arguments and every event, as `velmoractl --help` prints them.
+[[nodiscard]] std::string command_help_text();
 
 [[nodiscard]] std::span<const CommandEntry> command_table();
 [[nodiscard]] const CommandEntry* find_command(std::string_view name);

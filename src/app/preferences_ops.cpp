@@ -2,12 +2,17 @@
 
 #include "app/profile_command_ops.h"
 #include "app/shell_port.h"
+#include "platform/desktop.h"
 #include "store/persistence.h"
 
 namespace velmora {
 
 Result<Preferences> update_preferences(AppCtx& ctx, ShellPort& shell, const Preferences& next) {
   const Preferences before = preferences_snapshot(ctx);
+  // The login entry first: when it cannot be written, the switch stays as it was.
+  if (before.start_at_login != next.start_at_login) {
+    if (auto st = platform::set_start_at_login(next.start_at_login); !st) return fail(st.error());
+  }
   Status saved;
   {
     auto prefs = lock_recovering(ctx.preferences);

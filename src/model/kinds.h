@@ -30,6 +30,7 @@ struct KindFacts {
   std::string_view official_name;
   std::string_view download_url;
   std::optional<std::string_view> install_command;
+  std::optional<std::string_view> npm_package;    // what install_command installs
   std::optional<std::string_view> command_name;   // CLI kinds: the command on PATH
   std::optional<std::string_view> program_name;   // desktop kinds: the program file, also the process signature
   std::optional<std::string_view> isolation_var;  // CLAUDE_CONFIG_DIR / CODEX_HOME

@@ -34,6 +34,7 @@ json preferences_to_json(const Preferences& p) {
   j["lastLaunchedProfileId"] = p.last_launched_profile_id ? json(*p.last_launched_profile_id) : json(nullptr);
   j["autoPurgeCacheOnStop"] = p.auto_purge_cache_on_stop;
   j["profileCommandsEnabled"] = p.profile_commands_enabled;
+  j["startAtLogin"] = p.start_at_login;
   return j;
 }
 
@@ -71,6 +72,7 @@ Result<Preferences> preferences_from_json(const json& j) {
   }
   if (auto st = flag("autoPurgeCacheOnStop", p.auto_purge_cache_on_stop); !st) return fail(st.error());
   if (auto st = flag("profileCommandsEnabled", p.profile_commands_enabled); !st) return fail(st.error());
+  if (auto st = flag("startAtLogin", p.start_at_login); !st) return fail(st.error());
   return p;
 }
 

@@ -21,6 +21,7 @@ struct Preferences {
   std::optional<std::string> last_launched_profile_id;
   bool auto_purge_cache_on_stop = false;
   bool profile_commands_enabled = false;  // per-profile commands in the user's bin folder
+  bool start_at_login = false;  // written last, so older files read as before
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };
 

@@ -54,6 +54,9 @@ struct ShortcutSpec {
 [[nodiscard]] Status create_shortcut(const fs::path& path, const ShortcutSpec& spec);
 // Starts what a shortcut describes as a new, detached instance; Io error when it cannot.
 [[nodiscard]] Status open_launcher(const fs::path& path);
+// Where a console tool's launcher starts it. Linux: the home folder, since the tool treats
+// its working folder as the user's project; Windows: the launcher's own folder.
+[[nodiscard]] fs::path console_start_dir(const fs::path& launcher_folder);
 // Quotes one argument for the command interpreter of open_in_terminal.
 [[nodiscard]] std::string quote_for_terminal(const std::string& arg);
 

@@ -7,9 +7,12 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/app_ctx.h"
 #include "app/startup.h"
+#include "base/version.h"
 #include "base/worker_pool.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/shell_config.h"
@@ -57,13 +60,23 @@ velmora::shell::ShellConfig build_context_or_exit() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const auto options = velmora::shell::parse_program_options(std::vector<std::string_view>(argv + 1, argv + argc));
+  switch (options.action) {
+    case velmora::shell::ProgramOptions::Action::Help: std::fputs(velmora::shell::program_help_text().c_str(), stdout); return 0;
+    case velmora::shell::ProgramOptions::Action::Version: std::printf("velmora %s\n", velmora::kVersion); return 0;
+    case velmora::shell::ProgramOptions::Action::Refuse:
+      std::fprintf(stderr, "velmora: %s\n%s", options.error.c_str(), velmora::shell::program_help_text().c_str());
+      return 2;
+    case velmora::shell::ProgramOptions::Action::Run: break;
+  }
   // Steps 1-8: roots, migration, store, preferences, history, context.
   std::unique_ptr<velmora::AppCtx> ctx = velmora::start_backend_or_exit();
   // Step 9: the shell's plug-ins live in the shell object; the pool runs pooled commands.
   velmora::WorkerPool pool;
   // Step 10.
   velmora::shell::ShellConfig config = build_context_or_exit();
+  config.start_hidden = options.hidden;
   // Steps 11-13.
   int code = velmora::shell::run_gtk_shell(*ctx, pool, config);
   std::fflush(nullptr);

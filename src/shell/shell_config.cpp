@@ -100,4 +100,35 @@ ShellConfig make_shell_config(UpdaterSettings updater) {
   return config;
 }
 
+ProgramOptions parse_program_options(const std::vector<std::string_view>& args) {
+  ProgramOptions o;
+  for (auto a : args) {
+    if (a == "--help" || a == "-h") {
+      o.action = ProgramOptions::Action::Help;
+      return o;
+    }
+    if (a == "--version") {
+      o.action = ProgramOptions::Action::Version;
+      return o;
+    }
+    if (a == "--hidden") {
+      o.hidden = true;
+      continue;
+    }
+    o.action = ProgramOptions::Action::Refuse;
+    o.error = "unknown option: " + std::string(a);
+    return o;
+  }
+  return o;
+}
+
+std::string program_help_text() {
+  return "usage: velmora [--hidden]\n"
+         "  Velmora keeps one isolated profile per account for Claude and Codex, desktop and CLI.\n"
+         "  --hidden    start in the tray without showing the window (used when starting at login)\n"
+         "  --version   print the version and exit\n"
+         "  --help      print this help and exit\n"
+         "The same back-end answers scripts through velmoractl (velmoractl --help).\n";
+}
+
 }  // namespace velmora::shell

@@ -2,7 +2,9 @@
 // The configuration the program carries for its desktop shell: identity, main window, the
 // page's origin and content-security policy, and the updater settings. Pure; no GTK here.
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace velmora::shell {
@@ -37,7 +39,18 @@ struct ShellConfig {
   std::string start_uri;
   std::string content_security_policy;
   UpdaterSettings updater;
+  bool start_hidden = false;  // --hidden: start in the tray without showing the window
 };
+
+// The program's command line: `velmora [--hidden]`, `velmora --help`, `velmora --version`.
+struct ProgramOptions {
+  enum class Action : std::uint8_t { Run, Help, Version, Refuse };
+  Action action = Action::Run;
+  bool hidden = false;
+  std::string error;  // with Refuse: what was wrong
+};
+[[nodiscard]] ProgramOptions parse_program_options(const std::vector<std::string_view>& args);
+[[nodiscard]] std::string program_help_text();
 
 // "scheme://host[:port]" of an absolute http(s) address; nullopt when it has none.
 [[nodiscard]] std::optional<std::string> url_origin(std::string_view url);

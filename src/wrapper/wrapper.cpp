@@ -35,7 +35,7 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
   WrapperPlan plan;
   plan.script_path = folder / (base + platform::launcher_script_extension());
   plan.shortcut_path = folder / (base + platform::shortcut_extension());
-  plan.shortcut.working_dir = folder;
+  plan.shortcut.working_dir = is_cli(kind) ? platform::console_start_dir(folder) : folder;
   plan.shortcut.description = wrapper_description(kind, profile.name);
   plan.shortcut.window_style = f.window_style;
   plan.shortcut.terminal = is_cli(kind);
@@ -68,7 +68,7 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
 
 Result<fs::path> write_wrapper_files(const WrapperPlan& plan) {
   std::error_code ec;
-  fs::create_directories(plan.shortcut.working_dir, ec);
+  fs::create_directories(plan.shortcut_path.parent_path(), ec);
   if (ec) return fail(AppError::io_errno(ec.value()));
 
   if (plan.script) {

@@ -41,7 +41,11 @@ TEST_F(InstallCli, OpensATerminalRunningTheInstallCommandAndRecordsIt) {
   EXPECT_EQ(rec["argv"][3], "-e");
   EXPECT_EQ(rec["argv"][4], "/bin/sh");
   EXPECT_EQ(rec["argv"][5], "-c");
-  EXPECT_TRUE(rec["argv"][6].get<std::string>().starts_with("npm install -g @anthropic-ai/claude-code\n"));
+  // The terminal runs the install, into the user's own prefix when npm's global folder is
+  // not theirs (see NpmInstall for that script run for real).
+  const std::string script = rec["argv"][6];
+  EXPECT_NE(script.find("    npm install -g '@anthropic-ai/claude-code'\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("npm install -g --prefix \"$HOME/.local\" '@anthropic-ai/claude-code'\n"), std::string::npos) << script;
 
   const auto h = history();
   ASSERT_EQ(h.size(), 1u);

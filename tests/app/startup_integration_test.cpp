@@ -25,7 +25,7 @@ TEST(Startup, FirstStartCreatesRootsAndWritesNothingElse) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.value(), json::parse(R"({"theme": "system", "autoGenerateWrappers": true, "language": "zh",
       "firstRunCompleted": false, "globalShortcutsEnabled": true, "lastLaunchedProfileId": null, "autoPurgeCacheOnStop": false,
-      "profileCommandsEnabled": false})"));
+      "profileCommandsEnabled": false, "startAtLogin": false})"));
   for (const auto& root : {env.app_root(), env.app_root() / "Profiles", env.app_root() / "Profile Backups", env.wrappers_root()}) {
     EXPECT_TRUE(fs::is_directory(root)) << root;
   }

@@ -19,7 +19,8 @@ constexpr std::string_view kDefaultsFile =
     "  \"globalShortcutsEnabled\": true,\n"
     "  \"lastLaunchedProfileId\": null,\n"
     "  \"autoPurgeCacheOnStop\": false,\n"
-    "  \"profileCommandsEnabled\": false\n"
+    "  \"profileCommandsEnabled\": false,\n"
+    "  \"startAtLogin\": false\n"
     "}";
 
 TEST(PreferencesJson, DecodingReasonsAndDefaultsForMissingMembers) {

@@ -207,9 +207,12 @@ TEST_F(Platform, TerminalGetsTheTitleAsOneArgumentAndTheVariableInItsEnvironment
   EXPECT_EQ(rec["env"]["CLAUDE_CONFIG_DIR"], "/p/claude-home");
   EXPECT_EQ(rec["argv"][6].get<std::string>().find("Work"), std::string::npos);  // the title never enters the script
 
-  // The script runs the command, then shows the end marker and waits for Enter.
-  auto ran = run_capture("/bin/sh", {"-c", std::string(rec["argv"][6]).replace(0, 6, "echo hi")});
-  EXPECT_EQ(ran.out, "hi\n\n--- done ---\nPress Enter to close . . . ");
+  // The script starts in the home folder, runs the command, then shows the end marker and
+  // waits for Enter.
+  std::string script = rec["argv"][6];
+  script.replace(script.find("claude"), 6, "pwd");
+  auto ran = run_capture("/bin/sh", {"-c", script});
+  EXPECT_EQ(ran.out, home_dir()->string() + "\n\n--- done ---\nPress Enter to close . . . ");
 }
 
 TEST_F(Platform, UnknownTerminalsGetTheCommonExecuteOption) {

@@ -191,7 +191,8 @@ constexpr std::string_view kDefaultsFile =
     "  \"globalShortcutsEnabled\": true,\n"
     "  \"lastLaunchedProfileId\": null,\n"
     "  \"autoPurgeCacheOnStop\": false,\n"
-    "  \"profileCommandsEnabled\": false\n"
+    "  \"profileCommandsEnabled\": false,\n"
+    "  \"startAtLogin\": false\n"
     "}";
 
 TEST(StorePreferences, SavedFileIsByteExact) {
@@ -207,6 +208,7 @@ TEST(StorePreferences, SavedFileIsByteExact) {
   p.first_run_completed = true;
   p.last_launched_profile_id = "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c";
   p.auto_purge_cache_on_stop = true;
+  p.start_at_login = true;
   ASSERT_TRUE(save_preferences(file, p));
   EXPECT_EQ(read_file(file),
             "{\n"
@@ -217,7 +219,8 @@ TEST(StorePreferences, SavedFileIsByteExact) {
             "  \"globalShortcutsEnabled\": true,\n"
             "  \"lastLaunchedProfileId\": \"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\",\n"
             "  \"autoPurgeCacheOnStop\": true,\n"
-            "  \"profileCommandsEnabled\": false\n"
+            "  \"profileCommandsEnabled\": false,\n"
+            "  \"startAtLogin\": true\n"
             "}");
   EXPECT_EQ(load_preferences(file), p);
 }

@@ -42,7 +42,8 @@ TEST(WrapperPlan, PerKindTargets) {
     const auto plan = plan_wrapper(p, InstalledApp{c.kind, "/opt/app", std::nullopt}, root);
     const std::string folder = "/w/" + std::string(kind_folder(c.kind));
     EXPECT_EQ(plan.shortcut_path, fs::path(folder) / (base_name(c.kind, "N") + ".desktop"));
-    EXPECT_EQ(plan.shortcut.working_dir, fs::path(folder));
+    // Console tools start in the home folder (their working folder is their project).
+    EXPECT_EQ(plan.shortcut.working_dir, c.terminal ? *platform::home_dir() : fs::path(folder));
     EXPECT_EQ(plan.shortcut.terminal, c.terminal);
     EXPECT_EQ(plan.shortcut.window_style, c.style);
     ASSERT_EQ(plan.script.has_value(), c.script);

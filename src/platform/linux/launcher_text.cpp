@@ -120,4 +120,35 @@ std::string profile_command_text(std::string_view ctl_program, std::string_view 
          " -- \"$@\"\n";
 }
 
+std::string autostart_entry_text(const std::string& program) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Version=1.0\n"
+         "Name=Velmora\n"
+         "Comment=Start Velmora in the tray\n"
+         "Exec=" + keyfile_escape(exec_quote(program) + " --hidden") + "\n"
+         "Icon=velmora\n"
+         "Terminal=false\n"
+         "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::string npm_install_script(std::string_view package, std::string_view display_name) {
+  const std::string pkg = sh_quote(package);
+  return "if ! command -v npm >/dev/null 2>&1; then\n"
+         "  echo " + sh_quote("npm was not found, so " + std::string(display_name) + " cannot be installed.") + "\n"
+         "  echo 'Install Node.js and npm first (Debian and Ubuntu: sudo apt install nodejs npm), then try again.'\n"
+         "else\n"
+         "  prefix=\"$(npm prefix -g 2>/dev/null)\"\n"
+         "  modules=\"$prefix/lib/node_modules\"\n"
+         "  [ -e \"$modules\" ] || modules=\"$prefix/lib\"\n"
+         // Debian's npm installs globally under /usr, which only root may write.
+         "  if [ -n \"$prefix\" ] && [ -w \"$modules\" ] && [ -w \"$prefix/bin\" ]; then\n"
+         "    npm install -g " + pkg + "\n"
+         "  else\n"
+         "    echo \"npm's global folder ($prefix) is not writable; installing into ~/.local instead.\"\n"
+         "    npm install -g --prefix \"$HOME/.local\" " + pkg + "\n"
+         "  fi\n"
+         "fi";
+}
+
 }  // namespace velmora::platform::linux_text

@@ -20,6 +20,11 @@ namespace velmora::platform::linux_text {
 [[nodiscard]] std::string keyfile_escape(std::string_view value);
 // The whole entry; Message error when a value cannot be written (not UTF-8, NUL byte).
 [[nodiscard]] Result<std::string> desktop_entry_text(const ShortcutSpec& spec);
+// The sh text behind cli_install_text on Linux.
+[[nodiscard]] std::string npm_install_script(std::string_view package, std::string_view display_name);
+
+// The XDG autostart entry that starts `program --hidden` at login.
+[[nodiscard]] std::string autostart_entry_text(const std::string& program);
 
 // The line after "#!/bin/sh" by which Velmora knows a per-profile command as its own.
 inline constexpr std::string_view kProfileCommandMark = "# Velmora profile command: Velmora rewrites and removes this file.";

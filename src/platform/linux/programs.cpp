@@ -16,8 +16,10 @@
 #include <set>
 
 #include "platform/linux/fd.h"
+#include "platform/linux/launcher_text.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/launchers.h"
 #include "platform/programs.h"
 
 extern char** environ;
@@ -354,12 +356,20 @@ std::optional<fs::path> pick_terminal() {
 
 }  // namespace
 
+std::string cli_install_text(std::string_view, std::string_view package, std::string_view display_name) {
+  return linux_text::npm_install_script(package, display_name);
+}
+
 Status open_in_terminal(const std::string& command_text, const std::string& title, const EnvVars& extra_env) {
   auto terminal = pick_terminal();
   if (!terminal) return fail(AppError::io("no terminal emulator found (set $TERMINAL)"));
   // The command gets its own line so that a trailing comment cannot swallow the rest; the
   // window then stays open until a key is pressed, as on the other platform.
-  const std::string script = command_text + "\necho\necho '--- done ---'\nprintf 'Press Enter to close . . . '\nread -r _ || true\n";
+  // Console tools start in the home folder, as from a fresh terminal: the tool treats its
+  // working folder as the user's project, and ours is wherever Velmora was started.
+  const std::string start = home_dir() ? "cd -- " + quote_for_terminal(home_dir()->string()) + " 2>/dev/null\n" : std::string();
+  const std::string script =
+      start + command_text + "\necho\necho '--- done ---'\nprintf 'Press Enter to close . . . '\nread -r _ || true\n";
   return spawn_detached(*terminal, terminal_args(*terminal, title, script), extra_env);
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/utf8.h"
 #include "platform/linux/launcher_text.h"
+#include "platform/env.h"
 #include "platform/launchers.h"
 
 namespace velmora::platform {
@@ -60,6 +61,8 @@ Status write_launcher_script(const fs::path& path, const std::string& text) {
 }
 
 CommandSpec script_runner(const fs::path& script) { return {"/bin/sh", {script.string()}}; }
+
+fs::path console_start_dir(const fs::path& launcher_folder) { return home_dir().value_or(launcher_folder); }
 
 std::string quote_for_terminal(const std::string& arg) { return linux_text::sh_quote(arg); }
 

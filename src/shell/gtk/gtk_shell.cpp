@@ -42,6 +42,7 @@ class GtkShell {
                  .automation = env_flag("VELMORA_AUTOMATION"),
                  .devtools = env_flag("VELMORA_DEVTOOLS"),
                  .debug = debug_bridge_,
+                 .start_hidden = config.start_hidden,
                  .on_automation_close = [this] { quit(0); }}),
         scheme_(config.content_security_policy, debug_bridge_),
         bridge_(main_, {.debug = debug_bridge_, .bench = env_flag("VELMORA_BENCH")},

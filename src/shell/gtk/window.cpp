@@ -88,7 +88,12 @@ bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) 
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   webkit_web_view_load_uri(view_, options_.start_uri.c_str());
-  gtk_widget_show_all(window_);
+  // Started hidden (at login), the page still loads so that events and the tray work; the
+  // window appears when the user asks for it.
+  if (options_.start_hidden)
+    gtk_widget_show(GTK_WIDGET(view_));
+  else
+    gtk_widget_show_all(window_);
   return true;
 }
 

@@ -28,6 +28,7 @@ class MainWindow {
     bool automation = false;  // accept WebDriver sessions (VELMORA_AUTOMATION)
     bool devtools = false;    // the web inspector (VELMORA_DEVTOOLS)
     bool debug = false;       // log finished page loads (VELMORA_DEBUG_BRIDGE)
+    bool start_hidden = false;  // --hidden: the page loads, the window waits to be shown
     // An automation session closed the page.
     std::function<void()> on_automation_close;
   };

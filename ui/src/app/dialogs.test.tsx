@@ -243,7 +243,7 @@ describe('first-run tour', () => {
     ['a new user with profiles', false, [profile()], false],
   ])('%s: open %s', async (_l, firstRunCompleted, profiles, open) => {
     const bridge = new FakeBridge()
-      .on('get_preferences', { theme: 'system', autoGenerateWrappers: true, language: 'en', firstRunCompleted, globalShortcutsEnabled: true, lastLaunchedProfileId: null, autoPurgeCacheOnStop: false, profileCommandsEnabled: false })
+      .on('get_preferences', { theme: 'system', autoGenerateWrappers: true, language: 'en', firstRunCompleted, globalShortcutsEnabled: true, lastLaunchedProfileId: null, autoPurgeCacheOnStop: false, profileCommandsEnabled: false, startAtLogin: false })
       .on('list_profiles', profiles);
     await renderApp(bridge);
     expect(screen.queryByRole('dialog', { name: 'Welcome to Velmora' }) !== null).toBe(open);
@@ -271,7 +271,7 @@ describe('first-run tour', () => {
   });
 
   it.each(['Skip', 'Escape'])('%s completes the tour', async (how) => {
-    const bridge = new FakeBridge().on('get_preferences', { theme: 'system', autoGenerateWrappers: true, language: 'en', firstRunCompleted: false, globalShortcutsEnabled: true, lastLaunchedProfileId: null, autoPurgeCacheOnStop: false, profileCommandsEnabled: false });
+    const bridge = new FakeBridge().on('get_preferences', { theme: 'system', autoGenerateWrappers: true, language: 'en', firstRunCompleted: false, globalShortcutsEnabled: true, lastLaunchedProfileId: null, autoPurgeCacheOnStop: false, profileCommandsEnabled: false, startAtLogin: false });
     await renderApp(bridge);
     if (how === 'Skip') await click(within(dialog('Welcome to Velmora')).getByRole('button', { name: 'Skip' }));
     else await escape();

@@ -294,13 +294,21 @@ describe('language, theme and settings', () => {
     expect(s.querySelector('.check-row-detail')?.textContent).toBe('⌘⇧P · Toggle main window \u00a0·\u00a0 ⌘⇧L · Launch most recent profile');
   });
 
+  it.each([false, true])('start at login from %s: the whole record with the switch turned', async (from) => {
+    const bridge = new FakeBridge().on('get_preferences', prefs({ startAtLogin: from, autoPurgeCacheOnStop: true }));
+    await renderApp(bridge);
+    const s = await openSettings();
+    await click(within(s).getByRole('checkbox', { name: /Start Velmora at login/ }));
+    expect(bridge.callsOf('update_preferences')[0]?.args.preferences).toEqual(prefs({ startAtLogin: !from, autoPurgeCacheOnStop: true }));
+  });
+
   it('shows every section but the locations when the metadata fails', async () => {
     const bridge = new FakeBridge().fail('app_metadata', 'serialization error: bad json');
     await renderApp(bridge);
     const s = await openSettings();
     expect(toastText()).toBe('serialization error: bad json');
     const titles = [...s.querySelectorAll('.section-title')].map((e) => e.textContent);
-    expect(titles).toEqual(['Interface Language', 'Appearance Theme', 'Global shortcuts', 'Wrapper Apps', 'Terminal', 'Storage', 'Check for updates']);
+    expect(titles).toEqual(['Interface Language', 'Appearance Theme', 'Global shortcuts', 'Wrapper Apps', 'Terminal', 'Storage', 'Start-up', 'Check for updates']);
   });
 
   it('lists the storage locations with reveal buttons', async () => {

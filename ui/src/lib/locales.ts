@@ -95,6 +95,9 @@ export const en = {
   autoPurgeOnStopTitle: 'Auto-purge cache on stop',
   autoPurgeOnStopHelp:
     "After every stop / restart, wait 300ms then async-purge the profile's cache dirs. Subsequent launches will be ~0.5s slower while caches rebuild.",
+  startAtLoginSection: 'Start-up',
+  startAtLoginTitle: 'Start Velmora at login',
+  startAtLoginHelp: 'Starts in the tray when you log in, without opening the window.',
   updateCheck: 'Check for updates',
   skillsTitle: 'Storage Location',
   profiles: 'Profiles',
@@ -224,6 +227,9 @@ export const zh: LocaleTable = {
   autoPurgeOnStopTitle: '停止时自动清理缓存',
   autoPurgeOnStopHelp:
     '每次 stop / restart 完成 300ms 后异步清理该配置的缓存目录。日常启动会因为重建缓存稍慢 0.5s。',
+  startAtLoginSection: '启动',
+  startAtLoginTitle: '登录时启动 Velmora',
+  startAtLoginHelp: '登录后在托盘中启动，不打开窗口。',
   updateCheck: '检查更新',
   skillsTitle: '数据存储位置',
   profiles: '配置列表',
@@ -351,6 +357,9 @@ export const ja: LocaleTable = {
   autoPurgeOnStopTitle: '停止時にキャッシュを自動削除',
   autoPurgeOnStopHelp:
     'stop / restart のたびに 300ms 後にキャッシュディレクトリを非同期で削除します。次回起動時にキャッシュの再構築で約 0.5 秒遅くなります。',
+  startAtLoginSection: '起動',
+  startAtLoginTitle: 'ログイン時に Velmora を起動',
+  startAtLoginHelp: 'ログイン時にウィンドウを開かずにトレイで起動します。',
   updateCheck: 'アップデートを確認',
   skillsTitle: '保存場所',
   profiles: 'プロファイル',

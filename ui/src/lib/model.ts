@@ -62,6 +62,7 @@ export interface Preferences {
   lastLaunchedProfileId: string | null;
   autoPurgeCacheOnStop: boolean;
   profileCommandsEnabled: boolean;
+  startAtLogin: boolean;
 }
 
 /** One per-profile command (list_profile_commands). */
@@ -197,6 +198,7 @@ export const DEFAULT_PREFERENCES: Readonly<Preferences> = {
   lastLaunchedProfileId: null,
   autoPurgeCacheOnStop: false,
   profileCommandsEnabled: false,
+  startAtLogin: false,
 };
 
 export const MACOS_SUPPORT: Readonly<PlatformSupport> = {

@@ -34,7 +34,7 @@ export function preferenceFields(p: unknown): Partial<Preferences> {
   const out: Partial<Preferences> = {};
   if (p.theme === 'system' || p.theme === 'light' || p.theme === 'dark') out.theme = p.theme;
   if (typeof p.language === 'string') out.language = p.language;
-  for (const key of ['autoGenerateWrappers', 'firstRunCompleted', 'globalShortcutsEnabled', 'autoPurgeCacheOnStop', 'profileCommandsEnabled'] as const) {
+  for (const key of ['autoGenerateWrappers', 'firstRunCompleted', 'globalShortcutsEnabled', 'autoPurgeCacheOnStop', 'profileCommandsEnabled', 'startAtLogin'] as const) {
     if (typeof p[key] === 'boolean') out[key] = p[key] as boolean;
   }
   if (typeof p.lastLaunchedProfileId === 'string' || p.lastLaunchedProfileId === null) out.lastLaunchedProfileId = p.lastLaunchedProfileId;

@@ -119,6 +119,14 @@ export function SettingsModal({ preferences, supportsWrappers, regenerateBusy, u
             detail={T('autoPurgeOnStopHelp')}
           />
         </Section>
+        <Section title={T('startAtLoginSection')}>
+          <CheckRow
+            checked={preferences.startAtLogin}
+            onChange={(v) => void page.setPreference('startAtLogin', v)}
+            title={T('startAtLoginTitle')}
+            detail={T('startAtLoginHelp')}
+          />
+        </Section>
         <Section title={T('updateCheck')}>
           <GhostButton onClick={onCheckUpdates}>{T('updateCheck')}</GhostButton>
           {updateStatus ? <p className="hint hint-faint" data-testid="update-status">{updateStatus}</p> : null}
