@@ -300,7 +300,7 @@ describe('language, theme and settings', () => {
     const s = await openSettings();
     expect(toastText()).toBe('serialization error: bad json');
     const titles = [...s.querySelectorAll('.section-title')].map((e) => e.textContent);
-    expect(titles).toEqual(['Interface Language', 'Appearance Theme', 'Global shortcuts', 'Wrapper Apps', 'Storage', 'Check for updates']);
+    expect(titles).toEqual(['Interface Language', 'Appearance Theme', 'Global shortcuts', 'Wrapper Apps', 'Storage', 'Login backups', 'Check for updates']);
   });
 
   it('lists the storage locations with reveal buttons', async () => {

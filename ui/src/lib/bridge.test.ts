@@ -2,8 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { COMMAND_NAMES, createBridge, unwrapEnvelope } from './bridge';
 
 describe('bridge', () => {
-  it('names the thirty commands once each', () => {
-    expect(new Set(COMMAND_NAMES).size).toBe(30);
+  it('names the thirty-four commands once each', () => {
+    expect(new Set(COMMAND_NAMES).size).toBe(34);
   });
 
   it('unwraps the envelope: ok values (null included) and err texts as errors', async () => {

@@ -3,9 +3,9 @@ import { detectInitialLang, LOCALES, lookup, t } from './i18n';
 import { en, ja, zh } from './locales';
 
 describe('translation tables', () => {
-  it('have the same 113 keys in the same order', () => {
+  it('have the same 124 keys in the same order', () => {
     const keys = Object.keys(en);
-    expect(keys).toHaveLength(113);
+    expect(keys).toHaveLength(124);
     expect(Object.keys(zh)).toEqual(keys);
     expect(Object.keys(ja)).toEqual(keys);
     for (const table of [en, zh, ja]) {
@@ -17,6 +17,7 @@ describe('translation tables', () => {
     for (const table of [en, zh, ja]) {
       expect(table.purgeCacheDoneBatch).toContain('{count}');
       expect(table.resetLoginMessage).toContain('Profile Backups');
+      expect(table.loginBackupRestoreMessage).toContain('Profile Backups');
       expect(table.autoPurgeOnStopHelp).toContain('stop / restart');
       expect(table.purgeCacheDescription).toContain('Cache / GPUCache / blob_storage');
       expect(table['tour.title']).toContain('Velmora');

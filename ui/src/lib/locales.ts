@@ -118,6 +118,18 @@ export const en = {
   updateRestart: 'Restart to apply',
   updateError: 'Update check failed',
   later: 'Later',
+  loginBackupsTitle: 'Login backups',
+  loginBackupsEmpty: 'No login backups yet',
+  loginBackupRestore: 'Restore',
+  loginBackupRestoreTitle: 'Restore this login backup?',
+  loginBackupRestoreMessage:
+    'The current data directory is first backed up to Profile Backups, then this backup is moved into its place.',
+  loginBackupRestoreRunningBlock: "Stop the profile first — can't restore a backup while it runs.",
+  loginBackupDeleteTitle: 'Delete this login backup?',
+  loginBackupDeleteMessage: 'The backup folder and everything in it are deleted. This cannot be undone.',
+  'toast.restored': 'Restored',
+  loginRestored: 'Restore Login',
+  openFolder: 'Open folder',
 } as const;
 
 export type TKey = keyof typeof en;
@@ -240,6 +252,17 @@ export const zh: LocaleTable = {
   updateRestart: '重启以应用更新',
   updateError: '检查更新失败',
   later: '稍后',
+  loginBackupsTitle: '登录备份',
+  loginBackupsEmpty: '暂无登录备份',
+  loginBackupRestore: '恢复',
+  loginBackupRestoreTitle: '恢复此登录备份？',
+  loginBackupRestoreMessage: '会先把当前数据目录备份到 Profile Backups，然后把此备份移回原位。',
+  loginBackupRestoreRunningBlock: '请先停止该配置——运行中无法恢复备份。',
+  loginBackupDeleteTitle: '删除此登录备份？',
+  loginBackupDeleteMessage: '将删除该备份文件夹及其中的全部内容，且无法撤销。',
+  'toast.restored': '已恢复',
+  loginRestored: '恢复登录',
+  openFolder: '打开文件夹',
 };
 
 export const ja: LocaleTable = {
@@ -360,4 +383,16 @@ export const ja: LocaleTable = {
   updateRestart: '再起動して適用',
   updateError: 'アップデートの確認に失敗しました',
   later: '後で',
+  loginBackupsTitle: 'ログインのバックアップ',
+  loginBackupsEmpty: 'ログインのバックアップはまだありません',
+  loginBackupRestore: '復元',
+  loginBackupRestoreTitle: 'このログインのバックアップを復元しますか？',
+  loginBackupRestoreMessage:
+    '現在のデータフォルダを先に Profile Backups にバックアップしてから、このバックアップを元の場所に戻します。',
+  loginBackupRestoreRunningBlock: 'まずプロファイルを停止してください — 実行中はバックアップを復元できません。',
+  loginBackupDeleteTitle: 'このログインのバックアップを削除しますか？',
+  loginBackupDeleteMessage: 'バックアップフォルダとその中身がすべて削除されます。元に戻せません。',
+  'toast.restored': '復元しました',
+  loginRestored: 'ログインを復元',
+  openFolder: 'フォルダを開く',
 };

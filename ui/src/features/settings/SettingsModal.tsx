@@ -6,6 +6,7 @@ import { TrashIcon } from '../../components/ui/icons';
 import { LANG_LABELS, SUPPORTED_LANGS } from '../../lib/i18n';
 import { shown, type AppMetadata, type LangCode, type Preferences, type ThemeName } from '../../lib/model';
 import { usePage, useLang, useT } from '../../lib/page';
+import { LoginBackupsTotal } from './LoginBackupsTotal';
 import { purgeAllToast, regenerateToast } from './purgeText';
 
 const THEMES: readonly ThemeName[] = ['system', 'light', 'dark'];
@@ -117,6 +118,7 @@ export function SettingsModal({ preferences, supportsWrappers, regenerateBusy, u
             detail={T('autoPurgeOnStopHelp')}
           />
         </Section>
+        <LoginBackupsTotal backupsRoot={meta ? shown(meta.backupsRoot) || null : null} />
         <Section title={T('updateCheck')}>
           <GhostButton onClick={onCheckUpdates}>{T('updateCheck')}</GhostButton>
           {updateStatus ? <p className="hint hint-faint" data-testid="update-status">{updateStatus}</p> : null}
