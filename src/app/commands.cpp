@@ -2,6 +2,7 @@
 
 #include "app/catalog_ops.h"
 #include "app/launch_ops.h"
+#include "app/login_backups.h"
 #include "app/login_reset.h"
 #include "app/maintenance_ops.h"
 #include "app/preferences_ops.h"
@@ -199,6 +200,22 @@ Result<json> clear_history(CommandCall& c) {
   return json(nullptr);
 }
 
+Result<json> list_login_backups(CommandCall& c) {
+  return with([&](Uuid id) { return reply(velmora::list_login_backups(c.ctx, id), array_of<LoginBackup, login_backup_to_json>); }, c.id());
+}
+
+Result<json> restore_login_backup(CommandCall& c) {
+  return with([&](Uuid id, std::string path) { return reply(velmora::restore_login_backup(c.ctx, id, path), login_restore_result_to_json); },
+              c.id(), c.text("backupPath"));
+}
+
+Result<json> delete_login_backup(CommandCall& c) {
+  return with([&](Uuid id, std::string path) { return reply(velmora::delete_login_backup(c.ctx, id, path), backup_deleted_to_json); },
+              c.id(), c.text("backupPath"));
+}
+
+Result<json> login_backups_size(CommandCall& c) { return reply(login_backups_total_size(c.ctx), backups_total_to_json); }
+
 Result<json> app_metadata(CommandCall& c) { return reply(app_metadata_json(c.ctx), as_is); }
 
 Result<json> diagnostics(CommandCall& c) { return reply(diagnostics_json(c.ctx), as_is); }
@@ -244,6 +261,10 @@ constexpr CommandEntry kCommands[] = {
     {"app_metadata", Inline, "", &handlers::app_metadata},
     {"diagnostics", Inline, "", &handlers::diagnostics},
     {"list_profile_commands", Inline, "", &handlers::list_profile_commands},
+    {"list_login_backups", Pool, "login_backups join: ", &handlers::list_login_backups},
+    {"restore_login_backup", Inline, "", &handlers::restore_login_backup},
+    {"delete_login_backup", Pool, "login_backups join: ", &handlers::delete_login_backup},
+    {"login_backups_size", Pool, "login_backups join: ", &handlers::login_backups_size},
 };
 
 }  // namespace

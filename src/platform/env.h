@@ -33,5 +33,9 @@ void set_env_var(const std::string& name, const std::optional<std::string>& valu
 
 // Local wall-clock time formatted with strftime rules (e.g. "%Y%m%d-%H%M%S").
 [[nodiscard]] std::string local_time_text(std::chrono::system_clock::time_point t, const char* format);
+// The instant a local wall-clock reading names (month 1-12, day 1-31); nullopt when the
+// reading does not exist as given (out of range, or skipped by a clock change).
+[[nodiscard]] std::optional<std::chrono::system_clock::time_point> local_time_point(int year, int month, int day, int hour, int minute,
+                                                                                  int second);
 
 }  // namespace velmora::platform

@@ -1,5 +1,6 @@
 #include "store/login_backup.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/env.h"
@@ -34,6 +35,91 @@ Result<std::optional<fs::path>> move_data_to_backup(const fs::path& data_dir, co
   const fs::path target = first_free_backup_path(kind_dir, backup_base_name(id, std::chrono::system_clock::now()));
   if (auto moved = platform::move_no_replace(data_dir, target); !moved) return fail(moved.error());
   return std::optional<fs::path>(target);
+}
+
+namespace {
+
+// Digits only, as many as asked, at `pos`; -1 otherwise.
+int digits_at(const std::string& s, std::size_t pos, std::size_t count) {
+  if (pos + count > s.size()) return -1;
+  int value = 0;
+  for (std::size_t i = pos; i < pos + count; ++i) {
+    if (s[i] < '0' || s[i] > '9') return -1;
+    value = value * 10 + (s[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<BackupNameParts> parse_backup_name(const std::string& name, const Uuid& id) {
+  const std::string prefix = to_string(id) + "-";
+  // id-YYYYmmdd-HHMMSS, then nothing or -N (decimal, no padding, from 2 on).
+  constexpr std::size_t kStampLength = 15;
+  if (!name.starts_with(prefix) || name.size() < prefix.size() + kStampLength) return std::nullopt;
+  const std::size_t at = prefix.size();
+  if (name[at + 8] != '-') return std::nullopt;
+  const int year = digits_at(name, at, 4), month = digits_at(name, at + 4, 2), day = digits_at(name, at + 6, 2);
+  const int hour = digits_at(name, at + 9, 2), minute = digits_at(name, at + 11, 2), second = digits_at(name, at + 13, 2);
+  if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
+
+  BackupNameParts parts;
+  const std::string tail = name.substr(at + kStampLength);
+  if (!tail.empty()) {
+    if (tail.size() < 2 || tail.size() > 10 || tail[0] != '-' || tail[1] == '0') return std::nullopt;
+    const int n = digits_at(tail, 1, tail.size() - 1);
+    if (n < 2) return std::nullopt;
+    parts.suffix = static_cast<unsigned>(n);
+  }
+  auto created = platform::local_time_point(year, month, day, hour, minute, second);
+  if (!created) return std::nullopt;
+  parts.created = *created;
+  return parts;
+}
+
+Result<std::vector<LoginBackup>> list_login_backups(const fs::path& backups_root, AppKind kind, const Uuid& id) {
+  std::vector<LoginBackup> out;
+  const fs::path kind_dir = backups_root / std::string(kind_folder(kind));
+  // A kind folder replaced by a link is not followed: it holds no backups of ours.
+  if (platform::file_type(kind_dir) != platform::FileType::Directory) return out;
+  std::error_code ec;
+  fs::directory_iterator it(kind_dir, ec);
+  if (ec) return fail(AppError::io_code(ec));
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return fail(AppError::io_code(ec));
+    const fs::path& path = it->path();
+    auto parts = parse_backup_name(path.filename().string(), id);
+    if (!parts || platform::file_type(path) != platform::FileType::Directory) continue;
+    // A folder that cannot be measured is still listed, so it can be restored or deleted.
+    out.push_back(LoginBackup{path, parts->created, parts->suffix, platform::tree_size(path).value_or(0)});
+  }
+  if (ec) return fail(AppError::io_code(ec));
+  std::sort(out.begin(), out.end(), [](const LoginBackup& a, const LoginBackup& b) {
+    return a.created != b.created ? a.created > b.created : a.suffix > b.suffix;
+  });
+  return out;
+}
+
+std::optional<fs::path> match_backup(const std::vector<LoginBackup>& backups, const std::string& candidate) {
+  fs::path asked = fs::path(candidate).lexically_normal();
+  if (!asked.is_absolute()) return std::nullopt;
+  if (!asked.has_filename()) asked = asked.parent_path();  // "…/name/" names the folder itself
+  for (const LoginBackup& b : backups)
+    if (b.path.lexically_normal() == asked) return b.path;
+  return std::nullopt;
+}
+
+Status move_backup_into_place(const fs::path& backup, const fs::path& data_dir) {
+  std::error_code ec;
+  fs::create_directories(data_dir.parent_path(), ec);
+  if (ec) return fail(AppError::io_code(ec));
+  return platform::move_no_replace(backup, data_dir);
+}
+
+Result<std::uint64_t> delete_login_backup(const fs::path& backup) {
+  platform::RemoveOutcome outcome = platform::remove_tree_measured(backup);
+  if (!outcome.removed) return fail(AppError::io(outcome.error));
+  return outcome.bytes;
 }
 
 }  // namespace velmora

@@ -74,7 +74,8 @@ TEST_F(Dispatcher, EveryCommandAnswersExactlyOnceEvenWithoutArguments) {
 TEST_F(Dispatcher, OnlyTheFourHeavyCommandsRunOnThePool) {
   for (const auto& entry : command_table()) {
     const bool heavy = entry.name == "create_profile" || entry.name == "profile_data_size" || entry.name == "purge_profile_cache" ||
-                       entry.name == "purge_all_caches";
+                       entry.name == "purge_all_caches" || entry.name == "list_login_backups" || entry.name == "delete_login_backup" ||
+                       entry.name == "login_backups_size";
     EXPECT_EQ(is_pooled_command(entry.name), heavy) << entry.name;
   }
   // An inline command answers before dispatch returns, on the caller's thread; a pooled

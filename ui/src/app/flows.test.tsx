@@ -308,7 +308,7 @@ describe('language, theme and settings', () => {
     const s = await openSettings();
     expect(toastText()).toBe('serialization error: bad json');
     const titles = [...s.querySelectorAll('.section-title')].map((e) => e.textContent);
-    expect(titles).toEqual(['Interface Language', 'Appearance Theme', 'Global shortcuts', 'Wrapper Apps', 'Terminal', 'Storage', 'Start-up', 'Check for updates']);
+    expect(titles).toEqual(['Interface Language', 'Appearance Theme', 'Global shortcuts', 'Wrapper Apps', 'Terminal', 'Storage', 'Login backups', 'Start-up', 'Check for updates']);
   });
 
   it('lists the storage locations with reveal buttons', async () => {

@@ -2,9 +2,9 @@ import { describe, expect, it, vi } from 'vitest';
 import { COMMAND_NAMES, createBridge, unwrapEnvelope } from './bridge';
 
 describe('bridge', () => {
-  it('names the thirty commands and list_profile_commands once each', () => {
-    expect(new Set(COMMAND_NAMES).size).toBe(31);
-    expect(COMMAND_NAMES).toHaveLength(31);
+  it('names every command once', () => {
+    expect(new Set(COMMAND_NAMES).size).toBe(35);
+    expect(COMMAND_NAMES).toHaveLength(35);
   });
 
   it('unwraps the envelope: ok values (null included) and err texts as errors', async () => {

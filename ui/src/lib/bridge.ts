@@ -1,8 +1,10 @@
-// The page's only way to the back-end: the thirty named commands, the shell's own
+// The page's only way to the back-end: the named commands, the shell's own
 // operations (updater, process, window, clipboard) and the four events.
 import type {
   AppDescriptor,
   AppMetadata,
+  BackupDeleted,
+  BackupsTotal,
   BatchPurgeResult,
   CreateProfileArgs,
   DataSize,
@@ -10,7 +12,9 @@ import type {
   HistoryEntry,
   InstalledApp,
   LaunchResult,
+  LoginBackup,
   LoginResetResult,
+  LoginRestoreResult,
   Preferences,
   Profile,
   ProfileCommands,
@@ -61,6 +65,10 @@ export interface Commands {
   app_metadata: Command<NoArgs, AppMetadata>;
   diagnostics: Command<NoArgs, DiagnosticsReport>;
   list_profile_commands: Command<NoArgs, ProfileCommands>;
+  list_login_backups: Command<{ id: string }, LoginBackup[]>;
+  restore_login_backup: Command<{ id: string; backupPath: string }, LoginRestoreResult>;
+  delete_login_backup: Command<{ id: string; backupPath: string }, BackupDeleted>;
+  login_backups_size: Command<NoArgs, BackupsTotal>;
 }
 
 export type CommandName = keyof Commands;
@@ -75,9 +83,10 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'list_running_instances', 'reset_profile_login', 'purge_profile_cache', 'purge_all_caches',
   'profile_data_size', 'reveal_path', 'open_external', 'list_history', 'clear_history',
   'app_metadata', 'diagnostics', 'list_profile_commands',
+  'list_login_backups', 'restore_login_backup', 'delete_login_backup', 'login_backups_size',
 ];
 
-/** Operations the shell handles itself, outside the thirty commands. */
+/** Operations the shell handles itself, outside the commands. */
 export interface ShellOperations {
   'plugin:updater|check': Command<NoArgs, UpdateInfo | null>;
   'plugin:updater|download_and_install': Command<NoArgs, null>;

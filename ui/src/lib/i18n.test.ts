@@ -16,6 +16,7 @@ describe('translation tables', () => {
     for (const table of [en, zh, ja]) {
       expect(table.purgeCacheDoneBatch).toContain('{count}');
       expect(table.resetLoginMessage).toContain('Profile Backups');
+      expect(table.loginBackupRestoreMessage).toContain('Profile Backups');
       expect(table.autoPurgeOnStopHelp).toContain('stop / restart');
       expect(table.purgeCacheDescription).toContain('Cache / GPUCache / blob_storage');
       expect(table['tour.title']).toContain('Velmora');

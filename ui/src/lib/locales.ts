@@ -128,6 +128,18 @@ export const en = {
   profileCommandsNotOnPath: '{folder} is not on your PATH yet: add it in your shell profile to type the commands by name.',
   profileCommandsBlocked: 'name taken by another file',
   profileCommandsNone: 'No CLI profiles yet',
+  loginBackupsTitle: 'Login backups',
+  loginBackupsEmpty: 'No login backups yet',
+  loginBackupRestore: 'Restore',
+  loginBackupRestoreTitle: 'Restore this login backup?',
+  loginBackupRestoreMessage:
+    'The current data directory is first backed up to Profile Backups, then this backup is moved into its place.',
+  loginBackupRestoreRunningBlock: "Stop the profile first — can't restore a backup while it runs.",
+  loginBackupDeleteTitle: 'Delete this login backup?',
+  loginBackupDeleteMessage: 'The backup folder and everything in it are deleted. This cannot be undone.',
+  'toast.restored': 'Restored',
+  loginRestored: 'Restore Login',
+  openFolder: 'Open folder',
 } as const;
 
 export type TKey = keyof typeof en;
@@ -260,6 +272,17 @@ export const zh: LocaleTable = {
   profileCommandsNotOnPath: '{folder} 还不在 PATH 中：请在 shell 配置文件中加入它，才能直接输入命令名。',
   profileCommandsBlocked: '名称已被其他文件占用',
   profileCommandsNone: '还没有 CLI 配置',
+  loginBackupsTitle: '登录备份',
+  loginBackupsEmpty: '暂无登录备份',
+  loginBackupRestore: '恢复',
+  loginBackupRestoreTitle: '恢复此登录备份？',
+  loginBackupRestoreMessage: '会先把当前数据目录备份到 Profile Backups，然后把此备份移回原位。',
+  loginBackupRestoreRunningBlock: '请先停止该配置——运行中无法恢复备份。',
+  loginBackupDeleteTitle: '删除此登录备份？',
+  loginBackupDeleteMessage: '将删除该备份文件夹及其中的全部内容，且无法撤销。',
+  'toast.restored': '已恢复',
+  loginRestored: '恢复登录',
+  openFolder: '打开文件夹',
 };
 
 export const ja: LocaleTable = {
@@ -390,4 +413,16 @@ export const ja: LocaleTable = {
   profileCommandsNotOnPath: '{folder} はまだ PATH にありません。シェルの設定ファイルに追加すると、コマンド名で実行できます。',
   profileCommandsBlocked: '別のファイルが同じ名前を使っています',
   profileCommandsNone: 'CLI プロファイルはまだありません',
+  loginBackupsTitle: 'ログインのバックアップ',
+  loginBackupsEmpty: 'ログインのバックアップはまだありません',
+  loginBackupRestore: '復元',
+  loginBackupRestoreTitle: 'このログインのバックアップを復元しますか？',
+  loginBackupRestoreMessage:
+    '現在のデータフォルダを先に Profile Backups にバックアップしてから、このバックアップを元の場所に戻します。',
+  loginBackupRestoreRunningBlock: 'まずプロファイルを停止してください — 実行中はバックアップを復元できません。',
+  loginBackupDeleteTitle: 'このログインのバックアップを削除しますか？',
+  loginBackupDeleteMessage: 'バックアップフォルダとその中身がすべて削除されます。元に戻せません。',
+  'toast.restored': '復元しました',
+  loginRestored: 'ログインを復元',
+  openFolder: 'フォルダを開く',
 };

@@ -102,6 +102,30 @@ export interface LoginResetResult {
   backupPath: string | null;
 }
 
+export interface LoginBackup {
+  path: string;
+  /** From the folder's name (local time there), as an RFC 3339 UTC instant. */
+  createdAt: string;
+  size: number;
+  sizeDisplay: string;
+}
+
+export interface LoginRestoreResult {
+  restoredFrom: string;
+  /** Where the data that was in place went; null when there was none. */
+  backupPath: string | null;
+}
+
+export interface BackupDeleted {
+  bytesFreed: number;
+  bytesFreedDisplay: string;
+}
+
+export interface BackupsTotal {
+  total: number;
+  totalDisplay: string;
+}
+
 export interface RegenerateResult {
   succeeded: string[];
   failed: string[];

@@ -25,6 +25,7 @@ describe('history labels', () => {
   it('reuse the action keys, and unknown kinds have none', () => {
     expect(historyLabelKey('renamed')).toBe('edit');
     expect(historyLabelKey('error')).toBe('toast.copyError');
+    expect(historyLabelKey('loginrestored')).toBe('loginRestored');
     expect(historyLabelKey('constructor')).toBeUndefined();
     expect(historyLabelKey('whatever')).toBeUndefined();
   });

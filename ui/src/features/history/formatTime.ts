@@ -13,6 +13,7 @@ export const HISTORY_LABEL_KEYS: Readonly<Record<string, TKey>> = {
   officialopened: 'openOfficialApp',
   cachepurged: 'purgeCache',
   error: 'toast.copyError',
+  loginrestored: 'loginRestored',
 };
 
 export function historyLabelKey(kind: string): TKey | undefined {

@@ -5,6 +5,7 @@ import { SwatchRow } from '../../components/ui/SwatchRow';
 import { TrashIcon } from '../../components/ui/icons';
 import type { DataSize, Profile } from '../../lib/model';
 import { usePage, useT } from '../../lib/page';
+import { LoginBackupsSection } from './LoginBackupsSection';
 
 interface EditProfileModalProps {
   /** The profile as it was when the dialog opened; later reloads do not change it. */
@@ -133,6 +134,7 @@ export function EditProfileModal({ profile, supportsWrappers, onClose }: EditPro
               {purging ? T('purgeCacheBusy') : T('purgeCache')}
             </GhostButton>
           </div>
+          <LoginBackupsSection profile={profile} />
         </div>
         <DialogFooter>
           <GhostButton onClick={onClose}>{T('cancel')}</GhostButton>

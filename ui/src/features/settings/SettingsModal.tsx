@@ -7,6 +7,7 @@ import { LANG_LABELS, SUPPORTED_LANGS } from '../../lib/i18n';
 import { shown, type AppMetadata, type LangCode, type Preferences, type ThemeName } from '../../lib/model';
 import { usePage, useLang, useT } from '../../lib/page';
 import { ProfileCommandsSection } from './ProfileCommandsSection';
+import { LoginBackupsTotal } from './LoginBackupsTotal';
 import { purgeAllToast, regenerateToast } from './purgeText';
 
 const THEMES: readonly ThemeName[] = ['system', 'light', 'dark'];
@@ -119,6 +120,7 @@ export function SettingsModal({ preferences, supportsWrappers, regenerateBusy, u
             detail={T('autoPurgeOnStopHelp')}
           />
         </Section>
+        <LoginBackupsTotal backupsRoot={meta ? shown(meta.backupsRoot) || null : null} />
         <Section title={T('startAtLoginSection')}>
           <CheckRow
             checked={preferences.startAtLogin}

@@ -1,0 +1,113 @@
+#include "app/login_backups.h"
+
+#include "app/process_cache.h"
+#include "maintenance/maintenance.h"
+#include "platform/files.h"
+
+namespace velmora {
+
+json login_backup_to_json(const LoginBackup& b) {
+  json j = json::object();
+  j["path"] = path_text(b.path);
+  j["createdAt"] = format_rfc3339(std::chrono::time_point_cast<std::chrono::nanoseconds>(b.created));
+  j["size"] = b.size;
+  j["sizeDisplay"] = format_size(b.size);
+  return j;
+}
+
+json login_restore_result_to_json(const LoginRestoreResult& r) {
+  json j = json::object();
+  j["restoredFrom"] = r.restored_from;
+  j["backupPath"] = r.backup_path ? json(*r.backup_path) : json(nullptr);
+  return j;
+}
+
+json backup_deleted_to_json(std::uint64_t bytes_freed) {
+  json j = json::object();
+  j["bytesFreed"] = bytes_freed;
+  j["bytesFreedDisplay"] = format_size(bytes_freed);
+  return j;
+}
+
+json backups_total_to_json(std::uint64_t total) {
+  json j = json::object();
+  j["total"] = total;
+  j["totalDisplay"] = format_size(total);
+  return j;
+}
+
+namespace {
+
+// The backup `backup_path` names among the profile's current ones; the error when none.
+Result<fs::path> chosen_backup(const StorageRoots& roots, const Profile& profile, const std::string& backup_path) {
+  auto backups = list_login_backups(roots.backups_root, profile.app_kind, profile.id);
+  if (!backups) return fail(backups.error());
+  auto chosen = match_backup(*backups, backup_path);
+  if (!chosen) return fail(AppError::message("not a login backup of " + profile.name + ": " + backup_path));
+  return *chosen;
+}
+
+}  // namespace
+
+Result<std::vector<LoginBackup>> list_login_backups(AppCtx& ctx, const Uuid& id) {
+  Profile profile;
+  fs::path backups_root;
+  {
+    auto store = lock_recovering(ctx.profile_store);
+    auto pos = find_profile(*store, id);
+    if (!pos) return fail(AppError::profile_not_found());
+    profile = store->profiles[*pos];
+    backups_root = store->roots.backups_root;
+  }
+  return list_login_backups(backups_root, profile.app_kind, profile.id);
+}
+
+Result<LoginRestoreResult> restore_login_backup(AppCtx& ctx, const Uuid& id, const std::string& backup_path) {
+  auto store = lock_recovering(ctx.profile_store);
+  auto pos = find_profile(*store, id);
+  if (!pos) return fail(AppError::profile_not_found());
+  const Profile profile = store->profiles[*pos];
+  if (is_profile_running(profile)) {
+    return fail(AppError::message(profile.name + " is running. Stop it first to restore a login backup."));
+  }
+  auto chosen = chosen_backup(store->roots, profile, backup_path);
+  if (!chosen) return fail(chosen.error());
+
+  const fs::path data_dir(profile.data_dir);
+  auto aside = move_data_to_backup(data_dir, store->roots.backups_root, profile.app_kind, profile.id);
+  if (!aside) return fail(aside.error());
+  if (auto moved = move_backup_into_place(*chosen, data_dir); !moved) {
+    // Put the data back so a refused restore changes nothing; should that fail too, the
+    // data stays a listed backup.
+    if (*aside) (void)move_backup_into_place(**aside, data_dir);
+    return fail(moved.error());
+  }
+
+  LoginRestoreResult result{path_text(*chosen), std::nullopt};
+  if (*aside) result.backup_path = path_text(**aside);
+  record_history(ctx, HistoryKind::LoginRestored, profile.name,
+                 "restored from " + result.restored_from +
+                     (result.backup_path ? ", previous data backed up to " + *result.backup_path : std::string()));
+  return result;
+}
+
+Result<std::uint64_t> delete_login_backup(AppCtx& ctx, const Uuid& id, const std::string& backup_path) {
+  auto store = lock_recovering(ctx.profile_store);
+  auto pos = find_profile(*store, id);
+  if (!pos) return fail(AppError::profile_not_found());
+  auto chosen = chosen_backup(store->roots, store->profiles[*pos], backup_path);
+  if (!chosen) return fail(chosen.error());
+  return delete_login_backup(*chosen);
+}
+
+Result<std::uint64_t> login_backups_total_size(AppCtx& ctx) {
+  fs::path root;
+  {
+    auto store = lock_recovering(ctx.profile_store);
+    root = store->roots.backups_root;
+  }
+  if (platform::file_type(root) == platform::FileType::Missing) return std::uint64_t{0};
+  return tree_size(root);
+}
+
+}  // namespace velmora

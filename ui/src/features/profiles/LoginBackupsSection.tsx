@@ -1,0 +1,107 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { GhostButton } from '../../components/ui/Button';
+import { TrashIcon } from '../../components/ui/icons';
+import type { LoginBackup, Profile } from '../../lib/model';
+import { usePage, useT } from '../../lib/page';
+
+/** A backup's time in the web view's locale; the text as sent when it cannot be read. */
+export function backupDate(createdAt: unknown, locale?: string): string {
+  if (typeof createdAt !== 'string') return '';
+  const date = new Date(createdAt);
+  if (Number.isNaN(date.getTime())) return createdAt;
+  try {
+    return date.toLocaleString(locale, { year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit' });
+  } catch {
+    return createdAt;
+  }
+}
+
+/**
+ * The edit dialog's "Login backups": what earlier login resets set aside, each with its
+ * date and size, and a confirmed restore (not while the profile runs) or delete.
+ */
+export function LoginBackupsSection({ profile }: { profile: Pick<Profile, 'id' | 'name' | 'isRunning'> }) {
+  const page = usePage();
+  const T = useT();
+  const [backups, setBackups] = useState<LoginBackup[] | null>(null);
+  const [busyPath, setBusyPath] = useState<string | null>(null);
+  const alive = useRef(true);
+  const running = Boolean(profile.isRunning);
+
+  const load = useCallback(async () => {
+    try {
+      const list = await page.bridge.invoke('list_login_backups', { id: profile.id });
+      if (alive.current) setBackups(Array.isArray(list) ? list.filter((b) => b && typeof b.path === 'string') : []);
+    } catch (e) {
+      if (alive.current) setBackups([]);
+      page.flashError(e);
+    }
+  }, [page, profile.id]);
+
+  useEffect(() => {
+    alive.current = true;
+    void load();
+    return () => {
+      alive.current = false;
+    };
+  }, [load]);
+
+  const act = async (backup: LoginBackup, kind: 'restore' | 'delete') => {
+    const prompt =
+      kind === 'restore'
+        ? `${T('loginBackupRestoreTitle')}\n\n${T('loginBackupRestoreMessage')}`
+        : `${T('loginBackupDeleteTitle')}\n\n${backup.path}\n\n${T('loginBackupDeleteMessage')}`;
+    if (!page.confirm(prompt)) return;
+    setBusyPath(backup.path);
+    try {
+      if (kind === 'restore') {
+        const r = await page.bridge.invoke('restore_login_backup', { id: profile.id, backupPath: backup.path });
+        page.flashSuccess(`${T('toast.restored')} · ${r?.restoredFrom ?? profile.name}`);
+        await page.refreshProfiles();
+      } else {
+        const r = await page.bridge.invoke('delete_login_backup', { id: profile.id, backupPath: backup.path });
+        page.flashSuccess(`${T('toast.deleted')} · ${r?.bytesFreedDisplay ?? backup.sizeDisplay}`);
+      }
+    } catch (e) {
+      page.flashError(e);
+    } finally {
+      if (alive.current) setBusyPath(null);
+    }
+    await load();
+  };
+
+  return (
+    <section className="storage login-backups" aria-label={T('loginBackupsTitle')}>
+      <h3 className="section-title">{T('loginBackupsTitle')}</h3>
+      {backups === null ? (
+        <p className="muted">…</p>
+      ) : backups.length === 0 ? (
+        <p className="hint hint-faint">{T('loginBackupsEmpty')}</p>
+      ) : (
+        <>
+          {running ? <p className="hint hint-faint" data-testid="restore-blocked">{T('loginBackupRestoreRunningBlock')}</p> : null}
+          <ul className="backup-list">
+            {backups.map((b) => (
+              <li key={b.path} className="backup-item" title={b.path}>
+                <span className="backup-date">{backupDate(b.createdAt)}</span>
+                <span className="backup-size">{typeof b.sizeDisplay === 'string' ? b.sizeDisplay : ''}</span>
+                <GhostButton
+                  small
+                  busy={busyPath === b.path}
+                  disabled={running || busyPath !== null}
+                  title={running ? T('loginBackupRestoreRunningBlock') : undefined}
+                  onClick={() => void act(b, 'restore')}
+                >
+                  {T('loginBackupRestore')}
+                </GhostButton>
+                <GhostButton small icon={<TrashIcon size={12} />} disabled={busyPath !== null} onClick={() => void act(b, 'delete')}>
+                  {T('delete')}
+                </GhostButton>
+              </li>
+            ))}
+          </ul>
+        </>
+      )}
+    </section>
+  );
+}
