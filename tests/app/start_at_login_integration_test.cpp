@@ -9,7 +9,7 @@
 namespace velmora {
 namespace {
 
-using velmora::testing::read_text;
+using velmora::testing::read_file;
 using velmora::testing::TestEnv;
 
 TEST(StartAtLoginPreference, OldFilesLoadAndTheKeyIsWrittenLast) {
@@ -42,7 +42,7 @@ class StartAtLogin : public ::testing::Test {
 TEST_F(StartAtLogin, TurningItOnWritesTheEntryAndOffRemovesIt) {
   auto on = env_.ctl("update_preferences", json{{"preferences", prefs(true)}});
   ASSERT_EQ(on.exit_code, 0) << on.out;
-  const std::string text = read_text(entry());
+  const std::string text = read_file(entry());
   EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
   // The desktop program installed beside velmoractl, started hidden in the tray.
   const fs::path program = fs::path(VELMORA_CTL).parent_path() / "velmora";
@@ -57,7 +57,7 @@ TEST_F(StartAtLogin, TurningItOnWritesTheEntryAndOffRemovesIt) {
 TEST_F(StartAtLogin, AnEntryThatCannotBeWrittenLeavesTheSwitchOff) {
   // A file where the autostart folder should be: the entry cannot be created.
   fs::create_directories(env_.roaming());
-  velmora::testing::write_text(env_.roaming() / "autostart", "not a folder");
+  velmora::testing::write_file(env_.roaming() / "autostart", "not a folder");
   auto r = env_.ctl("update_preferences", json{{"preferences", prefs(true)}});
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_NE(r.value().get<std::string>().find("io error: "), std::string::npos) << r.out;

@@ -14,8 +14,8 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-using velmora::testing::read_text;
-using velmora::testing::write_text;
+using velmora::testing::read_file;
+using velmora::testing::write_file;
 
 class NpmInstall : public ::testing::Test {
  protected:
@@ -31,7 +31,7 @@ class NpmInstall : public ::testing::Test {
   fs::path standin_bin() {
     const fs::path bin = dir_ / "bin";
     fs::create_directories(bin);
-    write_text(bin / "npm", "#!/bin/sh\ncase \"$1\" in\n  prefix) echo \"$NPM_PREFIX\" ;;\n  install) echo \"$*\" >> \"$NPM_LOG\" ;;\nesac\n");
+    write_file(bin / "npm", "#!/bin/sh\ncase \"$1\" in\n  prefix) echo \"$NPM_PREFIX\" ;;\n  install) echo \"$*\" >> \"$NPM_LOG\" ;;\nesac\n");
     ::chmod((bin / "npm").c_str(), 0755);
     ::chmod(bin.c_str(), 0755);
     return bin;
@@ -62,7 +62,7 @@ TEST_F(NpmInstall, AWritableGlobalFolderGetsThePlainGlobalInstall) {
   fs::create_directories(prefix / "bin");
   const auto r = run(standin_bin().string() + ":/usr/bin:/bin", prefix);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(read_text(dir_ / "npm.log"), "install -g @vendor/tool\n");
+  EXPECT_EQ(read_file(dir_ / "npm.log"), "install -g @vendor/tool\n");
 }
 
 TEST_F(NpmInstall, ASystemOwnedGlobalFolderInstallsIntoTheUsersOwnPrefix) {
@@ -75,7 +75,7 @@ TEST_F(NpmInstall, ASystemOwnedGlobalFolderInstallsIntoTheUsersOwnPrefix) {
   const auto r = run(standin_bin().string() + ":/usr/bin:/bin", prefix, "nobody");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("is not writable; installing into ~/.local instead."), std::string::npos) << r.out;
-  EXPECT_EQ(read_text(dir_ / "npm.log"), "install -g --prefix " + (dir_ / "home" / ".local").string() + " @vendor/tool\n");
+  EXPECT_EQ(read_file(dir_ / "npm.log"), "install -g --prefix " + (dir_ / "home" / ".local").string() + " @vendor/tool\n");
 }
 
 }  // namespace
