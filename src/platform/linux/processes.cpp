@@ -97,9 +97,22 @@ std::vector<ProcessRecord> list_processes() {
     char state = 0;
     std::uint32_t ppid = 0;
     if (!read_at(proc_fd, rel, stat) || !parse_stat(stat, state, ppid)) ppid = 0;
+    ProcessRecord r{pid, ppid, {}, {}, {}};
+    for (std::size_t start = 0;;) {
+      const auto end = cmdline.find('\0', start);
+      r.argv.push_back(lossy_utf8(std::string_view(cmdline).substr(start, end == std::string::npos ? std::string::npos : end - start)));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    std::snprintf(rel, sizeof rel, "%u/exe", pid);
+    // Unreadable for other users' processes; argv[0] then stands alone.
+    char target[PATH_MAX];
+    const ssize_t n = ::readlinkat(proc_fd, rel, target, sizeof target);
+    if (n > 0) r.exe = lossy_utf8(std::string_view(target, static_cast<std::size_t>(n)));
     for (char& c : cmdline)
       if (c == '\0') c = ' ';
-    out.push_back({pid, ppid, lossy_utf8(cmdline)});
+    r.command_line = lossy_utf8(cmdline);
+    out.push_back(std::move(r));
   }
   return out;
 }
