@@ -34,4 +34,12 @@ void request_close(std::uint32_t pid);               // polite (SIGTERM)
 void terminate_tree(std::uint32_t pid);              // forced, with descendants
 [[nodiscard]] bool process_alive(std::uint32_t pid);  // exists and is not a zombie
 
+struct FolderUser {
+  std::uint32_t pid = 0;
+  std::string program;  // the executable's path, else argv[0]
+};
+// Processes of this user, this one excepted, that hold a file open under `dir` or work in
+// it. A rename moves such a folder from under them on Linux; Windows refuses the move.
+[[nodiscard]] std::vector<FolderUser> processes_using(const fs::path& dir);
+
 }  // namespace velmora::platform
