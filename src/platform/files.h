@@ -18,6 +18,17 @@ namespace fs = std::filesystem;
 enum class FileType { Missing, File, Directory, Symlink, Other };
 [[nodiscard]] FileType file_type(const fs::path& p);
 [[nodiscard]] bool is_regular_file(const fs::path& p);  // follows links, like a probe for an executable
+// A regular file (links followed) that this user may execute: what a probe may run.
+[[nodiscard]] bool is_executable_file(const fs::path& p);
+// Identity and version of a file (links followed): a rename, a rewrite or a touch changes it.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+[[nodiscard]] std::optional<FileStamp> file_stamp(const fs::path& p);  // nullopt when missing
 // fsync a file or a folder by path; used by the atomic writer.
 [[nodiscard]] Status sync_path(const fs::path& p);
 // Creates or truncates `p` and writes all of `bytes`; with `flush_to_disk` the data reaches
