@@ -18,6 +18,8 @@ json login_reset_result_to_json(const LoginResetResult& r) {
 
 Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
   auto store = lock_recovering(ctx.profile_store);
+  auto file_lock = lock_profiles(*store);
+  if (!file_lock) return fail(file_lock.error());
   auto pos = find_profile(*store, id);
   if (!pos) return fail(AppError::profile_not_found());
   Profile profile = store->profiles[*pos];

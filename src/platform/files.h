@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/app_error.h"
@@ -52,6 +53,30 @@ struct RemoveOutcome {
 // points to), measuring on the way in the same walk. Keeps deleting past failures like
 // `rm -rf`; `removed` tells whether the whole tree went.
 [[nodiscard]] RemoveOutcome remove_tree_measured(const fs::path& p);
+
+// An exclusive advisory lock on a lock file (created when missing), held until the object
+// goes; other processes that ask for the same lock wait.
+class FileLock {
+ public:
+  FileLock() = default;
+  explicit FileLock(int fd) : fd_(fd) {}
+  FileLock(FileLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  FileLock& operator=(FileLock&& o) noexcept {
+    if (this != &o) {
+      release();
+      fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { release(); }
+  void release();
+
+ private:
+  int fd_ = -1;
+};
+[[nodiscard]] Result<FileLock> lock_file_exclusive(const fs::path& lock_path);
 
 // Renames `from` to `to`, failing (EEXIST) instead of replacing anything already at `to`.
 [[nodiscard]] Status move_no_replace(const fs::path& from, const fs::path& to);
