@@ -1,9 +1,13 @@
 #include "app/app_ctx.h"
 
+#include "store/persistence.h"
+
 namespace velmora {
 
 Preferences preferences_snapshot(AppCtx& ctx) {
   auto prefs = lock_recovering(ctx.preferences);
+  // velmoractl may have changed the file; the rename that saves it makes reading it safe.
+  refresh_preferences(ctx.preferences_path, *prefs, ctx.preferences_stamp);
   return *prefs;
 }
 

@@ -17,6 +17,8 @@ struct AppCtx {
   Guarded<Preferences> preferences;
   Guarded<ProfileStore> profile_store;
   Guarded<HistoryLog> history;
+  // preferences.json as last read or written here; only touched under the preferences lock.
+  std::optional<platform::FileStamp> preferences_stamp;
 
   AppCtx(fs::path prefs_path, Preferences prefs, ProfileStore store)
       : preferences_path(std::move(prefs_path)), preferences(std::move(prefs)), profile_store(std::move(store)) {}

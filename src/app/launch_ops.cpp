@@ -36,6 +36,8 @@ Status create_dir(const fs::path& dir) {
 // The body of launch_profile, also used by restart_profile.
 Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& id) {
   auto store = lock_recovering(ctx.profile_store);
+  auto file_lock = lock_profiles(*store);
+  if (!file_lock) return fail(file_lock.error());
   const auto index = find_profile(*store, id);
   if (!index) return fail(AppError::profile_not_found());
   const AppKind kind = store->profiles[*index].app_kind;
@@ -74,13 +76,17 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
   refresh_profile_commands(ctx, *store);
   record_history(ctx, HistoryKind::Launched, profile.name, result.wrapper_path ? "launched via wrapper .app" : "launched directly");
   result.profile = profile;
+  file_lock->release();
   store.unlock();
 
   {
-    // Same replace-and-save path as update_preferences; a failed save is not the launch's.
+    // One field changes: the rest is read again first, as velmoractl may just have saved
+    // it. A failed save is not the launch's.
     auto prefs = lock_recovering(ctx.preferences);
+    auto prefs_lock = lock_owned_file(ctx.preferences_path);
+    if (prefs_lock) refresh_preferences(ctx.preferences_path, *prefs, ctx.preferences_stamp);
     prefs->last_launched_profile_id = to_string(id);
-    (void)save_preferences(ctx.preferences_path, *prefs);
+    if (prefs_lock) (void)save_preferences(ctx.preferences_path, *prefs, ctx.preferences_stamp);
   }
   shell.refresh_tray_menu();
   return result;

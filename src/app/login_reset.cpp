@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/process_cache.h"
+#include "platform/processes.h"
 #include "store/login_backup.h"
 #include "store/persistence.h"
 
@@ -17,16 +18,22 @@ json login_reset_result_to_json(const LoginResetResult& r) {
 
 Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
   auto store = lock_recovering(ctx.profile_store);
+  auto file_lock = lock_profiles(*store);
+  if (!file_lock) return fail(file_lock.error());
   auto pos = find_profile(*store, id);
   if (!pos) return fail(AppError::profile_not_found());
   Profile profile = store->profiles[*pos];
 
-  // Processes that survive keep files open; the move below then fails and changes nothing.
   (void)stop_instances(profile);
   profile.running = false;
   store->profiles[*pos].running = false;
 
   const fs::path data_dir(profile.data_dir);
+  // A rename on Linux ignores open files: whatever still works in the folder (a process the
+  // stop did not match) would go on writing into the backup. Refuse, as Windows does.
+  if (const auto users = platform::processes_using(data_dir); !users.empty())
+    return fail(AppError::io("profile data is in use by process " + std::to_string(users.front().pid) + " (" +
+                             users.front().program + ")"));
   auto backup = move_data_to_backup(data_dir, store->roots.backups_root, profile.app_kind, profile.id);
   if (!backup) return fail(backup.error());
 

@@ -16,8 +16,11 @@ Result<Preferences> update_preferences(AppCtx& ctx, ShellPort& shell, const Pref
   Status saved;
   {
     auto prefs = lock_recovering(ctx.preferences);
+    // The whole set is replaced, so nothing needs reading first; the lock keeps another
+    // process's save from interleaving with this one.
+    auto file_lock = lock_owned_file(ctx.preferences_path);
     *prefs = next;
-    saved = save_preferences(ctx.preferences_path, *prefs);
+    saved = file_lock ? save_preferences(ctx.preferences_path, *prefs, ctx.preferences_stamp) : Status(fail(file_lock.error()));
   }
   if (before.global_shortcuts_enabled != next.global_shortcuts_enabled) shell.apply_global_shortcuts(next.global_shortcuts_enabled);
   if (before.profile_commands_enabled != next.profile_commands_enabled) apply_profile_commands_preference(ctx);

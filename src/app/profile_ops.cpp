@@ -20,6 +20,8 @@ Result<std::vector<Profile>> list_profiles(AppCtx& ctx) {
 
 Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args) {
   auto store = lock_recovering(ctx.profile_store);
+  auto file_lock = lock_profiles(*store);
+  if (!file_lock) return fail(file_lock.error());
   auto name = normalize_profile_name(args.name);
   if (!name) return fail(name.error());
   if (name_taken(*store, args.app_kind, *name, nullptr)) return fail(AppError::duplicate_name(*name));
@@ -62,6 +64,8 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
   Profile updated;
   {
     auto store = lock_recovering(ctx.profile_store);
+    auto file_lock = lock_profiles(*store);
+    if (!file_lock) return fail(file_lock.error());
     auto pos = find_profile(*store, id);
     if (!pos) return fail(AppError::profile_not_found());
     auto new_name = normalize_profile_name(name);
@@ -88,6 +92,8 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
 
 Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor color) {
   auto store = lock_recovering(ctx.profile_store);
+  auto file_lock = lock_profiles(*store);
+  if (!file_lock) return fail(file_lock.error());
   auto pos = find_profile(*store, id);
   if (!pos) return fail(AppError::profile_not_found());
   Profile& p = store->profiles[*pos];
@@ -100,6 +106,8 @@ Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor c
 Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_data) {
   {
     auto store = lock_recovering(ctx.profile_store);
+    auto file_lock = lock_profiles(*store);
+    if (!file_lock) return fail(file_lock.error());
     auto pos = find_profile(*store, id);
     if (!pos) return fail(AppError::profile_not_found());
     Profile removed = std::move(store->profiles[*pos]);
@@ -125,6 +133,8 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
 Status reorder_profiles(AppCtx& ctx, ShellPort& shell, AppKind kind, const std::vector<Uuid>& ordered_ids) {
   {
     auto store = lock_recovering(ctx.profile_store);
+    auto file_lock = lock_profiles(*store);
+    if (!file_lock) return fail(file_lock.error());
     if (auto st = reload_profiles(*store); !st) return fail(st.error());
     store->profiles = reordered(store->profiles, kind, ordered_ids);
     if (auto st = save_profiles(*store); !st) return fail(st.error());

@@ -18,6 +18,8 @@ Result<fs::path> write_profile_wrapper(const Profile& profile, const fs::path& w
 
 Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id) {
   auto store = lock_recovering(ctx.profile_store);
+  auto file_lock = lock_profiles(*store);
+  if (!file_lock) return fail(file_lock.error());
   const auto index = find_profile(*store, id);
   if (!index) return fail(AppError::profile_not_found());
   auto path = write_profile_wrapper(store->profiles[*index], store->roots.wrappers_root);
@@ -33,6 +35,8 @@ Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id) {
 
 Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppKind> kind) {
   auto store = lock_recovering(ctx.profile_store);
+  auto file_lock = lock_profiles(*store);
+  if (!file_lock) return fail(file_lock.error());
   if (auto st = reload_profiles(*store); !st) return fail(st.error());
   RegenerateResult result;
   for (std::size_t i = 0; i < store->profiles.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/profile.h"
+#include "platform/files.h"
 
 namespace velmora {
 
@@ -21,6 +22,9 @@ struct ProfileStore {
   StorageRoots roots;
   std::array<fs::path, 4> official_data_dirs;  // indexed by AppKind
   std::vector<Profile> profiles;
+  // profiles.json as last read or written by this process: another process's change shows
+  // as a different stamp.
+  std::optional<platform::FileStamp> loaded_stamp;
 };
 
 // Pure: derives roots from the two user folders (the launcher root follows the platform

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/app_error.h"
@@ -18,6 +19,17 @@ namespace fs = std::filesystem;
 enum class FileType { Missing, File, Directory, Symlink, Other };
 [[nodiscard]] FileType file_type(const fs::path& p);
 [[nodiscard]] bool is_regular_file(const fs::path& p);  // follows links, like a probe for an executable
+// A regular file (links followed) that this user may execute: what a probe may run.
+[[nodiscard]] bool is_executable_file(const fs::path& p);
+// Identity and version of a file (links followed): a rename, a rewrite or a touch changes it.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+[[nodiscard]] std::optional<FileStamp> file_stamp(const fs::path& p);  // nullopt when missing
 // fsync a file or a folder by path; used by the atomic writer.
 [[nodiscard]] Status sync_path(const fs::path& p);
 // Creates or truncates `p` and writes all of `bytes`; with `flush_to_disk` the data reaches
@@ -41,6 +53,30 @@ struct RemoveOutcome {
 // points to), measuring on the way in the same walk. Keeps deleting past failures like
 // `rm -rf`; `removed` tells whether the whole tree went.
 [[nodiscard]] RemoveOutcome remove_tree_measured(const fs::path& p);
+
+// An exclusive advisory lock on a lock file (created when missing), held until the object
+// goes; other processes that ask for the same lock wait.
+class FileLock {
+ public:
+  FileLock() = default;
+  explicit FileLock(int fd) : fd_(fd) {}
+  FileLock(FileLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  FileLock& operator=(FileLock&& o) noexcept {
+    if (this != &o) {
+      release();
+      fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { release(); }
+  void release();
+
+ private:
+  int fd_ = -1;
+};
+[[nodiscard]] Result<FileLock> lock_file_exclusive(const fs::path& lock_path);
 
 // Renames `from` to `to`, failing (EEXIST) instead of replacing anything already at `to`.
 [[nodiscard]] Status move_no_replace(const fs::path& from, const fs::path& to);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/app_error.h"
@@ -14,9 +15,17 @@ namespace velmora::platform {
 namespace fs = std::filesystem;
 
 struct ProcessRecord {
+  // Listings and fixtures name the first three; only the Linux listing adds the rest.
+  ProcessRecord() = default;
+  ProcessRecord(std::uint32_t id, std::uint32_t parent, std::string line, std::vector<std::string> args = {}, std::string exe_path = {})
+      : pid(id), parent_pid(parent), command_line(std::move(line)), argv(std::move(args)), exe(std::move(exe_path)) {}
   std::uint32_t pid = 0;
   std::uint32_t parent_pid = 0;
   std::string command_line;
+  // Linux only: the argument vector and the executable's path (empty when unreadable),
+  // so that matching can tell the program from the files it was given.
+  std::vector<std::string> argv;
+  std::string exe;
   friend bool operator==(const ProcessRecord&, const ProcessRecord&) = default;
 };
 // Every process with pid, parent and command line (empty listing on failure).
@@ -24,5 +33,13 @@ struct ProcessRecord {
 void request_close(std::uint32_t pid);               // polite (SIGTERM)
 void terminate_tree(std::uint32_t pid);              // forced, with descendants
 [[nodiscard]] bool process_alive(std::uint32_t pid);  // exists and is not a zombie
+
+struct FolderUser {
+  std::uint32_t pid = 0;
+  std::string program;  // the executable's path, else argv[0]
+};
+// Processes of this user, this one excepted, that hold a file open under `dir` or work in
+// it. A rename moves such a folder from under them on Linux; Windows refuses the move.
+[[nodiscard]] std::vector<FolderUser> processes_using(const fs::path& dir);
 
 }  // namespace velmora::platform

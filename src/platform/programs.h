@@ -1,5 +1,6 @@
 #pragma once
 // Starting programs: captured runs, detached starts, the PATH search and terminal windows.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,9 +21,13 @@ struct CaptureResult {
   int exit_code = -1;       // exit status, or 128+signal
   std::string out;          // raw bytes of standard output
   std::string err;          // raw bytes of standard error (only when asked)
+  bool timed_out = false;   // ended by the time limit (exit_code is then 128+SIGKILL)
 };
-// Runs and waits; stdin empty; stdout captured; stderr captured or discarded.
-[[nodiscard]] CaptureResult run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr = false);
+// Runs and waits; stdin empty; stdout captured; stderr captured or discarded. With a time
+// limit, a program that has not finished (or whose children still hold its output) when it
+// runs out is ended with its children.
+[[nodiscard]] CaptureResult run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr = false,
+                                        std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 using EnvVars = std::vector<std::pair<std::string, std::string>>;
 // Starts detached (own session, streams to /dev/null), never waited for.

@@ -21,10 +21,9 @@ std::vector<std::string> candidate_paths(std::string_view data_dir) {
   return out;
 }
 
-// The signature is looked for outside the profile's own paths: on Linux the kind folder
-// ("claude", "codex") is part of every profile path, so a process that merely names the
-// profile folder (an editor, `du`) would otherwise pass for the application.
-bool carries_signature(std::string_view command_line, const std::string& signature, const std::vector<std::string>& candidates) {
+// Windows listings carry only a command line: the signature is looked for outside the
+// profile's own paths there, as before.
+bool line_carries_signature(std::string_view command_line, const std::string& signature, const std::vector<std::string>& candidates) {
   std::string rest(command_line);
   for (const auto& c : candidates) {
     if (c.empty()) continue;
@@ -33,6 +32,41 @@ bool carries_signature(std::string_view command_line, const std::string& signatu
   // Lower-casing ASCII is enough: no non-ASCII character lower-cases into the ASCII
   // letters of "claude" or "codex".
   return ascii_lower(rest).find(signature) != std::string::npos;
+}
+
+bool inside_profile(std::string_view path, const std::vector<std::string>& candidates) {
+  for (const auto& c : candidates) {
+    if (c.empty() || !path.starts_with(c)) continue;
+    if (path.size() == c.size() || path[c.size()] == '/' || c.back() == '/') return true;
+  }
+  return false;
+}
+
+bool names_signature(std::string_view program, const std::string& signature, const std::vector<std::string>& candidates) {
+  if (program.empty() || inside_profile(program, candidates)) return false;
+  return ascii_lower(program).find(signature) != std::string::npos;
+}
+
+std::string_view file_name_of(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The runtimes that run an application given as their first argument.
+bool is_app_runtime(std::string_view program) { return file_name_of(program).starts_with("electron"); }
+
+// Only the program names the application: its path (argv[0] or the executable), or, under
+// a runtime, the application path it was given. Other arguments are files the process
+// works on: an editor or pager on a file inside a profile must never pass for the app.
+bool carries_signature(const ProcessRecord& r, const std::string& signature, const std::vector<std::string>& candidates) {
+  if (r.argv.empty() && r.exe.empty()) return line_carries_signature(r.command_line, signature, candidates);
+  std::string_view argv0 = r.argv.empty() ? std::string_view() : std::string_view(r.argv.front());
+  // Chromium helpers rewrite their title into one string; their switches follow " --".
+  if (r.argv.size() == 1) argv0 = argv0.substr(0, argv0.find(" --"));
+  if (names_signature(r.exe, signature, candidates) || names_signature(argv0, signature, candidates)) return true;
+  if (r.argv.size() < 2 || !(is_app_runtime(argv0) || is_app_runtime(r.exe))) return false;
+  const std::string& app = r.argv[1];
+  return app.starts_with('/') && names_signature(app, signature, candidates);
 }
 
 }  // namespace
@@ -85,7 +119,7 @@ std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessReco
   std::vector<const ProcessRecord*> app_records;
   std::unordered_set<std::uint32_t> owned;
   for (const auto& r : listing) {
-    if (!carries_signature(r.command_line, *signature, candidates)) continue;
+    if (!carries_signature(r, *signature, candidates)) continue;
     app_records.push_back(&r);
     for (const auto& c : candidates)
       if (r.command_line.find(c) != std::string::npos) {

@@ -1,6 +1,9 @@
 #include "store/persistence.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -8,6 +11,7 @@
 #include <system_error>
 
 #include "base/utf8.h"
+#include "platform/env.h"
 #include "platform/files.h"
 
 namespace velmora {
@@ -33,6 +37,22 @@ Result<std::vector<Profile>> parse_profiles(const std::string& bytes) {
     profiles.push_back(std::move(*p));
   }
   return profiles;
+}
+
+std::string temp_suffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t bits = 0;
+  if (!platform::secure_random(&bits, sizeof bits)) bits = 0;
+  bits ^= counter.fetch_add(1) + 1;  // distinct within this process even without randomness
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+  return text;
+}
+
+fs::path lock_path_of(const fs::path& file) {
+  fs::path p = file;
+  p += ".lock";
+  return p;
 }
 
 }  // namespace
@@ -72,13 +92,22 @@ Status write_json_atomically(const fs::path& target, const json& value) {
   } catch (const json::exception& e) {
     return fail(AppError::serialization(json_error_text(e)));
   }
+  // Unique per writer: two processes saving at once must not write into one temp file.
   fs::path temp = target;
-  temp.replace_extension("json.tmp");
+  temp += "." + temp_suffix() + ".tmp";
   // Flushed before the rename, and the folder after it: otherwise a power cut soon after
   // a save can leave an empty or missing file where the previous, complete one used to be.
-  if (auto st = platform::write_file(temp, bytes, true); !st) return st;
+  if (auto st = platform::write_file(temp, bytes, true); !st) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return st;
+  }
   fs::rename(temp, target, ec);
-  if (ec) return fail(AppError::io_code(ec));
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return fail(AppError::io_code(ec));
+  }
   if (auto st = platform::sync_path(parent.empty() ? fs::path(".") : parent); !st) return st;
   return {};
 }
@@ -97,11 +126,48 @@ Status save_profiles(const ProfileStore& store) {
   return write_json_atomically(store.roots.profiles_config, list);
 }
 
+Status save_profiles(ProfileStore& store) {
+  if (auto st = save_profiles(std::as_const(store)); !st) return st;
+  store.loaded_stamp = platform::file_stamp(store.roots.profiles_config);
+  return {};
+}
+
 Status reload_profiles(ProfileStore& store) {
+  // Stamped before reading: a change made meanwhile shows as a difference next time.
+  const auto stamp = platform::file_stamp(store.roots.profiles_config);
   auto loaded = load_profiles(store.roots.profiles_config);
   if (!loaded) return fail(loaded.error());
   store.profiles = std::move(*loaded);
+  store.loaded_stamp = stamp;
   return {};
+}
+
+Result<platform::FileLock> lock_owned_file(const fs::path& file) { return platform::lock_file_exclusive(lock_path_of(file)); }
+
+Result<platform::FileLock> lock_profiles(ProfileStore& store) {
+  auto lock = lock_owned_file(store.roots.profiles_config);
+  if (!lock) return fail(lock.error());
+  const fs::path& file = store.roots.profiles_config;
+  // Only a file (or its absence) can hold another writer's change; something else in its
+  // place keeps this list, and the save reports why it cannot be written.
+  const bool readable_kind = platform::is_regular_file(file) || platform::file_type(file) == platform::FileType::Missing;
+  if (readable_kind && platform::file_stamp(file) != store.loaded_stamp) {
+    if (auto st = reload_profiles(store); !st) return fail(st.error());
+  }
+  return lock;
+}
+
+void refresh_preferences(const fs::path& file, Preferences& prefs, std::optional<platform::FileStamp>& stamp) {
+  const auto now = platform::file_stamp(file);
+  if (now == stamp) return;
+  stamp = now;
+  if (!now) return;  // removed by hand: what this process holds stays, and is saved next time
+  auto bytes = read_file_bytes(file);
+  if (!bytes) return;
+  try {
+    if (auto parsed = preferences_from_json(json::parse(*bytes))) prefs = *parsed;
+  } catch (const json::exception&) {
+  }
 }
 
 void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, const fs::path& new_root) {
@@ -186,6 +252,12 @@ Preferences load_preferences(const fs::path& file) {
 
 Status save_preferences(const fs::path& file, const Preferences& p) { return write_json_atomically(file, preferences_to_json(p)); }
 
+Status save_preferences(const fs::path& file, const Preferences& p, std::optional<platform::FileStamp>& stamp) {
+  if (auto st = save_preferences(file, p); !st) return st;
+  stamp = platform::file_stamp(file);
+  return {};
+}
+
 Status initialize_store(ProfileStore& store) {
   for (const fs::path* root : {&store.roots.app_support_root, &store.roots.profiles_root, &store.roots.backups_root,
                                &store.roots.wrappers_root}) {
@@ -193,10 +265,7 @@ Status initialize_store(ProfileStore& store) {
     fs::create_directories(*root, ec);
     if (ec) return fail(AppError::io_code(ec));
   }
-  auto loaded = load_profiles(store.roots.profiles_config);
-  if (!loaded) return fail(loaded.error());
-  store.profiles = std::move(*loaded);
-  return {};
+  return reload_profiles(store);
 }
 
 }  // namespace velmora

@@ -123,10 +123,15 @@ TEST(StorePersistence, ReloadOfDamagedFileKeepsMemoryAndFile) {
 TEST(StorePersistence, AtomicWriteReplacesTargetAndReportsFailures) {
   TempHome t;
   const fs::path target = t.root() / "a" / "b" / "preferences.json";
-  write_file(target.parent_path() / "preferences.json.tmp", "left over from a failed save");
+  // Each writer has its own temp file: another one's (it may be writing right now) is
+  // never touched, and none of ours is left behind.
+  write_file(target.parent_path() / "preferences.json.tmp", "another writer's");
   ASSERT_TRUE(write_json_atomically(target, json{{"k", "v"}}));
   EXPECT_EQ(read_file(target), "{\n  \"k\": \"v\"\n}");
-  EXPECT_FALSE(fs::exists(target.parent_path() / "preferences.json.tmp"));
+  EXPECT_EQ(read_file(target.parent_path() / "preferences.json.tmp"), "another writer's");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(target.parent_path())) ++entries;
+  EXPECT_EQ(entries, 2U);
 
   ASSERT_TRUE(write_json_atomically(target, json::array()));
   EXPECT_EQ(read_file(target), "[]");
@@ -137,13 +142,14 @@ TEST(StorePersistence, AtomicWriteReplacesTargetAndReportsFailures) {
   EXPECT_EQ(bad.error().kind(), AppError::Kind::Serialization);
   EXPECT_EQ(read_file(target), "[]");
 
-  // The rename cannot replace a non-empty folder: an io error, the temporary file stays.
+  // The rename cannot replace a non-empty folder: an io error, and the writer removes its
+  // temporary file (unique names would otherwise pile up).
   const fs::path blocked = t.root() / "blocked.json";
   write_file(blocked / "inside", "x");
   auto st = write_json_atomically(blocked, json::array());
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().kind(), AppError::Kind::Io);
-  EXPECT_EQ(read_file(t.root() / "blocked.json.tmp"), "[]");
+  for (const auto& e : fs::directory_iterator(t.root())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
   EXPECT_EQ(read_file(blocked / "inside"), "x");
 
   // A parent that is a file cannot be created.

@@ -1,7 +1,9 @@
 // Handing things to the desktop: launchers, file-manager reveals and web addresses (GIO).
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +33,42 @@ struct GFreeDeleter {
 };
 using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
+// Starts what `app` describes with /dev/null as its standard streams: a started program
+// must never hold our caller's output open (`out=$(velmoractl launch_profile ...)` would
+// wait for the program's whole life).
+bool launch_quietly(GAppInfo* app, const std::string* uri, GError** error) {
+  if (!G_IS_DESKTOP_APP_INFO(app)) {
+    GList* uris = uri ? g_list_append(nullptr, const_cast<char*>(uri->c_str())) : nullptr;
+    const gboolean ok = g_app_info_launch_uris(app, uris, nullptr, error);
+    g_list_free(uris);
+    return ok;
+  }
+  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd < 0) {
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, "cannot open /dev/null");
+    return false;
+  }
+  GList* uris = uri ? g_list_append(nullptr, const_cast<char*>(uri->c_str())) : nullptr;
+  const gboolean ok = g_desktop_app_info_launch_uris_as_manager_with_fds(G_DESKTOP_APP_INFO(app), uris, nullptr, G_SPAWN_SEARCH_PATH,
+                                                                         nullptr, nullptr, nullptr, nullptr, null_fd, null_fd, null_fd,
+                                                                         error);
+  g_list_free(uris);
+  ::close(null_fd);
+  return ok;
+}
+
+// The desktop's handler for `uri`, started quietly; GIO's own default launch (portals,
+// handlers that are not desktop entries) when there is no such entry.
+void open_uri_quietly(const std::string& uri, GAppInfo* handler) {
+  GError* raw = nullptr;
+  if (handler && G_IS_DESKTOP_APP_INFO(handler)) {
+    (void)launch_quietly(handler, &uri, &raw);
+  } else {
+    (void)g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw);
+  }
+  GErrorPtr err(raw);
+}
+
 std::string uri_of(const fs::path& p) {
   GPtr<GFile> file(g_file_new_for_path(p.c_str()));
   GCharPtr uri(g_file_get_uri(file.get()));
@@ -41,9 +79,9 @@ std::string uri_of(const fs::path& p) {
 void open_folder(const fs::path& dir) {
   const std::string uri = uri_of(dir);
   if (uri.empty()) return;
-  GError* raw = nullptr;
-  (void)g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw);
-  GErrorPtr err(raw);
+  GPtr<GFile> file(g_file_new_for_path(dir.c_str()));
+  GPtr<GAppInfo> handler(g_file_query_default_handler(file.get(), nullptr, nullptr));
+  open_uri_quietly(uri, handler.get());
 }
 
 // Asks the file manager to show the item selected in its folder.
@@ -107,7 +145,7 @@ Status open_launcher(const fs::path& path) {
   if (!info) return fail(AppError::io("cannot open launcher " + path.string() + ": not a usable desktop entry"));
   if (g_desktop_app_info_get_boolean(info.get(), "Terminal")) return open_in_terminal_entry(info.get());
   GError* raw = nullptr;
-  const gboolean ok = g_app_info_launch(G_APP_INFO(info.get()), nullptr, nullptr, &raw);
+  const gboolean ok = launch_quietly(G_APP_INFO(info.get()), nullptr, &raw);
   GErrorPtr err(raw);
   if (!ok) return fail(AppError::io(err ? err->message : "launcher could not be started"));
   return {};
@@ -147,10 +185,11 @@ bool is_web_address(std::string_view url) {
 
 Status open_url(const std::string& url) {
   if (!is_web_address(url)) return fail(AppError::message("refusing to open non-web address: " + url));
-  GError* raw = nullptr;
   // The address reaches the browser as one argument; no shell sees it.
-  (void)g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw);
-  GErrorPtr err(raw);
+  std::string scheme = url.substr(0, url.find(':'));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  GPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
+  open_uri_quietly(url, handler.get());
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,9 +98,22 @@ std::vector<ProcessRecord> list_processes() {
     char state = 0;
     std::uint32_t ppid = 0;
     if (!read_at(proc_fd, rel, stat) || !parse_stat(stat, state, ppid)) ppid = 0;
+    ProcessRecord r{pid, ppid, {}, {}, {}};
+    for (std::size_t start = 0;;) {
+      const auto end = cmdline.find('\0', start);
+      r.argv.push_back(lossy_utf8(std::string_view(cmdline).substr(start, end == std::string::npos ? std::string::npos : end - start)));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    std::snprintf(rel, sizeof rel, "%u/exe", pid);
+    // Unreadable for other users' processes; argv[0] then stands alone.
+    char target[PATH_MAX];
+    const ssize_t n = ::readlinkat(proc_fd, rel, target, sizeof target);
+    if (n > 0) r.exe = lossy_utf8(std::string_view(target, static_cast<std::size_t>(n)));
     for (char& c : cmdline)
       if (c == '\0') c = ' ';
-    out.push_back({pid, ppid, lossy_utf8(cmdline)});
+    r.command_line = lossy_utf8(cmdline);
+    out.push_back(std::move(r));
   }
   return out;
 }
@@ -152,6 +166,70 @@ bool process_alive(std::uint32_t pid) {
   std::uint32_t ppid = 0;
   if (!parse_stat(stat, state, ppid)) return false;
   return state != 'Z' && state != 'X' && state != 'x';
+}
+
+namespace {
+
+std::string link_target(int dir_fd, const char* rel) {
+  char target[PATH_MAX];
+  const ssize_t n = ::readlinkat(dir_fd, rel, target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool under(std::string_view path, std::string_view dir) {
+  return path.starts_with(dir) && (path.size() == dir.size() || path[dir.size()] == '/' || dir == "/");
+}
+
+}  // namespace
+
+std::vector<FolderUser> processes_using(const fs::path& dir) {
+  std::vector<FolderUser> out;
+  std::error_code ec;
+  // /proc shows resolved paths; compare against the folder's resolved form.
+  const std::string folder = fs::weakly_canonical(fs::absolute(dir, ec), ec).string();
+  if (ec || folder.empty()) return out;
+  ProcDir proc;
+  if (proc.dir == nullptr) return out;
+  const int proc_fd = ::dirfd(proc.dir);
+  const uid_t me = ::getuid();
+  const auto self = static_cast<std::uint32_t>(::getpid());
+  char rel[64];
+  while (dirent* e = ::readdir(proc.dir)) {
+    std::uint32_t pid = 0;
+    if (!parse_pid(e->d_name, pid) || pid == self) continue;
+    struct stat st {};
+    if (::fstatat(proc_fd, e->d_name, &st, 0) != 0 || st.st_uid != me) continue;
+    std::snprintf(rel, sizeof rel, "%u/cwd", pid);
+    bool uses = under(link_target(proc_fd, rel), folder);
+    if (!uses) {
+      std::snprintf(rel, sizeof rel, "%u/fd", pid);
+      const int fd_dir = ::openat(proc_fd, rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd_dir >= 0) {
+        if (DIR* fds = ::fdopendir(fd_dir)) {
+          while (dirent* f = ::readdir(fds)) {
+            if (f->d_name[0] == '.') continue;
+            if (under(link_target(fd_dir, f->d_name), folder)) {
+              uses = true;
+              break;
+            }
+          }
+          ::closedir(fds);
+        } else {
+          ::close(fd_dir);
+        }
+      }
+    }
+    if (!uses) continue;
+    std::snprintf(rel, sizeof rel, "%u/exe", pid);
+    std::string program = link_target(proc_fd, rel);
+    if (program.empty()) {
+      std::snprintf(rel, sizeof rel, "%u/cmdline", pid);
+      std::string cmdline;
+      if (read_at(proc_fd, rel, cmdline)) program = cmdline.substr(0, cmdline.find('\0'));
+    }
+    out.push_back({pid, lossy_utf8(program)});
+  }
+  return out;
 }
 
 }  // namespace velmora::platform

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -20,6 +21,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/launchers.h"
+#include "platform/processes.h"
 #include "platform/programs.h"
 
 extern char** environ;
@@ -128,7 +130,8 @@ void drain(int fd, std::string& sink, bool& open) {
 
 }  // namespace
 
-CaptureResult run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr) {
+CaptureResult run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr,
+                          std::optional<std::chrono::milliseconds> limit) {
   CaptureResult r;
   int out[2] = {-1, -1}, err[2] = {-1, -1};
   if (::pipe2(out, O_CLOEXEC) != 0 || (capture_stderr && ::pipe2(err, O_CLOEXEC) != 0)) {
@@ -148,6 +151,13 @@ CaptureResult run_capture(const fs::path& program, const std::vector<std::string
     posix_spawn_file_actions_addopen(&fa.fa, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&fa.fa, 3);
   SpawnAttr attr;
+  if (limit) {
+    // Its own process group, so that the children it leaves behind can be ended with it.
+    short flags = 0;
+    posix_spawnattr_getflags(&attr.attr, &flags);
+    posix_spawnattr_setflags(&attr.attr, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+    posix_spawnattr_setpgroup(&attr.attr, 0);
+  }
   auto argv = make_argv(program, args);
 
   pid_t pid = -1;
@@ -164,15 +174,31 @@ CaptureResult run_capture(const fs::path& program, const std::vector<std::string
   ::fcntl(out_r.get(), F_SETFL, O_NONBLOCK);
   if (capture_stderr) ::fcntl(err_r.get(), F_SETFL, O_NONBLOCK);
   bool out_open = true, err_open = capture_stderr;
+  const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
   while (out_open || err_open) {
     pollfd fds[2];
     nfds_t n = 0;
     if (out_open) fds[n++] = {out_r.get(), POLLIN, 0};
     if (err_open) fds[n++] = {err_r.get(), POLLIN, 0};
-    if (::poll(fds, n, -1) < 0) {
+    int wait_ms = -1;
+    if (limit) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0) {
+        // Descendants first, while the parent links still lead to them; then the group,
+        // which also holds children whose parent has already exited.
+        terminate_tree(static_cast<std::uint32_t>(pid));
+        ::kill(-pid, SIGKILL);
+        r.timed_out = true;
+        break;
+      }
+      wait_ms = static_cast<int>(std::min<long long>(left, 1000));
+    }
+    const int ready = ::poll(fds, n, wait_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    if (ready == 0) continue;
     for (nfds_t i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == out_r.get())
@@ -301,7 +327,7 @@ bool folder_on_path(const fs::path& dir) {
 std::optional<fs::path> cli_fallback_probe(const fs::path& home, const std::string& command) {
   // npm's two usual per-user prefixes when PATH does not carry them.
   for (const fs::path& p : {home / ".local" / "bin" / command, home / ".npm-global" / "bin" / command})
-    if (platform::is_regular_file(p)) return p;
+    if (executable_file(p)) return p;
   return std::nullopt;
 }
 
