@@ -3,9 +3,9 @@ import { detectInitialLang, LOCALES, lookup, t } from './i18n';
 import { en, ja, zh } from './locales';
 
 describe('translation tables', () => {
-  it('have the same 113 keys in the same order', () => {
+  it('have the same 117 keys in the same order', () => {
     const keys = Object.keys(en);
-    expect(keys).toHaveLength(113);
+    expect(keys).toHaveLength(117);
     expect(Object.keys(zh)).toEqual(keys);
     expect(Object.keys(ja)).toEqual(keys);
     for (const table of [en, zh, ja]) {

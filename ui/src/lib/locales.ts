@@ -118,6 +118,10 @@ export const en = {
   updateRestart: 'Restart to apply',
   updateError: 'Update check failed',
   later: 'Later',
+  creating: 'Creating…',
+  copied: 'Copied',
+  reorderMoved: 'Moved {name} to position {position} of {count}',
+  reorderKeysHint: 'Alt+↑ / Alt+↓ moves the row',
 } as const;
 
 export type TKey = keyof typeof en;
@@ -240,6 +244,10 @@ export const zh: LocaleTable = {
   updateRestart: '重启以应用更新',
   updateError: '检查更新失败',
   later: '稍后',
+  creating: '正在创建…',
+  copied: '已复制',
+  reorderMoved: '已将 {name} 移到第 {position} 位，共 {count} 个',
+  reorderKeysHint: 'Alt+↑ / Alt+↓ 移动此行',
 };
 
 export const ja: LocaleTable = {
@@ -360,4 +368,8 @@ export const ja: LocaleTable = {
   updateRestart: '再起動して適用',
   updateError: 'アップデートの確認に失敗しました',
   later: '後で',
+  creating: '作成中…',
+  copied: 'コピーしました',
+  reorderMoved: '{name} を {count} 件中 {position} 番目に移動しました',
+  reorderKeysHint: 'Alt+↑ / Alt+↓ で行を移動',
 };

@@ -63,6 +63,11 @@ export interface Preferences {
   autoPurgeCacheOnStop: boolean;
 }
 
+export interface ImportProgress {
+  copied: number;
+  total: number;
+}
+
 export interface CreateProfileArgs {
   appKind: string;
   name: string;
