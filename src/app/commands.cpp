@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/catalog_ops.h"
+#include "app/import_progress.h"
 #include "app/launch_ops.h"
 #include "app/login_backups.h"
 #include "app/login_reset.h"
@@ -95,9 +96,10 @@ Result<json> install_cli(CommandCall& c) {
 Result<json> create_profile(CommandCall& c) {
   return with([&](CreateProfileArgs args) -> Result<json> {
     if (args.import_default_data) c.shell.emit_event("profile-import-busy", true);
+    ImportProgressEvents progress(c.shell);
     Result<Profile> created = fail(AppError::message(""));
     try {
-      created = velmora::create_profile(c.ctx, args);
+      created = velmora::create_profile(c.ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
     } catch (const std::exception& e) {
       created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
     } catch (...) {

@@ -18,7 +18,7 @@ Result<std::vector<Profile>> list_profiles(AppCtx& ctx) {
   return store->profiles;
 }
 
-Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args) {
+Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args, const std::function<void(std::uint64_t, std::uint64_t)>& import_progress) {
   auto store = lock_recovering(ctx.profile_store);
   auto file_lock = lock_profiles(*store);
   if (!file_lock) return fail(file_lock.error());
@@ -39,7 +39,7 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args) {
   if (args.import_default_data) {
     const fs::path& official = store->official_data_dirs[index_of(args.app_kind)];
     if (fs::exists(fs::status(official, ec))) {
-      if (auto st = copy_default_data(official, data_dir); !st) return fail(st.error());
+      if (auto st = copy_default_data(official, data_dir, import_progress); !st) return fail(st.error());
     }
   }
 

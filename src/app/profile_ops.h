@@ -1,5 +1,7 @@
 #pragma once
 // The profile operations: each takes the locks it needs through the context.
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/app_ctx.h"
@@ -16,8 +18,10 @@ struct CreateProfileArgs {
 };
 
 [[nodiscard]] Result<std::vector<Profile>> list_profiles(AppCtx& ctx);  // running flags filled
-// The store part of create; the command wraps it with the busy events.
-[[nodiscard]] Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args);
+// The store part of create; the command wraps it with the busy and progress events.
+// `import_progress` hears (copied, total) bytes while the official data is copied.
+[[nodiscard]] Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
+                                             const std::function<void(std::uint64_t, std::uint64_t)>& import_progress = {});
 [[nodiscard]] Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, std::string_view name);
 [[nodiscard]] Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor color);
 [[nodiscard]] Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_data);

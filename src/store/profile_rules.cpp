@@ -1,7 +1,10 @@
 #include "store/profile_rules.h"
 
 #include <array>
+#include <cerrno>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "base/utf8.h"
 
@@ -29,7 +32,53 @@ bool in_folded(const std::array<std::string_view, N>& list, std::string_view nam
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
-Status copy_tree(const fs::path& source_root, const fs::path& rel_dir, const fs::path& target_root) {
+// Large enough to keep the copy fast, small enough that a file of gigabytes reports often.
+constexpr std::size_t kCopyChunk = 1 << 20;
+
+// Streams keep no error code; errno holds the cause where the C library set one.
+Status stream_failure() { return fail(AppError::io_code(std::error_code(errno != 0 ? errno : EIO, std::generic_category()))); }
+
+// The running count of an import; reports go out as the bytes arrive.
+struct CopyCounter {
+  const CopyProgress* progress = nullptr;
+  std::uint64_t copied = 0;
+  std::uint64_t total = 0;
+  void add(std::uint64_t n) {
+    copied += n;
+    // A file that grew since it was measured must not report more than all.
+    if (copied > total) total = copied;
+    if (progress && *progress) (*progress)(copied, total);
+  }
+};
+
+// Byte by byte in chunks (rather than one copy_file call), so that progress is reported
+// inside large files too. The source's permissions are kept, as copy_file would.
+Status copy_file_counted(const fs::path& from, const fs::path& to, fs::perms perms, CopyCounter& counter) {
+  errno = 0;
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return stream_failure();
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!out) return stream_failure();
+  std::vector<char> buffer(kCopyChunk);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const auto n = in.gcount();
+    if (n <= 0) break;
+    if (!out.write(buffer.data(), n)) return stream_failure();
+    counter.add(static_cast<std::uint64_t>(n));
+  }
+  if (in.bad()) return stream_failure();
+  out.close();
+  if (!out) return stream_failure();
+  std::error_code ec;
+  fs::permissions(to, perms, ec);
+  if (ec) return fail(AppError::io_code(ec));
+  return {};
+}
+
+// Walks what an import takes: no skipped names, no links, directories and regular files.
+template <typename Visit>
+Status walk_import(const fs::path& source_root, const fs::path& rel_dir, const Visit& visit) {
   std::error_code ec;
   fs::directory_iterator it(source_root / rel_dir, ec);
   if (ec) return fail(AppError::io_code(ec));
@@ -41,21 +90,31 @@ Status copy_tree(const fs::path& source_root, const fs::path& rel_dir, const fs:
     if (ec) return fail(AppError::io_code(ec));
     // Links are neither copied nor followed: they may point anywhere, even back up the tree.
     if (fs::is_symlink(status)) continue;
-    const fs::path target = target_root / rel;
     if (fs::is_directory(status)) {
-      fs::create_directories(target, ec);
-      if (ec) return fail(AppError::io_code(ec));
-      if (auto st = copy_tree(source_root, rel, target_root); !st) return st;
+      if (auto st = visit(*it, rel, status); !st) return st;
+      if (auto st = walk_import(source_root, rel, visit); !st) return st;
     } else if (fs::is_regular_file(status)) {
-      fs::create_directories(target.parent_path(), ec);
-      if (ec) return fail(AppError::io_code(ec));
-      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
-      if (ec) return fail(AppError::io_code(ec));
+      if (auto st = visit(*it, rel, status); !st) return st;
     }
     // Sockets, pipes and devices hold no data to copy (reading a pipe would block).
   }
   if (ec) return fail(AppError::io_code(ec));
   return {};
+}
+
+Status copy_tree(const fs::path& source_root, const fs::path& target_root, CopyCounter& counter) {
+  return walk_import(source_root, fs::path(), [&](const fs::directory_entry& entry, const fs::path& rel, fs::file_status status) -> Status {
+    std::error_code ec;
+    const fs::path target = target_root / rel;
+    if (fs::is_directory(status)) {
+      fs::create_directories(target, ec);
+      if (ec) return fail(AppError::io_code(ec));
+      return {};
+    }
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fail(AppError::io_code(ec));
+    return copy_file_counted(entry.path(), target, status.permissions(), counter);
+  });
 }
 
 }  // namespace
@@ -98,7 +157,34 @@ bool import_skips(const fs::path& relative) {
   return false;
 }
 
-Status copy_default_data(const fs::path& source, const fs::path& target) { return copy_tree(source, fs::path(), target); }
+Result<std::uint64_t> import_size(const fs::path& source) {
+  std::uint64_t total = 0;
+  auto st = walk_import(source, fs::path(), [&](const fs::directory_entry& entry, const fs::path&, fs::file_status status) -> Status {
+    if (!fs::is_regular_file(status)) return {};
+    std::error_code ec;
+    const auto size = entry.file_size(ec);
+    // A file that vanished meanwhile counts nothing; the copy will say what went wrong.
+    if (!ec) total += size;
+    return {};
+  });
+  if (!st) return fail(st.error());
+  return total;
+}
+
+Status copy_default_data(const fs::path& source, const fs::path& target, const CopyProgress& progress) {
+  CopyCounter counter;
+  if (progress) {
+    auto total = import_size(source);
+    if (!total) return fail(total.error());
+    counter.progress = &progress;
+    counter.total = *total;
+    progress(0, counter.total);
+  }
+  if (auto st = copy_tree(source, target, counter); !st) return st;
+  // Files that shrank since they were measured: the end is still reported as complete.
+  if (progress && counter.copied != counter.total) progress(counter.total, counter.total);
+  return {};
+}
 
 std::vector<Profile> reordered(const std::vector<Profile>& profiles, AppKind kind, const std::vector<Uuid>& ordered_ids) {
   std::vector<Profile> out;

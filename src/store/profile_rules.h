@@ -1,6 +1,8 @@
 #pragma once
 // The rules of the profile list that need no context: names, import, order, launcher
 // removal. The operations in app/ apply them under the store lock.
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/storage.h"
@@ -14,9 +16,14 @@ namespace velmora {
 
 // Import skip rules, exposed for tests.
 [[nodiscard]] bool import_skips(const fs::path& relative);
+// Bytes copied so far against the total the import will copy.
+using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
+// The size of the regular files an import of `source` copies (same skip rules).
+[[nodiscard]] Result<std::uint64_t> import_size(const fs::path& source);
 // Copies the official data folder into a new profile's folder, skipping caches, locks and
-// links; sockets, pipes and devices are left out.
-[[nodiscard]] Status copy_default_data(const fs::path& source, const fs::path& target);
+// links; sockets, pipes and devices are left out. With `progress`, the total is measured
+// first and reported as (0, total); then after every chunk copied, and (total, total) last.
+[[nodiscard]] Status copy_default_data(const fs::path& source, const fs::path& target, const CopyProgress& progress = {});
 
 // Pure ordering rule of reorder_profiles: the given ids first (of `kind` only), the rest of
 // `kind` after them, other kinds last, each in their previous order.

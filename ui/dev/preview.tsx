@@ -1,5 +1,6 @@
 // Development-only page: the real App over the fake bridge, with a scenario chosen by the
-// address (?lang=ja&theme=dark&kind=codex&profiles=0&dialog=settings&toast=success).
+// address (?lang=ja&theme=dark&kind=codex&profiles=0&dialog=settings&toast=success;
+// dialog=import shows a create that copies data, with its progress).
 // It is built by vite.preview.config.ts into a temporary folder, never into ui/dist.
 import { createRoot } from 'react-dom/client';
 import { App } from '../src/app/App';
@@ -68,6 +69,8 @@ const bridge = new FakeBridge()
   .on('list_history', history)
   .on('launch_profile', (a) => ({ info: { kind, appPath: '/opt/Claude/claude', version: null }, wrapperPath: '/w.desktop', profile: profiles.find((p) => p.id === a.id)!, alreadyRunning: false }))
   .fail('restart_profile', 'could not locate Claude Desktop on this system. install the official app, or open it once so macOS LaunchServices indexes it.')
+  // The import scenario never finishes: its dialog stays with the progress shown.
+  .on('create_profile', () => new Promise<never>(() => undefined))
   .on('plugin:updater|check', dialog === 'update' ? { version: '1.2.0', currentVersion: '1.1.5', body: 'Fixes\n- Faster start-up\n- Tray menu shows recent profiles first', date: null } : null);
 
 const root = document.getElementById('root');
@@ -86,7 +89,21 @@ const waitReady = setInterval(() => {
     const L = (k: Parameters<typeof T.t>[0]) => T.t(k, lang);
     const sw = [...document.querySelectorAll<HTMLButtonElement>('.switch-btn')].find((b) => b.title === { claude: 'Claude Desktop', 'claude-cli': 'Claude Code (CLI)', codex: 'Codex', 'codex-cli': 'Codex CLI' }[kind]);
     sw?.click();
-    if (dialog === 'create') byLabel(L('newProfile'))?.click();
+    if (dialog === 'create' || dialog === 'import') byLabel(L('newProfile'))?.click();
+    if (dialog === 'import') {
+      await new Promise((res) => setTimeout(res, 50));
+      const input = document.querySelector<HTMLInputElement>('.dialog .text-input');
+      if (input) {
+        // React listens for the native setter's input event.
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set?.call(input, 'Imported');
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+      document.querySelector<HTMLInputElement>('.dialog input[type="checkbox"]')?.click();
+      await new Promise((res) => setTimeout(res, 50));
+      document.querySelector<HTMLButtonElement>('.dialog button[type="submit"]')?.click();
+      await new Promise((res) => setTimeout(res, 50));
+      bridge.emit('profile-import-progress', { copied: 83 * 1048576, total: 200 * 1048576 });
+    }
     if (dialog === 'edit') document.querySelectorAll<HTMLElement>('.row-main')[2]?.click();
     if (dialog === 'settings' || dialog === 'update') byLabel(L('settings'))?.click();
     if (dialog === 'diagnostics') byLabel(L('openDiagnostics'))?.click();

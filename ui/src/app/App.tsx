@@ -19,6 +19,7 @@ import { UpdaterModal } from '../features/updater/UpdaterModal';
 import { useUpdater } from '../features/updater/useUpdater';
 import type { Bridge } from '../lib/bridge';
 import { t, type TKey } from '../lib/i18n';
+import { keyNames } from '../lib/keys';
 import { LangContext, PageContext, type PageApi } from '../lib/page';
 import { useBusy } from '../lib/useBusy';
 import { useToast } from '../lib/useToast';
@@ -37,7 +38,8 @@ export function App({ bridge, languageTag }: AppProps) {
   const { toast, flashInfo, flashSuccess, flashError } = useToast();
   // Called in this order so that start-up asks for the shell state, the preferences and
   // then the lists.
-  const { apps, selectedKind, setSelectedKind, descriptor, revealWrappers } = useAppKinds(bridge, flashError);
+  const { apps, selectedKind, setSelectedKind, descriptor, platform, revealWrappers } = useAppKinds(bridge, flashError);
+  const keys = useMemo(() => keyNames(platform), [platform]);
   const preferences = usePreferences(bridge, flashError, languageTag);
   const { prefs, setPreference } = preferences;
   const { profiles, installed, findProfile, refreshProfiles, refreshInstalled, refreshAll } = useProfiles(bridge, flashError);
@@ -70,7 +72,11 @@ export function App({ bridge, languageTag }: AppProps) {
     setPreference,
   });
   const dialogs = useDialogs();
-  const { openCreate, closeCreate, openEdit, closeEdit, openSettings, openDiagnostics, openHistory, closePanel } = dialogs;
+  const { createSession, editing, openCreate, closeCreate, openEdit, closeEdit, openSettings, openDiagnostics, openHistory, closePanel } = dialogs;
+  // Bound to the opening they were drawn for: a late completion of an earlier dialog's
+  // request holds the earlier number and leaves a newer dialog open.
+  const closeThisCreate = useMemo(() => (createSession === null ? () => undefined : () => closeCreate(createSession)), [createSession, closeCreate]);
+  const closeThisEdit = useMemo(() => (editing ? () => closeEdit(editing.session) : () => undefined), [editing, closeEdit]);
 
   useKeyboardShortcuts({ newProfile: openCreate, settings: openSettings, refresh: () => void refreshAll() });
 
@@ -127,6 +133,7 @@ export function App({ bridge, languageTag }: AppProps) {
             selectedKind={selectedKind}
             supportsWrappers={supportsWrappers}
             lang={lang}
+            keys={keys}
             onSelectKind={selectKind}
             onSettings={openSettings}
             onDiagnostics={openDiagnostics}
@@ -136,7 +143,7 @@ export function App({ bridge, languageTag }: AppProps) {
             onCreate={openCreate}
           />
           <main>
-            <ErrorBoundary onError={failed}>
+            <ErrorBoundary onError={failed} resetKey={profiles}>
               <ProfileList
                 descriptor={descriptor}
                 installed={installedEntry}
@@ -150,18 +157,17 @@ export function App({ bridge, languageTag }: AppProps) {
               />
             </ErrorBoundary>
           </main>
-          <Toast toast={toast} />
           {tour.open ? guard(tour.complete, <OnboardingTour onComplete={tour.complete} />) : null}
-          {dialogs.createOpen
+          {createSession !== null
             ? guard(
-                closeCreate,
-                <CreateProfileModal kind={selectedKind} displayName={descriptor.displayName} onClose={closeCreate} />,
+                closeThisCreate,
+                <CreateProfileModal key={createSession} kind={selectedKind} displayName={descriptor.displayName} onClose={closeThisCreate} />,
               )
             : null}
-          {dialogs.editing
+          {editing
             ? guard(
-                closeEdit,
-                <EditProfileModal key={dialogs.editing.id} profile={dialogs.editing} supportsWrappers={supportsWrappers} onClose={closeEdit} />,
+                closeThisEdit,
+                <EditProfileModal key={editing.session} profile={editing.profile} supportsWrappers={supportsWrappers} onClose={closeThisEdit} />,
               )
             : null}
           {dialogs.panel === 'settings' ? guard(closePanel,
@@ -170,6 +176,8 @@ export function App({ bridge, languageTag }: AppProps) {
               supportsWrappers={supportsWrappers}
               regenerateBusy={busyIds.has('regenerate-all')}
               updateStatus={statusText}
+              updateChecking={updater.phase === 'checking'}
+              keys={keys}
               onCheckUpdates={() => void updater.checkFromSettings()}
               onClose={closePanel}
             />) : null}
@@ -178,7 +186,7 @@ export function App({ bridge, languageTag }: AppProps) {
                 updater.dismiss,
                 <UpdaterModal
                   update={updater.update}
-                  downloading={updater.phase === 'downloading'}
+                  downloading={updater.phase === 'downloading' || updater.phase === 'ready'}
                   onDownload={() => void updater.download()}
                   onDismiss={updater.dismiss}
                 />,
@@ -186,6 +194,8 @@ export function App({ bridge, languageTag }: AppProps) {
             : null}
           {dialogs.panel === 'diagnostics' ? guard(closePanel, <DiagnosticsModal onClose={closePanel} />) : null}
           {dialogs.panel === 'history' ? guard(closePanel, <HistoryModal onClose={closePanel} />) : null}
+          {/* Last, so that it also stacks above any dialog. */}
+          <Toast toast={toast} />
         </div>
       </LangContext.Provider>
     </PageContext.Provider>

@@ -291,7 +291,7 @@ describe('language, theme and settings', () => {
     await click(within(s).getByRole('checkbox', { name: /Auto-purge cache on stop/ }));
     expect(bridge.callsOf('update_preferences')[0]?.args.preferences).toEqual(prefs({ theme: 'dark', lastLaunchedProfileId: 'x', autoPurgeCacheOnStop: true }));
     expect(within(settings()).getByRole('checkbox', { name: /Auto-purge cache on stop/ })).toBeChecked();
-    expect(s.querySelector('.check-row-detail')?.textContent).toBe('⌘⇧P · Toggle main window \u00a0·\u00a0 ⌘⇧L · Launch most recent profile');
+    expect(s.querySelector('.check-row-detail')?.textContent).toBe('Shift+Super+P · Toggle main window \u00a0·\u00a0 Shift+Super+L · Launch most recent profile');
   });
 
   it.each([false, true])('start at login from %s: the whole record with the switch turned', async (from) => {

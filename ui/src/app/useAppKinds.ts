@@ -10,6 +10,8 @@ export interface AppKinds {
   setSelectedKind(kind: string): void;
   /** The selected kind's descriptor, or the first known one. */
   descriptor: AppDescriptor;
+  /** The shell's platform name, for the key names the page shows. */
+  platform: string;
   revealWrappers(): void;
 }
 
@@ -45,5 +47,5 @@ export function useAppKinds(bridge: Bridge, flashError: (error: unknown) => void
 
   const descriptor = shellState.apps.find((a) => a.kind === selectedKind) ?? shellState.apps[0] ?? FALLBACK_STATE.apps[0]!;
 
-  return { apps: shellState.apps, selectedKind, setSelectedKind, descriptor, revealWrappers };
+  return { apps: shellState.apps, selectedKind, setSelectedKind, descriptor, platform: shellState.platform, revealWrappers };
 }

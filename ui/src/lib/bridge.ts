@@ -1,5 +1,5 @@
 // The page's only way to the back-end: the named commands, the shell's own
-// operations (updater, process, window, clipboard) and the four events.
+// operations (updater, process, window, clipboard) and the five events.
 import type {
   AppDescriptor,
   AppMetadata,
@@ -10,6 +10,7 @@ import type {
   DataSize,
   DiagnosticsReport,
   HistoryEntry,
+  ImportProgress,
   InstalledApp,
   LaunchResult,
   LoginBackup,
@@ -102,6 +103,8 @@ export interface Events {
   'tray-action': TrayAction;
   'global-shortcut': string;
   'profile-import-busy': boolean;
+  /** Bytes of the official app's data copied so far, against the total measured first. */
+  'profile-import-progress': ImportProgress;
   'cache-purged': number;
 }
 

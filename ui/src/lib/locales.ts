@@ -140,6 +140,10 @@ export const en = {
   'toast.restored': 'Restored',
   loginRestored: 'Restore Login',
   openFolder: 'Open folder',
+  creating: 'Creating…',
+  copied: 'Copied',
+  reorderMoved: 'Moved {name} to position {position} of {count}',
+  reorderKeysHint: 'Alt+↑ / Alt+↓ moves the row',
 } as const;
 
 export type TKey = keyof typeof en;
@@ -283,6 +287,10 @@ export const zh: LocaleTable = {
   'toast.restored': '已恢复',
   loginRestored: '恢复登录',
   openFolder: '打开文件夹',
+  creating: '正在创建…',
+  copied: '已复制',
+  reorderMoved: '已将 {name} 移到第 {position} 位，共 {count} 个',
+  reorderKeysHint: 'Alt+↑ / Alt+↓ 移动此行',
 };
 
 export const ja: LocaleTable = {
@@ -425,4 +433,8 @@ export const ja: LocaleTable = {
   'toast.restored': '復元しました',
   loginRestored: 'ログインを復元',
   openFolder: 'フォルダを開く',
+  creating: '作成中…',
+  copied: 'コピーしました',
+  reorderMoved: '{name} を {count} 件中 {position} 番目に移動しました',
+  reorderKeysHint: 'Alt+↑ / Alt+↓ で行を移動',
 };

@@ -83,6 +83,11 @@ export interface ProfileCommands {
   commands: ProfileCommand[];
 }
 
+export interface ImportProgress {
+  copied: number;
+  total: number;
+}
+
 export interface CreateProfileArgs {
   appKind: string;
   name: string;

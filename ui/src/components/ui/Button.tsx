@@ -14,7 +14,7 @@ export function PrimaryButton({ danger, busy, icon, className, children, type = 
   return (
     <button type={type} className={`btn btn-primary${danger ? ' btn-danger' : ''}${className ? ` ${className}` : ''}`} {...rest}>
       {busy ? <Spinner /> : icon}
-      <span>{children}</span>
+      <span className="btn-label">{children}</span>
     </button>
   );
 }

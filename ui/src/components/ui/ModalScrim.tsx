@@ -1,6 +1,7 @@
 // The dialog frame: a blurred backdrop and a card. Escape anywhere or a click on the
-// backdrop calls the close action unless the dialog is locked.
-import { useEffect, useRef, type ReactNode } from 'react';
+// backdrop calls the close action unless the dialog is locked. While open, the dialog holds
+// the keyboard: it takes the focus, keeps Tab inside, and gives the focus back on closing.
+import { useEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
 import { SmallIconButton } from './Button';
 import { CrossIcon } from './icons';
 
@@ -12,21 +13,58 @@ interface ModalScrimProps {
   children: ReactNode;
 }
 
+const FOCUSABLE = 'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
+
+function focusables(root: HTMLElement): HTMLElement[] {
+  return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)];
+}
+
 export function ModalScrim({ label, onClose, locked = false, size = 'normal', children }: ModalScrimProps) {
   const onCloseRef = useRef(onClose);
   const lockedRef = useRef(locked);
   onCloseRef.current = onClose;
   lockedRef.current = locked;
   const pressedOnScrim = useRef(false);
+  const card = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    // A field with autoFocus has taken the focus already; otherwise the first control.
+    const root = card.current;
+    if (root && !root.contains(document.activeElement)) (focusables(root)[0] ?? root).focus();
+
     const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape' || lockedRef.current) return;
+      // Escape that ends an input method's composition belongs to the composition.
+      if (e.key !== 'Escape' || e.isComposing || e.keyCode === 229) return;
+      if (lockedRef.current) return;
       onCloseRef.current();
     };
     window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      // Back to what opened the dialog, if it is still there and nothing else took over.
+      if (opener && opener.isConnected && (document.activeElement === document.body || document.activeElement === null)) opener.focus();
+    };
   }, []);
+
+  const trapTab = (e: ReactKeyboardEvent) => {
+    if (e.key !== 'Tab' || !card.current) return;
+    const list = focusables(card.current);
+    if (list.length === 0) {
+      e.preventDefault();
+      return;
+    }
+    const first = list[0]!;
+    const last = list[list.length - 1]!;
+    const active = document.activeElement;
+    if (e.shiftKey && (active === first || !card.current.contains(active))) {
+      e.preventDefault();
+      last.focus();
+    } else if (!e.shiftKey && (active === last || !card.current.contains(active))) {
+      e.preventDefault();
+      first.focus();
+    }
+  };
 
   return (
     <div
@@ -42,10 +80,13 @@ export function ModalScrim({ label, onClose, locked = false, size = 'normal', ch
       }}
     >
       <div
+        ref={card}
         className={`dialog dialog-${size}`}
         role="dialog"
         aria-modal="true"
         aria-label={label}
+        tabIndex={-1}
+        onKeyDown={trapTab}
         onMouseDown={(e) => e.stopPropagation()}
         onClick={(e) => e.stopPropagation()}
       >

@@ -1,8 +1,8 @@
-import { useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { GhostButton, PrimaryButton } from '../../components/ui/Button';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { SwatchRow } from '../../components/ui/SwatchRow';
-import type { ProfileColor } from '../../lib/model';
+import { formatBytes, type ImportProgress, type ProfileColor } from '../../lib/model';
 import { usePage, useT } from '../../lib/page';
 
 interface CreateProfileModalProps {
@@ -11,17 +11,39 @@ interface CreateProfileModalProps {
   onClose: () => void;
 }
 
+function isProgress(p: unknown): p is ImportProgress {
+  if (!p || typeof p !== 'object') return false;
+  const { copied, total } = p as Record<string, unknown>;
+  return typeof copied === 'number' && typeof total === 'number' && copied >= 0 && total >= 0;
+}
+
 export function CreateProfileModal({ kind, displayName, onClose }: CreateProfileModalProps) {
   const page = usePage();
   const T = useT();
   const [name, setName] = useState('');
   const [color, setColor] = useState<ProfileColor>('orange');
   const [importData, setImportData] = useState(false);
+  const [submitting, setSubmitting] = useState(false);
+  const [progress, setProgress] = useState<ImportProgress | null>(null);
+  // The guard itself: a second Enter can arrive before the disabled button is drawn.
+  const inFlight = useRef(false);
   const trimmed = name.trim();
+  const importing = submitting && importData;
+
+  // Only one import runs at a time, so the events while this dialog imports are its own.
+  useEffect(() => {
+    if (!importing) return undefined;
+    return page.bridge.listen('profile-import-progress', (p) => {
+      if (isProgress(p)) setProgress({ copied: Math.min(p.copied, p.total), total: p.total });
+    });
+  }, [page, importing]);
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
-    if (!trimmed) return;
+    if (!trimmed || inFlight.current) return;
+    inFlight.current = true;
+    setSubmitting(true);
+    setProgress(null);
     try {
       const created = await page.bridge.invoke('create_profile', {
         args: { appKind: kind, name: trimmed, color, importDefaultData: importData },
@@ -31,13 +53,17 @@ export function CreateProfileModal({ kind, displayName, onClose }: CreateProfile
       await page.refreshProfiles();
     } catch (err) {
       page.flashError(err);
+    } finally {
+      inFlight.current = false;
+      setSubmitting(false);
+      setProgress(null);
     }
   };
 
   const title = `${T('newProfileTitle')} · ${displayName}`;
   return (
     <ModalScrim label={title} onClose={onClose}>
-      <form onSubmit={(e) => void submit(e)}>
+      <form onSubmit={(e) => void submit(e)} aria-busy={submitting}>
         <DialogHeader title={title} closeLabel={T('cancel')} onClose={onClose} />
         <div className="dialog-body">
           <label className="field">
@@ -48,6 +74,7 @@ export function CreateProfileModal({ kind, displayName, onClose }: CreateProfile
               placeholder={T('profileNamePlaceholder')}
               autoFocus
               dir="auto"
+              readOnly={submitting}
               onChange={(e) => setName(e.target.value)}
             />
           </label>
@@ -56,12 +83,24 @@ export function CreateProfileModal({ kind, displayName, onClose }: CreateProfile
             <SwatchRow value={color} onChange={setColor} />
           </div>
           <label className="import-row">
-            <input type="checkbox" checked={importData} onChange={(e) => setImportData(e.target.checked)} />
+            <input type="checkbox" checked={importData} disabled={submitting} onChange={(e) => setImportData(e.target.checked)} />
             <span className="check-row-text">
               <span className="check-row-title">{T('importDefaultData')}</span>
               <span className="check-row-detail">{T('importDefaultHelp')}</span>
             </span>
           </label>
+          {importing ? (
+            <div className="import-progress">
+              <progress
+                aria-label={T('importBusy')}
+                max={progress && progress.total > 0 ? progress.total : undefined}
+                value={progress && progress.total > 0 ? progress.copied : undefined}
+              />
+              <span className="hint" data-testid="import-progress-text">
+                {progress ? `${formatBytes(progress.copied)} / ${formatBytes(progress.total)}` : T('importBusy')}
+              </span>
+            </div>
+          ) : null}
           <p className="hint hint-code">
             <code>Profiles/{kind}/&lt;id&gt;</code>
             {' · '}
@@ -70,8 +109,8 @@ export function CreateProfileModal({ kind, displayName, onClose }: CreateProfile
         </div>
         <DialogFooter>
           <GhostButton onClick={onClose}>{T('cancel')}</GhostButton>
-          <PrimaryButton type="submit" disabled={!trimmed}>
-            {T('create')}
+          <PrimaryButton type="submit" busy={submitting} disabled={!trimmed || submitting}>
+            {submitting ? T('creating') : T('create')}
           </PrimaryButton>
         </DialogFooter>
       </form>

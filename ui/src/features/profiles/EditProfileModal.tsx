@@ -57,11 +57,17 @@ export function EditProfileModal({ profile, supportsWrappers, onClose }: EditPro
     e.preventDefault();
     if (!trimmed || !dirty) return;
     const renamed = trimmed !== profile.name;
+    let stored = false;
     try {
-      if (renamed) await page.bridge.invoke('rename_profile', { id: profile.id, name: trimmed });
+      if (renamed) {
+        await page.bridge.invoke('rename_profile', { id: profile.id, name: trimmed });
+        stored = true;
+      }
       if (color !== profile.color) await page.bridge.invoke('update_profile_color', { id: profile.id, color });
     } catch (err) {
       page.flashError(err);
+      // The rename went through before the colour failed: the list shows the new name.
+      if (stored) await page.refreshProfiles();
       return;
     }
     page.flashSuccess(T('toast.saved'));

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { AppMark } from '../../components/ui/BrandMarks';
 import { Badge } from '../../components/ui/Badge';
 import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
-import { CopyIcon, DownloadIcon, FolderIcon, GripIcon, RefreshIcon } from '../../components/ui/icons';
+import { CopyIcon, DownloadIcon, GripIcon, LinkIcon, RefreshIcon } from '../../components/ui/icons';
 import { t } from '../../lib/i18n';
 import { isCliKind, type AppDescriptor, type InstalledApp } from '../../lib/model';
 import { usePage } from '../../lib/page';
@@ -124,7 +124,10 @@ export function OfficialAppRow({ descriptor: d, installed, officialBusy, lang, o
             label="copy install command"
             tooltip={d.installCommand ?? undefined}
             onClick={() => {
-              page.bridge.shell('plugin:clipboard|write_text', { text: d.installCommand ?? '' }).catch((e: unknown) => page.flashError(e));
+              page.bridge.shell('plugin:clipboard|write_text', { text: d.installCommand ?? '' }).then(
+                () => page.flashSuccess(`${t('copied', lang)} · ${d.installCommand ?? ''}`),
+                (e: unknown) => page.flashError(e),
+              );
             }}
           >
             <CopyIcon />
@@ -138,7 +141,7 @@ export function OfficialAppRow({ descriptor: d, installed, officialBusy, lang, o
               page.bridge.invoke('open_external', { url: d.downloadUrl }).catch((e: unknown) => page.flashError(e));
             }}
           >
-            <FolderIcon />
+            <LinkIcon />
           </SmallIconButton>
         ) : null}
       </div>

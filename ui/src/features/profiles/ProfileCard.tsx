@@ -1,4 +1,4 @@
-import { memo, type DragEvent } from 'react';
+import { memo, type DragEvent, type KeyboardEvent } from 'react';
 import { Avatar } from '../../components/ui/Avatar';
 import { Badge } from '../../components/ui/Badge';
 import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
@@ -26,6 +26,8 @@ export interface RowHandlers {
   revealData(p: Profile): void;
   wrapper(p: Profile): void;
   open(p: Profile): void;
+  /** Moves the row one place up (-1) or down (+1), from the keyboard. */
+  move(id: string, delta: -1 | 1): void;
   dragStart(id: string, e: DragEvent): void;
   dragOver(id: string, e: DragEvent): void;
   dragLeave(id: string): void;
@@ -47,22 +49,40 @@ export interface ProfileCardProps {
 function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrappers, draggable, lang, handlers: h }: ProfileCardProps) {
   const running = Boolean(p.isRunning);
   const wrapLabel = p.generatedAppPath ? t('revealApp', lang) : t('generateApp', lang);
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (!draggable || !e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    if (e.key !== 'ArrowUp' && e.key !== 'ArrowDown') return;
+    e.preventDefault();
+    h.move(p.id, e.key === 'ArrowUp' ? -1 : 1);
+  };
+  const launchLabel = running ? t('stop', lang) : t('launch', lang);
   return (
     <div
       className={`row profile-row${running ? ' is-running' : ''}${dropTarget ? ' is-drop' : ''}`}
       data-profile-id={p.id}
       draggable={draggable}
+      onKeyDown={onKeyDown}
       onDragStart={(e) => h.dragStart(p.id, e)}
       onDragOver={(e) => h.dragOver(p.id, e)}
       onDragLeave={() => h.dragLeave(p.id)}
       onDragEnd={() => h.dragEnd()}
       onDrop={(e) => h.drop(p.id, e)}
     >
-      <div className="row-grip grip-draggable" title={t('dragHandleHint', lang)}>
-        <GripIcon />
-      </div>
+      {/* A lone row has nowhere to go: no grip then. */}
+      {draggable ? (
+        <div className="row-grip grip-draggable" title={`${t('dragHandleHint', lang)} · ${t('reorderKeysHint', lang)}`}>
+          <GripIcon />
+        </div>
+      ) : (
+        <div className="row-grip" />
+      )}
       <Avatar name={p.name} color={p.color} />
-      <button type="button" className="row-main" onClick={() => h.open(p)}>
+      <button
+        type="button"
+        className="row-main"
+        aria-keyshortcuts={draggable ? 'Alt+ArrowUp Alt+ArrowDown' : undefined}
+        onClick={() => h.open(p)}
+      >
         <span className="row-title">
           <span className="row-name" dir="auto">
             {p.name}
@@ -81,7 +101,7 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
       <div className="row-actions">
         {running ? (
           <>
-            <PrimaryButton danger icon={<StopIcon size={14} />} disabled={busy} onClick={() => h.stop(p)}>
+            <PrimaryButton danger className="btn-compact" aria-label={launchLabel} title={launchLabel} icon={<StopIcon size={14} />} disabled={busy} onClick={() => h.stop(p)}>
               {t('stop', lang)}
             </PrimaryButton>
             <SmallIconButton label={t('restart', lang)} disabled={busy} onClick={() => h.restart(p)}>
@@ -89,7 +109,7 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
             </SmallIconButton>
           </>
         ) : (
-          <PrimaryButton icon={<PlayIcon size={14} />} disabled={busy} onClick={() => h.launch(p)}>
+          <PrimaryButton className="btn-compact" aria-label={launchLabel} title={launchLabel} icon={<PlayIcon size={14} />} disabled={busy} onClick={() => h.launch(p)}>
             {t('launch', lang)}
           </PrimaryButton>
         )}

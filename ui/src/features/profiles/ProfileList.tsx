@@ -1,6 +1,7 @@
 // The main list: the official application row, the selected kind's profiles (or the
 // placeholder) and drag-and-drop reordering.
-import { useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { t } from '../../lib/i18n';
 import { dropOrder } from '../../lib/profiles';
 import type { AppDescriptor, InstalledApp, Profile } from '../../lib/model';
 import { EmptyState } from './EmptyState';
@@ -22,11 +23,23 @@ interface ProfileListProps {
 
 export function ProfileList({ descriptor, installed, profiles, busyIds, lang, actions, onOpenEdit, onCreate, onReorder }: ProfileListProps) {
   const [dragOverId, setDragOverId] = useState<string | null>(null);
+  const [announcement, setAnnouncement] = useState('');
   const dragged = useRef<string | null>(null);
+  // The row moved from the keyboard keeps the focus once the list has its new order.
+  const refocus = useRef<string | null>(null);
 
   // Rows keep one handler object for the page's life; it reads the latest props here.
-  const latest = useRef({ profiles, actions, onOpenEdit, onReorder });
-  latest.current = { profiles, actions, onOpenEdit, onReorder };
+  const latest = useRef({ profiles, actions, onOpenEdit, onReorder, lang });
+  latest.current = { profiles, actions, onOpenEdit, onReorder, lang };
+
+  useEffect(() => {
+    const id = refocus.current;
+    if (!id) return;
+    refocus.current = null;
+    const row = [...document.querySelectorAll<HTMLElement>('.profile-row')].find((r) => r.dataset.profileId === id);
+    const target = row?.querySelector<HTMLElement>('.row-main');
+    if (target && document.activeElement !== target) target.focus();
+  }, [profiles]);
 
   const handlers = useMemo<RowHandlers>(() => {
     const clear = () => {
@@ -42,6 +55,24 @@ export function ProfileList({ descriptor, installed, profiles, busyIds, lang, ac
       revealData: (p) => void latest.current.actions.revealData(p),
       wrapper: (p) => void latest.current.actions.wrapper(p),
       open: (p) => latest.current.onOpenEdit(p),
+      move(id, delta) {
+        const ids = latest.current.profiles.map((p) => p.id);
+        const from = ids.indexOf(id);
+        const to = from + delta;
+        if (from < 0 || to < 0 || to >= ids.length) return;
+        const order = [...ids];
+        order.splice(from, 1);
+        order.splice(to, 0, id);
+        const name = latest.current.profiles[from]?.name ?? '';
+        refocus.current = id;
+        latest.current.onReorder(order);
+        setAnnouncement(
+          t('reorderMoved', latest.current.lang)
+            .replace('{name}', name)
+            .replace('{position}', String(to + 1))
+            .replace('{count}', String(ids.length)),
+        );
+      },
       dragStart(id, e) {
         dragged.current = id;
         try {
@@ -104,6 +135,9 @@ export function ProfileList({ descriptor, installed, profiles, busyIds, lang, ac
           />
         ))
       )}
+      <div className="sr-only" role="status" aria-live="polite" data-testid="reorder-announcement">
+        {announcement}
+      </div>
     </div>
   );
 }

@@ -1,6 +1,7 @@
 import { useEffect, type Dispatch, type SetStateAction } from 'react';
 import type { Bridge } from '../../lib/bridge';
 import type { Profile } from '../../lib/model';
+import { normalizeProfiles } from '../../lib/normalize';
 import { mergePolledProfiles } from '../../lib/profiles';
 
 export const RUNNING_POLL_MS = 4000;
@@ -19,8 +20,12 @@ export function useRunningPoll(bridge: Bridge, setProfiles: Dispatch<SetStateAct
       if (inFlight) return;
       inFlight = true;
       try {
-        const fresh = await bridge.invoke('list_profiles');
-        if (!disposed && Array.isArray(fresh)) setProfiles((shown) => mergePolledProfiles(shown, fresh));
+        const answer = await bridge.invoke('list_profiles');
+        // The same guard as every other load: one malformed entry must not break the list.
+        if (!disposed && Array.isArray(answer)) {
+          const fresh = normalizeProfiles(answer);
+          setProfiles((shown) => mergePolledProfiles(shown, fresh));
+        }
       } catch {
         // A failed tick is silent; the next one tries again.
       } finally {

@@ -4,6 +4,7 @@ import { CheckRow, KV, Section, Segmented } from '../../components/ui/Controls';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { TrashIcon } from '../../components/ui/icons';
 import { LANG_LABELS, SUPPORTED_LANGS } from '../../lib/i18n';
+import type { KeyNames } from '../../lib/keys';
 import { shown, type AppMetadata, type LangCode, type Preferences, type ThemeName } from '../../lib/model';
 import { usePage, useLang, useT } from '../../lib/page';
 import { ProfileCommandsSection } from './ProfileCommandsSection';
@@ -17,11 +18,15 @@ interface SettingsModalProps {
   supportsWrappers: boolean;
   regenerateBusy: boolean;
   updateStatus: string | null;
+  /** A check is under way: the button waits for it. */
+  updateChecking: boolean;
+  keys: KeyNames;
   onCheckUpdates: () => void;
   onClose: () => void;
 }
 
-export function SettingsModal({ preferences, supportsWrappers, regenerateBusy, updateStatus, onCheckUpdates, onClose }: SettingsModalProps) {
+export function SettingsModal(props: SettingsModalProps) {
+  const { preferences, supportsWrappers, regenerateBusy, updateStatus, updateChecking, keys, onCheckUpdates, onClose } = props;
   const page = usePage();
   const T = useT();
   const lang = useLang();
@@ -98,7 +103,7 @@ export function SettingsModal({ preferences, supportsWrappers, regenerateBusy, u
             checked={preferences.globalShortcutsEnabled}
             onChange={(v) => void page.setPreference('globalShortcutsEnabled', v)}
             title={T('enableGlobalShortcuts')}
-            detail={`⌘⇧P · ${T('shortcutToggleApp')} \u00a0·\u00a0 ⌘⇧L · ${T('shortcutLaunchLast')}`}
+            detail={`${keys.toggleApp} · ${T('shortcutToggleApp')} \u00a0·\u00a0 ${keys.launchLast} · ${T('shortcutLaunchLast')}`}
           />
         </Section>
         {supportsWrappers ? (
@@ -130,7 +135,9 @@ export function SettingsModal({ preferences, supportsWrappers, regenerateBusy, u
           />
         </Section>
         <Section title={T('updateCheck')}>
-          <GhostButton onClick={onCheckUpdates}>{T('updateCheck')}</GhostButton>
+          <GhostButton busy={updateChecking} disabled={updateChecking} onClick={onCheckUpdates}>
+            {T('updateCheck')}
+          </GhostButton>
           {updateStatus ? <p className="hint hint-faint" data-testid="update-status">{updateStatus}</p> : null}
         </Section>
         {meta ? (

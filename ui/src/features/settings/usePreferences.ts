@@ -47,15 +47,25 @@ export function usePreferences(bridge: Bridge, flashError: (error: unknown) => v
     };
   }, [bridge, adopt]);
 
+  // Changes go one at a time, each built on the record the previous one stored: two sent
+  // together would each carry the other's old value, and the later answer would undo the
+  // earlier change.
+  const queue = useRef<Promise<void>>(Promise.resolve());
+
   // The whole record is sent; what the back-end stored is what the page shows.
   const setPreference = useCallback<PageApi['setPreference']>(
-    async (key, value) => {
-      const next: Preferences = { ...prefsRef.current, [key]: value };
-      try {
-        adopt(await bridge.invoke('update_preferences', { preferences: next }));
-      } catch (e) {
-        flashError(e);
-      }
+    (key, value) => {
+      const send = async () => {
+        const next: Preferences = { ...prefsRef.current, [key]: value };
+        try {
+          adopt(await bridge.invoke('update_preferences', { preferences: next }));
+        } catch (e) {
+          flashError(e);
+        }
+      };
+      const done = queue.current.then(send);
+      queue.current = done;
+      return done;
     },
     [bridge, flashError, adopt],
   );

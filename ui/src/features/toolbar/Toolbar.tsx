@@ -3,6 +3,7 @@ import { AppMark } from '../../components/ui/BrandMarks';
 import { IconButton } from '../../components/ui/Button';
 import { ClockIcon, FolderIcon, GearIcon, PlusIcon, RefreshIcon, WrenchIcon } from '../../components/ui/icons';
 import { t } from '../../lib/i18n';
+import type { KeyNames } from '../../lib/keys';
 import { isCliKind, type AppDescriptor } from '../../lib/model';
 
 interface ToolbarProps {
@@ -10,6 +11,7 @@ interface ToolbarProps {
   selectedKind: string;
   supportsWrappers: boolean;
   lang: string;
+  keys: KeyNames;
   onSelectKind: (kind: string) => void;
   onSettings: () => void;
   onDiagnostics: () => void;
@@ -59,7 +61,7 @@ function ToolbarView(p: ToolbarProps) {
             <FolderIcon size={18} />
           </IconButton>
         ) : null}
-        <IconButton label={t('refresh', lang)} tooltip={`${t('refresh', lang)}  (⌘R)`} onClick={p.onRefresh}>
+        <IconButton label={t('refresh', lang)} tooltip={`${t('refresh', lang)}  (${p.keys.refresh})`} onClick={p.onRefresh}>
           <RefreshIcon size={18} />
         </IconButton>
         <IconButton label={t('openHistory', lang)} onClick={p.onHistory}>
@@ -67,7 +69,7 @@ function ToolbarView(p: ToolbarProps) {
         </IconButton>
       </div>
       <span className="toolbar-spacer" />
-      <button type="button" className="add-btn" aria-label={t('newProfile', lang)} title={`${t('newProfile', lang)}  (⌘N)`} onClick={p.onCreate}>
+      <button type="button" className="add-btn" aria-label={t('newProfile', lang)} title={`${t('newProfile', lang)}  (${p.keys.newProfile})`} onClick={p.onCreate}>
         <PlusIcon size={24} />
       </button>
     </header>

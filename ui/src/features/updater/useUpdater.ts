@@ -51,15 +51,22 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater 
   const check = useCallback(
     async (interactive: boolean): Promise<CheckOutcome> => {
       // A download in progress keeps its state; the check is not started.
-      if (phaseRef.current === 'downloading') return 'skipped';
+      if (phaseRef.current === 'downloading' || phaseRef.current === 'ready') return 'skipped';
       setPhase('checking');
       if (interactive) setStatus({ key: 'updateChecking' });
+      // A download started while this check was under way owns the phase, the status and
+      // the known release until it ends; the check's answer then changes nothing.
+      const downloadStarted = () => phaseRef.current === 'downloading' || phaseRef.current === 'ready';
       try {
         const found = await page.bridge.shell('plugin:updater|check');
+        if (downloadStarted()) return 'skipped';
         if (!found || typeof found !== 'object' || typeof found.version !== 'string') {
           setPhase('up-to-date');
           setStatus({ key: 'updateUpToDate' });
           setUpdate(null);
+          // Nothing left to show: the dialog is closed, not merely hidden, so that a later
+          // check that finds a release does not bring it back unasked.
+          setDialogOpen(false);
           return 'none';
         }
         setUpdate(found);
@@ -67,6 +74,7 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater 
         setPhase('available');
         return 'found';
       } catch (e) {
+        if (downloadStarted()) return 'skipped';
         setPhase('error');
         setStatus({ key: 'updateError' });
         if (interactive) page.flashError(e);

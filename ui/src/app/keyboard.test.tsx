@@ -1,0 +1,125 @@
+// The page from the keyboard and for screen readers: dialogs hold and give back the focus,
+// Escape leaves an input method alone, rows move with Alt+arrows and say so, a lone row
+// offers no dragging, the toast region is always there, and key hints name the real keys.
+import { act, fireEvent, screen, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { click, dialog, press } from '../testing/actions';
+import { FakeBridge, linuxShellState } from '../testing/fakeBridge';
+import { profile } from '../testing/fixtures';
+import { dialogs, rowOf, shownNames } from '../testing/queries';
+import { renderApp } from '../testing/renderApp';
+
+function focusables(root: HTMLElement): HTMLElement[] {
+  return [...root.querySelectorAll<HTMLElement>('button:not([disabled]), input:not([disabled]), [tabindex]:not([tabindex="-1"])')];
+}
+
+describe('dialogs and the focus', () => {
+  it('take the focus, keep Tab inside and give it back to what opened them', async () => {
+    await renderApp();
+    const gear = screen.getByRole('button', { name: 'Settings' });
+    gear.focus();
+    await click(gear);
+    const d = dialog('Settings');
+    expect(d.contains(document.activeElement)).toBe(true);
+
+    const inside = focusables(d);
+    const first = inside[0]!;
+    const last = inside[inside.length - 1]!;
+    last.focus();
+    await press(last, { key: 'Tab' });
+    expect(document.activeElement).toBe(first);
+    await press(first, { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(last);
+
+    await press(window, { key: 'Escape' });
+    expect(dialogs()).toHaveLength(0);
+    expect(document.activeElement).toBe(gear);
+  });
+
+  it.each([
+    ['isComposing', { isComposing: true }],
+    ['the IME key code', { keyCode: 229 }],
+  ])('stay open on an Escape that ends a composition (%s)', async (_l, init) => {
+    await renderApp();
+    await click(screen.getByRole('button', { name: 'New' }));
+    const input = within(dialog(/New Profile/)).getByRole('textbox');
+    await press(input, { key: 'Escape', ...init });
+    expect(dialogs()).toHaveLength(1);
+    await press(input, { key: 'Escape' });
+    expect(dialogs()).toHaveLength(0);
+  });
+});
+
+describe('rows from the keyboard', () => {
+  const three = () => [profile({ id: 'a', name: 'Work' }), profile({ id: 'b', name: 'Home' }), profile({ id: 'c', name: 'Side' })];
+
+  it('Alt+↓ and Alt+↑ move the focused row, store the order, announce it and keep the focus', async () => {
+    let list = three();
+    const bridge = new FakeBridge().on('list_profiles', () => list).on('reorder_profiles', (a) => {
+      list = a.orderedIds.map((id) => list.find((p) => p.id === id)!);
+      return null;
+    });
+    await renderApp(bridge);
+    const work = () => rowOf('Work').querySelector<HTMLElement>('.row-main')!;
+    work().focus();
+    await press(work(), { key: 'ArrowDown', altKey: true });
+    expect(bridge.callsOf('reorder_profiles')[0]?.args).toEqual({ kind: 'claude', orderedIds: ['b', 'a', 'c'] });
+    expect(shownNames()).toEqual(['Home', 'Work', 'Side']);
+    expect(screen.getByTestId('reorder-announcement')).toHaveTextContent('Moved Work to position 2 of 3');
+    expect(document.activeElement).toBe(work());
+
+    await press(work(), { key: 'ArrowUp', altKey: true });
+    await press(work(), { key: 'ArrowUp', altKey: true });
+    expect(shownNames()).toEqual(['Work', 'Home', 'Side']);
+    expect(bridge.callsOf('reorder_profiles')).toHaveLength(2);
+    // Plain arrows are left to the page.
+    await press(work(), { key: 'ArrowDown' });
+    expect(bridge.callsOf('reorder_profiles')).toHaveLength(2);
+    expect(work()).toHaveAttribute('aria-keyshortcuts', 'Alt+ArrowUp Alt+ArrowDown');
+  });
+
+  it('a lone row shows no grip and does not move', async () => {
+    const bridge = new FakeBridge().on('list_profiles', [profile({ id: 'a', name: 'Work' })]);
+    await renderApp(bridge);
+    const row = rowOf('Work');
+    expect(row).toHaveAttribute('draggable', 'false');
+    expect(row.querySelector('.grip-draggable, [title="Drag to reorder"]')).toBeNull();
+    expect(row.querySelector('.row-grip svg')).toBeNull();
+    await press(row.querySelector('.row-main')!, { key: 'ArrowDown', altKey: true });
+    expect(bridge.callsOf('reorder_profiles')).toHaveLength(0);
+  });
+});
+
+describe('the toast region', () => {
+  it('is in the page before any toast, as a polite live region', async () => {
+    await renderApp();
+    const region = screen.getByTestId('toast-region');
+    expect(region).toHaveAttribute('aria-live', 'polite');
+    expect(region).toBeEmptyDOMElement();
+    await act(async () => {
+      fireEvent.click(within(document.querySelector<HTMLElement>('.toolbar')!).getByRole('button', { name: 'Refresh' }));
+    });
+    expect(screen.getByTestId('toast-region')).toBe(region);
+    expect(region).toHaveTextContent('Refresh');
+  });
+});
+
+describe('key hints', () => {
+  it.each([
+    ['linux', 'Ctrl+N', 'Ctrl+R', 'Shift+Super+P', 'Shift+Super+L'],
+    ['windows', 'Ctrl+N', 'Ctrl+R', 'Shift+Win+P', 'Shift+Win+L'],
+    ['macos', '⌘N', '⌘R', '⌘⇧P', '⌘⇧L'],
+  ])('name the keys of %s', async (platform, create, refresh, toggle, launchLast) => {
+    const bridge = new FakeBridge().on('get_shell_state', { ...linuxShellState(), platform });
+    await renderApp(bridge);
+    expect(screen.getByRole('button', { name: 'New' })).toHaveAttribute('title', `New  (${create})`);
+    expect(within(document.querySelector<HTMLElement>('.toolbar')!).getByRole('button', { name: 'Refresh' })).toHaveAttribute(
+      'title',
+      `Refresh  (${refresh})`,
+    );
+    await click(screen.getByRole('button', { name: 'Settings' }));
+    expect(dialog('Settings').querySelector('.check-row-detail')).toHaveTextContent(
+      `${toggle} · Toggle main window · ${launchLast} · Launch most recent profile`,
+    );
+  });
+});

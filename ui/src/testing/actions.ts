@@ -1,0 +1,27 @@
+// What a user does, each followed by letting the page's answers arrive.
+import { act, fireEvent, screen } from '@testing-library/react';
+import { settle } from './renderApp';
+
+export async function click(el: Element) {
+  await act(async () => {
+    fireEvent.click(el);
+  });
+  await settle();
+}
+
+export async function type(el: Element, value: string) {
+  await act(async () => {
+    fireEvent.change(el, { target: { value } });
+  });
+}
+
+export async function press(el: Element | Window, init: KeyboardEventInit & { keyCode?: number }) {
+  await act(async () => {
+    fireEvent.keyDown(el, init);
+  });
+  await settle();
+}
+
+export function dialog(name: string | RegExp): HTMLElement {
+  return screen.getByRole('dialog', { name });
+}
