@@ -13,6 +13,7 @@
 #include "app/commands.h"
 #include "app/startup.h"
 #include "base/worker_pool.h"
+#include "support/call_command.h"
 #include "support/fake_shell.h"
 #include "support/test_env.h"
 
@@ -21,18 +22,7 @@ namespace {
 
 using velmora::testing::FakeShell;
 
-// Sends one request through the dispatcher and waits for its reply; an unknown name gets
-// the shell's not-found text, as the bridge would answer it.
-Reply call_command(DispatchEnv env, const std::string& name, json args = json::object()) {
-  auto promise = std::make_shared<std::promise<Reply>>();
-  auto future = promise->get_future();
-  auto replies = std::make_shared<std::atomic<int>>(0);
-  CommandRequest request{name, std::move(args), [promise, replies](Reply r) {
-                           if (replies->fetch_add(1) == 0) promise->set_value(std::move(r));
-                         }};
-  if (!dispatch_command(env, std::move(request))) return {false, nullptr, command_not_found_text(name)};
-  return future.get();
-}
+using velmora::testing::call_command;
 
 class Dispatcher : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 
 #include "app/app_ctx.h"
 #include "app/startup.h"
+#include "support/call_command.h"
 #include "support/fake_shell.h"
 #include "support/temp_home.h"
 #include "support/test_env.h"

@@ -27,7 +27,7 @@ std::map<std::string, std::string> tree_of(const fs::path& root) {
     std::string what = std::to_string(static_cast<int>(st.permissions())) + " ";
     if (fs::is_symlink(st)) what += "link " + fs::read_symlink(it->path()).string();
     else if (fs::is_directory(st)) what += "dir";
-    else what += "file " + testing::read_text(it->path());
+    else what += "file " + testing::read_file(it->path());
     out[fs::relative(it->path(), root).string()] = what;
   }
   return out;
@@ -57,8 +57,8 @@ class LoginBackups : public ::testing::Test {
   // A profile with a login and a link to a folder outside its data.
   Profile profile_with_login(const std::string& name) {
     const fs::path dir = data_dir_for(name);
-    testing::write_text(dir / "Local Storage" / "leveldb" / "000003.log", "token for " + name);
-    testing::write_text(dir / "Preferences", "{\"account\":\"" + name + "\"}");
+    testing::write_file(dir / "Local Storage" / "leveldb" / "000003.log", "token for " + name);
+    testing::write_file(dir / "Preferences", "{\"account\":\"" + name + "\"}");
     fs::permissions(dir / "Preferences", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directories(dir / "Cache" / "empty");
     make_file(tmp.root() / "outside" / "shared.bin", 4096);
@@ -71,7 +71,7 @@ TEST_F(LoginBackups, ResetThenRestoreGivesBackTheIdenticalTree) {
   Profile p = profile_with_login("Work");
   const auto before = tree_of(p.data_dir);
   const std::string backup = reset_profile_login(*ctx, p.id).value().backup_path.value();
-  testing::write_text(fs::path(p.data_dir) / "fresh-sign-in", "new");
+  testing::write_file(fs::path(p.data_dir) / "fresh-sign-in", "new");
   const auto after_reset = tree_of(p.data_dir);
 
   ASSERT_EQ(listed(p.id), std::vector<std::string>{backup});
@@ -112,7 +112,7 @@ TEST_F(LoginBackups, InterruptedRestoreLeavesBothInTheListing) {
   Profile p = profile_with_login("Half");
   const auto login = tree_of(p.data_dir);
   const std::string backup = reset_profile_login(*ctx, p.id).value().backup_path.value();
-  testing::write_text(fs::path(p.data_dir) / "second-account", "b");
+  testing::write_file(fs::path(p.data_dir) / "second-account", "b");
   const auto second = tree_of(p.data_dir);
 
   // The restore's first step on its own, exactly as the operation takes it.
@@ -136,7 +136,7 @@ TEST_F(LoginBackups, RefusedPathsChangeNothing) {
   Profile other = profile_with_login("Theirs");
   const std::string mine = reset_profile_login(*ctx, p.id).value().backup_path.value();
   const std::string theirs = reset_profile_login(*ctx, other.id).value().backup_path.value();
-  testing::write_text(fs::path(p.data_dir) / "current", "c");
+  testing::write_file(fs::path(p.data_dir) / "current", "c");
   fs::create_symlink(mine, roots().backups_root / "claude" / "alias");
   // A link carrying a backup's name of this profile, pointing at the other profile's backup.
   const std::string impostor = mine + "-7";
@@ -193,7 +193,7 @@ TEST_F(LoginBackups, DeleteRemovesExactlyThatBackup) {
 TEST_F(LoginBackups, FailedSecondMovePutsTheCurrentDataBack) {
   Profile p = profile_with_login("Stuck");
   const std::string backup = reset_profile_login(*ctx, p.id).value().backup_path.value();
-  testing::write_text(fs::path(p.data_dir) / "current", "c");
+  testing::write_file(fs::path(p.data_dir) / "current", "c");
   const auto current = tree_of(p.data_dir);
   if (!set_immutable(backup, true)) GTEST_SKIP() << "chattr not available here";
   auto r = restore_login_backup(*ctx, p.id, backup);

@@ -41,13 +41,13 @@ TEST_F(ProfileCommandsCtl, OffByDefaultThenFollowTheProfiles) {
   EXPECT_TRUE(files().empty());
   EXPECT_EQ(ok("get_preferences")["profileCommandsEnabled"], false);
 
-  testing::write_text(bin_ / "codex-theirs", "#!/bin/sh\necho theirs\n");  // not Velmora's
+  testing::write_file(bin_ / "codex-theirs", "#!/bin/sh\necho theirs\n");  // not Velmora's
   enable(true);
   EXPECT_EQ(files(), (std::vector<std::string>{"claude-work", "codex-theirs"}));
   const json acme = create("codex-cli", "Client: Acme");
   create("codex-cli", "Theirs");
   EXPECT_EQ(files(), (std::vector<std::string>{"claude-work", "codex-client-acme", "codex-theirs"}));
-  EXPECT_EQ(testing::read_text(bin_ / "codex-theirs"), "#!/bin/sh\necho theirs\n");
+  EXPECT_EQ(testing::read_file(bin_ / "codex-theirs"), "#!/bin/sh\necho theirs\n");
 
   const json listed = ok("list_profile_commands");
   EXPECT_EQ(listed["enabled"], true);
@@ -75,18 +75,18 @@ TEST_F(ProfileCommandsCtl, ACommandRunsItsProfileInTheCallersFolder) {
                                  true);
   EXPECT_EQ(r.exit_code, 5) << r.err;
   const fs::path tool = env_.bin() / "claude";
-  EXPECT_EQ(testing::read_text(tool.string() + ".cwd"), fs::canonical(project).string() + "\n");
-  EXPECT_EQ(testing::read_text(tool.string() + ".var"), work["dataDir"].get<std::string>() + "/claude-home");
-  EXPECT_EQ(testing::split_nul(testing::read_text(tool.string() + ".args")), (std::vector<std::string>{"one", "two words"}));
+  EXPECT_EQ(testing::read_file(tool.string() + ".cwd"), fs::canonical(project).string() + "\n");
+  EXPECT_EQ(testing::read_file(tool.string() + ".var"), work["dataDir"].get<std::string>() + "/claude-home");
+  EXPECT_EQ(testing::split_nul(testing::read_file(tool.string() + ".args")), (std::vector<std::string>{"one", "two words"}));
 }
 
 TEST_F(ProfileCommandsCtl, PreferencesFileWithoutTheKeyLoadsAndGetsItLast) {
-  testing::write_text(env_.app_root() / "preferences.json", R"({"language": "ja", "autoPurgeCacheOnStop": true})");
+  testing::write_file(env_.app_root() / "preferences.json", R"({"language": "ja", "autoPurgeCacheOnStop": true})");
   const json prefs = ok("get_preferences");
   EXPECT_EQ(prefs["language"], "ja");
   EXPECT_EQ(prefs["profileCommandsEnabled"], false);
   enable(true);
-  const std::string text = testing::read_text(env_.app_root() / "preferences.json");
+  const std::string text = testing::read_file(env_.app_root() / "preferences.json");
   EXPECT_EQ(text.substr(text.size() - std::string("\"profileCommandsEnabled\": true\n}").size()), "\"profileCommandsEnabled\": true\n}") << text;
 }
 
@@ -98,7 +98,7 @@ TEST_F(ProfileCommandsCtl, CompletionOffersCommandsAndProfileNamesWithoutRunning
   const fs::path script = env_.root() / "velmoractl.bash";
   auto r = env_.ctl_raw({"completion", "bash"});
   ASSERT_EQ(r.exit_code, 0);
-  testing::write_text(script, r.out);
+  testing::write_file(script, r.out);
   auto complete = [&](const std::string& words, int cword) {
     const std::string body = "cd \"$2\" && source \"$1\"; COMP_WORDS=(" + words + "); COMP_CWORD=" + std::to_string(cword) +
                              "; _velmoractl; printf '%s\\n' \"${COMPREPLY[@]}\"";

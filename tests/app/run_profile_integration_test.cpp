@@ -100,7 +100,7 @@ class RunProfile : public ::testing::Test {
     auto r = platform::run_capture("/bin/sh", argv, true);
     return {r.exit_code, r.out, r.err};
   }
-  std::string ran(const std::string& what) { return testing::read_text(env_.bin() / ("ran." + what)); }
+  std::string ran(const std::string& what) { return testing::read_file(env_.bin() / ("ran." + what)); }
 };
 
 TEST_F(RunProfile, ConsoleToolRunsInTheProjectWithItsVariableArgumentsAndStatus) {
@@ -131,7 +131,7 @@ TEST_F(RunProfile, ConsoleToolRunsInTheProjectWithItsVariableArgumentsAndStatus)
 TEST_F(RunProfile, AmbiguousUnknownAndMissingToolsFailClearlyAndChangeNothing) {
   create("claude-cli", "Work");
   create("codex-cli", "Work");
-  const std::string before = testing::read_text(env_.profiles_json());
+  const std::string before = testing::read_file(env_.profiles_json());
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -153,7 +153,7 @@ TEST_F(RunProfile, AmbiguousUnknownAndMissingToolsFailClearlyAndChangeNothing) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("codex"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(env_.bin() / "ran.cwd"));
-  EXPECT_EQ(testing::read_text(env_.profiles_json()), before);
+  EXPECT_EQ(testing::read_file(env_.profiles_json()), before);
 }
 
 TEST_F(RunProfile, DesktopAppStartsDetachedWithItsDataFolderAndReturns) {

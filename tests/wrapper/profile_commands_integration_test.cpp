@@ -10,7 +10,7 @@ namespace velmora {
 namespace {
 
 using testing::TempHome;
-using testing::slurp;
+using testing::read_file;
 using testing::write_file_mode;
 
 TEST(ProfileCommandNames, SlugsFromNames) {
@@ -70,8 +70,8 @@ TEST(ProfileCommandFiles, WritesRemovesAndNeverTouchesAnotherProgramsFile) {
   EXPECT_EQ(sync.written, (std::vector<fs::path>{dir / "claude-work"}));
   EXPECT_EQ(sync.blocked, (std::vector<fs::path>{dir / "codex-mine"}));
   EXPECT_TRUE(sync.removed.empty());
-  EXPECT_EQ(slurp(dir / "codex-mine"), "#!/bin/sh\necho theirs\n");
-  const std::string text = slurp(dir / "claude-work");
+  EXPECT_EQ(read_file(dir / "codex-mine"), "#!/bin/sh\necho theirs\n");
+  const std::string text = read_file(dir / "claude-work");
   EXPECT_NE(text.find("exec '/opt/velmora/velmoractl' run '" + to_string(work.id) + "' -- \"$@\"\n"), std::string::npos) << text;
   EXPECT_EQ(fs::status(dir / "claude-work").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   EXPECT_EQ(command_file_state(dir / "claude-work"), CommandFileState::Ours);

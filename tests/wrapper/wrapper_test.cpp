@@ -1,6 +1,8 @@
 // Launcher naming and the per-kind plan of what a launcher consists of.
 #include "wrapper/wrapper.h"
 
+#include "platform/env.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
