@@ -21,6 +21,7 @@ struct ProfileStore {
   StorageRoots roots;
   std::array<fs::path, 4> official_data_dirs;  // indexed by AppKind
   std::vector<Profile> profiles;
+  fs::path home;  // the user's home folder: no data folder may be it or hold it
 };
 
 // Pure: derives roots from the two user folders (the launcher root follows the platform

@@ -1,9 +1,13 @@
 #include "store/profile_rules.h"
 
 #include <array>
+#include <iostream>
 #include <system_error>
 
 #include "base/utf8.h"
+#include "model/path_guard.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
 
 namespace velmora {
 
@@ -43,12 +47,14 @@ Status copy_tree(const fs::path& source_root, const fs::path& rel_dir, const fs:
     if (fs::is_symlink(status)) continue;
     const fs::path target = target_root / rel;
     if (fs::is_directory(status)) {
-      fs::create_directories(target, ec);
-      if (ec) return fail(AppError::io_code(ec));
+      if (auto st = platform::create_private_directories(target); !st) return st;
       if (auto st = copy_tree(source_root, rel, target_root); !st) return st;
-    } else if (fs::is_regular_file(status)) {
-      fs::create_directories(target.parent_path(), ec);
+      // The copy keeps the source folder's mode (a private folder stays private), set only
+      // once its contents are in, since that mode may not let its owner write.
+      fs::permissions(target, status.permissions(), fs::perm_options::replace, ec);
       if (ec) return fail(AppError::io_code(ec));
+    } else if (fs::is_regular_file(status)) {
+      if (auto st = platform::create_private_directories(target.parent_path()); !st) return st;
       fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
       if (ec) return fail(AppError::io_code(ec));
     }
@@ -125,14 +131,32 @@ std::vector<Profile> reordered(const std::vector<Profile>& profiles, AppKind kin
   return out;
 }
 
-void remove_launcher(const std::string& text) {
+void remove_launcher(const std::string& text, const fs::path& wrappers_root, AppKind kind) {
   if (text.empty()) return;
-  std::error_code ec;
-  const fs::path path(text);
-  if (fs::is_directory(fs::symlink_status(path, ec))) {
-    fs::remove_all(path, ec);
-  } else {
-    fs::remove(path, ec);
+  const fs::path folder = lexical_path(path_text(wrappers_root / std::string(kind_folder(kind))));
+  const fs::path path = lexical_path(text);
+  auto leave = [&](const std::string& why) {
+    std::cerr << "[velmora] launcher left in place: " << text << " (" << why << ")\n" << std::flush;
+  };
+  if (!path.is_absolute() || path.parent_path() != folder || path.extension() != platform::shortcut_extension()) {
+    leave("not a " + platform::shortcut_extension() + " file in " + path_text(folder));
+    return;
+  }
+  fs::path script = path;
+  script.replace_extension(platform::launcher_script_extension());
+  for (const fs::path& file : {path, script}) {
+    switch (platform::file_type(file)) {
+      case platform::FileType::Missing:
+        break;  // already gone
+      case platform::FileType::File: {
+        std::error_code ec;
+        fs::remove(file, ec);  // best effort: the profile change does not wait on it
+        break;
+      }
+      default:
+        leave(path_text(file) + " is not a regular file");
+        return;
+    }
   }
 }
 
