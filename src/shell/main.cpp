@@ -11,6 +11,7 @@
 #include "app/app_ctx.h"
 #include "app/startup.h"
 #include "base/worker_pool.h"
+#include "platform/env.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/shell_config.h"
 #include "shell/update_service.h"
@@ -55,9 +56,21 @@ velmora::shell::ShellConfig build_context_or_exit() {
   return std::move(*job.config);
 }
 
+// With either variable set, WebKit serves the page's inspector on a TCP port without any
+// authentication, and any local user could drive every command through it. Only Velmora's
+// own development switch (which also enables the inspector) keeps them.
+void drop_inspector_server_variables() {
+  if (velmora::platform::env_var("VELMORA_DEVTOOLS") == "1") return;
+  for (const char* name : {"WEBKIT_INSPECTOR_HTTP_SERVER", "WEBKIT_INSPECTOR_SERVER"}) {
+    velmora::platform::set_env_var(name, std::nullopt);
+  }
+}
+
 }  // namespace
 
 int main() {
+  // Before anything starts WebKit's processes, which inherit the environment.
+  drop_inspector_server_variables();
   // Steps 1-8: roots, migration, store, preferences, history, context.
   std::unique_ptr<velmora::AppCtx> ctx = velmora::start_backend_or_exit();
   // Step 9: the shell's plug-ins live in the shell object; the pool runs pooled commands.
