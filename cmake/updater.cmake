@@ -27,3 +27,6 @@ endif()
 target_compile_definitions(velmora_updater PRIVATE
   VELMORA_UPDATE_ENDPOINT="${VELMORA_UPDATE_ENDPOINT}"
   VELMORA_UPDATE_PUBKEY="${VELMORA_UPDATE_PUBKEY}")
+if(VELMORA_TEST_HOOKS)
+  target_compile_definitions(velmora_updater PRIVATE VELMORA_TEST_HOOKS=1)
+endif()

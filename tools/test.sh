@@ -13,7 +13,8 @@ tools/check-layers
 if [ -f ui/package.json ]; then
   (cd ui && npm run --silent lint && npm run --silent build)
 fi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The test hooks let the tests point the updater at a loopback server and their own key.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TEST_HOOKS=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
 if [ -f ui/package.json ]; then

@@ -8,6 +8,8 @@
 #include "app/profile_command_ops.h"
 #include "app/shell_port.h"
 #include "catalog/discovery.h"
+#include "model/path_guard.h"
+#include "platform/files.h"
 #include "platform/launchers.h"
 #include "process/launch.h"
 #include "store/persistence.h"
@@ -26,10 +28,12 @@ json launch_result_to_json(const LaunchResult& r) {
 
 namespace {
 
-Status create_dir(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return fail(AppError::io_errno(ec.value()));
+Status create_dir(const fs::path& dir) { return platform::create_private_directories(dir); }
+
+// A data folder too broad to name one instance (the root, the home folder or one that
+// holds it) is refused with the reason, before any process is started or ended.
+Status check_data_dir(const ProfileStore& store, const Profile& p) {
+  if (auto dir = checked_data_dir(p.name, p.data_dir, store.home); !dir) return fail(dir.error());
   return {};
 }
 
@@ -41,6 +45,7 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
   const auto index = find_profile(*store, id);
   if (!index) return fail(AppError::profile_not_found());
   const AppKind kind = store->profiles[*index].app_kind;
+  if (auto st = check_data_dir(*store, store->profiles[*index]); !st) return fail(st.error());
 
   auto app = resolve_installed_app(kind);
   if (!app) return fail(app.error());
@@ -102,6 +107,7 @@ Result<LaunchResult> restart_profile(AppCtx& ctx, ShellPort& shell, const Uuid& 
     const auto index = find_profile(*store, id);
     if (!index) return fail(AppError::profile_not_found());
     Profile& profile = store->profiles[*index];
+    if (auto st = check_data_dir(*store, profile); !st) return fail(st.error());
     (void)stop_instances(profile);
     profile.running = false;
   }
@@ -121,6 +127,7 @@ Result<std::uint32_t> stop_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id
   const auto index = find_profile(*store, id);
   if (!index) return fail(AppError::profile_not_found());
   Profile& profile = store->profiles[*index];
+  if (auto st = check_data_dir(*store, profile); !st) return fail(st.error());
   const std::uint32_t count = stop_instances(profile);
   profile.running = false;
   record_history(ctx, HistoryKind::Stopped, profile.name, "stopped " + std::to_string(count) + " process(es)");

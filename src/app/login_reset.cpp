@@ -4,6 +4,8 @@
 
 #include "app/process_cache.h"
 #include "platform/processes.h"
+#include "model/path_guard.h"
+#include "platform/files.h"
 #include "store/login_backup.h"
 #include "store/persistence.h"
 
@@ -23,12 +25,16 @@ Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
   auto pos = find_profile(*store, id);
   if (!pos) return fail(AppError::profile_not_found());
   Profile profile = store->profiles[*pos];
+  // Moving the home folder (or the root, or a folder that holds home) aside is never a
+  // login reset; the path is also taken as written, without following links.
+  auto checked = checked_data_dir(profile.name, profile.data_dir, store->home);
+  if (!checked) return fail(checked.error());
+  const fs::path data_dir = *checked;
 
   (void)stop_instances(profile);
   profile.running = false;
   store->profiles[*pos].running = false;
 
-  const fs::path data_dir(profile.data_dir);
   // A rename on Linux ignores open files: whatever still works in the folder (a process the
   // stop did not match) would go on writing into the backup. Refuse, as Windows does.
   if (const auto users = platform::processes_using(data_dir); !users.empty())
@@ -37,9 +43,7 @@ Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
   auto backup = move_data_to_backup(data_dir, store->roots.backups_root, profile.app_kind, profile.id);
   if (!backup) return fail(backup.error());
 
-  std::error_code ec;
-  fs::create_directories(data_dir, ec);
-  if (ec) return fail(AppError::io_errno(ec.value()));
+  if (auto made = platform::create_private_directories(data_dir); !made) return fail(made.error());
 
   profile.last_launched_at.reset();
   store->profiles[*pos] = profile;

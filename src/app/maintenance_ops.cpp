@@ -4,32 +4,53 @@
 
 #include "app/process_cache.h"
 #include "app/shell_port.h"
+#include "model/path_guard.h"
 
 namespace velmora {
 namespace {
 
-Result<Profile> lookup_profile(AppCtx& ctx, const Uuid& id) {
+// A profile with the folders its data folder is checked against.
+struct Located {
+  Profile profile;
+  fs::path profiles_root;
+  fs::path home;
+};
+
+Result<Located> lookup_profile(AppCtx& ctx, const Uuid& id) {
   auto store = lock_recovering(ctx.profile_store);
   auto pos = find_profile(*store, id);
   if (!pos) return fail(AppError::profile_not_found());
-  return store->profiles[*pos];
+  return Located{store->profiles[*pos], store->roots.profiles_root, store->home};
+}
+
+// Purging deletes, so its folder must be one of Velmora's own; a data folder too broad to
+// name an instance is refused by name first, with the reason.
+Result<fs::path> purgeable_dir(const Profile& p, const fs::path& profiles_root, const fs::path& home) {
+  if (auto dir = checked_data_dir(p.name, p.data_dir, home); !dir) return fail(dir.error());
+  return deletable_data_dir(p.data_dir, profiles_root);
 }
 
 }  // namespace
 
 Result<DataSize> profile_data_size(AppCtx& ctx, const Uuid& id) {
-  auto profile = lookup_profile(ctx, id);
-  if (!profile) return fail(profile.error());
-  return measure_data_dir(fs::path(profile->data_dir));
+  auto found = lookup_profile(ctx, id);
+  if (!found) return fail(found.error());
+  // Measuring the home folder or the root would walk the whole disk.
+  auto dir = checked_data_dir(found->profile.name, found->profile.data_dir, found->home);
+  if (!dir) return fail(dir.error());
+  return measure_data_dir(*dir);
 }
 
 Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id) {
-  auto profile = lookup_profile(ctx, id);
-  if (!profile) return fail(profile.error());
+  auto found = lookup_profile(ctx, id);
+  if (!found) return fail(found.error());
+  const Profile* profile = &found->profile;
+  auto dir = purgeable_dir(*profile, found->profiles_root, found->home);
+  if (!dir) return fail(dir.error());
   if (is_profile_running(*profile)) {
     return fail(AppError::message(profile->name + " is running. Stop it first to purge its caches."));
   }
-  auto freed = purge_caches(fs::path(profile->data_dir));
+  auto freed = purge_caches(*dir);
   if (!freed) return fail(freed.error());
   record_history(ctx, HistoryKind::CachePurged, profile->name, "freed " + format_size(*freed));
   return PurgeResult{*freed, profile->name};
@@ -37,9 +58,12 @@ Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id) {
 
 BatchPurgeResult purge_all_caches(AppCtx& ctx) {
   std::vector<Profile> profiles;
+  fs::path profiles_root, home;
   {
     auto store = lock_recovering(ctx.profile_store);
     profiles = store->profiles;
+    profiles_root = store->roots.profiles_root;
+    home = store->home;
   }
   const auto running = running_data_dirs();
   BatchPurgeResult result;
@@ -48,7 +72,13 @@ BatchPurgeResult purge_all_caches(AppCtx& ctx) {
       result.skipped_running.push_back(p.name);
       continue;
     }
-    auto freed = purge_caches(fs::path(p.data_dir));
+    // A folder that is not Velmora's to delete in counts as a failed purge.
+    auto dir = purgeable_dir(p, profiles_root, home);
+    if (!dir) {
+      result.skipped_running.push_back(p.name);
+      continue;
+    }
+    auto freed = purge_caches(*dir);
     if (!freed) {
       result.skipped_running.push_back(p.name);
       continue;
@@ -66,7 +96,11 @@ void auto_purge_after_stop(AppCtx& ctx, ShellPort& shell, std::string name, fs::
   try {
     // Gives the stopped processes time to release their files.
     std::this_thread::sleep_for(kAutoPurgeDelay);
-    auto freed = purge_caches(data_dir);
+    // The purge deletes: only in a folder of Velmora's own (silently, like every failure here).
+    const fs::path profiles_root = lock_recovering(ctx.profile_store)->roots.profiles_root;
+    auto dir = deletable_data_dir(data_dir.native(), profiles_root);
+    if (!dir) return;
+    auto freed = purge_caches(*dir);
     if (!freed || *freed == 0) return;
     record_history(ctx, HistoryKind::CachePurged, name, "auto-purged " + format_size(*freed) + " after stop");
     shell.emit_event("cache-purged", json(*freed));

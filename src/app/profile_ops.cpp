@@ -5,6 +5,8 @@
 #include "app/process_cache.h"
 #include "app/profile_command_ops.h"
 #include "app/shell_port.h"
+#include "model/path_guard.h"
+#include "platform/files.h"
 #include "store/persistence.h"
 #include "store/profile_rules.h"
 
@@ -28,13 +30,11 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args, const
 
   std::error_code ec;
   const fs::path kind_root = store->roots.profiles_root / kind_folder(args.app_kind);
-  fs::create_directories(kind_root, ec);
-  if (ec) return fail(AppError::io_code(ec));
+  if (auto st = platform::create_private_directories(kind_root); !st) return fail(st.error());
   auto id = try_new_profile_id();
   if (!id) return fail(id.error());
   const fs::path data_dir = kind_root / to_string(*id);
-  fs::create_directories(data_dir, ec);
-  if (ec) return fail(AppError::io_code(ec));
+  if (auto st = platform::create_private_directories(data_dir); !st) return fail(st.error());
 
   if (args.import_default_data) {
     const fs::path& official = store->official_data_dirs[index_of(args.app_kind)];
@@ -78,7 +78,7 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
     if (p.generated_app_path) {
       std::string launcher = std::move(*p.generated_app_path);
       p.generated_app_path.reset();
-      remove_launcher(launcher);
+      remove_launcher(launcher, store->roots.wrappers_root, p.app_kind);
     }
     p.name = *new_name;
     if (auto st = save_profiles(*store); !st) return fail(st.error());
@@ -110,17 +110,20 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
     if (!file_lock) return fail(file_lock.error());
     auto pos = find_profile(*store, id);
     if (!pos) return fail(AppError::profile_not_found());
+    // dataDir is text from a file that may be edited by hand: a wipe is refused, before
+    // anything changes, unless it names a folder of Velmora's own.
+    std::optional<fs::path> wipe_dir;
+    if (wipe_data) {
+      auto dir = deletable_data_dir(store->profiles[*pos].data_dir, store->roots.profiles_root);
+      if (!dir) return fail(dir.error());
+      wipe_dir = std::move(*dir);
+    }
     Profile removed = std::move(store->profiles[*pos]);
     store->profiles.erase(store->profiles.begin() + static_cast<std::ptrdiff_t>(*pos));
 
-    std::error_code ec;
-    if (wipe_data) {
-      // dataDir is plain text from a file that may be edited by hand: never wipe a
-      // relative path (it would resolve against our working folder) or a file-system root.
-      const fs::path dir(removed.data_dir);
-      if (dir.is_absolute() && dir.has_relative_path()) fs::remove_all(dir, ec);
-    }
-    if (removed.generated_app_path) remove_launcher(*removed.generated_app_path);
+    // Never follows a link; failures are ignored, as the profile goes either way.
+    if (wipe_dir && platform::file_type(*wipe_dir) == platform::FileType::Directory) (void)platform::remove_tree_measured(*wipe_dir);
+    if (removed.generated_app_path) remove_launcher(*removed.generated_app_path, store->roots.wrappers_root, removed.app_kind);
 
     if (auto st = save_profiles(*store); !st) return fail(st.error());
     refresh_profile_commands(ctx, *store);

@@ -4,6 +4,7 @@ namespace velmora {
 
 ProfileStore resolve_storage_roots(const fs::path& home, const fs::path& roaming, const fs::path& wrappers_root) {
   ProfileStore store;
+  store.home = home;
   store.roots.app_support_root = roaming / "Velmora";
   store.roots.profiles_root = store.roots.app_support_root / "Profiles";
   store.roots.profiles_config = store.roots.app_support_root / "profiles.json";

@@ -25,6 +25,7 @@ struct ProfileStore {
   // profiles.json as last read or written by this process: another process's change shows
   // as a different stamp.
   std::optional<platform::FileStamp> loaded_stamp;
+  fs::path home;  // the user's home folder: no data folder may be it or hold it
 };
 
 // Pure: derives roots from the two user folders (the launcher root follows the platform

@@ -35,6 +35,11 @@ struct FileStamp {
 // Creates or truncates `p` and writes all of `bytes`; with `flush_to_disk` the data reaches
 // the storage device before this returns. The descriptor never leaks into child programs.
 [[nodiscard]] Status write_file(const fs::path& p, std::string_view bytes, bool flush_to_disk);
+// The same for a file only its owner may read (0600), whatever mode a file left at `p` had.
+[[nodiscard]] Status write_private_file(const fs::path& p, std::string_view bytes, bool flush_to_disk);
+// Creates `p` and its missing ancestors, each new folder private to its owner (0700);
+// folders that exist keep their mode.
+[[nodiscard]] Status create_private_directories(const fs::path& p);
 
 // The tree walks read folders by handle (one open folder per level, entries read in large
 // batches, metadata asked relative to the folder) so that a 100,000-file tree costs about

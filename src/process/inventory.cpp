@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/utf8.h"
+#include "model/path_guard.h"
 
 namespace velmora {
 namespace {
@@ -112,8 +113,9 @@ std::optional<std::string> app_signature(AppKind k) {
 
 std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessRecord>& listing, std::string_view data_dir, AppKind kind) {
   const auto signature = app_signature(kind);
-  // An empty data directory is a substring of every command line; it names no instance.
-  if (!signature || data_dir.empty()) return {};
+  // An empty data directory is a substring of every command line, and "/" or the home
+  // folder one of most: such a folder names no instance.
+  if (!signature || data_dir.empty() || is_unsafe_data_dir(data_dir)) return {};
   const auto candidates = candidate_paths(data_dir);
 
   std::vector<const ProcessRecord*> app_records;

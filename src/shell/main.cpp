@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "base/version.h"
 #include "base/worker_pool.h"
+#include "platform/env.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/shell_config.h"
 #include "shell/update_service.h"
@@ -58,9 +59,23 @@ velmora::shell::ShellConfig build_context_or_exit() {
   return std::move(*job.config);
 }
 
+// With either variable set, WebKit serves the page's inspector on a TCP port without any
+// authentication, and any local user could drive every command through it. Only Velmora's
+// own development switches keep them: the inspector (VELMORA_DEVTOOLS=1), and automation
+// (VELMORA_AUTOMATION=1), since WebKitWebDriver reaches the program through that server.
+void drop_inspector_server_variables() {
+  if (velmora::platform::env_var("VELMORA_DEVTOOLS") == "1") return;
+  if (velmora::platform::env_var("VELMORA_AUTOMATION") == "1") return;
+  for (const char* name : {"WEBKIT_INSPECTOR_HTTP_SERVER", "WEBKIT_INSPECTOR_SERVER"}) {
+    velmora::platform::set_env_var(name, std::nullopt);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything starts WebKit's processes, which inherit the environment.
+  drop_inspector_server_variables();
   const auto options = velmora::shell::parse_program_options(std::vector<std::string_view>(argv + 1, argv + argc));
   switch (options.action) {
     case velmora::shell::ProgramOptions::Action::Help: std::fputs(velmora::shell::program_help_text().c_str(), stdout); return 0;

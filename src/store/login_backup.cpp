@@ -29,8 +29,7 @@ Result<std::optional<fs::path>> move_data_to_backup(const fs::path& data_dir, co
   (void)fs::status(data_dir, ec);
   if (ec) return std::optional<fs::path>{};
   const fs::path kind_dir = backups_root / std::string(kind_folder(kind));
-  fs::create_directories(kind_dir, ec);
-  if (ec) return fail(AppError::io_errno(ec.value()));
+  if (auto made = platform::create_private_directories(kind_dir); !made) return fail(made.error());
   // One reading of the clock; the suffixes separate resets within the same second.
   const fs::path target = first_free_backup_path(kind_dir, backup_base_name(id, std::chrono::system_clock::now()));
   if (auto moved = platform::move_no_replace(data_dir, target); !moved) return fail(moved.error());

@@ -83,8 +83,7 @@ Status write_json_atomically(const fs::path& target, const json& value) {
   std::error_code ec;
   const fs::path parent = target.parent_path();
   if (!parent.empty()) {
-    fs::create_directories(parent, ec);
-    if (ec) return fail(AppError::io_code(ec));
+    if (auto st = platform::create_private_directories(parent); !st) return st;
   }
   std::string bytes;
   try {
@@ -97,7 +96,8 @@ Status write_json_atomically(const fs::path& target, const json& value) {
   temp += "." + temp_suffix() + ".tmp";
   // Flushed before the rename, and the folder after it: otherwise a power cut soon after
   // a save can leave an empty or missing file where the previous, complete one used to be.
-  if (auto st = platform::write_file(temp, bytes, true); !st) {
+  // Owner-only: the lists name every profile and where its credentials live.
+  if (auto st = platform::write_private_file(temp, bytes, true); !st) {
     std::error_code ignored;
     fs::remove(temp, ignored);
     return st;
@@ -259,12 +259,15 @@ Status save_preferences(const fs::path& file, const Preferences& p, std::optiona
 }
 
 Status initialize_store(ProfileStore& store) {
-  for (const fs::path* root : {&store.roots.app_support_root, &store.roots.profiles_root, &store.roots.backups_root,
-                               &store.roots.wrappers_root}) {
-    std::error_code ec;
-    fs::create_directories(*root, ec);
-    if (ec) return fail(AppError::io_code(ec));
+  // Profile data holds sign-in credentials: new folders are the owner's alone. Folders that
+  // already exist keep the mode their owner gave them.
+  for (const fs::path* root : {&store.roots.app_support_root, &store.roots.profiles_root, &store.roots.backups_root}) {
+    if (auto st = platform::create_private_directories(*root); !st) return st;
   }
+  // The desktop's menu reads the launchers as the same user; they hold no secrets.
+  std::error_code ec;
+  fs::create_directories(store.roots.wrappers_root, ec);
+  if (ec) return fail(AppError::io_code(ec));
   return reload_profiles(store);
 }
 

@@ -3,10 +3,14 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
+#include <iostream>
 #include <system_error>
 #include <vector>
 
 #include "base/utf8.h"
+#include "model/path_guard.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
 
 namespace velmora {
 
@@ -103,18 +107,25 @@ Status walk_import(const fs::path& source_root, const fs::path& rel_dir, const V
 }
 
 Status copy_tree(const fs::path& source_root, const fs::path& target_root, CopyCounter& counter) {
-  return walk_import(source_root, fs::path(), [&](const fs::directory_entry& entry, const fs::path& rel, fs::file_status status) -> Status {
-    std::error_code ec;
+  std::vector<std::pair<fs::path, fs::perms>> folders;
+  auto st = walk_import(source_root, fs::path(), [&](const fs::directory_entry& entry, const fs::path& rel, fs::file_status status) -> Status {
     const fs::path target = target_root / rel;
     if (fs::is_directory(status)) {
-      fs::create_directories(target, ec);
-      if (ec) return fail(AppError::io_code(ec));
-      return {};
+      folders.emplace_back(target, status.permissions());
+      return platform::create_private_directories(target);
     }
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail(AppError::io_code(ec));
+    if (auto made = platform::create_private_directories(target.parent_path()); !made) return made;
     return copy_file_counted(entry.path(), target, status.permissions(), counter);
   });
+  if (!st) return st;
+  // The copy keeps each source folder's mode (a private folder stays private), set deepest
+  // first once the contents are in, since that mode may not let its owner write.
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    std::error_code ec;
+    fs::permissions(it->first, it->second, fs::perm_options::replace, ec);
+    if (ec) return fail(AppError::io_code(ec));
+  }
+  return {};
 }
 
 }  // namespace
@@ -211,14 +222,32 @@ std::vector<Profile> reordered(const std::vector<Profile>& profiles, AppKind kin
   return out;
 }
 
-void remove_launcher(const std::string& text) {
+void remove_launcher(const std::string& text, const fs::path& wrappers_root, AppKind kind) {
   if (text.empty()) return;
-  std::error_code ec;
-  const fs::path path(text);
-  if (fs::is_directory(fs::symlink_status(path, ec))) {
-    fs::remove_all(path, ec);
-  } else {
-    fs::remove(path, ec);
+  const fs::path folder = lexical_path(path_text(wrappers_root / std::string(kind_folder(kind))));
+  const fs::path path = lexical_path(text);
+  auto leave = [&](const std::string& why) {
+    std::cerr << "[velmora] launcher left in place: " << text << " (" << why << ")\n" << std::flush;
+  };
+  if (!path.is_absolute() || path.parent_path() != folder || path.extension() != platform::shortcut_extension()) {
+    leave("not a " + platform::shortcut_extension() + " file in " + path_text(folder));
+    return;
+  }
+  fs::path script = path;
+  script.replace_extension(platform::launcher_script_extension());
+  for (const fs::path& file : {path, script}) {
+    switch (platform::file_type(file)) {
+      case platform::FileType::Missing:
+        break;  // already gone
+      case platform::FileType::File: {
+        std::error_code ec;
+        fs::remove(file, ec);  // best effort: the profile change does not wait on it
+        break;
+      }
+      default:
+        leave(path_text(file) + " is not a regular file");
+        return;
+    }
   }
 }
 

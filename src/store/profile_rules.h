@@ -29,7 +29,10 @@ using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t tota
 // `kind` after them, other kinds last, each in their previous order.
 [[nodiscard]] std::vector<Profile> reordered(const std::vector<Profile>& profiles, AppKind kind, const std::vector<Uuid>& ordered_ids);
 
-// Removes a profile's launcher (a folder with its contents, or a single file); best effort.
-void remove_launcher(const std::string& text);
+// Removes a profile's launcher, best effort: `text` (from profiles.json, so any text) must
+// name a regular file (not a link) with the platform's shortcut extension directly in the
+// launcher folder of `kind`; the script of the same name beside it goes too. Anything else
+// is left alone with one "[velmora] " line on standard error.
+void remove_launcher(const std::string& text, const fs::path& wrappers_root, AppKind kind);
 
 }  // namespace velmora

@@ -87,7 +87,8 @@ TEST_F(ProfileCommandsCtl, PreferencesFileWithoutTheKeyLoadsAndGetsItLast) {
   EXPECT_EQ(prefs["profileCommandsEnabled"], false);
   enable(true);
   const std::string text = testing::read_file(env_.app_root() / "preferences.json");
-  EXPECT_EQ(text.substr(text.size() - std::string("\"profileCommandsEnabled\": true\n}").size()), "\"profileCommandsEnabled\": true\n}") << text;
+  // Written in its fixed place: after the keys older files have, before startAtLogin.
+  EXPECT_NE(text.find("  \"autoPurgeCacheOnStop\": true,\n  \"profileCommandsEnabled\": true,\n  \"startAtLogin\": false\n}"), std::string::npos) << text;
 }
 
 TEST_F(ProfileCommandsCtl, CompletionOffersCommandsAndProfileNamesWithoutRunningThem) {

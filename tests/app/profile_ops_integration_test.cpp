@@ -121,7 +121,8 @@ TEST_F(ProfileOps, RenameDropsTheOldLauncherAndRecordsTheOldName) {
   ASSERT_TRUE(renamed);
   EXPECT_EQ(renamed->name, "Gamma");
   EXPECT_FALSE(renamed->generated_app_path);
-  EXPECT_FALSE(fs::exists(folder_launcher));
+  // A folder is never a launcher: the path is forgotten, the folder left alone.
+  EXPECT_TRUE(fs::exists(folder_launcher / "Contents" / "run"));
   ASSERT_TRUE(rename_profile(ctx_, shell_, b.id, "Delta"));
   EXPECT_FALSE(fs::exists(file_launcher));
   EXPECT_EQ(shell_.tray_refreshes(), 2);
@@ -182,9 +183,10 @@ TEST_F(ProfileOps, WipeNeverTouchesRelativeDataDirs) {
   fs::current_path(t.app_root());
   const bool first = delete_profile(ctx_, shell_, *parse_uuid("00000000-0000-4000-8000-000000000001"), true).has_value();
   fs::current_path(cwd);
-  EXPECT_TRUE(first);
+  // The wipe is refused, so nothing changes: the profile stays as well.
+  EXPECT_FALSE(first);
   EXPECT_TRUE(fs::is_directory(t.app_root() / "Profiles"));
-  EXPECT_EQ(read_file(profiles_file()), "[]");
+  EXPECT_NE(read_file(profiles_file()).find("00000000-0000-4000-8000-000000000001"), std::string::npos);
 }
 
 TEST_F(ProfileOps, ImportForCliKindWithoutOfficialFolderCreatesEmptyProfile) {

@@ -132,7 +132,7 @@ TEST_F(Velmoractl, PreferencesPersistBetweenRuns) {
   const json defaults = ok("get_preferences");
   EXPECT_EQ(defaults.dump(),
             R"({"theme":"system","autoGenerateWrappers":true,"language":"zh","firstRunCompleted":false,)"
-            R"("globalShortcutsEnabled":true,"lastLaunchedProfileId":null,"autoPurgeCacheOnStop":false,"profileCommandsEnabled":false})");
+            R"("globalShortcutsEnabled":true,"lastLaunchedProfileId":null,"autoPurgeCacheOnStop":false,"profileCommandsEnabled":false,"startAtLogin":false})");
   const json stored = ok("update_preferences", json{{"preferences", {{"language", "ja"}, {"autoPurgeCacheOnStop", true}}}});
   EXPECT_EQ(stored["language"], "ja");
   EXPECT_EQ(ok("get_preferences"), stored);

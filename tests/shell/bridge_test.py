@@ -157,7 +157,7 @@ def run(velmora, tmp, procs):
         new_program = f.read() + b"\0velmora-update-test-9.9.9\0"
     with open(f"{www}/velmora-9.9.9", "wb") as f:
         f.write(new_program)
-    subprocess.run(["minisign", "-S", "-s", f"{tmp}/test.key", "-m", f"{www}/velmora-9.9.9", "-t", "velmora 9.9.9"], check=True, capture_output=True)
+    subprocess.run(["minisign", "-S", "-s", f"{tmp}/test.key", "-m", f"{www}/velmora-9.9.9", "-t", "velmora 9.9.9 linux-x86_64"], check=True, capture_output=True)
     with open(f"{www}/velmora-9.9.9.minisig", "rb") as f:
         signature = base64.b64encode(f.read()).decode()
     with open(f"{www}/tampered", "wb") as f:

@@ -59,11 +59,13 @@ class UpdaterTest : public ::testing::Test {
     server_.serve("/latest.json", {200, record("1.2.0", server_.url("/velmora"), signature_), {}, false});
   }
 
-  // Base64 of the .minisig text, as a release record carries it.
-  std::string signature_for(const test::MinisignKeyPair& key, std::string_view bytes, bool legacy = false) {
+  // Base64 of the .minisig text, as a release record carries it; signed as 1.2.0 for this
+  // system unless another trusted comment is given.
+  std::string signature_for(const test::MinisignKeyPair& key, std::string_view bytes, bool legacy = false,
+                            const std::string& comment = "velmora 1.2.0 " + platform_target()) {
     const auto file = dir_.path() / "to-sign";
     test::write_file(file, bytes);
-    return test::base64(test::sign_file(key, file, legacy));
+    return test::base64(test::sign_file(key, file, legacy, comment));
   }
 
   UpdaterSettings settings() const {
@@ -331,7 +333,7 @@ TEST(ReleaseRecordTest, OptionalMembersReachThePageAsEmptyBodyAndNullDate) {
 TEST(UpdaterSettingsTest, EnvironmentOverridesTheBuildSettings) {
   ::setenv("VELMORA_UPDATE_ENDPOINT", "http://127.0.0.1:9/latest.json", 1);
   ::setenv("VELMORA_UPDATE_PUBKEY", "test-key", 1);
-  auto s = UpdaterSettings::from_build();
+  auto s = UpdaterSettings::from_build(true);
   EXPECT_EQ(s.endpoint, "http://127.0.0.1:9/latest.json");
   EXPECT_EQ(s.public_key, "test-key");
   EXPECT_EQ(s.current_version, "1.1.5");
@@ -339,7 +341,7 @@ TEST(UpdaterSettingsTest, EnvironmentOverridesTheBuildSettings) {
 
   ::setenv("VELMORA_UPDATE_ENDPOINT", "", 1);  // empty counts as unset
   ::unsetenv("VELMORA_UPDATE_PUBKEY");
-  s = UpdaterSettings::from_build();
+  s = UpdaterSettings::from_build(true);
   EXPECT_TRUE(s.endpoint.starts_with("https://")) << s.endpoint;
   EXPECT_EQ(s.public_key.size(), 152u);
   ::unsetenv("VELMORA_UPDATE_ENDPOINT");

@@ -1,5 +1,6 @@
 // Flushing to the storage device, so a save survives a power cut once it has returned.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,13 +24,22 @@ Status sync_path(const fs::path& p) {
   return {};
 }
 
-Status write_file(const fs::path& p, std::string_view bytes, bool flush_to_disk) {
+namespace {
+
+Status write_with_mode(const fs::path& p, std::string_view bytes, bool flush_to_disk, mode_t mode, bool force_mode) {
   int fd;
   do {
     // Close-on-exec: a program launched meanwhile on another thread must not inherit it.
-    fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail(AppError::io_errno(errno));
+  // open() keeps the mode of a file that was already there (a temporary file left by a
+  // failed save, say).
+  if (force_mode && ::fchmod(fd, mode) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(AppError::io_errno(err));
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -48,6 +58,32 @@ Status write_file(const fs::path& p, std::string_view bytes, bool flush_to_disk)
   }
   // close() reports delayed write errors on some file systems (NFS).
   if (::close(fd) != 0 && errno != EINTR) return fail(AppError::io_errno(errno));
+  return {};
+}
+
+}  // namespace
+
+Status write_file(const fs::path& p, std::string_view bytes, bool flush_to_disk) {
+  return write_with_mode(p, bytes, flush_to_disk, 0666, false);
+}
+
+Status write_private_file(const fs::path& p, std::string_view bytes, bool flush_to_disk) {
+  return write_with_mode(p, bytes, flush_to_disk, 0600, true);
+}
+
+Status create_private_directories(const fs::path& p) {
+  if (p.empty()) return {};
+  struct stat st {};
+  if (::stat(p.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return fail(AppError::io_errno(ENOTDIR));
+  }
+  const fs::path parent = p.parent_path();
+  if (!parent.empty() && parent != p) {
+    if (auto made = create_private_directories(parent); !made) return made;
+  }
+  // Another process may create it meanwhile; then it is there, which is all we need.
+  if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return fail(AppError::io_errno(errno));
   return {};
 }
 

@@ -114,6 +114,11 @@ Result<std::string> decode_record_signature(std::string_view signature) {
 }
 
 Status verify_minisign(const MinisignKey& key, std::string_view data, std::string_view minisig_text) {
+  if (auto comment = verified_trusted_comment(key, data, minisig_text); !comment) return fail(comment.error());
+  return {};
+}
+
+Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string_view data, std::string_view minisig_text) {
   ensure_sodium();
   const auto lines = lines_of(minisig_text);
   if (lines.size() < 4) return fail(bad_signature("expected four lines"));
@@ -157,7 +162,7 @@ Status verify_minisign(const MinisignKey& key, std::string_view data, std::strin
                                   key.public_key.data()) != 0) {
     return fail(AppError::message("the update signature's trusted comment does not verify"));
   }
-  return {};
+  return std::string(trusted_comment);
 }
 
 }  // namespace velmora::updater

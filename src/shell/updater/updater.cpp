@@ -1,6 +1,7 @@
 #include "shell/updater/updater.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "base/version.h"
 #include "shell/updater/http_fetch.h"
@@ -46,10 +47,24 @@ class DownloadSlot {
 
 }  // namespace
 
-UpdaterSettings UpdaterSettings::from_build() {
+bool build_honours_environment() {
+#if defined(VELMORA_TEST_HOOKS) && VELMORA_TEST_HOOKS
+  return true;
+#else
+  return false;
+#endif
+}
+
+UpdaterSettings UpdaterSettings::from_build() { return from_build(build_honours_environment()); }
+
+UpdaterSettings UpdaterSettings::from_build(bool honour_environment) {
   UpdaterSettings s;
-  s.endpoint = env_or("VELMORA_UPDATE_ENDPOINT", VELMORA_UPDATE_ENDPOINT);
-  s.public_key = env_or("VELMORA_UPDATE_PUBKEY", VELMORA_UPDATE_PUBKEY);
+  s.endpoint = VELMORA_UPDATE_ENDPOINT;
+  s.public_key = VELMORA_UPDATE_PUBKEY;
+  if (honour_environment) {
+    s.endpoint = env_or("VELMORA_UPDATE_ENDPOINT", s.endpoint);
+    s.public_key = env_or("VELMORA_UPDATE_PUBKEY", s.public_key);
+  }
   s.current_version = kVersion;
   s.target = platform_target();
   return s;
@@ -138,6 +153,38 @@ Result<std::optional<Release>> parse_release_record(std::string_view body, std::
   return std::optional<Release>{std::move(release)};
 }
 
+Status check_signed_release(std::string_view trusted_comment, std::string_view version, std::string_view current_version,
+                            std::string_view target) {
+  // The record's version as it is signed: canonical, without a leading "v".
+  const auto record_version = SemVer::parse(version);
+  const std::string canonical = record_version ? record_version->to_string() : std::string(version);
+  const std::string expected = "velmora " + canonical + " " + std::string(target);
+  if (trusted_comment != expected) {
+    std::vector<std::string_view> words;
+    for (std::string_view rest = trusted_comment; !rest.empty();) {
+      const auto space = rest.find(' ');
+      words.push_back(rest.substr(0, space));
+      rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+    }
+    if (words.size() == 3 && words[0] == "velmora" && words[2] != target) {
+      return fail(AppError::message("the update is signed for " + std::string(words[2]) + ", not for this system (" +
+                                    std::string(target) + ")"));
+    }
+    if (words.size() == 3 && words[0] == "velmora" && words[1] != canonical) {
+      return fail(AppError::message("the update is signed as version " + std::string(words[1]) + ", but the update record says " +
+                                    canonical));
+    }
+    return fail(AppError::message("the update's signed comment \"" + std::string(trusted_comment) + "\" does not read \"" +
+                                  expected + "\""));
+  }
+  const auto current = SemVer::parse(current_version);
+  if (!record_version || !current || *record_version <= *current) {
+    return fail(AppError::message("the update is signed as version " + canonical +
+                                  ", which is not newer than the running version " + std::string(current_version)));
+  }
+  return {};
+}
+
 Updater::Updater(UpdaterSettings settings) : settings_(std::move(settings)) {}
 
 std::optional<Release> Updater::last_release() const {
@@ -191,7 +238,11 @@ Status Updater::download_and_install(const Release& release) {
   const auto package = http_get(release.url, options);
   if (!package) return fail(package.error());
 
-  if (auto ok = verify_minisign(*key, *package, *minisig); !ok) return fail(ok.error());
+  const auto comment = verified_trusted_comment(*key, *package, *minisig);
+  if (!comment) return fail(comment.error());
+  if (auto ok = check_signed_release(*comment, release.version, settings_.current_version, settings_.target); !ok) {
+    return fail(ok.error());
+  }
   // Signed is not enough: a signed archive in place of the program would leave nothing to restart.
   if (!looks_executable(*package)) return fail(AppError::message("the update package is not a program for this system"));
   return replace_executable(target, *package);

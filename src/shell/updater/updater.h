@@ -35,10 +35,17 @@ struct UpdaterSettings {
   std::chrono::seconds record_timeout{30};
   std::chrono::seconds stall_timeout{60};
 
-  // The build's settings; the environment variables VELMORA_UPDATE_ENDPOINT and
-  // VELMORA_UPDATE_PUBKEY, when set and not empty, replace the endpoint and the key.
+  // The build's settings. Only in a build configured for tests (VELMORA_TEST_HOOKS) do the
+  // environment variables VELMORA_UPDATE_ENDPOINT and VELMORA_UPDATE_PUBKEY, when set and not
+  // empty, replace the endpoint and the key: elsewhere whoever sets a variable could swap
+  // the key that decides what gets installed.
   [[nodiscard]] static UpdaterSettings from_build();
+  // The same with the environment honoured or not, for tests of both behaviours.
+  [[nodiscard]] static UpdaterSettings from_build(bool honour_environment);
 };
+
+// Whether this build honours the environment overrides above.
+[[nodiscard]] bool build_honours_environment();
 
 // This build's key in a record's "platforms": "<os>-<arch>", e.g. "linux-x86_64".
 [[nodiscard]] std::string platform_target();
@@ -58,6 +65,13 @@ struct Release {
 // Reads a release record; none when its version is not newer than `current_version`.
 [[nodiscard]] Result<std::optional<Release>> parse_release_record(std::string_view body, std::string_view current_version,
                                                                   std::string_view target);
+
+// What the signature vouches for: its trusted comment must read exactly
+// "velmora <version> <target>", name the record's `version` and this build's `target`, and
+// that version must be newer than `current_version`. The record itself is unsigned, so
+// without this any program ever signed with the key could be served as any version.
+[[nodiscard]] Status check_signed_release(std::string_view trusted_comment, std::string_view version,
+                                          std::string_view current_version, std::string_view target);
 
 class Updater {
  public:

@@ -1,0 +1,99 @@
+#include "model/path_guard.h"
+
+#include <system_error>
+#include <iterator>
+
+#include "model/profile.h"
+#include "platform/env.h"
+#include "platform/files.h"
+
+namespace velmora {
+
+namespace {
+
+// Every component of `outer` begins `inner` (so a path is within itself).
+bool is_within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> reason_against(const fs::path& dir, const fs::path& home) {
+  if (dir == home) return "it is the home folder";
+  if (is_within(home, dir)) return "it holds the home folder";
+  return std::nullopt;
+}
+
+AppError refusal(std::string_view data_dir, const std::string& why) {
+  return AppError::message("refusing to delete in '" + std::string(data_dir) + "': " + why);
+}
+
+}  // namespace
+
+fs::path lexical_path(std::string_view text) {
+  fs::path p = fs::path(text).lexically_normal();
+  // "/a/b/" names the same folder as "/a/b"; comparisons below go by components.
+  if (p.has_relative_path() && !p.has_filename()) p = p.parent_path();
+  return p;
+}
+
+std::optional<std::string> unsafe_data_dir_reason(std::string_view data_dir, const fs::path& home) {
+  const fs::path dir = lexical_path(data_dir);
+  if (data_dir.empty() || !dir.is_absolute()) return "it is not an absolute path";
+  if (!dir.has_relative_path()) return "it is the root folder";
+  if (auto why = reason_against(dir, lexical_path(home.native()))) return why;
+  // The home folder may itself be reached through a link (/home -> /usr/home): its real
+  // ancestors are just as broad.
+  std::error_code ec;
+  const fs::path real_home = fs::canonical(home, ec);
+  if (!ec) return reason_against(dir, real_home);
+  return std::nullopt;
+}
+
+bool is_unsafe_data_dir(std::string_view data_dir) {
+  return unsafe_data_dir_reason(data_dir, platform::home_dir().value_or(fs::path("/"))).has_value();
+}
+
+AppError unsafe_data_dir_error(std::string_view name, std::string_view data_dir, std::string_view reason) {
+  return AppError::message("cannot use the data folder '" + std::string(data_dir) + "' of " + std::string(name) + ": " +
+                           std::string(reason));
+}
+
+Result<fs::path> checked_data_dir(std::string_view name, std::string_view data_dir, const fs::path& home) {
+  if (auto why = unsafe_data_dir_reason(data_dir, home)) return fail(unsafe_data_dir_error(name, data_dir, *why));
+  return lexical_path(data_dir);
+}
+
+Result<fs::path> deletable_data_dir(std::string_view data_dir, const fs::path& profiles_root) {
+  const fs::path root = lexical_path(profiles_root.native());
+  const fs::path dir = lexical_path(data_dir);
+  std::optional<fs::path> kind_root;
+  for (AppKind kind : kAllKinds) {
+    const fs::path candidate = root / std::string(kind_folder(kind));
+    if (dir.is_absolute() && dir != candidate && is_within(dir, candidate)) kind_root = candidate;
+  }
+  if (!kind_root) {
+    return fail(refusal(data_dir, "Velmora deletes profile data only inside the kind folders of '" + path_text(root) + "'"));
+  }
+  // Walk down from the kind folder (Velmora's own, which the user may have moved and
+  // linked): a link below it could lead the removal out of Velmora's folders.
+  fs::path step = *kind_root;
+  for (auto it = std::next(dir.begin(), std::distance(kind_root->begin(), kind_root->end())); it != dir.end(); ++it) {
+    step /= *it;
+    switch (platform::file_type(step)) {
+      case platform::FileType::Missing:
+        return dir;  // nothing below exists, so there is nothing to delete
+      case platform::FileType::Directory:
+        break;
+      case platform::FileType::Symlink:
+        return fail(refusal(data_dir, "'" + path_text(step) + "' is a link, not a folder"));
+      default:
+        return fail(refusal(data_dir, "'" + path_text(step) + "' is not a folder"));
+    }
+  }
+  return dir;
+}
+
+}  // namespace velmora

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# WebKit's inspector variables must not open the page to other local users:
+#   inspector_test.sh PATH/TO/velmora
+# Velmora started with WEBKIT_INSPECTOR_HTTP_SERVER and WEBKIT_INSPECTOR_SERVER set serves
+# nothing on either port once its page is up. With the development switch
+# (VELMORA_DEVTOOLS=1) the inspector server does listen, which shows the probe sees it.
+# (VELMORA_AUTOMATION=1 keeps them too: WebKitWebDriver connects through that server, which
+# the bridge and end-to-end tests exercise.)
+set -uo pipefail
+if [ -z "${VELMORA_DISPLAY_TEST_BUS:-}" ]; then
+  export VELMORA_DISPLAY_TEST_BUS=1
+  exec dbus-run-session -- bash "$0" "$@"
+fi
+velmora="${1:?velmora path}"
+
+tmp="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+stop_app() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  app_pid=""
+}
+cleanup() {
+  stop_app
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+ok() { echo "PASS: $1"; passed=$((passed + 1)); }
+bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
+wait_for() {
+  local limit=$(($1 * 10)); shift
+  for _ in $(seq "$limit"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+listening() { [ -n "$(ss -ltnH "sport = :$1" 2>/dev/null)" ]; }
+page_answered() { grep -qE '^\[velmora\] command [a-z_]+ -> ' "$log"; }
+
+export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+n=150
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$n"
+wait_for 10 test -e "/tmp/.X11-unix/X$n" || { echo "FAIL: Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
+
+# start DEVTOOLS_VALUE: Velmora with both inspector variables, until its page has answered.
+start() {
+  http_port="$(free_port)"
+  remote_port="$(free_port)"
+  log="$tmp/velmora-$1.log"
+  : >"$log"
+  VELMORA_DEVTOOLS="$1" VELMORA_DEBUG_BRIDGE=1 VELMORA_UPDATE_ENDPOINT="http://127.0.0.1:9/latest.json" \
+    WEBKIT_INSPECTOR_HTTP_SERVER="127.0.0.1:$http_port" WEBKIT_INSPECTOR_SERVER="127.0.0.1:$remote_port" \
+    "$velmora" 2>"$log" &
+  app_pid=$!
+  wait_for 40 page_answered
+}
+
+if start 0; then
+  sleep 2  # WebKit's processes are all up once the page answers; give a late listener time
+  if listening "$http_port"; then bad "no inspector HTTP server (port $http_port listens)"; else ok "no inspector HTTP server on port $http_port"; fi
+  if listening "$remote_port"; then bad "no remote inspector server (port $remote_port listens)"; else ok "no remote inspector server on port $remote_port"; fi
+else
+  bad "the page answered (log: $(tail -3 "$log"))"
+fi
+stop_app
+
+if start 1; then
+  if wait_for 10 listening "$http_port"; then
+    ok "with VELMORA_DEVTOOLS=1 the inspector HTTP server listens on port $http_port"
+  else
+    bad "with VELMORA_DEVTOOLS=1 the inspector HTTP server listens on port $http_port"
+  fi
+else
+  bad "the page answered with VELMORA_DEVTOOLS=1 (log: $(tail -3 "$log"))"
+fi
+stop_app
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

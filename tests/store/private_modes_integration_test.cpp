@@ -1,0 +1,97 @@
+// Velmora's folders and files hold sign-in data: new ones are private to their owner, an
+// import keeps each folder's mode, and what an existing installation already has is left
+// as it is.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "app/app_ctx.h"
+#include "app/login_reset.h"
+#include "app/profile_ops.h"
+#include "store/persistence.h"
+#include "support/temp_home.h"
+
+namespace velmora {
+namespace {
+
+using testing::TempHome;
+using testing::write_file;
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+// The usual umask, under which default folders come out 0755 and files 0644.
+class PrivateModes : public ::testing::Test {
+ protected:
+  void SetUp() override { old_mask_ = ::umask(022); }
+  void TearDown() override { ::umask(old_mask_); }
+
+  std::unique_ptr<AppCtx> start() {
+    auto ctx = std::make_unique<AppCtx>(t.app_root() / "preferences.json", Preferences{}, t.store());
+    EXPECT_TRUE(initialize_store(*lock_recovering(ctx->profile_store)));
+    return ctx;
+  }
+
+  TempHome t;
+  mode_t old_mask_ = 0;
+};
+
+TEST_F(PrivateModes, NewFoldersAreOwnerOnlyAndFilesAreWrittenOwnerOnly) {
+  // An official data folder with a private and a shared sub-folder.
+  const fs::path official = t.home() / ".claude";
+  write_file(official / "private" / "token.json", "{}");
+  write_file(official / "shared" / "notes.txt", "x");
+  write_file(official / "settings.json", "{}");
+  fs::permissions(official, fs::perms(0700));
+  fs::permissions(official / "private", fs::perms(0700));
+  fs::permissions(official / "shared", fs::perms(0755));
+  fs::permissions(official / "settings.json", fs::perms(0600));
+
+  auto ctx = start();
+  auto made = create_profile(*ctx, {AppKind::ClaudeCli, "Work", ProfileColor::Blue, true});
+  ASSERT_TRUE(made.has_value()) << made.error().message();
+  ASSERT_TRUE(save_preferences(ctx->preferences_path, Preferences{}));
+  const fs::path data = made->data_dir;
+
+  for (const fs::path& dir : {t.app_root(), t.app_root() / "Profiles", t.app_root() / "Profile Backups",
+                              t.app_root() / "Profiles" / "claude-cli", data}) {
+    EXPECT_EQ(mode_of(dir), 0700u) << dir;
+  }
+  EXPECT_EQ(mode_of(t.app_root() / "profiles.json"), 0600u);
+  EXPECT_EQ(mode_of(t.app_root() / "preferences.json"), 0600u);
+  // The import keeps each folder's mode, and each file's.
+  EXPECT_EQ(mode_of(data / "private"), 0700u);
+  EXPECT_EQ(mode_of(data / "shared"), 0755u);
+  EXPECT_EQ(mode_of(data / "settings.json"), 0600u);
+  EXPECT_EQ(mode_of(data / "shared" / "notes.txt"), 0644u);
+
+  // A login reset's backup folders are new folders too, and so is the fresh data folder.
+  auto reset = reset_profile_login(*ctx, made->id);
+  ASSERT_TRUE(reset.has_value()) << reset.error().message();
+  ASSERT_TRUE(reset->backup_path);
+  EXPECT_EQ(mode_of(t.app_root() / "Profile Backups" / "claude-cli"), 0700u);
+  EXPECT_EQ(mode_of(*reset->backup_path), 0700u);  // the moved data folder keeps its mode
+  EXPECT_EQ(mode_of(data), 0700u);
+}
+
+TEST_F(PrivateModes, AnExistingInstallationKeepsItsModesAndOnlyNewFoldersArePrivate) {
+  fs::create_directories(t.app_root() / "Profiles" / "claude");
+  for (const fs::path& dir : {t.app_root(), t.app_root() / "Profiles", t.app_root() / "Profiles" / "claude"}) {
+    fs::permissions(dir, fs::perms(0755));
+  }
+  auto ctx = start();
+  auto made = create_profile(*ctx, {AppKind::Claude, "Work", ProfileColor::Blue, false});
+  ASSERT_TRUE(made.has_value()) << made.error().message();
+  for (const fs::path& dir : {t.app_root(), t.app_root() / "Profiles", t.app_root() / "Profiles" / "claude"}) {
+    EXPECT_EQ(mode_of(dir), 0755u) << dir;
+  }
+  EXPECT_EQ(mode_of(t.app_root() / "Profile Backups"), 0700u);  // created now
+  EXPECT_EQ(mode_of(made->data_dir), 0700u);
+}
+
+}  // namespace
+}  // namespace velmora
