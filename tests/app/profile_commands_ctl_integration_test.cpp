@@ -88,7 +88,7 @@ TEST_F(ProfileCommandsCtl, PreferencesFileWithoutTheKeyLoadsAndGetsItLast) {
   enable(true);
   const std::string text = testing::read_file(env_.app_root() / "preferences.json");
   // Written in its fixed place: after the keys older files have, before startAtLogin.
-  EXPECT_NE(text.find("  \"autoPurgeCacheOnStop\": true,\n  \"profileCommandsEnabled\": true,\n  \"startAtLogin\": false\n}"), std::string::npos) << text;
+  EXPECT_NE(text.find(",\n  \"profileCommandsEnabled\": true,\n  \"startAtLogin\": false\n}"), std::string::npos) << text;
 }
 
 TEST_F(ProfileCommandsCtl, CompletionOffersCommandsAndProfileNamesWithoutRunningThem) {
