@@ -263,9 +263,9 @@ constexpr CommandEntry kCommands[] = {
     {"app_metadata", Inline, "", &handlers::app_metadata},
     {"diagnostics", Inline, "", &handlers::diagnostics},
     {"list_profile_commands", Inline, "", &handlers::list_profile_commands},
-    {"list_login_backups", Pool, "login_backups join: ", &handlers::list_login_backups},
-    {"restore_login_backup", Inline, "", &handlers::restore_login_backup},
-    {"delete_login_backup", Pool, "login_backups join: ", &handlers::delete_login_backup},
+    {"list_login_backups", Pool, "login_backups join: ", &handlers::list_login_backups, "{id}"},
+    {"restore_login_backup", Inline, "", &handlers::restore_login_backup, "{id, backupPath}"},
+    {"delete_login_backup", Pool, "login_backups join: ", &handlers::delete_login_backup, "{id, backupPath}"},
     {"login_backups_size", Pool, "login_backups join: ", &handlers::login_backups_size},
 };
 

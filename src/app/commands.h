@@ -84,6 +84,7 @@ inline constexpr EventInfo kEvents[] = {
     {"global-shortcut", "\"toggle-app\" | \"launch-last\": a global shortcut was pressed"},
     {"profile-import-busy", "true | false: an import of the official data started or ended"},
     {"cache-purged", "bytes freed by the purge after a stop"},
+    {"profile-import-progress", "{copied, total}: bytes of the official data copied so far"},
 };
 
 // Every command with its arguments and every event, as `velmoractl --help` prints them.
