@@ -37,7 +37,8 @@ class FirstStart(Scenario):
                   message="firstRunCompleted true in preferences.json")
         prefs = self.env.preferences()
         self.assertEqual(list(prefs), ["theme", "autoGenerateWrappers", "language", "firstRunCompleted",
-                                       "globalShortcutsEnabled", "lastLaunchedProfileId", "autoPurgeCacheOnStop"])
+                                       "globalShortcutsEnabled", "lastLaunchedProfileId", "autoPurgeCacheOnStop",
+                                       "profileCommandsEnabled", "startAtLogin"])
         self.assertEqual(prefs["language"], "zh")
         with open(self.env.preferences_json, "rb") as f:
             raw = f.read()
