@@ -1,6 +1,7 @@
 """Diagnostics and history show what happened; Clear empties the history."""
 
 import os
+import time
 import unittest
 
 from harness.case import Scenario, step
@@ -33,6 +34,8 @@ class DiagnosticsAndHistory(Scenario):
         page.click("Launch", row="Work")
         page.wait_toast("Launched · Work · Dock", tone="success")
         pid = page.wait(lambda: self.main_app_process(self.work["dataDir"]), message="the stand-in process")
+        # A listing taken by a poll just before the process appeared is reused for 250 ms.
+        time.sleep(0.3)
 
         page.click("Open Diagnostics", css=".toolbar")
         page.wait_dialog(DIAG)
