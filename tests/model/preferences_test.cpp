@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/preferences_text.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,18 +12,7 @@
 namespace velmora {
 namespace {
 
-constexpr std::string_view kDefaultsFile =
-    "{\n"
-    "  \"theme\": \"system\",\n"
-    "  \"autoGenerateWrappers\": true,\n"
-    "  \"language\": \"zh\",\n"
-    "  \"firstRunCompleted\": false,\n"
-    "  \"globalShortcutsEnabled\": true,\n"
-    "  \"lastLaunchedProfileId\": null,\n"
-    "  \"autoPurgeCacheOnStop\": false,\n"
-    "  \"profileCommandsEnabled\": false,\n"
-    "  \"startAtLogin\": false\n"
-    "}";
+constexpr std::string_view kDefaultsFile = testing::kDefaultPreferencesFile;
 
 TEST(PreferencesJson, DecodingReasonsAndDefaultsForMissingMembers) {
   auto empty = preferences_from_json(json::object());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/preferences_text.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -187,19 +189,7 @@ TEST(StorePersistence, InitializeCreatesRootsAndStopsOnDamage) {
 
 // ---- preferences file ---------------------------------------------------------------------
 
-// The file of a first save; the member order is the record's own.
-constexpr std::string_view kDefaultsFile =
-    "{\n"
-    "  \"theme\": \"system\",\n"
-    "  \"autoGenerateWrappers\": true,\n"
-    "  \"language\": \"zh\",\n"
-    "  \"firstRunCompleted\": false,\n"
-    "  \"globalShortcutsEnabled\": true,\n"
-    "  \"lastLaunchedProfileId\": null,\n"
-    "  \"autoPurgeCacheOnStop\": false,\n"
-    "  \"profileCommandsEnabled\": false,\n"
-    "  \"startAtLogin\": false\n"
-    "}";
+constexpr std::string_view kDefaultsFile = testing::kDefaultPreferencesFile;
 
 TEST(StorePreferences, SavedFileIsByteExact) {
   TempHome t;
