@@ -72,3 +72,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/velmora.desktop DESTINATION ${CMAKE_INSTA
 install(FILES ${CMAKE_SOURCE_DIR}/data/icons/32x32.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME velmora.png)
 install(FILES ${CMAKE_SOURCE_DIR}/data/icons/128x128.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps RENAME velmora.png)
 install(FILES ${CMAKE_SOURCE_DIR}/data/icons/128x128@2x.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME velmora.png)
+# AppStream metainfo: software centres list the program from it. The release line carries
+# this version and the build's date (SOURCE_DATE_EPOCH, when set, keeps it reproducible).
+string(TIMESTAMP VELMORA_RELEASE_DATE "%Y-%m-%d" UTC)
+configure_file(${CMAKE_SOURCE_DIR}/data/io.velmora.Velmora.metainfo.xml
+  ${CMAKE_BINARY_DIR}/generated/io.velmora.Velmora.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/generated/io.velmora.Velmora.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

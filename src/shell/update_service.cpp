@@ -17,7 +17,10 @@ std::expected<json, std::string> UpdateService::check() {
   auto found = updater_.check();
   if (!found) return std::unexpected<std::string>(found.error().message());
   if (!*found) return json(nullptr);
-  return (*found)->to_page_json();
+  json page = (*found)->to_page_json();
+  // The dialog then points to the package manager instead of offering the download.
+  page["viaPackageManager"] = updater_.updates_through_package_manager();
+  return page;
 }
 
 std::expected<void, std::string> UpdateService::download_and_install() {

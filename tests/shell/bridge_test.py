@@ -264,7 +264,8 @@ def run(velmora, tmp, procs):
     publish("9.9.9", "tampered")
     r = wd.call("plugin:updater|check")
     check("a newer release is offered with its notes",
-          r == {"ok": {"version": "9.9.9", "currentVersion": "1.1.5", "body": "Release 9.9.9.", "date": "2025-02-01T10:00:00Z"}}, r)
+          r == {"ok": {"version": "9.9.9", "currentVersion": "1.1.5", "body": "Release 9.9.9.", "date": "2025-02-01T10:00:00Z",
+                      "viaPackageManager": False}}, r)
     r = wd.call("plugin:updater|download_and_install")
     check("a tampered package is refused", isinstance(r, dict) and "err" in r, r)
     check("the installed program is untouched after a refused package", sha256(app) == original)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -62,6 +63,21 @@ fs::path current_executable() {
 
 bool looks_executable(std::string_view bytes) { return bytes.starts_with("\x7f" "ELF"); }
 
+bool updated_by_package_manager(const fs::path& program_in, const fs::path& dpkg_info_dir) {
+  std::error_code ec;
+  fs::path program = fs::weakly_canonical(program_in, ec);
+  if (ec) program = program_in;  // a folder on the way the user cannot enter: access() says so below
+  // The update is written beside the program and renamed over it: both must be writable.
+  if (::access(program.c_str(), W_OK) != 0 || ::access(program.parent_path().c_str(), W_OK) != 0) return true;
+  // dpkg's list names paths as the package holds them (/bin/... on a merged /usr as well).
+  std::ifstream list(dpkg_info_dir / "velmora.list");
+  for (std::string line; std::getline(list, line);) {
+    if (line.empty() || line.front() != '/') continue;
+    if (line == program.string() || fs::weakly_canonical(line, ec) == program) return true;
+  }
+  return false;
+}
+
 Status replace_executable(const fs::path& target_in, std::string_view bytes) {
   std::error_code ec;
   // Replace the file a link points to, not the link (e.g. a launcher in ~/.local/bin).
@@ -108,6 +124,7 @@ Status replace_executable(const fs::path& target_in, std::string_view bytes) {
 
 fs::path current_executable() { return {}; }
 bool looks_executable(std::string_view) { return false; }
+bool updated_by_package_manager(const fs::path&, const fs::path&) { return false; }
 Status replace_executable(const fs::path&, std::string_view) {
   return fail(AppError::message("installing updates is not supported on this system"));
 }

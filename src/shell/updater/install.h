@@ -14,6 +14,13 @@ namespace velmora::updater {
 // Whether `bytes` look like a program this system can run (Linux: an ELF image).
 [[nodiscard]] bool looks_executable(std::string_view bytes);
 
+// Whether a package manager owns `program`, so that it is updated through that package
+// manager rather than replaced in place: the user cannot write the file or its folder (a
+// system-wide install), or dpkg lists it among the files of its "velmora" package (which
+// also holds for root, who could write it). Never asks for more rights.
+[[nodiscard]] bool updated_by_package_manager(const std::filesystem::path& program,
+                                              const std::filesystem::path& dpkg_info_dir);
+
 // Replaces the regular file `target` (links followed) with `bytes`, mode 0755: a temporary
 // file in the same folder is written, flushed to disk and renamed over the target, then the
 // folder is flushed. On failure the target is left as it was and the temporary file removed.

@@ -210,6 +210,11 @@ Result<std::optional<Release>> Updater::check() {
   return release;
 }
 
+bool Updater::updates_through_package_manager() const {
+  const std::filesystem::path program = settings_.executable.empty() ? current_executable() : settings_.executable;
+  return !program.empty() && updated_by_package_manager(program, settings_.dpkg_info_dir);
+}
+
 Status Updater::download_and_install_last() {
   auto release = last_release();
   if (!release) return fail(AppError::message("no update is known; check for updates first"));
@@ -228,6 +233,11 @@ Status Updater::download_and_install(const Release& release) {
   if (auto ok = check_update_url(release.url); !ok) return fail(ok.error());
   const std::filesystem::path target = settings_.executable.empty() ? current_executable() : settings_.executable;
   if (target.empty()) return fail(AppError::message("cannot find the installed program to update"));
+  // Refused before anything is fetched or written, and without asking for more rights.
+  if (updated_by_package_manager(target, settings_.dpkg_info_dir)) {
+    return fail(AppError::message("Velmora at " + target.string() +
+                                  " was installed by the package manager; updates come through the package manager"));
+  }
 
   FetchOptions options;
   options.what = "update package";

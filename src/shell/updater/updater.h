@@ -29,6 +29,7 @@ struct UpdaterSettings {
   std::string current_version;  // the running program's version
   std::string target;           // platform key in the record, e.g. "linux-x86_64"
   std::filesystem::path executable;  // the file to replace; empty: current_executable()
+  std::filesystem::path dpkg_info_dir = "/var/lib/dpkg/info";  // see updated_by_package_manager()
   std::size_t max_record_bytes = std::size_t{1} << 20;
   std::size_t max_package_bytes = std::size_t{256} << 20;
   std::chrono::seconds connect_timeout{15};
@@ -87,6 +88,10 @@ class Updater {
   [[nodiscard]] Status download_and_install(const Release& release);
   // The same for the release found by the last check.
   [[nodiscard]] Status download_and_install_last();
+
+  // Whether the installed program belongs to a package manager (install.h): then releases
+  // are still reported, but never downloaded or installed here.
+  [[nodiscard]] bool updates_through_package_manager() const;
 
   [[nodiscard]] bool download_in_progress() const { return downloading_.load(); }
   [[nodiscard]] std::optional<Release> last_release() const;

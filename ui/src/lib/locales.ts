@@ -120,6 +120,8 @@ export const en = {
   updateDownload: 'Download and install',
   updateRestart: 'Restart to apply',
   updateError: 'Update check failed',
+  updateViaPackageManager:
+    'This copy of Velmora was installed by your package manager. Install the update through it (for example Software Updates or apt).',
   later: 'Later',
   terminalTitle: 'Terminal',
   terminalDescription: 'Run a CLI profile in the current folder: velmoractl run NAME.',
@@ -268,6 +270,7 @@ export const zh: LocaleTable = {
   updateDownload: '下载并安装',
   updateRestart: '重启以应用更新',
   updateError: '检查更新失败',
+  updateViaPackageManager: '此 Velmora 由系统的软件包管理器安装，请通过它安装此更新（例如“软件更新”或 apt）。',
   later: '稍后',
   terminalTitle: '终端',
   terminalDescription: '在当前文件夹运行 CLI 配置：velmoractl run 名称。',
@@ -413,6 +416,8 @@ export const ja: LocaleTable = {
   updateDownload: 'ダウンロードしてインストール',
   updateRestart: '再起動して適用',
   updateError: 'アップデートの確認に失敗しました',
+  updateViaPackageManager:
+    'この Velmora はパッケージマネージャーでインストールされています。アップデートはパッケージマネージャー（ソフトウェアの更新や apt など）から適用してください。',
   later: '後で',
   terminalTitle: 'ターミナル',
   terminalDescription: '現在のフォルダで CLI プロファイルを実行: velmoractl run 名前。',

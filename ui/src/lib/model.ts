@@ -194,6 +194,8 @@ export interface UpdateInfo {
   currentVersion?: string;
   body?: string | null;
   date?: string | null;
+  /** The installed program belongs to a package manager: it updates it, not the page. */
+  viaPackageManager?: boolean;
 }
 
 export function appBrand(kind: string): 'claude' | 'codex' {

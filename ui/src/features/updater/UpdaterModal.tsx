@@ -15,6 +15,8 @@ export function UpdaterModal({ update, downloading, onDownload, onDismiss }: Upd
   const T = useT();
   const title = `${T('updateAvailable')} · v${update.version}`;
   const body = typeof update.body === 'string' ? update.body : '';
+  // Nothing to download here: the package manager that installed the program updates it.
+  const managed = update.viaPackageManager === true;
   return (
     <ModalScrim label={title} onClose={onDismiss} locked={downloading}>
       <DialogHeader title={title} closeLabel={T('later')} onClose={onDismiss} closeDisabled={downloading} />
@@ -24,14 +26,17 @@ export function UpdaterModal({ update, downloading, onDownload, onDismiss }: Upd
             {body}
           </pre>
         ) : null}
+        {managed ? <p className="hint">{T('updateViaPackageManager')}</p> : null}
       </div>
       <DialogFooter>
         <GhostButton disabled={downloading} onClick={onDismiss}>
           {T('later')}
         </GhostButton>
-        <PrimaryButton icon={<DownloadIcon size={14} />} busy={downloading} disabled={downloading} onClick={onDownload}>
-          {downloading ? T('updateChecking') : T('updateDownload')}
-        </PrimaryButton>
+        {managed ? null : (
+          <PrimaryButton icon={<DownloadIcon size={14} />} busy={downloading} disabled={downloading} onClick={onDownload}>
+            {downloading ? T('updateChecking') : T('updateDownload')}
+          </PrimaryButton>
+        )}
       </DialogFooter>
     </ModalScrim>
   );

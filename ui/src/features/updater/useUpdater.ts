@@ -104,6 +104,8 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater 
 
   const download = useCallback(async () => {
     if (!updateRef.current || phaseRef.current === 'downloading') return;
+    // The back-end refuses it too; the page does not even ask.
+    if (updateRef.current.viaPackageManager === true) return;
     setPhase('downloading');
     setStatus({ key: 'updateChecking' });
     try {
