@@ -20,4 +20,6 @@ cmake --build "$build" -j"$jobs"
 if [ -f ui/package.json ]; then
   (cd ui && npm run --silent test)
 fi
+# The Debian package, installed with apt-get as a user would and removed again.
+tools/deb-check.sh "$build"
 echo "[velmora] all tests passed"
