@@ -6,14 +6,16 @@
 #   tools/deb-check.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "${1:?usage: tools/deb-check.sh BUILD_DIR}" && pwd)"
+log="$build/deb-check.log"
+: > "$log"
 say() { echo "[deb-check] $*"; }
-die() { echo "[deb-check] FAIL: $*" >&2; exit 1; }
+die() { echo "[deb-check] FAIL: $* (details in $log)" >&2; exit 1; }
 
 version="$("$build/velmora" --version | cut -d' ' -f2)"
 arch="$(dpkg --print-architecture)"
 deb="$build/velmora_${version}_${arch}.deb"
 rm -f "$deb"
-(cd "$build" && cpack -G DEB >/dev/null) || die "cpack -G DEB failed"
+(cd "$build" && cpack -G DEB) >>"$log" 2>&1 || die "cpack -G DEB failed"
 [ -f "$deb" ] || die "cpack made no $(basename "$deb")"
 
 contents="$(dpkg-deb -c "$deb" | awk '{print $NF}')"
@@ -50,18 +52,18 @@ apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::L
 before="$(installed_packages)"
 
 remove() {
-  "${apt[@]}" remove velmora >/dev/null || true
+  "${apt[@]}" remove velmora >>"$log" 2>&1 || true
   # Anything apt brought in for the package goes as well.
   local added
   added="$(comm -13 <(echo "$before") <(installed_packages) | awk '{print $2}')"
   if [ -n "$added" ]; then
     # shellcheck disable=SC2086
-    "${apt[@]}" remove $added >/dev/null || true
+    "${apt[@]}" remove $added >>"$log" 2>&1 || true
   fi
 }
 trap remove EXIT
 
-"${apt[@]}" install "$deb" >/dev/null || die "apt-get install $(basename "$deb") failed"
+"${apt[@]}" install "$deb" >>"$log" 2>&1 || die "apt-get install $(basename "$deb") failed"
 [ "$(/usr/bin/velmora --version)" = "velmora $version" ] || die "velmora --version: $(/usr/bin/velmora --version)"
 home="$(mktemp -d)"
 HOME="$home" /usr/bin/velmoractl list_supported_apps | grep -q '"claude"' || die "velmoractl list_supported_apps"
