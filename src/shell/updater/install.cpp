@@ -68,7 +68,11 @@ bool updated_by_package_manager(const fs::path& program_in, const fs::path& dpkg
   fs::path program = fs::weakly_canonical(program_in, ec);
   if (ec) program = program_in;  // a folder on the way the user cannot enter: access() says so below
   // The update is written beside the program and renamed over it: both must be writable.
-  if (::access(program.c_str(), W_OK) != 0 || ::access(program.parent_path().c_str(), W_OK) != 0) return true;
+  // Only a refusal counts; a program that is missing is reported as such by the install.
+  const auto refused = [](const fs::path& p) {
+    return ::access(p.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+  };
+  if (refused(program) || refused(program.parent_path())) return true;
   // dpkg's list names paths as the package holds them (/bin/... on a merged /usr as well).
   std::ifstream list(dpkg_info_dir / "velmora.list");
   for (std::string line; std::getline(list, line);) {
