@@ -20,4 +20,10 @@ cmake --build "$build" -j"$jobs"
 if [ -f ui/package.json ]; then
   (cd ui && npm run --silent test)
 fi
+
+# The Windows build: the back-end, velmoractl.exe and their tests, cross-built with
+# mingw-w64 and run under Wine in a prefix of the build's own. VELMORA_SKIP_WINDOWS=1 skips it.
+if [ "${VELMORA_SKIP_WINDOWS:-0}" != 1 ]; then
+  tools/test-windows.sh
+fi
 echo "[velmora] all tests passed"
