@@ -1,4 +1,5 @@
 #include "model/path_guard.h"
+#include "model/text_path.h"
 
 #include <system_error>
 #include <iterator>
@@ -33,7 +34,7 @@ AppError refusal(std::string_view data_dir, const std::string& why) {
 }  // namespace
 
 fs::path lexical_path(std::string_view text) {
-  fs::path p = fs::path(text).lexically_normal();
+  fs::path p = text_path(text).lexically_normal();
   // "/a/b/" names the same folder as "/a/b"; comparisons below go by components.
   if (p.has_relative_path() && !p.has_filename()) p = p.parent_path();
   return p;

@@ -16,10 +16,15 @@
 #include <windows.h>
 
 #include <tlhelp32.h>
+#include <wincrypt.h>
 #include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <filesystem>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -126,7 +131,7 @@ int powershell(const std::vector<std::wstring>& args) {
       ordered_json j;
       const char* names[] = {"path", "target", "arguments", "workingDirectory", "windowStyle", "description"};
       for (std::size_t k = 0; k < 6; ++k) j[names[k]] = utf8(args[i + 3 + k]);
-      std::ofstream out(args[i + 3], std::ios::binary | std::ios::trunc);
+      std::ofstream out(std::filesystem::path(args[i + 3]), std::ios::binary | std::ios::trunc);
       out << j.dump();
       if (!out) {
         write_err("Exception calling \"Save\" with \"0\" argument(s): \"Unable to save shortcut\"\r\n");
@@ -138,7 +143,7 @@ int powershell(const std::vector<std::wstring>& args) {
       wchar_t listing[MAX_PATH * 4];
       const DWORD n = ::GetEnvironmentVariableW(L"VELMORA_STANDIN_LISTING", listing, MAX_PATH * 4);
       if (n > 0 && n < MAX_PATH * 4) {
-        std::ifstream in(listing, std::ios::binary);
+        std::ifstream in(std::filesystem::path(std::wstring(listing, n)), std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         write_out(ss.str());

@@ -68,10 +68,19 @@ def main():
         r = subprocess.run([a.wine, a.ctl, *args], env=env, input=stdin, capture_output=True, timeout=240)
         return r.returncode, r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"), r.stderr.decode("utf-8", "replace")
 
+    # One velmoractl.exe answers request lines one by one (a Wine start costs seconds).
+    session = {}
+
     def ok(cmd, args=None):
-        code, out, err = ctl(cmd, *([json.dumps(args)] if args is not None else []))
-        check(code == 0, "%s exits 0 (got %d: %s %s)" % (cmd, code, out, err))
-        return json.loads(out) if code == 0 else None
+        if "p" not in session:
+            session["p"] = subprocess.Popen([a.wine, a.ctl], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            stderr=subprocess.DEVNULL)
+        p = session["p"]
+        p.stdin.write((json.dumps({"cmd": cmd, "args": args if args is not None else {}}) + "\n").encode("utf-8"))
+        p.stdin.flush()
+        reply = json.loads(p.stdout.readline().decode("utf-8"))
+        check("ok" in reply, "%s %s: %r" % (cmd, json.dumps(args), reply))
+        return reply.get("ok")
 
     try:
         subprocess.run([a.wine, "cmd", "/c", "exit"], env=env, capture_output=True, timeout=240)
@@ -109,22 +118,24 @@ def main():
         # Launcher: a .cmd script and a shortcut made by the (stand-in) PowerShell.
         lnk = ok("generate_wrapper", {"id": a1["id"]})
         if lnk:
-            check(lnk == win_root + "\\Wrappers\\claude-cli\\Claude Code - Home.lnk", "shortcut path: " + lnk)
+            check(lnk == win_root + "\\Wrappers\\claude-cli\\Claude CLI - Home.lnk", "shortcut path: " + lnk)
             folder = os.path.join(root, "Wrappers", "claude-cli")
-            script = open(os.path.join(folder, "Claude Code - Home.cmd"), "rb").read().decode("utf-8")
-            home = a1["dataDir"] + "\\home"
+            script = open(os.path.join(folder, "Claude CLI - Home.cmd"), "rb").read().decode("utf-8")
+            home = a1["dataDir"] + "\\claude-home"
             check(script.startswith("@echo off\r\n"), "script starts with @echo off")
             check("set \"CLAUDE_CONFIG_DIR=%s\"\r\n" % home in script, "script sets the variable: " + script)
             check(script.endswith("\"" + win_path(bin_dir) + "\\claude.cmd\"\r\n"), "script runs the tool: " + script)
-            shortcut = json.load(open(os.path.join(folder, "Claude Code - Home.lnk"), encoding="utf-8"))
-            check(shortcut["arguments"] == "/c \"\"%s\\Wrappers\\claude-cli\\Claude Code - Home.cmd\"\"" % win_root, "shortcut arguments: " + shortcut["arguments"])
+            shortcut = json.load(open(os.path.join(folder, "Claude CLI - Home.lnk"), encoding="utf-8"))
+            check(shortcut["arguments"] == "/c \"\"%s\\Wrappers\\claude-cli\\Claude CLI - Home.cmd\"\"" % win_root, "shortcut arguments: " + shortcut["arguments"])
             check(shortcut["target"].lower().endswith("cmd.exe"), "shortcut target: " + shortcut["target"])
             check(shortcut["windowStyle"] == "1", "window style")
             check(shortcut["description"] == "Velmora \u2014 Claude Code (CLI) (Home)", "description: " + shortcut["description"])
         lnk2 = ok("generate_wrapper", {"id": a2["id"]})
         if lnk2:
-            script = open(os.path.join(root, "Wrappers", "claude-cli", "Claude Code - Caf\u00e9 & -Co- %PATH%.cmd"), "rb").read().decode("utf-8")
-            check("chcp 65001 >nul\r\n" in script and "%%PATH%%" in script, "non-ASCII values switch to UTF-8, % doubled: " + script)
+            # The name reaches the file system as UTF-16, not through the ANSI code page.
+            names = sorted(os.listdir(os.path.join(root, "Wrappers", "claude-cli")))
+            check("Claude CLI - Caf\u00e9 & -Co- %PATH%.cmd" in names and "Claude CLI - Caf\u00e9 & -Co- %PATH%.lnk" in names,
+                  "launcher names: %r" % names)
 
         # Preferences: first save byte for byte as on Linux, then a change read back.
         prefs = ok("get_preferences")
@@ -171,6 +182,9 @@ def main():
         check(ok("list_profiles") == [], "no profiles left")
         check(open(os.path.join(root, "profiles.json"), encoding="utf-8").read() == "[]", "empty list file")
     finally:
+        if "p" in session:
+            session["p"].stdin.close()
+            session["p"].wait(timeout=60)
         shutil.rmtree(work, ignore_errors=True)
         if own_prefix:
             subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=own_prefix), capture_output=True)

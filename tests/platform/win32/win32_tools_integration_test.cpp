@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -266,7 +267,7 @@ TEST_F(Win32Tools, LaunchersAreCmdFilesAndKnownFoldersAnswer) {
   platform::LauncherScript s;
   s.data_dir = "C:\\Users\\me\\AppData\\Roaming\\Velmora\\Profiles\\claude-cli\\a1";
   s.variable = "CLAUDE_CONFIG_DIR";
-  s.home_path = s.data_dir + "\\home";
+  s.home_path = s.data_dir + "\\claude-home";
   s.executable = "C:\\Users\\me\\AppData\\Roaming\\npm\\claude.cmd";
   const auto text = platform::launcher_script_text(s);
   ASSERT_TRUE(text);
