@@ -11,6 +11,7 @@ APT_PACKAGES=(
   xvfb xauth xdotool dbus dbus-x11 libglib2.0-bin libx11-dev webkit2gtk-driver minisign imagemagick
   python3 procps
   appstream dpkg-dev file
+  g++-mingw-w64-x86-64-posix wine64
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 

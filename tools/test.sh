@@ -22,4 +22,10 @@ if [ -f ui/package.json ]; then
 fi
 # The Debian package, installed with apt-get as a user would and removed again.
 tools/deb-check.sh "$build"
+
+# The Windows build: the back-end, velmoractl.exe and their tests, cross-built with
+# mingw-w64 and run under Wine in a prefix of the build's own. VELMORA_SKIP_WINDOWS=1 skips it.
+if [ "${VELMORA_SKIP_WINDOWS:-0}" != 1 ]; then
+  tools/test-windows.sh
+fi
 echo "[velmora] all tests passed"

@@ -1,4 +1,5 @@
 #include "app/launch_ops.h"
+#include "model/text_path.h"
 
 #include <iostream>
 #include <system_error>
@@ -57,7 +58,7 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
   } else {
     const Profile& profile = store->profiles[*index];
     if (auto st = create_dir(profile.data_dir); !st) return fail(st.error());
-    if (auto home = home_path(kind, fs::path(profile.data_dir))) {
+    if (auto home = home_path(kind, text_path(profile.data_dir))) {
       if (auto st = create_dir(*home); !st) return fail(st.error());
     }
     auto launcher = write_wrapper_files(plan_wrapper(profile, *app, store->roots.wrappers_root));
@@ -133,7 +134,7 @@ Result<std::uint32_t> stop_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id
   record_history(ctx, HistoryKind::Stopped, profile.name, "stopped " + std::to_string(count) + " process(es)");
   const bool purge = lock_recovering(ctx.preferences)->auto_purge_cache_on_stop;
   const std::string name = profile.name;
-  const fs::path data_dir = profile.data_dir;
+  const fs::path data_dir = text_path(profile.data_dir);
   store.unlock();
 
   if (purge) {

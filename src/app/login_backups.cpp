@@ -1,4 +1,5 @@
 #include "app/login_backups.h"
+#include "model/text_path.h"
 
 #include "app/process_cache.h"
 #include "maintenance/maintenance.h"
@@ -73,7 +74,7 @@ Result<LoginRestoreResult> restore_login_backup(AppCtx& ctx, const Uuid& id, con
   auto chosen = chosen_backup(store->roots, profile, backup_path);
   if (!chosen) return fail(chosen.error());
 
-  const fs::path data_dir(profile.data_dir);
+  const fs::path data_dir = text_path(profile.data_dir);
   auto aside = move_data_to_backup(data_dir, store->roots.backups_root, profile.app_kind, profile.id);
   if (!aside) return fail(aside.error());
   if (auto moved = move_backup_into_place(*chosen, data_dir); !moved) {

@@ -98,7 +98,7 @@ void auto_purge_after_stop(AppCtx& ctx, ShellPort& shell, std::string name, fs::
     std::this_thread::sleep_for(kAutoPurgeDelay);
     // The purge deletes: only in a folder of Velmora's own (silently, like every failure here).
     const fs::path profiles_root = lock_recovering(ctx.profile_store)->roots.profiles_root;
-    auto dir = deletable_data_dir(data_dir.native(), profiles_root);
+    auto dir = deletable_data_dir(path_text(data_dir), profiles_root);
     if (!dir) return;
     auto freed = purge_caches(*dir);
     if (!freed || *freed == 0) return;

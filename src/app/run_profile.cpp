@@ -1,4 +1,5 @@
 #include "app/run_profile.h"
+#include "model/text_path.h"
 
 #include <system_error>
 
@@ -72,8 +73,8 @@ Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const
   auto app = resolve_installed_app(found.app_kind);
   if (!app) return fail(app.error());
   std::error_code ec;
-  fs::create_directories(found.data_dir, ec);
-  if (auto home = home_path(found.app_kind, fs::path(found.data_dir)); home && !ec) fs::create_directories(*home, ec);
+  fs::create_directories(text_path(found.data_dir), ec);
+  if (auto home = home_path(found.app_kind, text_path(found.data_dir)); home && !ec) fs::create_directories(*home, ec);
   if (ec) return fail(AppError::io_code(ec));
 
   std::optional<ExecPlan> plan;
@@ -82,7 +83,7 @@ Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const
   } else {
     std::vector<std::string> argv{"--user-data-dir=" + found.data_dir};
     argv.insert(argv.end(), args.begin(), args.end());
-    if (auto st = platform::spawn_detached(app->app_path, argv, isolation_env(found)); !st) return fail(st.error());
+    if (auto st = platform::spawn_detached(text_path(app->app_path), argv, isolation_env(found)); !st) return fail(st.error());
   }
 
   // For a console tool the books are kept before the exec, which leaves no later moment.

@@ -40,7 +40,7 @@ ProbeCache& probe_cache() {
 std::optional<std::string> version_of(const fs::path& exe) {
   const auto stamp = platform::file_stamp(exe);
   if (!stamp) return probe_version(exe);
-  const std::string key = exe.string();
+  const std::string key = path_text(exe);
   {
     std::lock_guard lock(probe_cache().mu);
     auto it = probe_cache().entries.find(key);

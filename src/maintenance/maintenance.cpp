@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/ascii.h"
+#include "model/profile.h"
 #include "platform/files.h"
 
 namespace velmora {
@@ -85,7 +86,7 @@ Result<DataSize> measure_data_dir(const fs::path& data_dir) {
   for (const fs::path& entry : **entries) {
     std::uint64_t bytes = platform::tree_size(entry).value_or(0);
     size.total += bytes;
-    if (is_cache_dir_name(entry.filename().native())) size.purgeable += bytes;
+    if (is_cache_dir_name(path_text(entry.filename()))) size.purgeable += bytes;
   }
   return size;
 }
@@ -97,7 +98,7 @@ Result<std::uint64_t> purge_caches(const fs::path& data_dir) {
   std::uint64_t freed = 0;
   if (!*entries) return freed;
   for (const fs::path& entry : **entries) {
-    if (!is_cache_dir_name(entry.filename().native())) continue;
+    if (!is_cache_dir_name(path_text(entry.filename()))) continue;
     platform::RemoveOutcome out = platform::remove_tree_measured(entry);
     // A partly deleted entry counts nothing: only what is entirely gone is reported.
     if (out.removed) freed += out.bytes;

@@ -1,4 +1,5 @@
 #include "model/path_guard.h"
+#include "model/text_path.h"
 
 #include <system_error>
 #include <iterator>
@@ -33,7 +34,7 @@ AppError refusal(std::string_view data_dir, const std::string& why) {
 }  // namespace
 
 fs::path lexical_path(std::string_view text) {
-  fs::path p = fs::path(text).lexically_normal();
+  fs::path p = text_path(text).lexically_normal();
   // "/a/b/" names the same folder as "/a/b"; comparisons below go by components.
   if (p.has_relative_path() && !p.has_filename()) p = p.parent_path();
   return p;
@@ -43,7 +44,7 @@ std::optional<std::string> unsafe_data_dir_reason(std::string_view data_dir, con
   const fs::path dir = lexical_path(data_dir);
   if (data_dir.empty() || !dir.is_absolute()) return "it is not an absolute path";
   if (!dir.has_relative_path()) return "it is the root folder";
-  if (auto why = reason_against(dir, lexical_path(home.native()))) return why;
+  if (auto why = reason_against(dir, lexical_path(path_text(home)))) return why;
   // The home folder may itself be reached through a link (/home -> /usr/home): its real
   // ancestors are just as broad.
   std::error_code ec;
@@ -67,7 +68,7 @@ Result<fs::path> checked_data_dir(std::string_view name, std::string_view data_d
 }
 
 Result<fs::path> deletable_data_dir(std::string_view data_dir, const fs::path& profiles_root) {
-  const fs::path root = lexical_path(profiles_root.native());
+  const fs::path root = lexical_path(path_text(profiles_root));
   const fs::path dir = lexical_path(data_dir);
   std::optional<fs::path> kind_root;
   for (AppKind kind : kAllKinds) {

@@ -1,4 +1,5 @@
 #include "process/launch.h"
+#include "model/text_path.h"
 
 #include "platform/launchers.h"
 
@@ -7,7 +8,7 @@ namespace velmora {
 platform::EnvVars isolation_env(const Profile& p) {
   const auto& var = facts(p.app_kind).isolation_var;
   if (!var) return {};
-  return {{std::string(*var), path_text(*home_path(p.app_kind, fs::path(p.data_dir)))}};
+  return {{std::string(*var), path_text(*home_path(p.app_kind, text_path(p.data_dir)))}};
 }
 
 Status start_directly(const Profile& profile, const InstalledApp& app) {
@@ -16,12 +17,12 @@ Status start_directly(const Profile& profile, const InstalledApp& app) {
     // neither the name nor any path is ever read as shell syntax.
     return platform::open_in_terminal(platform::quote_for_terminal(app.app_path), "Velmora - " + profile.name, isolation_env(profile));
   }
-  return platform::spawn_detached(app.app_path, {"--user-data-dir=" + profile.data_dir}, isolation_env(profile));
+  return platform::spawn_detached(text_path(app.app_path), {"--user-data-dir=" + profile.data_dir}, isolation_env(profile));
 }
 
 Status start_official(const InstalledApp& app) {
   if (is_cli(app.kind)) return platform::open_in_terminal(platform::quote_for_terminal(app.app_path), std::string(display_name(app.kind)));
-  return platform::spawn_detached(app.app_path, {});
+  return platform::spawn_detached(text_path(app.app_path), {});
 }
 
 }  // namespace velmora

@@ -1,4 +1,5 @@
 #include "store/login_backup.h"
+#include "model/text_path.h"
 
 #include <algorithm>
 #include <system_error>
@@ -87,7 +88,7 @@ Result<std::vector<LoginBackup>> list_login_backups(const fs::path& backups_root
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return fail(AppError::io_code(ec));
     const fs::path& path = it->path();
-    auto parts = parse_backup_name(path.filename().string(), id);
+    auto parts = parse_backup_name(path_text(path.filename()), id);
     if (!parts || platform::file_type(path) != platform::FileType::Directory) continue;
     // A folder that cannot be measured is still listed, so it can be restored or deleted.
     out.push_back(LoginBackup{path, parts->created, parts->suffix, platform::tree_size(path).value_or(0)});
@@ -100,7 +101,7 @@ Result<std::vector<LoginBackup>> list_login_backups(const fs::path& backups_root
 }
 
 std::optional<fs::path> match_backup(const std::vector<LoginBackup>& backups, const std::string& candidate) {
-  fs::path asked = fs::path(candidate).lexically_normal();
+  fs::path asked = text_path(candidate).lexically_normal();
   if (!asked.is_absolute()) return std::nullopt;
   if (!asked.has_filename()) asked = asked.parent_path();  // "…/name/" names the folder itself
   for (const LoginBackup& b : backups)

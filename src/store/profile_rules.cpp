@@ -155,7 +155,7 @@ Result<std::string> normalize_profile_name(std::string_view raw) {
 bool import_skips(const fs::path& relative) {
   bool first = true;
   for (const auto& part : relative) {
-    const std::string name = part.string();
+    const std::string name = path_text(part);
     if (first) {
       if (in_folded(kSkipNames, name)) return true;
       for (auto prefix : kSkipPrefixes) {

@@ -101,7 +101,7 @@ CommandSync sync_profile_commands(const std::vector<ProfileCommand>& wanted, con
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (auto st = platform::write_launcher_script(c.path, text); !st) {
-      sync.failures.push_back(c.path.string() + ": " + st.error().message());
+      sync.failures.push_back(path_text(c.path) + ": " + st.error().message());
       continue;
     }
     sync.written.push_back(c.path);
@@ -114,7 +114,7 @@ CommandSync sync_profile_commands(const std::vector<ProfileCommand>& wanted, con
     if (fs::remove(path, rm))
       sync.removed.push_back(path);
     else if (rm)
-      sync.failures.push_back(path.string() + ": " + rm.message());
+      sync.failures.push_back(path_text(path) + ": " + rm.message());
   }
   return sync;
 }

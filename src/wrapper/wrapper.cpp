@@ -1,4 +1,5 @@
 #include "wrapper/wrapper.h"
+#include "model/text_path.h"
 
 #include <system_error>
 
@@ -33,8 +34,8 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
   const std::string base = base_name(kind, profile.name);
 
   WrapperPlan plan;
-  plan.script_path = folder / (base + platform::launcher_script_extension());
-  plan.shortcut_path = folder / (base + platform::shortcut_extension());
+  plan.script_path = folder / text_path(base + platform::launcher_script_extension());
+  plan.shortcut_path = folder / text_path(base + platform::shortcut_extension());
   plan.shortcut.working_dir = is_cli(kind) ? platform::console_start_dir(folder) : folder;
   plan.shortcut.description = wrapper_description(kind, profile.name);
   plan.shortcut.window_style = f.window_style;
@@ -45,7 +46,7 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
   script.desktop_app = !is_cli(kind);
   if (f.isolation_var) {
     script.variable = std::string(*f.isolation_var);
-    script.home_path = path_text(*home_path(kind, fs::path(profile.data_dir)));
+    script.home_path = path_text(*home_path(kind, text_path(profile.data_dir)));
   }
 
   const std::string switch_arg = "--user-data-dir=" + profile.data_dir;

@@ -1,0 +1,143 @@
+// Known folders, the environment, randomness and local time through Win32.
+// windows.h first: the others rely on its types.
+#include <windows.h>
+
+#include <bcrypt.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "base/utf8.h"
+#include "platform/env.h"
+#include "platform/windows/win32.h"
+
+namespace velmora::platform {
+namespace {
+
+bool has_unpaired_surrogate(std::wstring_view w) {
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const wchar_t c = w[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
+        ++i;
+        continue;
+      }
+      return true;
+    }
+    if (c >= 0xDC00 && c <= 0xDFFF) return true;
+  }
+  return false;
+}
+
+std::optional<fs::path> known_folder(REFKNOWNFOLDERID id) {
+  wchar_t* raw = nullptr;
+  std::optional<fs::path> out;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw)) && raw != nullptr && raw[0] != L'\0') out = fs::path(raw);
+  ::CoTaskMemFree(raw);
+  return out;
+}
+
+#if defined(VELMORA_TEST_HOOKS) && VELMORA_TEST_HOOKS
+// Tests give each case its own folders; a known folder cannot be redirected per process.
+std::optional<fs::path> test_folder(const char* name) {
+  if (auto v = env_var(name); v && !v->empty()) return win32::path_of(*v);
+  return std::nullopt;
+}
+#endif
+
+}  // namespace
+
+std::optional<std::string> env_var(const std::string& name) {
+  const std::wstring wname = win32::wide(name);
+  std::wstring value(256, L'\0');
+  for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD n = ::GetEnvironmentVariableW(wname.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) {
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (n < value.size()) {
+      value.resize(n);
+      break;
+    }
+    value.resize(n);
+  }
+  if (has_unpaired_surrogate(value)) return std::nullopt;
+  return win32::narrow(value);
+}
+
+void set_env_var(const std::string& name, const std::optional<std::string>& value) {
+  const std::wstring wname = win32::wide(name);
+  if (value) {
+    const std::wstring wvalue = win32::wide(*value);
+    ::SetEnvironmentVariableW(wname.c_str(), wvalue.c_str());
+  } else {
+    ::SetEnvironmentVariableW(wname.c_str(), nullptr);
+  }
+}
+
+std::string platform_name() { return "windows"; }
+
+std::optional<fs::path> home_dir() {
+#if defined(VELMORA_TEST_HOOKS) && VELMORA_TEST_HOOKS
+  if (auto d = test_folder("VELMORA_TEST_PROFILE_DIR")) return d;
+#endif
+  return known_folder(FOLDERID_Profile);
+}
+
+std::optional<fs::path> roaming_dir() {
+#if defined(VELMORA_TEST_HOOKS) && VELMORA_TEST_HOOKS
+  if (auto d = test_folder("VELMORA_TEST_ROAMING_DIR")) return d;
+#endif
+  return known_folder(FOLDERID_RoamingAppData);
+}
+
+fs::path wrappers_root(const fs::path& home) { return home / L"AppData" / L"Roaming" / L"Velmora" / L"Wrappers"; }
+
+fs::path legacy_wrappers_dir(const fs::path& home) { return home / L"AppData" / L"Roaming" / L"Tarnwick" / L"Wrappers"; }
+
+Status secure_random(void* out, std::size_t len) {
+  auto* bytes = static_cast<unsigned char*>(out);
+  while (len > 0) {
+    const ULONG chunk = len > 0x10000000 ? 0x10000000 : static_cast<ULONG>(len);
+    const NTSTATUS st = ::BCryptGenRandom(nullptr, bytes, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (st < 0) return fail(AppError::io("the system random source failed (status " + std::to_string(static_cast<unsigned long>(st)) + ")"));
+    bytes += chunk;
+    len -= chunk;
+  }
+  return {};
+}
+
+std::string local_time_text(std::chrono::system_clock::time_point t, const char* format) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  _tzset();
+  std::tm parts{};
+  if (::localtime_s(&parts, &secs) != 0) ::gmtime_s(&parts, &secs);
+  char text[128];
+  const std::size_t n = std::strftime(text, sizeof text, format, &parts);
+  return std::string(text, n);
+}
+
+std::optional<std::chrono::system_clock::time_point> local_time_point(int year, int month, int day, int hour, int minute, int second) {
+  _tzset();
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  parts.tm_isdst = -1;
+  const std::tm asked = parts;
+  const std::time_t secs = std::mktime(&parts);
+  if (secs == static_cast<std::time_t>(-1)) return std::nullopt;
+  // mktime normalises out-of-range fields (31 April -> 1 May); such a reading is not a real one.
+  if (parts.tm_year != asked.tm_year || parts.tm_mon != asked.tm_mon || parts.tm_mday != asked.tm_mday ||
+      parts.tm_hour != asked.tm_hour || parts.tm_min != asked.tm_min || parts.tm_sec != asked.tm_sec)
+    return std::nullopt;
+  return std::chrono::system_clock::from_time_t(secs);
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,119 @@
+// Windows launchers: a ".cmd" script and a ".lnk" shortcut that PowerShell's WScript.Shell
+// writes, and the per-profile ".cmd" commands.
+// windows.h first: shellapi.h relies on its types.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "base/utf8.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+#include "platform/programs.h"
+#include "platform/windows/command_line_text.h"
+#include "platform/windows/profile_command_text.h"
+#include "platform/windows/win32.h"
+#include "platform/windows/wrapper_text.h"
+
+namespace velmora::platform {
+
+std::string launcher_script_extension() { return ".cmd"; }
+std::string shortcut_extension() { return ".lnk"; }
+
+Result<std::string> launcher_script_text(const LauncherScript& script) {
+  win::ScriptKind kind = win::ScriptKind::Codex;
+  if (!script.desktop_app) {
+    if (!script.variable) return fail(AppError::message("a console tool's launcher needs its home variable"));
+    if (*script.variable == win::script_variable(win::ScriptKind::ClaudeCli))
+      kind = win::ScriptKind::ClaudeCli;
+    else if (*script.variable == win::script_variable(win::ScriptKind::CodexCli))
+      kind = win::ScriptKind::CodexCli;
+    else
+      return fail(AppError::message("no launcher script for the variable " + *script.variable));
+  }
+  return win::wrapper_script_text(kind, script.data_dir, script.home_path, script.executable);
+}
+
+Status write_launcher_script(const fs::path& path, const std::string& text) {
+  // Written beside and moved over the target, so a reader never sees half a launcher.
+  fs::path tmp = path;
+  tmp += L".tmp";
+  if (auto st = write_file(tmp, text, false); !st) return st;
+  if (!::MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD e = ::GetLastError();
+    ::DeleteFileW(tmp.c_str());
+    return fail(win32::io_error(e));
+  }
+  return {};
+}
+
+CommandSpec script_runner(const fs::path& script) { return {win32::tool_path("cmd.exe"), {"/c", win32::path_text(script)}}; }
+
+fs::path console_start_dir(const fs::path& launcher_folder) { return launcher_folder; }
+
+// Inside double quotes cmd takes & | < > ( ) ^ literally; no Windows path holds a quote.
+std::string quote_for_terminal(const std::string& arg) { return "\"" + arg + "\""; }
+
+bool shortcut_can_hold(const std::string& value) { return value.find('\0') == std::string::npos && is_valid_utf8(value); }
+
+namespace {
+
+// The shortcut's Arguments text: the forms the launchers use, else each argument quoted.
+std::string shortcut_arguments(const std::vector<std::string>& args) {
+  constexpr std::string_view kSwitch = "--user-data-dir=";
+  if (args.size() == 2 && args[0] == "/c") return win::script_shortcut_arguments(args[1]);
+  if (args.size() == 1 && args[0].starts_with(kSwitch)) return win::desktop_shortcut_arguments(std::string_view(args[0]).substr(kSwitch.size()));
+  std::string out;
+  for (const auto& a : args) {
+    if (!out.empty()) out += ' ';
+    out += win::quote_argument(a);
+  }
+  return out;
+}
+
+}  // namespace
+
+Status create_shortcut(const fs::path& path, const ShortcutSpec& spec) {
+  win::ShortcutFields fields;
+  fields.path = win32::path_text(path);
+  fields.target = win32::path_text(spec.target);
+  fields.arguments = shortcut_arguments(spec.args);
+  fields.working_dir = win32::path_text(spec.working_dir);
+  fields.window_style = spec.window_style;
+  fields.description = spec.description;
+  win::Invocation inv = win::shortcut_invocation(fields);
+  const fs::path powershell = win32::tool_path("powershell.exe");
+  inv.program = win32::path_text(powershell);
+  auto line = win::command_line(inv);
+  if (!line) return fail(AppError::message(line.error().message()));
+  const auto r = win32::run_tool(powershell, win32::wide(*line), true);
+  if (!r.started) return fail(win::powershell_launch_error(r.start_error));
+  if (r.exit_code != 0) return fail(win::shortcut_exit_error(static_cast<std::uint32_t>(r.exit_code), r.err));
+  return {};
+}
+
+Status open_launcher(const fs::path& path) {
+  // The desktop shell's opener starts what the shortcut describes, as a double-click does.
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = path.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!::ShellExecuteExW(&info)) return fail(win32::last_io_error());
+  return {};
+}
+
+// A folder of Velmora's own that the user puts on PATH (the page says which).
+fs::path profile_commands_dir(const fs::path& home) { return home / L"AppData" / L"Local" / L"Velmora" / L"bin"; }
+
+std::string profile_command_file_name(const std::string& command) { return command + ".cmd"; }
+
+std::string profile_command_text(const fs::path& ctl_program, const std::string& profile_id) {
+  // An empty text writes nothing useful; the callers' paths never hold a quote or a break.
+  return win::profile_command_text(win32::path_text(ctl_program), profile_id).value_or(std::string());
+}
+
+bool is_profile_command_text(std::string_view head) { return win::is_profile_command_text(head); }
+
+}  // namespace velmora::platform

@@ -1,0 +1,66 @@
+#pragma once
+// Helpers shared by the Win32 implementation of the platform seam: wide strings, error
+// texts, owned HANDLEs, the tool paths and process creation. Windows builds only.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app_error.h"
+#include "base/unique_handle.h"
+#include "platform/programs.h"
+
+namespace velmora::platform::win32 {
+
+namespace fs = std::filesystem;
+
+// UTF-8 to UTF-16 (invalid input replaced first) and back with the lossy rule of the codec.
+[[nodiscard]] std::wstring wide(std::string_view utf8);
+[[nodiscard]] std::string narrow(std::wstring_view units);
+// A path as UTF-8 text, unpaired surrogates replaced.
+[[nodiscard]] std::string path_text(const fs::path& p);
+// A UTF-8 text as a path, never through the ANSI code page.
+[[nodiscard]] fs::path path_of(std::string_view utf8);
+
+// "<system text> (os error N)" for a Win32 error code, as os_error_text words errno values.
+[[nodiscard]] std::string error_text(DWORD code);
+[[nodiscard]] AppError io_error(DWORD code);
+[[nodiscard]] inline AppError last_io_error() { return io_error(::GetLastError()); }
+
+inline void close_handle(HANDLE h) { ::CloseHandle(h); }
+// Owned HANDLE; INVALID_HANDLE_VALUE is stored as null by `owned`.
+using Handle = UniqueHandle<HANDLE, nullptr, close_handle>;
+[[nodiscard]] inline Handle owned(HANDLE h) { return Handle(h == INVALID_HANDLE_VALUE ? nullptr : h); }
+
+// The full path of a Windows tool Velmora runs ("powershell.exe", "where.exe", "tasklist.exe",
+// "taskkill.exe", "explorer.exe", "cmd.exe"): system folders only, so nothing in the
+// current folder or on PATH can stand in for them. A test-hooks build takes them from
+// VELMORA_TEST_TOOL_DIR when that is set (tests point it at stand-ins).
+[[nodiscard]] fs::path tool_path(std::string_view exe_name);
+
+// How a started program's streams and console are set up.
+struct StartOptions {
+  HANDLE std_in = nullptr;   // inheritable handles; null = the NUL device
+  HANDLE std_out = nullptr;
+  HANDLE std_err = nullptr;
+  bool inherit_console = false;  // keep our console and streams (exec_replace)
+  bool detached = false;         // no console of ours, own process group
+  bool no_window = false;        // a console program that must not show a window
+  bool suspended = false;
+  const EnvVars* extra_env = nullptr;
+};
+// CreateProcessW with `application` (may be empty: searched as Windows does) and the
+// command line as given; only the three stream handles are inherited.
+[[nodiscard]] Result<PROCESS_INFORMATION> start_process(const fs::path& application, const std::wstring& command_line,
+                                                        const StartOptions& options);
+
+// A tool run: captured output of a full command line (the tool path is its application).
+[[nodiscard]] CaptureResult run_tool(const fs::path& tool, const std::wstring& command_line, bool capture_stderr,
+                                     std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+}  // namespace velmora::platform::win32

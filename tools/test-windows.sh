@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Cross-builds the back-end, velmoractl.exe and the back-end tests for Windows (mingw-w64)
+# and runs the tests under Wine. Called by tools/test.sh; runs on its own as well.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+build="${VELMORA_WINDOWS_BUILD_DIR:-$here/build-win}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+start=$(date +%s)
+
+# Debian installs wine64 and wineserver under /usr/lib/wine.
+export PATH="$PATH:/usr/lib/wine"
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG=-all
+# No Mono/Gecko installer prompts: the tests need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMORA_TEST_HOOKS=ON -DVELMORA_BUILD_SHELL=OFF -DVELMORA_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$jobs"
+
+# One wineserver for the whole run (each test would otherwise start and wait for its own),
+# stopped however the tests end.
+mkdir -p "$WINEPREFIX"
+wineserver -p10
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wine64 cmd /c exit >/dev/null 2>&1 || true
+(cd "$build" && ctest --output-on-failure -j"$jobs")
+echo "[velmora] Windows build and tests under Wine: $(( $(date +%s) - start )) s"
