@@ -10,6 +10,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libkeybinder-3.0-dev
   xvfb xauth xdotool dbus dbus-x11 libglib2.0-bin libx11-dev webkit2gtk-driver minisign imagemagick
   python3 procps
+  clang-14 libclang-rt-14-dev ccache
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 
