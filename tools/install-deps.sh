@@ -12,6 +12,7 @@ APT_PACKAGES=(
   python3 procps
   appstream dpkg-dev file
   g++-mingw-w64-x86-64-posix wine64
+  clang-14 libclang-rt-14-dev ccache
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 

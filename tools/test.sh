@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Velmora and runs every test: back-end units and integration (ctest), display
-# tests under Xvfb, the page's tests (Vitest) and the end-to-end suite.
+# tests under Xvfb, the page's tests (Vitest) and the end-to-end suite; then the back-end
+# units and integration again under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan)
+# and each fuzz target for 15 s (build-fuzz). VELMORA_SKIP_HARDENING=1 leaves those two out.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -27,5 +29,25 @@ tools/deb-check.sh "$build"
 # mingw-w64 and run under Wine in a prefix of the build's own. VELMORA_SKIP_WINDOWS=1 skips it.
 if [ "${VELMORA_SKIP_WINDOWS:-0}" != 1 ]; then
   tools/test-windows.sh
+fi
+
+if [ "${VELMORA_SKIP_HARDENING:-0}" != 1 ]; then
+  launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  # The back-end and its tests with ASan + UBSan (-O1, no shell, no e2e): any report fails.
+  start=$SECONDS
+  asan="${VELMORA_ASAN_BUILD_DIR:-$here/build-asan}"
+  cmake --preset asan -B "$asan" "${launcher[@]}" >/dev/null
+  cmake --build "$asan" -j"$jobs" --target velmora_tests velmora_updater_tests
+  (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$jobs" -L 'unit|integration')
+  echo "[velmora] sanitizer suite passed in $((SECONDS - start)) s"
+  # Each fuzz target 15 s from its seeds, then every kept failing input replayed.
+  start=$SECONDS
+  bench/fuzz.sh --seconds 15
+  (cd "${VELMORA_FUZZ_BUILD_DIR:-$here/build-fuzz}" && ctest --output-on-failure -L fuzz)
+  echo "[velmora] fuzzing passed in $((SECONDS - start)) s"
 fi
 echo "[velmora] all tests passed"

@@ -10,18 +10,18 @@ Decoded<T> enumeration(const json& v, std::optional<T> (*parse)(std::string_view
   if (v.is_string()) {
     const auto& s = v.get_ref<const std::string&>();
     if (auto parsed = parse(s)) return *parsed;
-    return std::unexpected(unknown(s));
+    return Unexpected(unknown(s));
   }
   if (v.is_object()) {
-    if (v.size() != 1) return std::unexpected(std::string("invalid value: map, expected map with a single key"));
+    if (v.size() != 1) return Unexpected(std::string("invalid value: map, expected map with a single key"));
     const auto entry = v.begin();
     const std::string& key = entry.key();
     auto parsed = parse(key);
-    if (!parsed) return std::unexpected(unknown(key));
-    if (!entry.value().is_null()) return std::unexpected(json_invalid_type(entry.value(), "unit"));
+    if (!parsed) return Unexpected(unknown(key));
+    if (!entry.value().is_null()) return Unexpected(json_invalid_type(entry.value(), "unit"));
     return *parsed;
   }
-  return std::unexpected(json_invalid_type(v, "string or map"));
+  return Unexpected(json_invalid_type(v, "string or map"));
 }
 
 // The store reports reader failures as "serialization error: <reason>"; argument
@@ -40,19 +40,19 @@ Decoded<std::string> string(const json& v) { return string_from_json(v); }
 Decoded<bool> boolean(const json& v) { return bool_from_json(v); }
 
 Decoded<Uuid> uuid(const json& v) {
-  if (!v.is_string()) return std::unexpected(json_invalid_type(v, kUuidExpected));
+  if (!v.is_string()) return Unexpected(json_invalid_type(v, kUuidExpected));
   const auto& s = v.get_ref<const std::string&>();
   if (auto id = parse_uuid(s)) return *id;
-  return std::unexpected("UUID parsing failed: " + uuid_problem(s));
+  return Unexpected("UUID parsing failed: " + uuid_problem(s));
 }
 
 Decoded<std::vector<Uuid>> uuid_list(const json& v) {
-  if (!v.is_array()) return std::unexpected(json_invalid_type(v, "a sequence"));
+  if (!v.is_array()) return Unexpected(json_invalid_type(v, "a sequence"));
   std::vector<Uuid> out;
   out.reserve(v.size());
   for (const auto& item : v) {
     auto id = uuid(item);
-    if (!id) return std::unexpected(id.error());
+    if (!id) return Unexpected(id.error());
     out.push_back(*id);
   }
   return out;
@@ -63,44 +63,44 @@ Decoded<AppKind> app_kind(const json& v) { return enumeration<AppKind>(v, &parse
 Decoded<ProfileColor> color(const json& v) { return enumeration<ProfileColor>(v, &parse_color, &color_unknown_variant); }
 
 Decoded<CreateProfileArgs> create_profile_args(const json& v) {
-  if (!v.is_object()) return std::unexpected(json_invalid_type(v, "struct CreateProfileArgs"));
+  if (!v.is_object()) return Unexpected(json_invalid_type(v, "struct CreateProfileArgs"));
   CreateProfileArgs out;
   // Members are read in the key order of the reader's map (sorted), and the missing ones
   // are reported afterwards in declaration order.
   bool have_kind = false, have_name = false, have_color = false;
   if (auto it = v.find("appKind"); it != v.end()) {
     auto k = app_kind(*it);
-    if (!k) return std::unexpected(k.error());
+    if (!k) return Unexpected(k.error());
     out.app_kind = *k;
     have_kind = true;
   }
   if (auto it = v.find("color"); it != v.end()) {
     auto c = color(*it);
-    if (!c) return std::unexpected(c.error());
+    if (!c) return Unexpected(c.error());
     out.color = *c;
     have_color = true;
   }
   if (auto it = v.find("importDefaultData"); it != v.end()) {
     auto b = boolean(*it);
-    if (!b) return std::unexpected(b.error());
+    if (!b) return Unexpected(b.error());
     out.import_default_data = *b;
   }
   if (auto it = v.find("name"); it != v.end()) {
     auto n = string(*it);
-    if (!n) return std::unexpected(n.error());
+    if (!n) return Unexpected(n.error());
     out.name = std::move(*n);
     have_name = true;
   }
-  if (!have_kind) return std::unexpected(std::string("missing field `appKind`"));
-  if (!have_name) return std::unexpected(std::string("missing field `name`"));
-  if (!have_color) return std::unexpected(std::string("missing field `color`"));
+  if (!have_kind) return Unexpected(std::string("missing field `appKind`"));
+  if (!have_name) return Unexpected(std::string("missing field `name`"));
+  if (!have_color) return Unexpected(std::string("missing field `color`"));
   return out;
 }
 
 Decoded<Preferences> preferences(const json& v) {
-  if (!v.is_object()) return std::unexpected(json_invalid_type(v, "struct Preferences"));
+  if (!v.is_object()) return Unexpected(json_invalid_type(v, "struct Preferences"));
   auto p = preferences_from_json(v);
-  if (!p) return std::unexpected(reason_of(p.error()));
+  if (!p) return Unexpected(reason_of(p.error()));
   return *p;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include <expected>
+#include "base/expected.h"
 #include <string>
 #include <system_error>
 #include <utility>
@@ -39,9 +39,9 @@ class [[nodiscard]] AppError {
 };
 
 template <class T>
-using Result = std::expected<T, AppError>;
-using Status = std::expected<void, AppError>;
+using Result = Expected<T, AppError>;
+using Status = Expected<void, AppError>;
 
-inline std::unexpected<AppError> fail(AppError e) { return std::unexpected<AppError>(std::move(e)); }
+inline Unexpected<AppError> fail(AppError e) { return Unexpected<AppError>(std::move(e)); }
 
 }  // namespace velmora

@@ -131,12 +131,12 @@ std::string json_error_text(const std::exception& e) {
 }
 
 Decoded<std::string> string_from_json(const json& v) {
-  if (!v.is_string()) return std::unexpected(json_invalid_type(v, "a string"));
+  if (!v.is_string()) return Unexpected(json_invalid_type(v, "a string"));
   return v.get<std::string>();
 }
 
 Decoded<bool> bool_from_json(const json& v) {
-  if (!v.is_boolean()) return std::unexpected(json_invalid_type(v, "a boolean"));
+  if (!v.is_boolean()) return Unexpected(json_invalid_type(v, "a boolean"));
   return v.get<bool>();
 }
 

@@ -3,7 +3,7 @@
 // the preferences file and command arguments. The caller decides whether a reason becomes
 // "serialization error: ..." (files) or an "invalid args ..." text (commands).
 #include <exception>
-#include <expected>
+#include "base/expected.h"
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -15,7 +15,7 @@
 namespace velmora {
 
 template <class T>
-using Decoded = std::expected<T, std::string>;
+using Decoded = Expected<T, std::string>;
 
 // How the reader names a value it did not expect: "null", "boolean `true`",
 // "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".

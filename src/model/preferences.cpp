@@ -14,12 +14,12 @@ constexpr std::array<std::string_view, 3> kLanguages{"zh", "en", "ja"};
 
 template <class Enum, std::size_t N>
 Decoded<Enum> enum_from_json(const json& v, const std::array<std::string_view, N>& names) {
-  if (!v.is_string()) return std::unexpected(json_invalid_type(v, "a variant name"));
+  if (!v.is_string()) return Unexpected(json_invalid_type(v, "a variant name"));
   const auto& text = v.get_ref<const std::string&>();
   for (std::size_t i = 0; i < N; ++i) {
     if (text == names[i]) return static_cast<Enum>(i);
   }
-  return std::unexpected(unknown_variant(text, names));
+  return Unexpected(unknown_variant(text, names));
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ namespace {
 constexpr std::string_view kTimestampExpected = "an RFC 3339 date and time string";
 
 Decoded<Timestamp> timestamp_from_json(const json& v) {
-  if (!v.is_string()) return std::unexpected(json_invalid_type(v, kTimestampExpected));
+  if (!v.is_string()) return Unexpected(json_invalid_type(v, kTimestampExpected));
   const auto& text = v.get_ref<const std::string&>();
   if (auto t = parse_rfc3339(text)) return *t;
-  return std::unexpected(json_invalid_value(text, kTimestampExpected));
+  return Unexpected(json_invalid_value(text, kTimestampExpected));
 }
 
 // One member of a record. A missing required member is "missing field"; a present one that
@@ -54,24 +54,24 @@ std::string native_text(std::basic_string_view<Char> units) {
 }  // namespace
 
 Decoded<AppKind> app_kind_from_json(const json& v) {
-  if (!v.is_string()) return std::unexpected(json_invalid_type(v, "a known application kind"));
+  if (!v.is_string()) return Unexpected(json_invalid_type(v, "a known application kind"));
   const auto& text = v.get_ref<const std::string&>();
   if (auto k = parse_app_kind(text)) return *k;
-  return std::unexpected(app_kind_unknown_variant(text));
+  return Unexpected(app_kind_unknown_variant(text));
 }
 
 Decoded<ProfileColor> color_from_json(const json& v) {
-  if (!v.is_string()) return std::unexpected(json_invalid_type(v, "a known colour"));
+  if (!v.is_string()) return Unexpected(json_invalid_type(v, "a known colour"));
   const auto& text = v.get_ref<const std::string&>();
   if (auto c = parse_color(text)) return *c;
-  return std::unexpected(color_unknown_variant(text));
+  return Unexpected(color_unknown_variant(text));
 }
 
 Decoded<Uuid> uuid_from_json(const json& v) {
-  if (!v.is_string()) return std::unexpected(json_invalid_type(v, kUuidExpected));
+  if (!v.is_string()) return Unexpected(json_invalid_type(v, kUuidExpected));
   const auto& text = v.get_ref<const std::string&>();
   if (auto id = parse_uuid(text)) return *id;
-  return std::unexpected(json_invalid_value(text, kUuidExpected));
+  return Unexpected(json_invalid_value(text, kUuidExpected));
 }
 
 // ---- profiles -------------------------------------------------------------------------

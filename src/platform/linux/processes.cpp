@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "base/utf8.h"
+#include "platform/linux/proc_text.h"
 #include "platform/processes.h"
 
 namespace velmora::platform {
@@ -49,25 +50,6 @@ bool read_at(int dir_fd, const char* rel, std::string& out) {
   return true;
 }
 
-// "pid (comm) S ppid ...": comm may itself hold ')' and spaces, so parse after the last ')'.
-bool parse_stat(const std::string& stat, char& state, std::uint32_t& ppid) {
-  auto close = stat.rfind(')');
-  if (close == std::string::npos || close + 4 > stat.size()) return false;
-  std::size_t i = close + 2;
-  state = stat[i];
-  i += 2;
-  std::uint64_t v = 0;
-  bool any = false;
-  while (i < stat.size() && stat[i] >= '0' && stat[i] <= '9') {
-    v = v * 10 + static_cast<std::uint64_t>(stat[i] - '0');
-    any = true;
-    ++i;
-  }
-  if (!any) return false;
-  ppid = static_cast<std::uint32_t>(v);
-  return true;
-}
-
 struct ProcDir {
   DIR* dir = ::opendir("/proc");
   ~ProcDir() {
@@ -92,27 +74,14 @@ std::vector<ProcessRecord> list_processes() {
     std::snprintf(rel, sizeof rel, "%u/cmdline", pid);
     // Kernel threads and zombies have an empty command line; they are never ours to match.
     if (!read_at(proc_fd, rel, cmdline)) continue;
-    while (!cmdline.empty() && cmdline.back() == '\0') cmdline.pop_back();
-    if (cmdline.empty()) continue;
+    if (cmdline.find_first_not_of('\0') == std::string::npos) continue;
     std::snprintf(rel, sizeof rel, "%u/stat", pid);
-    char state = 0;
-    std::uint32_t ppid = 0;
-    if (!read_at(proc_fd, rel, stat) || !parse_stat(stat, state, ppid)) ppid = 0;
-    ProcessRecord r{pid, ppid, {}, {}, {}};
-    for (std::size_t start = 0;;) {
-      const auto end = cmdline.find('\0', start);
-      r.argv.push_back(lossy_utf8(std::string_view(cmdline).substr(start, end == std::string::npos ? std::string::npos : end - start)));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
+    if (!read_at(proc_fd, rel, stat)) stat.clear();
     std::snprintf(rel, sizeof rel, "%u/exe", pid);
     // Unreadable for other users' processes; argv[0] then stands alone.
     char target[PATH_MAX];
     const ssize_t n = ::readlinkat(proc_fd, rel, target, sizeof target);
-    if (n > 0) r.exe = lossy_utf8(std::string_view(target, static_cast<std::size_t>(n)));
-    for (char& c : cmdline)
-      if (c == '\0') c = ' ';
-    r.command_line = lossy_utf8(cmdline);
+    ProcessRecord r = process_record_from_proc(pid, cmdline, stat, n > 0 ? std::string_view(target, static_cast<std::size_t>(n)) : std::string_view());
     out.push_back(std::move(r));
   }
   return out;
@@ -138,7 +107,7 @@ void terminate_tree(std::uint32_t pid) {
         std::snprintf(rel, sizeof rel, "%u/stat", p);
         char state = 0;
         std::uint32_t ppid = 0;
-        if (read_at(proc_fd, rel, stat) && parse_stat(stat, state, ppid) && ppid != 0) children[ppid].push_back(p);
+        if (read_at(proc_fd, rel, stat) && linux_text::parse_proc_stat(stat, state, ppid) && ppid != 0) children[ppid].push_back(p);
       }
     }
   }
@@ -164,7 +133,7 @@ bool process_alive(std::uint32_t pid) {
   if (!read_at(AT_FDCWD, rel, stat)) return false;
   char state = 0;
   std::uint32_t ppid = 0;
-  if (!parse_stat(stat, state, ppid)) return false;
+  if (!linux_text::parse_proc_stat(stat, state, ppid)) return false;
   return state != 'Z' && state != 'X' && state != 'x';
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// Readers of the /proc texts of one process, pure so they are tested and fuzzed without
+// real processes.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/processes.h"
+
+namespace velmora::platform::linux_text {
+
+// "pid (comm) S ppid ...": the state letter and the parent id. The name may itself hold
+// ')' and spaces, so the fields are read after the last ')'. False when they are missing.
+[[nodiscard]] bool parse_proc_stat(std::string_view stat, char& state, std::uint32_t& ppid);
+
+}  // namespace velmora::platform::linux_text
+
+namespace velmora::platform {
+
+// The record of `pid` from its cmdline bytes (NUL-separated arguments, trailing NULs
+// ignored), its stat line (parent 0 when unreadable) and its executable link (may be empty).
+[[nodiscard]] ProcessRecord process_record_from_proc(std::uint32_t pid, std::string_view cmdline, std::string_view stat,
+                                                     std::string_view exe);
+
+}  // namespace velmora::platform
