@@ -59,7 +59,9 @@ add_executable(velmora
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/shell_ops.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/tray.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/keybinder_shortcuts.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/portal_shortcuts.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/single_instance.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/startup_stop_dialog.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/tray_host.cpp)
 target_link_libraries(velmora PRIVATE velmora_shell_logic
   PkgConfig::VELMORA_GTK PkgConfig::VELMORA_WEBKIT PkgConfig::VELMORA_INDICATOR PkgConfig::VELMORA_KEYBINDER PkgConfig::VELMORA_X11)
