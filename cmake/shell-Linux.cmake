@@ -4,6 +4,8 @@ pkg_check_modules(VELMORA_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(VELMORA_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(VELMORA_INDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
 pkg_check_modules(VELMORA_KEYBINDER REQUIRED IMPORTED_TARGET keybinder-3.0)
+# The XEmbed tray is found through its X selection.
+pkg_check_modules(VELMORA_X11 REQUIRED IMPORTED_TARGET x11)
 find_package(ZLIB REQUIRED)
 
 # ---- embedded assets ----------------------------------------------------------------------
@@ -56,9 +58,13 @@ add_executable(velmora
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/bridge.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/shell_ops.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/tray.cpp
-  ${CMAKE_SOURCE_DIR}/src/shell/gtk/keybinder_shortcuts.cpp)
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/keybinder_shortcuts.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/portal_shortcuts.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/single_instance.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/startup_stop_dialog.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/tray_host.cpp)
 target_link_libraries(velmora PRIVATE velmora_shell_logic
-  PkgConfig::VELMORA_GTK PkgConfig::VELMORA_WEBKIT PkgConfig::VELMORA_INDICATOR PkgConfig::VELMORA_KEYBINDER)
+  PkgConfig::VELMORA_GTK PkgConfig::VELMORA_WEBKIT PkgConfig::VELMORA_INDICATOR PkgConfig::VELMORA_KEYBINDER PkgConfig::VELMORA_X11)
 # GTK and AppIndicator headers use constructs that -Wpedantic flags; keep our own code strict.
 # Only these two call deprecated GTK API (the window's WM class, the XEmbed status icon).
 set_source_files_properties(

@@ -220,6 +220,8 @@ Result<json> login_backups_size(CommandCall& c) { return reply(login_backups_tot
 
 Result<json> app_metadata(CommandCall& c) { return reply(app_metadata_json(c.ctx), as_is); }
 
+Result<json> global_shortcuts_status(CommandCall& c) { return global_shortcuts_status_json(c.shell); }
+
 Result<json> diagnostics(CommandCall& c) { return reply(diagnostics_json(c.ctx), as_is); }
 
 Result<json> list_profile_commands(CommandCall& c) { return profile_commands_json(c.ctx); }
@@ -267,6 +269,7 @@ constexpr CommandEntry kCommands[] = {
     {"restore_login_backup", Inline, "", &handlers::restore_login_backup, "{id, backupPath}"},
     {"delete_login_backup", Pool, "login_backups join: ", &handlers::delete_login_backup, "{id, backupPath}"},
     {"login_backups_size", Pool, "login_backups join: ", &handlers::login_backups_size},
+    {"global_shortcuts_status", Inline, "", &handlers::global_shortcuts_status},
 };
 
 }  // namespace

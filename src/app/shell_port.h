@@ -2,6 +2,7 @@
 // What the logic may ask of the desktop shell. The GTK shell implements it; velmoractl and
 // tests use stand-ins. Every method may be called from any thread.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/json.h"
@@ -16,6 +17,9 @@ class ShellPort {
   // Rebuilds the tray menu from the profile list (after the store lock is released).
   virtual void refresh_tray_menu() = 0;
   virtual void apply_global_shortcuts(bool enabled) = 0;
+  // Whether the global shortcuts asked for can be had on this desktop; nullopt when not
+  // known (none asked for, an answer still to come, or no desktop shell at all).
+  [[nodiscard]] virtual std::optional<bool> global_shortcuts_available() const { return std::nullopt; }
   virtual void show_main_window() = 0;
   // Runs work on the worker pool (background purge after stop, pooled commands).
   virtual void spawn_background(std::function<void()> work) = 0;

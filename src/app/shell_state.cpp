@@ -2,6 +2,7 @@
 
 #include "app/app_ctx.h"
 #include "app/process_cache.h"
+#include "app/shell_port.h"
 #include "base/version.h"
 #include "catalog/catalog.h"
 #include "catalog/discovery.h"
@@ -62,6 +63,13 @@ Result<json> diagnostics_json(AppCtx& ctx) {
   j["metadata"] = std::move(*metadata);
   j["installedApps"] = std::move(installed);
   j["runningInstances"] = std::move(running);
+  return j;
+}
+
+json global_shortcuts_status_json(const ShellPort& shell) {
+  const std::optional<bool> available = shell.global_shortcuts_available();
+  json j = json::object();
+  j["available"] = available ? json(*available) : json(nullptr);
   return j;
 }
 

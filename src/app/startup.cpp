@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/env.h"
+#include "platform/files.h"
 #include "store/persistence.h"
 
 namespace velmora {
@@ -14,7 +16,8 @@ void fatal_stop(const std::string& message, const std::string& description) {
   std::exit(101);
 }
 
-std::unique_ptr<AppCtx> start_backend_or_exit() {
+std::unique_ptr<AppCtx> start_backend(std::optional<StartupStop>& stop) {
+  stop.reset();
   const fs::path home = platform::home_dir().value_or(fs::path("/"));
   const fs::path roaming = platform::roaming_dir().value_or(home / "AppData" / "Roaming");
 
@@ -23,11 +26,44 @@ std::unique_ptr<AppCtx> start_backend_or_exit() {
   migrate_legacy_data(home, roaming, platform::legacy_wrappers_dir(home));
 
   ProfileStore store = resolve_storage_roots(home, roaming, platform::wrappers_root(home));
-  if (auto st = initialize_store(store); !st) fatal_stop("failed to initialize Velmora profile store", st.error().message());
+  if (auto st = initialize_store(store); !st) {
+    stop = StartupStop{.message = "failed to initialize Velmora profile store", .description = st.error().message(), .damaged_file = {}};
+    // Only a list that is there and cannot be read is worth setting aside; a folder that
+    // cannot be made is not cured by that.
+    const fs::path& list = store.roots.profiles_config;
+    if (platform::is_regular_file(list) && !load_profiles(list)) stop->damaged_file = list;
+    return nullptr;
+  }
 
   fs::path prefs_path = store.roots.app_support_root / "preferences.json";
   Preferences prefs = load_preferences(prefs_path);
   return std::make_unique<AppCtx>(std::move(prefs_path), std::move(prefs), std::move(store));
+}
+
+std::unique_ptr<AppCtx> start_backend_or_exit() {
+  std::optional<StartupStop> stop;
+  auto ctx = start_backend(stop);
+  if (!ctx) fatal_stop(stop->message, stop->description);
+  return ctx;
+}
+
+Result<fs::path> keep_damaged_copy(const fs::path& file, std::chrono::system_clock::time_point now) {
+  // Under the file's lock, so no other Velmora process writes a new list in between.
+  auto lock = lock_owned_file(file);
+  if (!lock) return fail(lock.error());
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char stamp[32] = {};
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string base = file.filename().string() + ".damaged-" + std::string(stamp);
+  for (int n = 1; n <= 100; ++n) {
+    fs::path copy = file.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+    auto st = platform::move_no_replace(file, copy);
+    if (st) return copy;
+    if (platform::file_type(copy) == platform::FileType::Missing) return fail(st.error());  // not a name clash
+  }
+  return fail(AppError::io("no free name beside " + file.string() + " to keep a copy under"));
 }
 
 }  // namespace velmora

@@ -16,6 +16,8 @@
 #include "base/worker_pool.h"
 #include "platform/env.h"
 #include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/single_instance.h"
+#include "shell/gtk/startup_stop_dialog.h"
 #include "shell/shell_config.h"
 #include "shell/update_service.h"
 
@@ -85,8 +87,10 @@ int main(int argc, char** argv) {
       return 2;
     case velmora::shell::ProgramOptions::Action::Run: break;
   }
+  // Before the back-end touches any file: a second start only shows the first one's window.
+  if (velmora::shell::claim_single_instance(options.hidden) == velmora::shell::InstanceRole::Forwarded) return 0;
   // Steps 1-8: roots, migration, store, preferences, history, context.
-  std::unique_ptr<velmora::AppCtx> ctx = velmora::start_backend_or_exit();
+  std::unique_ptr<velmora::AppCtx> ctx = velmora::shell::start_backend_or_explain();
   // Step 9: the shell's plug-ins live in the shell object; the pool runs pooled commands.
   velmora::WorkerPool pool;
   // Step 10.

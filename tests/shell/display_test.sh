@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Display tests of the real program under Xvfb and a private session bus:
 #   display_test.sh PATH/TO/velmora PATH/TO/x_close_window
-# The window opens and the page's first command reaches the back-end; closing hides the
-# window and the process stays; Shift+Super+L sends "global-shortcut" "launch-last"; clicking
+# With a tray host on the desktop (a stand-in StatusNotifier watcher): the window opens and
+# the page's first command reaches the back-end; closing hides the window and the process stays; Shift+Super+L sends "global-shortcut" "launch-last"; clicking
 # tray items over D-Bus sends "tray-action"; the quit item ends the process with status 0.
 set -uo pipefail
 if [ -z "${VELMORA_DISPLAY_TEST_BUS:-}" ]; then
@@ -11,12 +11,15 @@ if [ -z "${VELMORA_DISPLAY_TEST_BUS:-}" ]; then
 fi
 velmora="${1:?velmora path}"
 closer="${2:?x_close_window path}"
+support="$(dirname "$0")/support"
 
 tmp="$(mktemp -d)"
 xvfb_pid=""
 app_pid=""
+watcher_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$watcher_pid" ] && kill "$watcher_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$tmp"
@@ -75,6 +78,11 @@ Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$n"
 wait_for 10 test -e "/tmp/.X11-unix/X$n" || { echo "FAIL: Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
+
+# The panel's tray host: without one, closing minimises instead of hiding.
+/usr/bin/python3 "$support/status_notifier_watcher.py" >"$tmp/watcher.log" 2>&1 &
+watcher_pid=$!
+wait_for 10 grep -q ready "$tmp/watcher.log" || { echo "FAIL: the stand-in tray host did not start"; echo "0 passed, 1 failed"; exit 1; }
 
 log="$tmp/velmora.log"
 VELMORA_DEBUG_BRIDGE=1 VELMORA_UPDATE_ENDPOINT="http://127.0.0.1:9/latest.json" "$velmora" 2>"$log" &

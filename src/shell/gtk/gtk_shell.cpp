@@ -17,7 +17,9 @@
 #include "shell/gtk/keybinder_shortcuts.h"
 #include "shell/gtk/scheme.h"
 #include "shell/gtk/shell_ops.h"
+#include "shell/gtk/single_instance.h"
 #include "shell/gtk/tray.h"
+#include "shell/gtk/tray_host.h"
 #include "shell/gtk/window.h"
 
 namespace velmora::shell {
@@ -77,8 +79,10 @@ class GtkShell {
     // 2-3. Tray icon "main" with the menu built from the profile list.
     if (!tray_.create(error)) return false;
 
-    // 4. Closing the main window only hides it.
-    window_.hide_on_close();
+    // 4. Closing the main window only hides it, or minimises it where no tray shows.
+    window_.hide_on_close(&tray_host_present);
+    // 5. A later start of Velmora shows this one's window.
+    on_show_requested([this] { ops_.show_main_window(); });
     return true;
   }
 

@@ -32,6 +32,8 @@ void ShellOps::apply_global_shortcuts(bool enabled) {
   parts_.main.run([this, enabled] { velmora::apply_global_shortcuts(parts_.shortcuts, enabled); });
 }
 
+std::optional<bool> ShellOps::global_shortcuts_available() const { return parts_.shortcuts.available(); }
+
 void ShellOps::show_main_window() {
   parts_.main.run([this] { parts_.window.present(parts_.shortcuts.press_time()); });
 }

@@ -40,6 +40,7 @@ class ShellOps final : public ShellPort {
   void emit_event(const std::string& name, const json& payload) override;
   void refresh_tray_menu() override;
   void apply_global_shortcuts(bool enabled) override;
+  [[nodiscard]] std::optional<bool> global_shortcuts_available() const override;
   void show_main_window() override;
   void spawn_background(std::function<void()> work) override;
 

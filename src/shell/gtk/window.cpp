@@ -97,13 +97,19 @@ bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) 
   return true;
 }
 
-void MainWindow::hide_on_close() {
+void MainWindow::hide_on_close(std::function<bool()> tray_shown) {
   if (!window_) return;
-  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
-                     gtk_widget_hide(w);
+  tray_shown_ = std::move(tray_shown);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer self) -> gboolean {
+                     const auto& tray_shown = static_cast<MainWindow*>(self)->tray_shown_;
+                     if (!tray_shown || tray_shown()) {
+                       gtk_widget_hide(w);
+                     } else {
+                       gtk_window_iconify(GTK_WINDOW(w));
+                     }
                      return TRUE;
                    }),
-                   nullptr);
+                   this);
 }
 
 void MainWindow::present(std::uint32_t press_time) {

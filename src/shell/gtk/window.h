@@ -40,8 +40,9 @@ class MainWindow {
   // Builds the window and its page, served by `scheme` and talking through `bridge`, and
   // shows it; false with a description when the page cannot be set up.
   bool build(AssetScheme& scheme, Bridge& bridge, std::string& error);
-  // From then on closing the window only hides it.
-  void hide_on_close();
+  // From then on closing the window hides it while `tray_shown()` says the desktop shows
+  // the tray icon, and only minimises it otherwise, so that the program is never lost.
+  void hide_on_close(std::function<bool()> tray_shown);
 
   // Shows, de-iconifies and raises the window; `press_time` is the X server time of the
   // shortcut press that asked for it, 0 when there was none.
@@ -56,6 +57,7 @@ class MainWindow {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
 
   Options options_;
+  std::function<bool()> tray_shown_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };

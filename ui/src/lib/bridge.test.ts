@@ -3,8 +3,8 @@ import { COMMAND_NAMES, createBridge, unwrapEnvelope } from './bridge';
 
 describe('bridge', () => {
   it('names every command once', () => {
-    expect(new Set(COMMAND_NAMES).size).toBe(35);
-    expect(COMMAND_NAMES).toHaveLength(35);
+    expect(new Set(COMMAND_NAMES).size).toBe(36);
+    expect(COMMAND_NAMES).toHaveLength(36);
   });
 
   it('unwraps the envelope: ok values (null included) and err texts as errors', async () => {

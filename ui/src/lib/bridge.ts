@@ -9,6 +9,7 @@ import type {
   CreateProfileArgs,
   DataSize,
   DiagnosticsReport,
+  GlobalShortcutsStatus,
   HistoryEntry,
   ImportProgress,
   InstalledApp,
@@ -70,6 +71,7 @@ export interface Commands {
   restore_login_backup: Command<{ id: string; backupPath: string }, LoginRestoreResult>;
   delete_login_backup: Command<{ id: string; backupPath: string }, BackupDeleted>;
   login_backups_size: Command<NoArgs, BackupsTotal>;
+  global_shortcuts_status: Command<NoArgs, GlobalShortcutsStatus>;
 }
 
 export type CommandName = keyof Commands;
@@ -85,6 +87,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'profile_data_size', 'reveal_path', 'open_external', 'list_history', 'clear_history',
   'app_metadata', 'diagnostics', 'list_profile_commands',
   'list_login_backups', 'restore_login_backup', 'delete_login_backup', 'login_backups_size',
+  'global_shortcuts_status',
 ];
 
 /** Operations the shell handles itself, outside the commands. */

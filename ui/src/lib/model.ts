@@ -126,6 +126,13 @@ export interface BackupDeleted {
   bytesFreedDisplay: string;
 }
 
+/** Whether the desktop lets Velmora hold its global shortcuts: null while not known (off,
+ * or the desktop has not answered yet), false where neither its portal nor X11 key grabs
+ * work. */
+export interface GlobalShortcutsStatus {
+  available: boolean | null;
+}
+
 export interface BackupsTotal {
   total: number;
   totalDisplay: string;

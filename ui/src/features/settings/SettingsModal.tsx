@@ -7,6 +7,7 @@ import { LANG_LABELS, SUPPORTED_LANGS } from '../../lib/i18n';
 import type { KeyNames } from '../../lib/keys';
 import { shown, type AppMetadata, type LangCode, type Preferences, type ThemeName } from '../../lib/model';
 import { usePage, useLang, useT } from '../../lib/page';
+import { GlobalShortcutsSection } from './GlobalShortcutsSection';
 import { ProfileCommandsSection } from './ProfileCommandsSection';
 import { LoginBackupsTotal } from './LoginBackupsTotal';
 import { purgeAllToast, regenerateToast } from './purgeText';
@@ -98,14 +99,7 @@ export function SettingsModal(props: SettingsModalProps) {
             onChange={(th) => void page.setPreference('theme', th)}
           />
         </Section>
-        <Section title={T('shortcutsTitle')} hint={T('shortcutsDescription')}>
-          <CheckRow
-            checked={preferences.globalShortcutsEnabled}
-            onChange={(v) => void page.setPreference('globalShortcutsEnabled', v)}
-            title={T('enableGlobalShortcuts')}
-            detail={`${keys.toggleApp} · ${T('shortcutToggleApp')} \u00a0·\u00a0 ${keys.launchLast} · ${T('shortcutLaunchLast')}`}
-          />
-        </Section>
+        <GlobalShortcutsSection preferences={preferences} keys={keys} />
         {supportsWrappers ? (
           <Section title={T('launchersTitle')} hint={T('launchersDescription')}>
             <GhostButton disabled={regenerateBusy} onClick={regenerate}>

@@ -1,0 +1,100 @@
+#include "shell/gtk/single_instance.h"
+
+#include <gio/gio.h>
+
+#include <cstdio>
+
+#include "shell/gtk/gobject_ptr.h"
+
+namespace velmora::shell {
+
+namespace {
+
+constexpr const char* kBusName = "io.velmora.Velmora";
+constexpr const char* kObjectPath = "/io/velmora/Velmora";
+constexpr const char* kInterface = "io.velmora.Velmora";
+constexpr const char* kIntrospection =
+    "<node><interface name='io.velmora.Velmora'><method name='Show'/></interface></node>";
+// A later start waits this long for the running one to answer before it gives up.
+constexpr int kShowTimeoutMs = 10000;
+
+struct State {
+  std::function<void()> show;
+  bool pending = false;
+};
+State& state() {
+  static State s;
+  return s;
+}
+
+void handle_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+                   GDBusMethodInvocation* invocation, gpointer) {
+  if (g_strcmp0(method, "Show") == 0) {
+    if (state().show) {
+      state().show();
+    } else {
+      state().pending = true;
+    }
+  }
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+// Asks the holder of the name to show its window.
+void ask_running_instance_to_show(GDBusConnection* bus) {
+  GErrorPtr err;
+  GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, kObjectPath, kInterface, "Show", nullptr, nullptr,
+                                                G_DBUS_CALL_FLAGS_NONE, kShowTimeoutMs, nullptr, err.out());
+  if (reply) {
+    g_variant_unref(reply);
+  } else {
+    std::fprintf(stderr, "[velmora] Velmora is already running but did not answer: %s\n", err ? err.get()->message : "");
+  }
+}
+
+}  // namespace
+
+InstanceRole claim_single_instance(bool hidden) {
+  GErrorPtr err;
+  // The shared connection: the tray and the portal use it too, and it lives until exit.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, err.out());
+  if (!bus) {
+    std::fprintf(stderr, "[velmora] no session bus (%s); not checking for another Velmora\n", err ? err.get()->message : "");
+    return InstanceRole::First;
+  }
+  // The object is there before the name, so a later start never finds the name without it;
+  // its calls wait in the queue until the main loop runs.
+  static const GDBusInterfaceVTable vtable{&handle_method, nullptr, nullptr, {}};
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  const guint registration =
+      g_dbus_connection_register_object(bus, kObjectPath, node->interfaces[0], &vtable, nullptr, nullptr, nullptr);
+  g_dbus_node_info_unref(node);
+
+  GErrorPtr request_error;
+  // DBUS_NAME_FLAG_DO_NOT_QUEUE (4): answers 1 (primary owner) or 3 (exists) at once.
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                "RequestName", g_variant_new("(su)", kBusName, 4u), G_VARIANT_TYPE("(u)"),
+                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, request_error.out());
+  if (!reply) {
+    std::fprintf(stderr, "[velmora] cannot claim %s (%s); not checking for another Velmora\n", kBusName,
+                 request_error ? request_error.get()->message : "");
+    return InstanceRole::First;
+  }
+  guint32 answer = 0;
+  g_variant_get(reply, "(u)", &answer);
+  g_variant_unref(reply);
+  if (answer == 1 || answer == 4) return InstanceRole::First;  // primary owner, already owner
+
+  if (registration != 0) g_dbus_connection_unregister_object(bus, registration);
+  if (!hidden) ask_running_instance_to_show(bus);
+  return InstanceRole::Forwarded;
+}
+
+void on_show_requested(std::function<void()> show) {
+  state().show = std::move(show);
+  if (state().pending && state().show) {
+    state().pending = false;
+    state().show();
+  }
+}
+
+}  // namespace velmora::shell

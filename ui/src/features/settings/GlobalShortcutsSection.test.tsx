@@ -1,0 +1,45 @@
+import { act, fireEvent, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import type { GlobalShortcutsStatus } from '../../lib/model';
+import { FakeBridge } from '../../testing/fakeBridge';
+import { renderApp, settle } from '../../testing/renderApp';
+
+const UNAVAILABLE = 'Global shortcuts are not available on this desktop.';
+
+async function openSettings() {
+  await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Settings' })));
+  await settle();
+  return screen.getByRole('dialog', { name: 'Settings' });
+}
+
+describe('settings: global shortcuts on this desktop', () => {
+  it.each<[string, GlobalShortcutsStatus, boolean]>([
+    ['neither the portal nor key grabs work', { available: false }, true],
+    ['the chords are held', { available: true }, false],
+    ['the desktop has not answered', { available: null }, false],
+  ])('when %s the page says so only then', async (_, status, says) => {
+    const bridge = new FakeBridge().on('global_shortcuts_status', status);
+    await renderApp(bridge);
+    const settings = await openSettings();
+    if (says) expect(settings).toHaveTextContent(UNAVAILABLE);
+    else expect(settings).not.toHaveTextContent(UNAVAILABLE);
+  });
+
+  it('asks again after the switch, and says nothing while the shortcuts are off', async () => {
+    let enabled = true;
+    const bridge = new FakeBridge()
+      .on('global_shortcuts_status', (): GlobalShortcutsStatus => ({ available: enabled ? false : null }))
+      .on('update_preferences', (args) => {
+        enabled = args.preferences.globalShortcutsEnabled;
+        return args.preferences;
+      });
+    await renderApp(bridge);
+    const settings = await openSettings();
+    expect(settings).toHaveTextContent(UNAVAILABLE);
+    const asked = bridge.callsOf('global_shortcuts_status').length;
+    await act(async () => fireEvent.click(screen.getByRole('checkbox', { name: /Enable global shortcuts/ })));
+    await settle();
+    expect(bridge.callsOf('global_shortcuts_status').length).toBeGreaterThan(asked);
+    expect(settings).not.toHaveTextContent(UNAVAILABLE);
+  });
+});
