@@ -1,23 +1,36 @@
 #!/usr/bin/env bash
-# Start-up time and memory of the desktop program against WebKitGTK's MiniBrowser on a
-# static page, in the same run, on a virtual X server:
+# Start-up, memory, tray residency and idle cost of the desktop program against WebKitGTK's
+# MiniBrowser on a static page, measured in the same run, on a virtual X server:
 #   bench/shell_bench.sh PATH/TO/velmora [RUNS]
-# Prints per-run figures, medians and the ratios Velmora / MiniBrowser (goal: <= 1.1).
-#  - exec -> first command: until the page's first bridge request reaches the back-end;
+# Rows (medians over the runs; ratio = Velmora / MiniBrowser):
+#  - exec -> first command: until the page's first bridge request reaches the back-end,
+#    against MiniBrowser exec -> exit with --exit-after-load;
 #  - exec -> list drawn: until two animation frames after the first list_profiles reply;
-#  - MiniBrowser: exec -> exit with --exit-after-load;
-#  - memory: total PSS of the program and all its descendants (WebKit's processes) once it
-#    has settled after load (Velmora: its list drawn; MiniBrowser: its web process started),
-#    Velmora with its embedded page against MiniBrowser with a static page.
+#  - PSS shown: total PSS of the program and all its descendants (WebKit's processes) once it
+#    has settled (Velmora: list drawn; MiniBrowser: its web process started);
+#  - PSS hidden: the same after the window has been hidden for the release delay (60 s;
+#    VELMORA_BENCH_HIDDEN_MS shortens it for a quick run, in a build with test hooks);
+#  - re-show -> list drawn: Shift+Super+P on the hidden window until the rebuilt page has
+#    drawn its list, against MiniBrowser's load;
+#  - idle CPU shown / hidden: CPU time of the whole tree over VELMORA_BENCH_IDLE_S seconds
+#    (default 20), in % of one core, against MiniBrowser idle on its page;
+#  - stop: bench/velmora_stop_bench beside the program, when it is built.
+# Also prints where the start-up time goes (the program's and the page's own marks).
 set -uo pipefail
 if [ -z "${VELMORA_BENCH_BUS:-}" ]; then
   export VELMORA_BENCH_BUS=1
   exec dbus-run-session -- bash "$0" "$@"
 fi
-velmora="${1:?usage: bench/shell_bench.sh PATH/TO/velmora [RUNS]}"
+velmora="$(realpath "${1:?usage: bench/shell_bench.sh PATH/TO/velmora [RUNS]}")"
 runs="${2:-7}"
+hidden_ms="${VELMORA_BENCH_HIDDEN_MS:-60000}"
+idle_s="${VELMORA_BENCH_IDLE_S:-20}"
+build_dir="$(dirname "$velmora")"
+closer="$build_dir/tests/shell/velmora_x_close_window"
+stop_bench="$build_dir/bench/velmora_stop_bench"
 minibrowser="$(pkg-config --variable=libdir webkit2gtk-4.1)/webkit2gtk-4.1/MiniBrowser"
 [ -x "$minibrowser" ] || { echo "MiniBrowser not found at $minibrowser" >&2; exit 1; }
+[ -x "$closer" ] || { echo "the window closer is not built: cmake --build build --target velmora_x_close_window" >&2; exit 1; }
 
 tmp="$(mktemp -d)"
 xvfb_pid=""
@@ -62,6 +75,7 @@ pss_kb() { # total PSS of a process tree, in KiB; the parts go to $tmp/pss-detai
   done
   echo "$total"
 }
+pss_kb_quiet() { local t=0; for p in $(descendants "$1"); do v="$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null)"; t=$((t + ${v:-0})); done; echo "$t"; }
 settled_pss_kb() { # PSS of the tree once two readings a second apart differ by < 2% (max 20 s)
   local prev=0 cur
   for _ in $(seq 20); do
@@ -71,30 +85,71 @@ settled_pss_kb() { # PSS of the tree once two readings a second apart differ by 
   done
   pss_kb "$1"
 }
-pss_kb_quiet() { local t=0; for p in $(descendants "$1"); do v="$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null)"; t=$((t + ${v:-0})); done; echo "$t"; }
+cpu_ticks() { # user + system clock ticks of a process tree so far
+  local t=0
+  for p in $(descendants "$1"); do
+    v="$(awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$p/stat" 2>/dev/null)"
+    t=$((t + ${v:-0}))
+  done
+  echo "$t"
+}
+idle_cpu_pct() { # % of one core the tree used over idle_s seconds
+  local a b hz; hz="$(getconf CLK_TCK)"
+  a="$(cpu_ticks "$1")"; sleep "$idle_s"; b="$(cpu_ticks "$1")"
+  awk "BEGIN {printf \"%.3f\", ($b - $a) * 100 / ($hz * $idle_s)}"
+}
 has_web_process() { for p in $(descendants "$1"); do [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "WebKitWebProces" ] && return 0; done; return 1; }
+velmora_window() { xdotool search --onlyvisible --name '^Velmora$' | head -1; }
 fresh_home() {
   export HOME="$tmp/home-$1" XDG_CONFIG_HOME="$tmp/home-$1/.config" XDG_DATA_HOME="$tmp/home-$1/.local/share"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 }
+mark() { grep -m"${3:-1}" "bench $2 " "$1" | tail -1 | awk '{print $4}'; }
+ms_between() { [ -n "$1" ] && [ -n "$2" ] && awk "BEGIN {printf \"%.1f\", ($2 - $1)/1000}" || echo nan; }
 
-: > "$tmp/v_cmd"; : > "$tmp/v_list"; : > "$tmp/mb"; : > "$tmp/v_pss"; : > "$tmp/mb_pss"
-printf '%-4s %14s %14s %14s %12s %12s\n' run "velmora-cmd-ms" "velmora-list-ms" "minibrowser-ms" "velmora-MiB" "minib-MiB"
+for f in v_cmd v_list mb v_pss mb_pss v_hpss v_show v_idle v_hidle mb_idle breakdown; do : > "$tmp/$f"; done
+printf '%-4s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n' run "cmd-ms" "list-ms" "mb-ms" "pss-MiB" "mb-MiB" "hid-MiB" "reshow" "idle%" "hidle%" "mb-idle%"
 for r in $(seq "$runs"); do
   fresh_home "$r"
   log="$tmp/v$r.log"
   t0="$(now_us)"
-  VELMORA_BENCH=1 VELMORA_UPDATE_ENDPOINT="http://127.0.0.1:9/latest.json" "$velmora" 2>"$log" &
+  VELMORA_BENCH=1 VELMORA_PAGE_RELEASE_MS="$hidden_ms" VELMORA_UPDATE_ENDPOINT="http://127.0.0.1:9/latest.json" "$velmora" 2>"$log" &
   vp=$!
   for _ in $(seq 1200); do grep -q 'bench list-drawn' "$log" && break; sleep 0.05; done
-  echo "run $r velmora:" >> "$tmp/pss-detail"
+  echo "run $r velmora shown:" >> "$tmp/pss-detail"
   vpss="$(settled_pss_kb "$vp")"
+  vidle="$(idle_cpu_pct "$vp")"
+  # Hidden: closed like the user does, then past the release delay.
+  "$closer" "$(velmora_window)"
+  for _ in $(seq $((hidden_ms / 100 + 600))); do grep -q 'bench page-released' "$log" && break; sleep 0.1; done
+  for _ in $(seq 100); do has_web_process "$vp" || break; sleep 0.1; done
+  echo "run $r velmora hidden:" >> "$tmp/pss-detail"
+  vhpss="$(settled_pss_kb "$vp")"
+  vhidle="$(idle_cpu_pct "$vp")"
+  # Shown again by the shortcut: the page is built again and draws its list.
+  xdotool key shift+super+p
+  for _ in $(seq 600); do [ "$(grep -c 'bench list-drawn' "$log")" -ge 2 ] && break; sleep 0.05; done
   kill "$vp" 2>/dev/null; wait "$vp" 2>/dev/null
-  c="$(grep -m1 'bench first-command' "$log" | awk '{print $4}')"
-  l="$(grep -m1 'bench list-drawn' "$log" | awk '{print $4}')"
-  cms="nan"; lms="nan"
-  [ -n "$c" ] && cms="$(awk "BEGIN {printf \"%.1f\", ($c - $t0)/1000}")" && echo "$cms" >> "$tmp/v_cmd"
-  [ -n "$l" ] && lms="$(awk "BEGIN {printf \"%.1f\", ($l - $t0)/1000}")" && echo "$lms" >> "$tmp/v_list"
+
+  cms="$(ms_between "$t0" "$(mark "$log" first-command)")"
+  lms="$(ms_between "$t0" "$(mark "$log" list-drawn)")"
+  shms="$(ms_between "$(mark "$log" page-rebuild)" "$(mark "$log" list-drawn 2)")"
+  [ "$cms" != nan ] && echo "$cms" >> "$tmp/v_cmd"
+  [ "$lms" != nan ] && echo "$lms" >> "$tmp/v_list"
+  [ "$shms" != nan ] && echo "$shms" >> "$tmp/v_show"
+  # Where the start-up time went, from exec.
+  {
+    for m in main backend-ready config-ready gtk-ready view-created window-built main-loop window-mapped load-committed \
+             first-command list-reply load-finished list-drawn; do
+      echo "$m $(ms_between "$t0" "$(mark "$log" "$m")")"
+    done
+    timing="$(grep -m1 'bench page-timing' "$log" | cut -d' ' -f4-)"
+    origin="$(printf '%s' "$timing" | grep -oE '"origin":[0-9.]+' | cut -d: -f2)"
+    for k in responseEnd domInteractive script; do
+      v="$(printf '%s' "$timing" | grep -oE "\"$k\":[0-9.]+" | cut -d: -f2)"
+      if [ -n "$origin" ] && [ -n "$v" ]; then echo "page:$k $(awk "BEGIN {printf \"%.1f\", ($origin + $v) - $t0/1000}")"; fi
+    done
+  } >> "$tmp/breakdown"
 
   t0="$(now_us)"
   "$minibrowser" --exit-after-load "file://$page/index.html" >/dev/null 2>&1
@@ -106,20 +161,38 @@ for r in $(seq "$runs"); do
   for _ in $(seq 600); do has_web_process "$mp" && break; sleep 0.05; done
   echo "run $r MiniBrowser:" >> "$tmp/pss-detail"
   mpss="$(settled_pss_kb "$mp")"
+  midle="$(idle_cpu_pct "$mp")"
   kill "$mp" 2>/dev/null; wait "$mp" 2>/dev/null
-  echo "$vpss" >> "$tmp/v_pss"; echo "$mpss" >> "$tmp/mb_pss"
-  printf '%-4s %14s %14s %14s %12.1f %12.1f\n' "$r" "$cms" "$lms" "$mbms" "$(awk "BEGIN {print $vpss/1024}")" "$(awk "BEGIN {print $mpss/1024}")"
+  echo "$vpss" >> "$tmp/v_pss"; echo "$mpss" >> "$tmp/mb_pss"; echo "$vhpss" >> "$tmp/v_hpss"
+  echo "$vidle" >> "$tmp/v_idle"; echo "$vhidle" >> "$tmp/v_hidle"; echo "$midle" >> "$tmp/mb_idle"
+  printf '%-4s %9s %9s %9s %9.1f %9.1f %9.1f %9s %9s %9s %9s\n' "$r" "$cms" "$lms" "$mbms" "$(awk "BEGIN {print $vpss/1024}")" \
+    "$(awk "BEGIN {print $mpss/1024}")" "$(awk "BEGIN {print $vhpss/1024}")" "$shms" "$vidle" "$vhidle" "$midle"
 done
 
-mc="$(median < "$tmp/v_cmd")"; ml="$(median < "$tmp/v_list")"; mm="$(median < "$tmp/mb")"
-vp="$(median < "$tmp/v_pss")"; mp="$(median < "$tmp/mb_pss")"
+med() { median < "$tmp/$1"; }
 ratio() { awk "BEGIN {if ($2 > 0 && \"$1\" != \"nan\") printf \"%.2f\", $1/$2; else print \"nan\"}"; }
+mib() { awk "BEGIN {printf \"%.1f\", $1/1024}"; }
+mc="$(med v_cmd)"; ml="$(med v_list)"; mm="$(med mb)"; vp="$(med v_pss)"; mp="$(med mb_pss)"; hp="$(med v_hpss)"
+ms="$(med v_show)"; vi="$(med v_idle)"; hi="$(med v_hidle)"; mi="$(med mb_idle)"
 echo
-echo "median exec -> first command:   ${mc} ms   (ratio to MiniBrowser $(ratio "$mc" "$mm"))"
-echo "median exec -> list drawn:      ${ml} ms   (ratio to MiniBrowser $(ratio "$ml" "$mm"))"
-echo "median MiniBrowser exec -> exit after load: ${mm} ms"
-echo "median PSS Velmora + WebKit:    $(awk "BEGIN {printf \"%.1f\", $vp/1024}") MiB   (ratio to MiniBrowser $(ratio "$vp" "$mp"))"
-echo "median PSS MiniBrowser + WebKit: $(awk "BEGIN {printf \"%.1f\", $mp/1024}") MiB"
+echo "Medians of $runs runs (hidden for $((hidden_ms / 1000)) s, idle measured over $idle_s s):"
+printf '%-44s %12s %12s %8s %s\n' row Velmora MiniBrowser ratio goal
+printf '%-44s %9s ms %9s ms %8s %s\n' "exec -> first command" "$mc" "$mm" "$(ratio "$mc" "$mm")" "<= 0.9"
+printf '%-44s %9s ms %9s ms %8s %s\n' "exec -> list drawn" "$ml" "$mm" "$(ratio "$ml" "$mm")" "<= 1.0"
+printf '%-44s %8s MiB %8s MiB %8s %s\n' "PSS, window shown" "$(mib "$vp")" "$(mib "$mp")" "$(ratio "$vp" "$mp")" "<= 1.0"
+printf '%-44s %8s MiB %8s MiB %8s %s\n' "PSS, hidden past the release delay" "$(mib "$hp")" "$(mib "$mp")" "$(ratio "$hp" "$mp")" "<= 120 MiB"
+printf '%-44s %9s ms %9s ms %8s %s\n' "shown again -> list drawn" "$ms" "$mm" "$(ratio "$ms" "$mm")" "<= 1.0"
+printf '%-44s %10s %% %10s %% %8s %s\n' "idle CPU, shown (one core)" "$vi" "$mi" "$(ratio "$vi" "$mi")" "<= 0.3 %"
+printf '%-44s %10s %% %10s %% %8s %s\n' "idle CPU, hidden (one core)" "$hi" "$mi" "$(ratio "$hi" "$mi")" "<= 0.05 %"
+echo
+echo "Start-up, median ms from exec (program marks; page: marks of the page's own clock):"
+for name in $(awk '!seen[$1]++ {print $1}' "$tmp/breakdown"); do
+  printf '  %-22s %8s\n' "$name" "$(awk -v n="$name" '$1 == n && $2 != "nan" {print $2}' "$tmp/breakdown" | median)"
+done
+if [ -x "$stop_bench" ]; then
+  echo
+  "$stop_bench"
+fi
 echo
 echo "PSS by process:"
 cat "$tmp/pss-detail"

@@ -1,6 +1,6 @@
 // Stopping a cooperative five-process instance (a parent with four helpers that close on
-// the polite request): the median of stop_profile_instances, goal at most 150 ms. Its peer
-// is the floor: the same signals sent by hand and polled every millisecond.
+// the polite request): the median of stop_profile_instances against its peer, the same
+// signals sent by hand and polled every millisecond. Goal: at most 15 ms beyond the peer.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -53,7 +53,7 @@ int main() {
   const fs::path app = root / "claude-desktop";  // carries the "claude" signature
   fs::create_symlink(VELMORA_FAKE_APP, app);
 
-  std::vector<double> ours, floor;
+  std::vector<double> ours, floor, listing;
   for (int i = 0; i < kRuns; ++i) {
     const std::string data = (root / ("data-" + std::to_string(i))).string();
     const auto pid = start_instance(app, data);
@@ -67,8 +67,11 @@ int main() {
     const std::string peer_data = data + "-peer";
     const auto peer = start_instance(app, peer_data);
     if (peer == 0) return 1;
+    const auto tl = Clock::now();
     const auto procs = match_profile_processes(platform::list_processes(), peer_data, AppKind::Claude);
     const auto t1 = Clock::now();
+    // Ours lists the processes first; the peer is handed them.
+    listing.push_back(std::chrono::duration<double, std::milli>(t1 - tl).count());
     for (const auto& r : procs) platform::request_close(r.pid);
     while (std::any_of(procs.begin(), procs.end(), [](const ProcessRecord& r) { return platform::process_alive(r.pid); }))
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -79,8 +82,11 @@ int main() {
 
   const double m = median(ours), f = median(floor);
   std::printf("stop_profile_instances, cooperative %zu-process instance, %d runs\n", kProcesses, kRuns);
-  std::printf("  median %.1f ms (min %.1f, max %.1f); goal <= 150 ms: %s\n", m, *std::min_element(ours.begin(), ours.end()),
-              *std::max_element(ours.begin(), ours.end()), m <= 150.0 ? "met" : "MISSED");
-  std::printf("  peer (signals by hand, 1 ms polling): median %.1f ms; ratio %.2f\n", f, f > 0 ? m / f : 0.0);
+  std::printf("  ours: median %.1f ms (min %.1f, max %.1f)\n", m, *std::min_element(ours.begin(), ours.end()),
+              *std::max_element(ours.begin(), ours.end()));
+  std::printf("  peer (signals by hand, 1 ms polling): median %.1f ms\n", f);
+  std::printf("  beyond the peer: %.1f ms; goal <= 15 ms: %s\n", m - f, m - f <= 15.0 ? "met" : "MISSED");
+  std::printf("  of which the process listing (median, %zu processes on the system): %.1f ms\n", platform::list_processes().size(),
+              median(listing));
   return 0;
 }

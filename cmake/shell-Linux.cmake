@@ -62,7 +62,12 @@ add_executable(velmora
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/portal_shortcuts.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/single_instance.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/startup_stop_dialog.cpp
-  ${CMAKE_SOURCE_DIR}/src/shell/gtk/tray_host.cpp)
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/tray_host.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/page_residency.cpp)
+if(VELMORA_TEST_HOOKS)
+  # The page's release delay may then be shortened from the environment.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/shell/gtk/page_residency.cpp PROPERTIES COMPILE_DEFINITIONS VELMORA_TEST_HOOKS=1)
+endif()
 target_link_libraries(velmora PRIVATE velmora_shell_logic
   PkgConfig::VELMORA_GTK PkgConfig::VELMORA_WEBKIT PkgConfig::VELMORA_INDICATOR PkgConfig::VELMORA_KEYBINDER PkgConfig::VELMORA_X11)
 # GTK and AppIndicator headers use constructs that -Wpedantic flags; keep our own code strict.

@@ -1,5 +1,6 @@
 #pragma once
 // The process listing and ending processes.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,11 @@ struct ProcessRecord {
 void request_close(std::uint32_t pid);               // polite (SIGTERM)
 void terminate_tree(std::uint32_t pid);              // forced, with descendants
 [[nodiscard]] bool process_alive(std::uint32_t pid);  // exists and is not a zombie
+// Waits until every process of `pids` has ended (a zombie counts as ended) or `timeout`
+// has passed; true when all ended. Woken by the exits themselves (Linux: pidfds and poll);
+// where the system cannot watch a process, it is checked every `fallback_poll`.
+[[nodiscard]] bool wait_for_exit(const std::vector<std::uint32_t>& pids, std::chrono::milliseconds timeout,
+                                 std::chrono::milliseconds fallback_poll);
 
 struct FolderUser {
   std::uint32_t pid = 0;

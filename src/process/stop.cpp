@@ -32,12 +32,8 @@ std::uint32_t stop_profile_instances(std::string_view data_dir, AppKind kind) {
 
   for (const auto& r : ordered_by_kill_rank(matched)) platform::request_close(r.pid);
 
-  const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kStopPoll);
-    const bool any_alive = std::any_of(pids.begin(), pids.end(), [](std::uint32_t pid) { return platform::process_alive(pid); });
-    if (!any_alive) return count;
-  }
+  // Returns as soon as the last one ends, not at the next tick of a poll.
+  if (platform::wait_for_exit(pids, kStopGrace, kStopPoll)) return count;
 
   // Forced pass over a fresh match, so processes that appeared meanwhile go too.
   for (const auto& r : ordered_by_kill_rank(match_profile_processes(platform::list_processes(), data_dir, kind)))

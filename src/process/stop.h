@@ -10,6 +10,7 @@
 namespace velmora {
 
 inline constexpr std::chrono::milliseconds kStopGrace{2000};
+// How often a process is checked where the system cannot report its exit.
 inline constexpr std::chrono::milliseconds kStopPoll{100};
 inline constexpr std::chrono::milliseconds kStopSettle{150};
 

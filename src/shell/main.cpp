@@ -15,6 +15,7 @@
 #include "base/version.h"
 #include "base/worker_pool.h"
 #include "platform/env.h"
+#include "shell/bench_marks.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/startup_stop_dialog.h"
@@ -89,13 +90,16 @@ int main(int argc, char** argv) {
   }
   // Before the back-end touches any file: a second start only shows the first one's window.
   if (velmora::shell::claim_single_instance(options.hidden) == velmora::shell::InstanceRole::Forwarded) return 0;
+  velmora::shell::bench_mark("main");
   // Steps 1-8: roots, migration, store, preferences, history, context.
   std::unique_ptr<velmora::AppCtx> ctx = velmora::shell::start_backend_or_explain();
+  velmora::shell::bench_mark("backend-ready");
   // Step 9: the shell's plug-ins live in the shell object; the pool runs pooled commands.
   velmora::WorkerPool pool;
   // Step 10.
   velmora::shell::ShellConfig config = build_context_or_exit();
   config.start_hidden = options.hidden;
+  velmora::shell::bench_mark("config-ready");
   // Steps 11-13.
   int code = velmora::shell::run_gtk_shell(*ctx, pool, config);
   std::fflush(nullptr);

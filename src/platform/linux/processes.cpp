@@ -2,10 +2,13 @@
 // cmdline and, for those that have one, its stat line for the parent id.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -135,6 +138,62 @@ bool process_alive(std::uint32_t pid) {
   std::uint32_t ppid = 0;
   if (!linux_text::parse_proc_stat(stat, state, ppid)) return false;
   return state != 'Z' && state != 'X' && state != 'x';
+}
+
+namespace {
+
+// -1 with errno ENOSYS where the kernel (before 5.3) or the headers lack pidfd_open.
+int open_pidfd(std::uint32_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+#else
+  (void)pid;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+}  // namespace
+
+bool wait_for_exit(const std::vector<std::uint32_t>& pids, std::chrono::milliseconds timeout, std::chrono::milliseconds fallback_poll) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + timeout;
+  // A pidfd turns readable once its process has exited (a zombie included), and from then on
+  // keeps naming that process even if its pid is reused.
+  std::vector<pollfd> watched;
+  std::vector<std::uint32_t> checked;  // no pidfd to be had: the old check every fallback_poll
+  struct CloseAll {
+    std::vector<pollfd>& fds;
+    ~CloseAll() {
+      for (const auto& p : fds) ::close(p.fd);
+    }
+  } close_all{watched};
+  for (std::uint32_t pid : pids) {
+    if (!valid_target(pid)) continue;
+    const int fd = open_pidfd(pid);
+    if (fd >= 0) {
+      watched.push_back({fd, POLLIN, 0});
+    } else if (errno != ESRCH) {
+      checked.push_back(pid);
+    }
+  }
+  for (;;) {
+    std::erase_if(checked, [](std::uint32_t pid) { return !process_alive(pid); });
+    if (watched.empty() && checked.empty()) return true;
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    if (!checked.empty()) wait = std::min(wait, fallback_poll);
+    const int n = ::poll(watched.data(), watched.size(), static_cast<int>(wait.count()));
+    if (n < 0 && errno != EINTR) return false;
+    if (n > 0) {
+      std::erase_if(watched, [](const pollfd& p) {
+        if (p.revents == 0) return false;
+        ::close(p.fd);
+        return true;
+      });
+    }
+  }
 }
 
 namespace {

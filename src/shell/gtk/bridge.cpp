@@ -64,6 +64,7 @@ void Bridge::Reply::answer(json envelope) {
     v.reset();
     r.reset();
     c.reset();
+    if (list && b->options_.bench && !b->list_drawn_reported_) std::fprintf(stderr, "[velmora] bench list-reply %lld\n", wall_us());
     if (list) b->after_list_reply();
   });
 }
@@ -85,9 +86,29 @@ gboolean Bridge::on_script_message(WebKitUserContentManager*, JSCValue* value, W
   return TRUE;  // the reply is answered, possibly later
 }
 
+void Bridge::set_page(WebKitWebView* view) {
+  view_ = view;
+  page_ready_ = false;
+  held_events_.clear();
+  // A page built again reports its own timings.
+  first_command_seen_ = false;
+  list_drawn_reported_ = false;
+}
+
 void Bridge::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   if (options_.bench && !first_command_seen_) std::fprintf(stderr, "[velmora] bench first-command %lld\n", wall_us());
   first_command_seen_ = true;
+  if (!page_ready_ && view_) {
+    // Its first request runs after the page's start-up code, which has installed the
+    // event listeners by then.
+    page_ready_ = true;
+    while (!held_events_.empty()) {
+      const std::string& script = held_events_.front();
+      webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+      held_events_.pop_front();
+    }
+  }
 
   GCharPtr text((value && !jsc_value_is_undefined(value)) ? jsc_value_to_json(value, 0) : nullptr);
   std::string message = text ? text.get() : "";
@@ -125,10 +146,22 @@ void Bridge::after_list_reply() {
   if (!options_.bench || list_drawn_reported_ || !view_) return;
   list_drawn_reported_ = true;
   // Two animation frames after the reply: the page has rendered the list and it was painted.
-  const char* body = "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return 1;";
+  // The page's own timings come back with it, in milliseconds since its time origin.
+  const char* body =
+      "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
+      "const n = performance.getEntriesByType('navigation')[0] || {};"
+      "const m = (name) => { const e = performance.getEntriesByName(name)[0]; return e ? e.startTime : -1; };"
+      "return JSON.stringify({origin: performance.timeOrigin, responseEnd: n.responseEnd, domInteractive: n.domInteractive,"
+      " script: m('velmora-script'), render: m('velmora-render'), now: performance.now()});";
   webkit_web_view_call_async_javascript_function(
       view_, body, -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject*, GAsyncResult*, gpointer) { std::fprintf(stderr, "[velmora] bench list-drawn %lld\n", wall_us()); }, nullptr);
+      [](GObject* view, GAsyncResult* result, gpointer) {
+        const long long now = wall_us();
+        GObjectPtr<JSCValue> v(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+        GCharPtr timing(v && jsc_value_is_string(v.get()) ? jsc_value_to_string(v.get()) : nullptr);
+        std::fprintf(stderr, "[velmora] bench list-drawn %lld\n[velmora] bench page-timing %s\n", now, timing ? timing.get() : "{}");
+      },
+      nullptr);
 }
 
 // ---- events -----------------------------------------------------------------------------
@@ -138,8 +171,13 @@ void Bridge::emit(const std::string& name, const json& payload) {
   if (options_.debug) {
     std::fprintf(stderr, "[velmora] event %s %s\n", name.c_str(), payload.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
   }
-  main_.run([this, script = std::move(script)] {
-    if (!view_) return;
+  main_.run([this, script = std::move(script)]() mutable {
+    if (!view_) return;  // no page: it reads the current state when it is built again
+    if (!page_ready_) {
+      if (held_events_.size() == kHeldEvents) held_events_.pop_front();
+      held_events_.push_back(std::move(script));
+      return;
+    }
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
   });

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,10 +76,16 @@ class Bridge {
 
   // Receives the page's requests from `content`; false with a description on failure.
   bool listen(WebKitUserContentManager* content, std::string& error);
-  // The view whose page is served; requests are checked against its address.
-  void set_page(WebKitWebView* view) { view_ = view; }
-  // Sends an event to the page; any thread, failures are ignored.
+  // The view whose page is served (null while there is none); requests are checked against
+  // its address. A new page counts as ready once it has sent its first request.
+  void set_page(WebKitWebView* view);
+  // Main thread: a page is there and has started talking.
+  [[nodiscard]] bool page_ready() const { return view_ != nullptr && page_ready_; }
+  // Sends an event to the page; any thread, failures are ignored. With no page the event is
+  // dropped; a page still loading gets the latest few once it is ready.
   void emit(const std::string& name, const json& payload);
+
+  static constexpr std::size_t kHeldEvents = 16;
 
  private:
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -90,6 +97,8 @@ class Bridge {
   Options options_;
   Handlers handlers_;
   WebKitWebView* view_ = nullptr;
+  bool page_ready_ = false;
+  std::deque<std::string> held_events_;  // scripts waiting for a loading page
   bool first_command_seen_ = false;
   bool list_drawn_reported_ = false;
 };

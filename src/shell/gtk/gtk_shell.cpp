@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,8 +14,10 @@
 #include "app/shell_reactions.h"
 #include "app/startup.h"
 #include "base/worker_pool.h"
+#include "shell/bench_marks.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/keybinder_shortcuts.h"
+#include "shell/gtk/page_residency.h"
 #include "shell/gtk/scheme.h"
 #include "shell/gtk/shell_ops.h"
 #include "shell/gtk/single_instance.h"
@@ -40,6 +43,7 @@ class GtkShell {
       : ctx_(ctx),
         pool_(pool),
         debug_bridge_(env_flag("VELMORA_DEBUG_BRIDGE")),
+        start_hidden_(config.start_hidden),
         window_({.start_uri = config.start_uri,
                  .automation = env_flag("VELMORA_AUTOMATION"),
                  .devtools = env_flag("VELMORA_DEVTOOLS"),
@@ -63,8 +67,12 @@ class GtkShell {
               .bridge = bridge_,
               .tray = tray_,
               .shortcuts = shortcuts_,
-              .quit = [this](int code) { quit(code); }},
-             config.updater) {}
+              .quit = [this](int code) { quit(code); },
+              .act_without_page = [this](const ShellReaction& r) { return launch_without_page(r); }},
+             config.updater),
+        residency_(window_, {.release_after_ms = page_release_delay_ms(),
+                             .debug = debug_bridge_,
+                             .bench = env_flag("VELMORA_BENCH")}) {}
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
 
@@ -83,6 +91,9 @@ class GtkShell {
     window_.hide_on_close(&tray_host_present);
     // 5. A later start of Velmora shows this one's window.
     on_show_requested([this] { ops_.show_main_window(); });
+
+    // 6. Hidden for long, the page goes; a WebDriver session keeps its page.
+    if (!env_flag("VELMORA_AUTOMATION")) residency_.watch(start_hidden_);
     return true;
   }
 
@@ -92,6 +103,22 @@ class GtkShell {
   }
 
  private:
+  // The tray's launch items and "launch-last" launch through the back-end directly.
+  bool launch_without_page(const ShellReaction& r) {
+    auto id = launch_requested(r, ctx_);
+    if (!id) return false;
+    if (id->empty()) return true;
+    if (debug_bridge_) std::fprintf(stderr, "[velmora] launch without a page %s\n", id->c_str());
+    json args = json::object();
+    args["id"] = *id;
+    dispatch_command(DispatchEnv{ctx_, ops_, pool_},
+                     CommandRequest{"launch_profile", std::move(args), [debug = debug_bridge_](velmora::Reply reply) {
+                                      if (!reply.ok) std::fprintf(stderr, "[velmora] launch failed: %s\n", reply.error.c_str());
+                                      else if (debug) std::fprintf(stderr, "[velmora] launch without a page -> ok\n");
+                                    }});
+    return true;
+  }
+
   void quit(int code) {
     exit_code_ = code;
     gtk_main_quit();
@@ -101,6 +128,7 @@ class GtkShell {
   WorkerPool& pool_;
   MainThread main_;
   bool debug_bridge_;
+  bool start_hidden_;
   int exit_code_ = 0;
   MainWindow window_;
   AssetScheme scheme_;
@@ -108,6 +136,7 @@ class GtkShell {
   Tray tray_;
   KeybinderShortcuts shortcuts_;
   ShellOps ops_;
+  PageResidency residency_;
 };
 
 }  // namespace
@@ -117,10 +146,13 @@ int run_gtk_shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config) {
   if (!gtk_init_check(nullptr, nullptr)) fatal_stop("failed to run Velmora desktop shell", "cannot open a display");
   g_set_prgname("velmora");
   g_set_application_name("Velmora");
+  bench_mark("gtk-ready");
   auto shell = std::make_unique<GtkShell>(ctx, pool, config);
   std::string error;
   if (!shell->build(error)) fatal_stop("failed to run Velmora desktop shell", error);
+  bench_mark("window-built");
   if (!shell->setup_hook(error)) fatal_stop("failed to run Velmora desktop shell", error);
+  bench_mark("main-loop");
   int code = shell->run();
   // The shell object stays alive until exit: worker threads may still hold replies to it.
   (void)shell.release();

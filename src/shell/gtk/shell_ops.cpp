@@ -111,6 +111,11 @@ void ShellOps::on_menu_item(const std::string& id) {
 void ShellOps::on_icon_primary_click() { perform(react_to_icon_click(parts_.window.visible())); }
 
 void ShellOps::perform(const ShellReaction& r) {
+  // Decided before the window step, which may start building a page.
+  if (r.event && !parts_.bridge.page_ready() && parts_.act_without_page && parts_.act_without_page(r)) {
+    carry_out({r.window, std::nullopt, nullptr}, *this, [this] { parts_.window.hide(); });
+    return;
+  }
   carry_out(r, *this, [this] { parts_.window.hide(); });
 }
 

@@ -33,6 +33,9 @@ class ShellOps final : public ShellPort {
     KeybinderShortcuts& shortcuts;
     // Ends the main loop with this exit status.
     std::function<void(int code)> quit;
+    // While no page is ready to act on the reaction's event, does what the page would have
+    // done; false when there is nothing to do but deliver the event.
+    std::function<bool(const ShellReaction&)> act_without_page = nullptr;
   };
   ShellOps(Parts parts, const UpdaterSettings& updater) : parts_(std::move(parts)), updater_(updater) {}
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "shell/assets.h"
+#include "shell/bench_marks.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/scheme.h"
 #include "shell/shell_config.h"
@@ -10,6 +11,8 @@
 namespace velmora::shell {
 
 namespace {
+
+constexpr guint kPageMemoryLimitMiB = 256;
 
 void set_window_icons(GtkWindow* window) {
   GObjectListPtr icons;
@@ -20,6 +23,33 @@ void set_window_icons(GtkWindow* window) {
     gtk_window_set_default_icon_list(icons.get());
     gtk_window_set_icon_list(window, icons.get());
   }
+}
+
+// The page keeps nothing on disk (no storage, no caches), so its data lives in memory only
+// and no databases are opened. Its web process trims its caches early: the page is small
+// and a browser's thresholds are sized for many tabs.
+WebKitWebContext* new_web_context() {
+  GOwned<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> pressure(webkit_memory_pressure_settings_new());
+  webkit_memory_pressure_settings_set_memory_limit(pressure.get(), kPageMemoryLimitMiB);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure.get(), 0.33);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure.get(), 0.5);
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
+  return WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings",
+                                         pressure.get(), nullptr));
+}
+
+// Features the page never uses, each of which costs memory or start-up when on. The page
+// has no 3D, video or canvas work, so drawing without GPU compositing looks the same and
+// keeps the GL drivers out of both processes.
+void apply_light_settings(WebKitSettings* settings) {
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_dns_prefetching(settings, FALSE);
+  webkit_settings_set_enable_html5_database(settings, FALSE);
+  webkit_settings_set_enable_html5_local_storage(settings, FALSE);
 }
 
 }  // namespace
@@ -40,6 +70,8 @@ GObjectPtr<GdkPixbuf> load_icon_pixbuf(std::string_view key) {
 }
 
 bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) {
+  scheme_ = &scheme;
+  bridge_ = &bridge;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window_, std::string(kMainWindowLabel).c_str());
   gtk_window_set_title(GTK_WINDOW(window_), std::string(kMainWindowTitle).c_str());
@@ -51,27 +83,44 @@ bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) 
   gtk_window_set_wmclass(GTK_WINDOW(window_), "velmora", "Velmora");
   set_window_icons(GTK_WINDOW(window_));
 
-  GObjectPtr<WebKitWebContext> web(webkit_web_context_new());
+  if (bench_enabled()) {
+    g_signal_connect(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                       bench_mark("window-mapped");
+                       return FALSE;
+                     }),
+                     nullptr);
+  }
+  if (!build_page(error)) return false;
+  // Started hidden (at login), the page still loads so that events and the tray work; the
+  // window appears when the user asks for it.
+  if (!options_.start_hidden) gtk_widget_show_all(window_);
+  return true;
+}
+
+bool MainWindow::build_page(std::string& error) {
+  if (view_) return true;
+  GObjectPtr<WebKitWebContext> web(new_web_context());
   // One page from memory, no history to go back to: a browser's caches would only cost memory.
   webkit_web_context_set_cache_model(web.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  scheme.register_on(web.get());
+  scheme_->register_on(web.get());
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web.get(), TRUE);
     g_signal_connect(web.get(), "automation-started", G_CALLBACK(&MainWindow::on_automation_started), this);
   }
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  if (!bridge.listen(content.get(), error)) return false;
+  if (!bridge_->listen(content.get(), error)) return false;
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager", content.get(),
                                        "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   web.reset();  // the view holds both from here on
   content.reset();
-  bridge.set_page(view_);
+  bridge_->set_page(view_);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, options_.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  apply_light_settings(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&MainWindow::on_permission_request), this);
   if (options_.automation) {
@@ -86,15 +135,27 @@ bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) 
                      }),
                      nullptr);
   }
+  if (bench_enabled()) {
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) {
+                       if (e == WEBKIT_LOAD_COMMITTED) bench_mark("load-committed");
+                       if (e == WEBKIT_LOAD_FINISHED) bench_mark("load-finished");
+                     }),
+                     nullptr);
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  bench_mark("view-created");
   webkit_web_view_load_uri(view_, options_.start_uri.c_str());
-  // Started hidden (at login), the page still loads so that events and the tray work; the
-  // window appears when the user asks for it.
-  if (options_.start_hidden)
-    gtk_widget_show(GTK_WIDGET(view_));
-  else
-    gtk_widget_show_all(window_);
+  gtk_widget_show(GTK_WIDGET(view_));
   return true;
+}
+
+void MainWindow::release_page() {
+  if (!view_) return;
+  bridge_->set_page(nullptr);
+  WebKitWebView* view = view_;
+  view_ = nullptr;
+  // The window held the only reference: the view, its context and its web process go.
+  gtk_widget_destroy(GTK_WIDGET(view));
 }
 
 void MainWindow::hide_on_close(std::function<bool()> tray_shown) {

@@ -40,6 +40,12 @@ class MainWindow {
   // Builds the window and its page, served by `scheme` and talking through `bridge`, and
   // shows it; false with a description when the page cannot be set up.
   bool build(AssetScheme& scheme, Bridge& bridge, std::string& error);
+  // The page can be dropped while the window is hidden (its web process ends with it) and
+  // built again, in a web context of its own, before the window shows.
+  [[nodiscard]] bool has_page() const { return view_ != nullptr; }
+  bool build_page(std::string& error);
+  void release_page();
+  [[nodiscard]] GtkWidget* widget() const { return window_; }
   // From then on closing the window hides it while `tray_shown()` says the desktop shows
   // the tray icon, and only minimises it otherwise, so that the program is never lost.
   void hide_on_close(std::function<bool()> tray_shown);
@@ -58,6 +64,8 @@ class MainWindow {
 
   Options options_;
   std::function<bool()> tray_shown_;
+  AssetScheme* scheme_ = nullptr;
+  Bridge* bridge_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The page leaves while the window stays hidden, under Xvfb and a private session bus:
+#   residency_test.sh PATH/TO/velmora PATH/TO/x_close_window PATH/TO/fake_app
+# With the release delay shortened (VELMORA_PAGE_RELEASE_MS, a test-hooks build): hidden,
+# the web process ends; the tray menu still lists the recent profiles; "launch-last" and a
+# tray launch item start the profile without a page; showing builds the page again, which
+# asks for and draws the list; "Check for updates" reaches the page built for it.
+set -uo pipefail
+if [ -z "${VELMORA_DISPLAY_TEST_BUS:-}" ]; then
+  export VELMORA_DISPLAY_TEST_BUS=1
+  exec dbus-run-session -- bash "$0" "$@"
+fi
+velmora="${1:?velmora path}"
+closer="${2:?x_close_window path}"
+fake_app="$(realpath "${3:?fake app path}")"
+
+tmp="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  # The instances this test started, found by their private folder.
+  for p in $(pgrep -f -- "--user-data-dir=$tmp/"); do kill "$p" 2>/dev/null; done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+ok() { echo "PASS: $1"; passed=$((passed + 1)); }
+bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
+check() { local what="$1"; shift; if "$@"; then ok "$what"; else bad "$what"; fi; }
+wait_for() {
+  local limit=$(($1 * 10)); shift
+  for _ in $(seq "$limit"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+log_count() { grep -cF -- "$1" "$log"; }
+log_count_above() { [ "$(log_count "$1")" -gt "$2" ]; }
+visible_window() { xdotool search --onlyvisible --name '^Velmora$' | head -1; }
+window_shown() { [ -n "$(visible_window)" ]; }
+window_hidden() { [ -z "$(visible_window)" ]; }
+# The WebKit web process among the program's descendants.
+web_processes() {
+  ps -e -o pid=,ppid=,comm= | awk -v root="$app_pid" '
+    { parent[$1] = $2; name[$1] = $3 }
+    END { for (p in parent) { q = p; while (q in parent && q != root && q > 1) q = parent[q]; if (q == root && name[p] ~ /^WebKitWebProces/) n++ } print n + 0 }'
+}
+no_web_process() { [ "$(web_processes)" = "0" ]; }
+has_web_process() { [ "$(web_processes)" != "0" ]; }
+instance_running() { pgrep -f -- "--user-data-dir=$1" >/dev/null; }
+
+# A private home: a desktop profile "Desk" (last launched) and a second one, "Other", whose
+# application stands in as "claude-desktop" on PATH.
+export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/Velmora" "$XDG_DATA_HOME" "$tmp/bin"
+ln -s "$fake_app" "$tmp/bin/claude-desktop"
+export PATH="$tmp/bin:$PATH"
+desk_id="5d2c8e41-7a9b-4c3d-8e1f-0a2b3c4d5e61"
+other_id="6e3d9f52-8bac-4d4e-9f20-1b3c4d5e6f72"
+desk_dir="$XDG_CONFIG_HOME/Velmora/Profiles/claude/Desk"
+other_dir="$XDG_CONFIG_HOME/Velmora/Profiles/claude/Other"
+cat > "$XDG_CONFIG_HOME/Velmora/profiles.json" <<JSON
+[
+  {"id": "$desk_id", "appKind": "claude", "name": "Desk", "color": "blue", "dataDir": "$desk_dir",
+   "generatedAppPath": null, "createdAt": "2024-05-01T10:00:00Z", "lastLaunchedAt": "2024-05-02T09:30:00Z"},
+  {"id": "$other_id", "appKind": "claude", "name": "Other", "color": "gray", "dataDir": "$other_dir",
+   "generatedAppPath": null, "createdAt": "2024-05-01T11:00:00Z", "lastLaunchedAt": "2024-05-01T12:00:00Z"}
+]
+JSON
+cat > "$XDG_CONFIG_HOME/Velmora/preferences.json" <<JSON
+{"theme": "system", "autoGenerateWrappers": false, "language": "en", "firstRunCompleted": true,
+ "globalShortcutsEnabled": true, "lastLaunchedProfileId": "$desk_id", "autoPurgeCacheOnStop": false}
+JSON
+
+n=120
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$n"
+wait_for 10 test -e "/tmp/.X11-unix/X$n" || { echo "FAIL: Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
+
+log="$tmp/velmora.log"
+VELMORA_PAGE_RELEASE_MS=1500 VELMORA_BENCH=1 VELMORA_DEBUG_BRIDGE=1 VELMORA_UPDATE_ENDPOINT="http://127.0.0.1:9/latest.json" \
+  "$velmora" 2>"$log" &
+app_pid=$!
+
+# 1. Shown, the page draws its list; it stays while the window is shown.
+check "the page draws the profile list" wait_for 30 log_count_above 'bench list-drawn' 0
+sleep 2
+check "a shown window keeps its page" has_web_process
+
+# 2. Hidden past the delay: the page is released and its web process ends.
+"$closer" "$(visible_window)"
+wait_for 5 window_hidden
+check "hidden, the page is released" wait_for 10 log_count_above '[velmora] page released' 0
+check "the web process ends" wait_for 10 no_web_process
+kill -0 "$app_pid" 2>/dev/null && ok "the program stays" || bad "the program stays"
+
+# 3. The tray menu still lists the recent profiles.
+bus_name=""
+for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+                --method org.freedesktop.DBus.ListNames | grep -oE "':[0-9.]+'" | tr -d "'"); do
+  pid="$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+           --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null | grep -oE '[0-9]+' | tail -1)"
+  [ "$pid" = "$app_pid" ] || continue
+  if gdbus introspect --session --dest "$name" --object-path /org/ayatana/NotificationItem/main/Menu 2>/dev/null | grep -q dbusmenu; then
+    bus_name="$name"
+  fi
+done
+menu_path=/org/ayatana/NotificationItem/main/Menu
+layout=""
+# The menu is rebuilt after each launch, with new item ids: read it again before a click.
+read_layout() { [ -n "$bus_name" ] && layout="$(gdbus call --session --dest "$bus_name" --object-path "$menu_path" --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []')"; }
+read_layout
+item_id() { printf '%s' "$layout" | grep -oE "\(([0-9]+), \{[^}]*'label': <'$1'>" | head -1 | grep -oE '^\([0-9]+' | tr -d '('; }
+click() { gdbus call --session --dest "$bus_name" --object-path "$menu_path" --method com.canonical.dbusmenu.Event -- "$1" clicked '<"">' 0 >/dev/null; }
+labels="$(printf '%s' "$layout" | grep -oE "'label': <'[^']*'>" | sed -E "s/'label': <'(.*)'>/\1/" | paste -sd '|')"
+check "without a page the tray menu lists the recent profiles (got '$labels')" \
+  test "$labels" = "Show Velmora|Recently used|Claude · Desk|Claude · Other|Check for updates|Quit Velmora"
+
+# 4. Shift+Super+L without a page: the last launched profile starts; the window shows and
+#    builds the page again, which asks for the list and draws it.
+drawn="$(log_count 'bench list-drawn')"
+requests="$(log_count '[velmora] request list_profiles')"
+xdotool key shift+super+l
+check "launch-last without a page starts the last launched profile" wait_for 10 instance_running "$desk_dir"
+check "the shortcut shows the window" wait_for 5 window_shown
+check "showing builds the page again" wait_for 10 log_count_above '[velmora] page built again' 0
+check "the new page asks for the list" wait_for 30 log_count_above '[velmora] request list_profiles' "$requests"
+check "the new page draws the list" wait_for 30 log_count_above 'bench list-drawn' "$drawn"
+check "the new page has its web process" has_web_process
+
+# 5. A tray launch item without a page starts that profile.
+"$closer" "$(visible_window)"
+wait_for 5 window_hidden
+wait_for 10 no_web_process
+read_layout
+other_item="$(item_id 'Claude · Other')"
+check "a tray launch item without a page starts its profile" \
+  bash -c "[ -n '$other_item' ] && gdbus call --session --dest '$bus_name' --object-path '$menu_path' --method com.canonical.dbusmenu.Event -- '$other_item' clicked '<\"\">' 0 >/dev/null"
+check "  ... the instance runs" wait_for 10 instance_running "$other_dir"
+check "  ... and the window shows" wait_for 5 window_shown
+
+# 6. "Check for updates" without a page: the page built for it gets the event and checks.
+released="$(log_count '[velmora] page released')"
+"$closer" "$(visible_window)"
+wait_for 5 window_hidden
+wait_for 10 log_count_above '[velmora] page released' "$released"
+wait_for 10 no_web_process
+read_layout
+check_item="$(item_id 'Check for updates')"
+[ -n "$check_item" ] && click "$check_item"
+check "Check for updates without a page reaches the new page" wait_for 30 log_count_above '[velmora] request plugin:updater|check' 0
+check "  ... and the window shows" wait_for 5 window_shown
+
+kill -0 "$app_pid" 2>/dev/null && ok "the program is still running" || bad "the program is still running"
+if [ "$failed" -gt 0 ]; then
+  echo "--- velmora output ---"
+  grep -v '^dbus-daemon' "$log" | tail -60
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
