@@ -17,6 +17,4 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velmora.app/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The launchers Velmora writes open CLI profiles in the desktop's terminal.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "x-terminal-emulator")
 include(CPack)

@@ -47,7 +47,8 @@ if dpkg-query -W -f='${db:Status-Abbrev}' velmora 2>/dev/null | grep -q '^ii'; t
   exit 0
 fi
 
-installed_packages() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture} ${Version}\n' | grep '^ii' | sort; }
+# Every package dpkg knows in any state but "not installed" (config files left count too).
+installed_packages() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture} ${Version}\n' | grep -v '^un' | sort; }
 apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300)
 before="$(installed_packages)"
 
@@ -55,10 +56,10 @@ remove() {
   "${apt[@]}" remove velmora >>"$log" 2>&1 || true
   # Anything apt brought in for the package goes as well.
   local added
-  added="$(comm -13 <(echo "$before") <(installed_packages) | awk '{print $2}')"
+  added="$(comm -13 <(echo "$before" | awk '{print $2}' | sort) <(installed_packages | awk '{print $2}' | sort))"
   if [ -n "$added" ]; then
     # shellcheck disable=SC2086
-    "${apt[@]}" remove $added >>"$log" 2>&1 || true
+    "${apt[@]}" purge $added >>"$log" 2>&1 || true
   fi
 }
 trap remove EXIT

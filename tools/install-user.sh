@@ -44,8 +44,10 @@ put "$build/velmoractl" "$bin/velmoractl" 0755
 # session's PATH. The marker line lets the uninstaller recognise its own entry.
 entry="$(mktemp)"
 trap 'rm -f "$entry"' EXIT
-sed -e "s|^Exec=velmora$|Exec=\"$bin/velmora\"|" "$here/data/velmora.desktop" > "$entry"
-printf 'TryExec=%s\nX-Velmora-Installed-By=install-user.sh\n' "$bin/velmora" >> "$entry"
+# (Both added lines go right after Exec, inside the [Desktop Entry] group.)
+sed -e "s|^Exec=velmora\$|Exec=\"$bin/velmora\"|" -e "s|^Exec=velmora |Exec=\"$bin/velmora\" |" \
+    -e "/^Exec=/a TryExec=$bin/velmora\nX-Velmora-Installed-By=install-user.sh" "$here/data/velmora.desktop" > "$entry"
+grep -qx "Exec=\"$bin/velmora\".*" "$entry" || { echo "[install-user] data/velmora.desktop has no Exec=velmora line" >&2; exit 1; }
 put "$entry" "$apps/velmora.desktop" 0644
 put "$here/data/icons/32x32.png" "$icons/32x32/apps/velmora.png" 0644
 put "$here/data/icons/128x128.png" "$icons/128x128/apps/velmora.png" 0644
