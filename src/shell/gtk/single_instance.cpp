@@ -1,10 +1,14 @@
 #include "shell/gtk/single_instance.h"
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/shell_config.h"
 
 namespace velmora::shell {
 
@@ -14,7 +18,8 @@ constexpr const char* kBusName = "io.velmora.Velmora";
 constexpr const char* kObjectPath = "/io/velmora/Velmora";
 constexpr const char* kInterface = "io.velmora.Velmora";
 constexpr const char* kIntrospection =
-    "<node><interface name='io.velmora.Velmora'><method name='Show'/></interface></node>";
+    "<node><interface name='io.velmora.Velmora'><method name='Show'>"
+    "<arg type='s' name='activation_token' direction='in'/></method></interface></node>";
 // A later start waits this long for the running one to answer before it gives up.
 constexpr int kShowTimeoutMs = 10000;
 
@@ -27,9 +32,23 @@ State& state() {
   return s;
 }
 
-void handle_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+// The desktop's permission to take the focus, which came with the later start (its
+// launcher set it): without it a desktop may only flag the window instead of raising it.
+void pass_activation_token(const char* token) {
+  if (!token || !*token) return;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    if (std::string_view(gtk_widget_get_name(GTK_WIDGET(w->data))) == kMainWindowLabel) gtk_window_set_startup_id(GTK_WINDOW(w->data), token);
+  }
+  g_list_free(windows);
+}
+
+void handle_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
                    GDBusMethodInvocation* invocation, gpointer) {
   if (g_strcmp0(method, "Show") == 0) {
+    const gchar* token = nullptr;
+    g_variant_get(parameters, "(&s)", &token);
+    pass_activation_token(token);
     if (state().show) {
       state().show();
     } else {
@@ -41,8 +60,11 @@ void handle_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, c
 
 // Asks the holder of the name to show its window.
 void ask_running_instance_to_show(GDBusConnection* bus) {
+  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");  // Wayland
+  if (!token || !*token) token = std::getenv("DESKTOP_STARTUP_ID");  // X11
   GErrorPtr err;
-  GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, kObjectPath, kInterface, "Show", nullptr, nullptr,
+  GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, kObjectPath, kInterface, "Show",
+                                                g_variant_new("(s)", token ? token : ""), nullptr,
                                                 G_DBUS_CALL_FLAGS_NONE, kShowTimeoutMs, nullptr, err.out());
   if (reply) {
     g_variant_unref(reply);
