@@ -253,7 +253,9 @@ TEST_F(Win32Tools, TreeWalksMeasureAndNeverFollowLinks) {
   ASSERT_TRUE(platform::write_file(outside / "keep.bin", std::string(5000, 'k'), false));
   ::SetFileAttributesW((tree / "a.bin").c_str(), FILE_ATTRIBUTE_READONLY);
   const bool linked = ::CreateSymbolicLinkW((tree / "link").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
-  if (linked) EXPECT_EQ(platform::file_type(tree / "link"), platform::FileType::Symlink);
+  if (linked) {
+    EXPECT_EQ(platform::file_type(tree / "link"), platform::FileType::Symlink);
+  }
   EXPECT_EQ(platform::tree_size(tree).value_or(0), 1234u);
   const auto removed = platform::remove_tree_measured(tree);
   EXPECT_TRUE(removed.removed) << removed.error;
