@@ -20,7 +20,9 @@ TEST(TextPath, ProfileTextRoundTripsThroughAPath) {
   // One code point is one UTF-16 unit or the same UTF-8 bytes, never a unit per byte.
   const auto units = text_path("\u00e9").native().size();
   EXPECT_TRUE(units == 1 || units == 2) << units;
-  if (sizeof(std::filesystem::path::value_type) == 2) EXPECT_EQ(units, 1u);
+  if (sizeof(std::filesystem::path::value_type) == 2) {
+    EXPECT_EQ(units, 1u);
+  }
 }
 
 }  // namespace

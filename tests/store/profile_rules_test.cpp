@@ -103,12 +103,15 @@ TEST(StoreReorder, OrderingRule) {
   for (const auto& c : cases) {
     std::vector<Uuid> ids;
     for (auto id : c.ids) ids.push_back(*parse_uuid(id));
+    // The views point into `result`, which must outlive them.
+    const auto result = reordered(list, AppKind::Claude, ids);
     std::vector<std::string_view> names;
-    for (const auto& prof : reordered(list, AppKind::Claude, ids)) names.push_back(prof.name);
+    for (const auto& prof : result) names.push_back(prof.name);
     EXPECT_EQ(names, c.names);
   }
+  const auto result = reordered(list, AppKind::Codex, {*parse_uuid(x2)});
   std::vector<std::string_view> names;
-  for (const auto& prof : reordered(list, AppKind::Codex, {*parse_uuid(x2)})) names.push_back(prof.name);
+  for (const auto& prof : result) names.push_back(prof.name);
   EXPECT_EQ(names, (std::vector<std::string_view>{"x2", "x1", "c1", "c2", "c3"}));
 }
 

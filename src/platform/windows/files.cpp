@@ -28,17 +28,22 @@ struct Entry {
 
 std::optional<Entry> entry_of(const fs::path& p) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!::GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-  Entry e{data.dwFileAttributes, 0, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
-  if (e.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    WIN32_FIND_DATAW fd{};
-    HANDLE h = ::FindFirstFileExW(p.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
-    if (h != INVALID_HANDLE_VALUE) {
-      e.reparse_tag = fd.dwReserved0;
-      ::FindClose(h);
-    }
+  const bool got = ::GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &data) != 0;
+  const DWORD error = got ? 0 : ::GetLastError();
+  if (got && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return Entry{data.dwFileAttributes, 0, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+  // A reparse point's tag comes from its folder entry, which also answers for a link whose
+  // target is gone (Wine reports those as missing to GetFileAttributesExW).
+  WIN32_FIND_DATAW fd{};
+  HANDLE h = ::FindFirstFileExW(p.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    ::SetLastError(got ? ::GetLastError() : error);
+    if (!got) return std::nullopt;
+    return Entry{data.dwFileAttributes, 0, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
   }
-  return e;
+  ::FindClose(h);
+  return Entry{fd.dwFileAttributes, (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? fd.dwReserved0 : 0,
+               (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow};
 }
 
 bool is_link(DWORD attributes, DWORD tag) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(tag); }

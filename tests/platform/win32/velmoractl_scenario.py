@@ -150,7 +150,7 @@ def main():
 
         # Bad input: the texts of the Linux build, and nothing on disk changes.
         before = open(os.path.join(root, "profiles.json"), "rb").read()
-        kinds = "expected one of `claude`, `claude-cli`, `codex`, `codex-cli`"
+        kinds = "expected one of `claude`, `claude-desktop`, `claude-cli`, `codex`, `codex-desktop`, `codex-cli`"
         cases = [
             ("create_profile", {"args": {"appKind": "claude", "name": "X", "color": "teal"}},
              "invalid args `args` for command `create_profile`: unknown variant `teal`, expected one of `orange`, `blue`, `green`, `purple`, `gray`"),
@@ -171,7 +171,7 @@ def main():
         for (c, x, want), got in zip(cases, replies):
             check(got == {"err": want}, "%s %s: %r" % (c, json.dumps(x), got))
         code, out, err = ctl("rename_profile", json.dumps({"id": a1["id"]}))
-        check(code == 1 and out.strip() == "invalid args `name` for command `rename_profile`: command rename_profile missing required key name",
+        check(code == 1 and json.loads(out) == "invalid args `name` for command `rename_profile`: command rename_profile missing required key name",
               "one-shot error text and exit 1: %d %r" % (code, out))
         check(open(os.path.join(root, "profiles.json"), "rb").read() == before, "bad input changed nothing")
 
