@@ -210,7 +210,9 @@ TEST(ConcurrentCommands, ThousandMixedCommandsFromFourThreadsLoseNothingAndNever
   EXPECT_EQ(on_disk, expected);
   Reply prefs = velmora::testing::call_command(denv, "get_preferences");
   ASSERT_TRUE(prefs.ok) << prefs.error;
-  if (!themes.empty()) EXPECT_TRUE(themes.contains(prefs.value["theme"].get<std::string>())) << prefs.value.dump();
+  if (!themes.empty()) {
+    EXPECT_TRUE(themes.contains(prefs.value["theme"].get<std::string>())) << prefs.value.dump();
+  }
 }
 
 }  // namespace
