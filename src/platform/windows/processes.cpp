@@ -3,6 +3,9 @@
 // started or fails counts as an empty listing, a dead process, or nothing done.
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/processes.h"
 #include "platform/windows/command_line_text.h"
 #include "platform/windows/commands_text.h"
@@ -49,6 +52,42 @@ bool process_alive(std::uint32_t pid) {
   if (pid == 0) return false;
   const auto r = run_invocation(win::tasklist_invocation(pid), "tasklist.exe");
   return r.started && r.exit_code == 0 && win::tasklist_reports_alive(r.out);
+}
+
+// Each process is watched through its handle, so the wait ends with the last exit; a
+// process whose handle cannot be opened (another user's, or already gone) is asked
+// through tasklist every `fallback_poll`.
+bool wait_for_exit(const std::vector<std::uint32_t>& pids, std::chrono::milliseconds timeout,
+                   std::chrono::milliseconds fallback_poll) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::vector<HANDLE> handles;
+  std::vector<std::uint32_t> checked;
+  for (const auto pid : pids) {
+    if (pid == 0) continue;
+    if (HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, pid)) {
+      handles.push_back(h);
+    } else {
+      checked.push_back(pid);
+    }
+  }
+  const auto left = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    return now >= deadline ? std::chrono::milliseconds(0)
+                           : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+  };
+  bool all_ended = true;
+  for (HANDLE h : handles) {
+    if (all_ended && ::WaitForSingleObject(h, static_cast<DWORD>(left().count())) != WAIT_OBJECT_0) all_ended = false;
+    ::CloseHandle(h);
+  }
+  while (all_ended && !checked.empty()) {
+    std::erase_if(checked, [](std::uint32_t pid) { return !process_alive(pid); });
+    if (checked.empty()) break;
+    const auto wait = std::min(left(), fallback_poll);
+    if (wait.count() == 0) return false;
+    ::Sleep(static_cast<DWORD>(wait.count()));
+  }
+  return all_ended;
 }
 
 // Windows itself refuses to move a folder while a file under it is open, so the move
