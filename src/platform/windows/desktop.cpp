@@ -5,11 +5,10 @@
 
 #include <shellapi.h>
 
-#include <algorithm>
-#include <cctype>
 
 #include "platform/desktop.h"
 #include "platform/programs.h"
+#include "platform/web_address.h"
 #include "platform/windows/command_line_text.h"
 #include "platform/windows/commands_text.h"
 #include "platform/windows/win32.h"
@@ -32,24 +31,6 @@ void reveal_path(const std::string& path) {
     ::CloseHandle(pi->hProcess);
   }
 }
-
-namespace {
-
-bool is_web_address(std::string_view url) {
-  const auto colon = url.find(':');
-  if (colon == std::string_view::npos) return false;
-  std::string scheme(url.substr(0, colon));
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (scheme != "http" && scheme != "https") return false;
-  if (url.substr(colon + 1, 2) != "//" || url.size() <= colon + 3) return false;
-  // Controls and blanks are never part of an address; they only hide what is opened.
-  return std::none_of(url.begin(), url.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u <= 0x20 || u == 0x7F;
-  });
-}
-
-}  // namespace
 
 Status open_url(const std::string& url) {
   if (!is_web_address(url)) return fail(AppError::message("refusing to open non-web address: " + url));
