@@ -5,7 +5,6 @@
 
 #include <shellapi.h>
 
-
 #include "platform/desktop.h"
 #include "platform/programs.h"
 #include "platform/web_address.h"
