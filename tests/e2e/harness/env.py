@@ -83,6 +83,7 @@ class Environment:
         self.update_pubkey = None
         self._start_xvfb()
         self._start_bus()
+        self._start_tray_host()
 
     # ---- folders Velmora uses ---------------------------------------------------------
     @property
@@ -144,6 +145,17 @@ class Environment:
                    stdout=subprocess.PIPE, stderr=self.log, text=True)
         self._children.append(p)
         self.bus_address = p.stdout.readline().strip() or address
+
+    def _start_tray_host(self):
+        # A desktop panel that shows tray icons: without one, closing the window minimises
+        # it instead of hiding it to the tray.
+        watcher = os.path.join(os.path.dirname(__file__), "..", "..", "shell", "support",
+                               "status_notifier_watcher.py")
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus_address)
+        p = _popen(["/usr/bin/python3", watcher], env=env, stdout=subprocess.PIPE, stderr=self.log, text=True)
+        self._children.append(p)
+        if p.stdout.readline().strip() != "ready":
+            raise RuntimeError("the stand-in tray host did not start")
 
     def base_env(self):
         env = {
