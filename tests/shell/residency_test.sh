@@ -17,10 +17,12 @@ fake_app="$(realpath "${3:?fake app path}")"
 tmp="$(mktemp -d)"
 xvfb_pid=""
 app_pid=""
+watcher_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
   # The instances this test started, found by their private folder.
   for p in $(pgrep -f -- "--user-data-dir=$tmp/"); do kill "$p" 2>/dev/null; done
+  [ -n "$watcher_pid" ] && kill "$watcher_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$tmp"
@@ -81,6 +83,11 @@ Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$n"
 wait_for 10 test -e "/tmp/.X11-unix/X$n" || { echo "FAIL: Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
+
+# The panel's tray host: without one, closing minimises instead of hiding.
+/usr/bin/python3 "$(dirname "$0")/support/status_notifier_watcher.py" >"$tmp/watcher.log" 2>&1 &
+watcher_pid=$!
+wait_for 10 grep -q ready "$tmp/watcher.log" || { echo "FAIL: the stand-in tray host did not start"; echo "0 passed, 1 failed"; exit 1; }
 
 log="$tmp/velmora.log"
 VELMORA_PAGE_RELEASE_MS=1500 VELMORA_BENCH=1 VELMORA_DEBUG_BRIDGE=1 VELMORA_UPDATE_ENDPOINT="http://127.0.0.1:9/latest.json" \
