@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -51,11 +52,15 @@ Result<fs::path> keep_damaged_copy(const fs::path& file, std::chrono::system_clo
   // Under the file's lock, so no other Velmora process writes a new list in between.
   auto lock = lock_owned_file(file);
   if (!lock) return fail(lock.error());
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
+  // UTC parts through <chrono>, the same on every platform (no gmtime_r on Windows).
+  const auto day = std::chrono::floor<std::chrono::days>(now);
+  const std::chrono::year_month_day date{day};
+  const std::chrono::hh_mm_ss time{std::chrono::floor<std::chrono::seconds>(now - day)};
   char stamp[32] = {};
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  std::snprintf(stamp, sizeof stamp, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
   const std::string base = file.filename().string() + ".damaged-" + std::string(stamp);
   for (int n = 1; n <= 100; ++n) {
     fs::path copy = file.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
