@@ -44,9 +44,11 @@ TEST_F(StartAtLogin, TurningItOnWritesTheEntryAndOffRemovesIt) {
   ASSERT_EQ(on.exit_code, 0) << on.out;
   const std::string text = read_file(entry());
   EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
-  // The desktop program installed beside velmoractl, started hidden in the tray.
-  const fs::path program = fs::path(VELMORA_CTL).parent_path() / "velmora";
-  EXPECT_NE(text.find("Exec=\"" + program.string() + "\" --hidden\n"), std::string::npos) << text;
+  // The desktop program installed beside velmoractl, started hidden in the tray; a build
+  // without the desktop program (the sanitizer builds) names it for the PATH lookup.
+  const fs::path beside = fs::path(VELMORA_CTL).parent_path() / "velmora";
+  const std::string program = fs::exists(beside) ? beside.string() : "velmora";
+  EXPECT_NE(text.find("Exec=\"" + program + "\" --hidden\n"), std::string::npos) << text;
   EXPECT_EQ(env_.ctl("get_preferences").value()["startAtLogin"], true);
 
   auto off = env_.ctl("update_preferences", json{{"preferences", prefs(false)}});
