@@ -42,7 +42,7 @@ if [ "${VELMORA_SKIP_HARDENING:-0}" != 1 ]; then
   cmake --preset asan -B "$asan" "${launcher[@]}" >/dev/null
   cmake --build "$asan" -j"$jobs" --target velmora_tests velmora_updater_tests
   (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
-     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$jobs" -L 'unit|integration')
+     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$jobs" -L 'unit|integration|concurrency')
   echo "[velmora] sanitizer suite passed in $((SECONDS - start)) s"
   # Each fuzz target 15 s from its seeds, then every kept failing input replayed.
   start=$SECONDS

@@ -171,6 +171,7 @@ TEST_F(UpdaterTest, CheckOutcomesForRecordsAndServers) {
       {"500", {500, "oops", {}, false}, "the update server answered HTTP 500"},
       {"bad JSON", {200, "{\"version\": \"1.2.0\",", {}, false}, "the update record is not valid JSON"},
       {"HTML page", {200, "<html>maintenance</html>", {}, false}, "the update record is not valid JSON"},
+      {"number out of range", {200, R"({"version": "1.2.0", "size": 1e99999})", {}, false}, "the update record is not valid JSON"},
       {"not an object", {200, "[1,2]", {}, false}, "the update record is not a JSON object"},
       {"no version", {200, R"({"platforms":{}})", {}, false}, "the update record has no \"version\""},
       {"bad version", {200, record("next", url, signature_), {}, false}, "the update record has an invalid version"},

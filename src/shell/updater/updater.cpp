@@ -114,6 +114,9 @@ Result<std::optional<Release>> parse_release_record(std::string_view body, std::
     record = json::parse(body);
   } catch (const json::parse_error& e) {
     return fail(record_error("is not valid JSON (error at byte " + std::to_string(e.byte) + ")"));
+  } catch (const json::exception&) {
+    // Well-formed text the reader still refuses, such as a number beyond a double's range.
+    return fail(record_error("is not valid JSON (a value out of range)"));
   }
   if (!record.is_object()) return fail(record_error("is not a JSON object"));
   const auto version_it = record.find("version");
