@@ -34,7 +34,12 @@ minibrowser="$(pkg-config --variable=libdir webkit2gtk-4.1)/webkit2gtk-4.1/MiniB
 
 tmp="$(mktemp -d)"
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"; }
+watcher_pid=""
+cleanup() {
+  [ -n "$watcher_pid" ] && kill "$watcher_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null; rm -rf "$tmp"
+}
 trap cleanup EXIT
 n=150
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
@@ -42,6 +47,12 @@ Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$n"
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+# A tray host, as a desktop panel runs one: without it closing minimises instead of hiding,
+# and the page would never be released.
+/usr/bin/python3 "$(dirname "$0")/../tests/shell/support/status_notifier_watcher.py" >"$tmp/watcher.log" 2>&1 &
+watcher_pid=$!
+for _ in $(seq 100); do grep -q ready "$tmp/watcher.log" && break; sleep 0.05; done
+grep -q ready "$tmp/watcher.log" || { echo "the stand-in tray host did not start: $(cat "$tmp/watcher.log")" >&2; exit 1; }
 
 # A static page of the same kind: a document, a stylesheet and a script.
 page="$tmp/static"
