@@ -51,7 +51,7 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
 # and the page would never be released.
 /usr/bin/python3 "$(dirname "$0")/../tests/shell/support/status_notifier_watcher.py" >"$tmp/watcher.log" 2>&1 &
 watcher_pid=$!
-for _ in $(seq 100); do grep -q ready "$tmp/watcher.log" && break; sleep 0.05; done
+for _ in $(seq 100); do grep -qs ready "$tmp/watcher.log" && break; sleep 0.05; done
 grep -q ready "$tmp/watcher.log" || { echo "the stand-in tray host did not start: $(cat "$tmp/watcher.log")" >&2; exit 1; }
 
 # A static page of the same kind: a document, a stylesheet and a script.
