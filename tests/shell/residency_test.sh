@@ -14,36 +14,17 @@ velmora="${1:?velmora path}"
 closer="${2:?x_close_window path}"
 fake_app="$(realpath "${3:?fake app path}")"
 
-tmp="$(mktemp -d)"
-xvfb_pid=""
-app_pid=""
-watcher_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  # The instances this test started, found by their private folder.
+support="$(dirname "$0")/support"
+source "$support/display_lib.sh"
+# The instances this test started, found by their private folder, end with the rest.
+end_instances() {
   for p in $(pgrep -f -- "--user-data-dir=$tmp/"); do kill "$p" 2>/dev/null; done
-  [ -n "$watcher_pid" ] && kill "$watcher_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$tmp"
+  cleanup
 }
-trap cleanup EXIT
+trap end_instances EXIT
 
-passed=0
-failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { local what="$1"; shift; if "$@"; then ok "$what"; else bad "$what"; fi; }
-wait_for() {
-  local limit=$(($1 * 10)); shift
-  for _ in $(seq "$limit"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 log_count() { grep -cF -- "$1" "$log"; }
 log_count_above() { [ "$(log_count "$1")" -gt "$2" ]; }
-visible_window() { xdotool search --onlyvisible --name '^Velmora$' | head -1; }
-window_shown() { [ -n "$(visible_window)" ]; }
-window_hidden() { [ -z "$(visible_window)" ]; }
 # The WebKit web process among the program's descendants.
 web_processes() {
   ps -e -o pid=,ppid=,comm= | awk -v root="$app_pid" '
@@ -56,8 +37,7 @@ instance_running() { pgrep -f -- "--user-data-dir=$1" >/dev/null; }
 
 # A private home: a desktop profile "Desk" (last launched) and a second one, "Other", whose
 # application stands in as "claude-desktop" on PATH.
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Velmora" "$XDG_DATA_HOME" "$tmp/bin"
+mkdir -p "$tmp/bin"
 ln -s "$fake_app" "$tmp/bin/claude-desktop"
 export PATH="$tmp/bin:$PATH"
 desk_id="5d2c8e41-7a9b-4c3d-8e1f-0a2b3c4d5e61"
@@ -77,22 +57,14 @@ cat > "$XDG_CONFIG_HOME/Velmora/preferences.json" <<JSON
  "globalShortcutsEnabled": true, "lastLaunchedProfileId": "$desk_id", "autoPurgeCacheOnStop": false}
 JSON
 
-n=120
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-wait_for 10 test -e "/tmp/.X11-unix/X$n" || { echo "FAIL: Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
-
+start_xvfb
 # The panel's tray host: without one, closing minimises instead of hiding.
-/usr/bin/python3 "$(dirname "$0")/support/status_notifier_watcher.py" >"$tmp/watcher.log" 2>&1 &
-watcher_pid=$!
-wait_for 10 grep -q ready "$tmp/watcher.log" || { echo "FAIL: the stand-in tray host did not start"; echo "0 passed, 1 failed"; exit 1; }
+start_tray_host "$tmp/watcher.log"
 
 log="$tmp/velmora.log"
-VELMORA_PAGE_RELEASE_MS=1500 VELMORA_BENCH=1 VELMORA_DEBUG_BRIDGE=1 VELMORA_UPDATE_ENDPOINT="http://127.0.0.1:9/latest.json" \
-  "$velmora" 2>"$log" &
+VELMORA_PAGE_RELEASE_MS=1500 VELMORA_BENCH=1 VELMORA_DEBUG_BRIDGE=1 "$velmora" 2>"$log" &
 app_pid=$!
+end_at_exit "$app_pid"
 
 # 1. Shown, the page draws its list; it stays while the window is shown.
 check "the page draws the profile list" wait_for 30 log_count_above 'bench list-drawn' 0
@@ -164,9 +136,4 @@ check "Check for updates without a page reaches the new page" wait_for 30 log_co
 check "  ... and the window shows" wait_for 5 window_shown
 
 kill -0 "$app_pid" 2>/dev/null && ok "the program is still running" || bad "the program is still running"
-if [ "$failed" -gt 0 ]; then
-  echo "--- velmora output ---"
-  grep -v '^dbus-daemon' "$log" | tail -60
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "$log"

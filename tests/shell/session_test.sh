@@ -64,10 +64,8 @@ check "... does not hide it" window_shown
 check "... and the process stays" alive "$first"
 
 # A watcher whose host is gone (a panel restarting) is no tray either.
-/usr/bin/python3 "$support/status_notifier_watcher.py" --no-host >"$tmp/watcher.log" 2>&1 &
-watcher=$!
-end_at_exit "$watcher"
-wait_for 10 grep -q ready "$tmp/watcher.log"
+start_tray_host "$tmp/watcher.log" --no-host
+watcher=$tray_host_pid
 : >"$tmp/iconify.log"
 "$closer" "$wid"
 check "close with a watcher but no host minimises" wait_for 5 iconified
@@ -75,9 +73,7 @@ check "... and does not hide" window_shown
 kill "$watcher"; wait "$watcher" 2>/dev/null
 
 # 5. A tray host appears later: closing hides again.
-/usr/bin/python3 "$support/status_notifier_watcher.py" >"$tmp/watcher2.log" 2>&1 &
-end_at_exit $!
-wait_for 10 grep -q ready "$tmp/watcher2.log"
+start_tray_host "$tmp/watcher2.log"
 : >"$tmp/iconify.log"
 "$closer" "$wid"
 check "once a tray host is there, close hides the window" wait_for 5 window_hidden

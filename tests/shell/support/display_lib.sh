@@ -49,6 +49,15 @@ start_xvfb() {
   wait_for 10 test -e "/tmp/.X11-unix/X$n" || { echo "FAIL: Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
 }
 
+# start_tray_host LOG [--no-host]: the stand-in StatusNotifier watcher a desktop panel runs;
+# with --no-host nothing displays the icons. Without a host closing minimises, not hides.
+start_tray_host() {
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/status_notifier_watcher.py" "${@:2}" >"$1" 2>&1 &
+  tray_host_pid=$!
+  end_at_exit "$tray_host_pid"
+  wait_for 10 grep -q ready "$1" || { echo "FAIL: the stand-in tray host did not start"; echo "0 passed, 1 failed"; exit 1; }
+}
+
 visible_window() { xdotool search --onlyvisible --name "^${1:-Velmora}\$" | head -1; }
 window_shown() { [ -n "$(visible_window "$@")" ]; }
 window_hidden() { [ -z "$(visible_window "$@")" ]; }
