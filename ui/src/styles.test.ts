@@ -39,4 +39,19 @@ describe('stylesheet', () => {
     expect(declared('*', 'animation-duration', media)).toBe('0.01ms');
     expect(declared('*', 'transition-duration', media)).toBe('0.01ms');
   });
+
+  it('names on Linux no font family the system may lack, and Windows faces only under its platform', () => {
+    // A family the system lacks is a failed lookup per weight drawn: a slower first frame.
+    const generic = new Set(['sans-serif', 'serif', 'monospace', 'system-ui']);
+    const families = (v: string) => v.split(',').map((f) => f.trim().replace(/^['"]|['"]$/g, ''));
+    for (const r of stylesheetRules()) {
+      const font = r.style.getPropertyValue('font-family');
+      if (font) expect(font, r.selectors.join(', ')).toMatch(/^(inherit|var\(--font-(ui|mono)\))$/);
+    }
+    expect(families(declared(':root', '--font-ui')).every((f) => generic.has(f))).toBe(true);
+    expect(families(declared(':root', '--font-mono')).every((f) => generic.has(f))).toBe(true);
+    for (const selector of [":root[data-platform='windows']", ":root[data-platform='windows']:lang(zh)", ":root[data-platform='windows']:lang(ja)"]) {
+      expect(families(declared(selector, '--font-ui')).at(-1), selector).toBe('sans-serif');
+    }
+  });
 });

@@ -21,6 +21,7 @@ import type { Bridge } from '../lib/bridge';
 import { t, type TKey } from '../lib/i18n';
 import { keyNames } from '../lib/keys';
 import { LangContext, PageContext, type PageApi } from '../lib/page';
+import type { StartupAnswers } from '../lib/startup';
 import { useBusy } from '../lib/useBusy';
 import { useToast } from '../lib/useToast';
 import { useAppKinds } from './useAppKinds';
@@ -32,17 +33,19 @@ interface AppProps {
   bridge: Bridge;
   /** The web view's preferred language tag; navigator.language when absent. */
   languageTag?: string;
+  /** The answers asked for before the first render, which then shows them. */
+  startup?: StartupAnswers;
 }
 
-export function App({ bridge, languageTag }: AppProps) {
+export function App({ bridge, languageTag, startup }: AppProps) {
   const { toast, flashInfo, flashSuccess, flashError } = useToast();
   // Called in this order so that start-up asks for the shell state, the preferences and
   // then the lists.
-  const { apps, selectedKind, setSelectedKind, descriptor, platform, revealWrappers } = useAppKinds(bridge, flashError);
+  const { apps, selectedKind, setSelectedKind, descriptor, platform, revealWrappers } = useAppKinds(bridge, flashError, startup);
   const keys = useMemo(() => keyNames(platform), [platform]);
-  const preferences = usePreferences(bridge, flashError, languageTag);
+  const preferences = usePreferences(bridge, flashError, languageTag, startup);
   const { prefs, setPreference } = preferences;
-  const { profiles, installed, findProfile, refreshProfiles, refreshInstalled, refreshAll } = useProfiles(bridge, flashError);
+  const { profiles, installed, findProfile, refreshProfiles, refreshInstalled, refreshAll } = useProfiles(bridge, flashError, startup);
   const { busyIds, withBusy } = useBusy(flashError);
 
   const page = useMemo<PageApi>(

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Bridge } from '../lib/bridge';
 import { FALLBACK_STATE, type AppDescriptor, type ShellState } from '../lib/model';
 import { normalizeShellState } from '../lib/normalize';
+import { NO_STARTUP_ANSWERS, type StartupAnswers } from '../lib/startup';
 
 export interface AppKinds {
   apps: AppDescriptor[];
@@ -15,8 +16,9 @@ export interface AppKinds {
   revealWrappers(): void;
 }
 
-export function useAppKinds(bridge: Bridge, flashError: (error: unknown) => void): AppKinds {
-  const [shellState, setShellState] = useState<ShellState>(FALLBACK_STATE);
+export function useAppKinds(bridge: Bridge, flashError: (error: unknown) => void, startup: StartupAnswers = NO_STARTUP_ANSWERS): AppKinds {
+  const [seed] = useState(() => normalizeShellState(startup.take('get_shell_state')));
+  const [shellState, setShellState] = useState<ShellState>(seed ?? FALLBACK_STATE);
   const [selectedKind, setSelectedKind] = useState('claude');
   const shellRef = useRef(shellState);
   const selectedKindRef = useRef(selectedKind);
@@ -25,6 +27,7 @@ export function useAppKinds(bridge: Bridge, flashError: (error: unknown) => void
 
   // Without an answer the four known kinds stay, silently.
   useEffect(() => {
+    if (seed) return undefined;
     let alive = true;
     bridge.invoke('get_shell_state').then(
       (s) => {
@@ -36,7 +39,12 @@ export function useAppKinds(bridge: Bridge, flashError: (error: unknown) => void
     return () => {
       alive = false;
     };
-  }, [bridge]);
+  }, [bridge, seed]);
+
+  // The stylesheet picks the platform's fonts from it, before the first paint.
+  useEffect(() => {
+    document.documentElement.dataset.platform = shellState.platform;
+  }, [shellState.platform]);
 
   const revealWrappers = useCallback(() => {
     const apps = shellRef.current.apps;

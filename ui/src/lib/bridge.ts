@@ -159,14 +159,20 @@ export function webkitTransport(): Transport {
   };
 }
 
+/** Events kept for listeners that are not there yet, as many as the shell itself holds. */
+const HELD_EVENTS = 16;
+
 /**
  * The bridge over a transport. Events arrive through `window.__velmoraEvent`, which is
- * installed here once and fans out to every listener of the event's name.
+ * installed here once and fans out to every listener of the event's name. The shell sends
+ * the events it held for the page as soon as the page's first request reaches it, which
+ * is before the views have subscribed: those are kept until the first subscriptions have
+ * been made, then delivered to them.
  */
 export function createBridge(transport: Transport, target: Window = window): Bridge {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
-  target.__velmoraEvent = (message: EventMessage) => {
-    if (!message || typeof message !== 'object' || typeof message.event !== 'string') return;
+  let held: EventMessage[] | null = [];
+  const deliver = (message: EventMessage) => {
     const set = listeners.get(message.event);
     if (!set) return;
     for (const fn of [...set]) {
@@ -177,12 +183,33 @@ export function createBridge(transport: Transport, target: Window = window): Bri
       }
     }
   };
+  target.__velmoraEvent = (message: EventMessage) => {
+    if (!message || typeof message !== 'object' || typeof message.event !== 'string') return;
+    if (held) {
+      if (held.length === HELD_EVENTS) held.shift();
+      held.push(message);
+      return;
+    }
+    deliver(message);
+  };
+  // The views subscribe together, in one pass: delivery waits until that pass is over.
+  let releasing = false;
+  const releaseHeld = () => {
+    if (!held || releasing) return;
+    releasing = true;
+    queueMicrotask(() => {
+      const pending = held ?? [];
+      held = null;
+      pending.forEach(deliver);
+    });
+  };
   const call = async (cmd: string, args: object | undefined): Promise<unknown> =>
     unwrapEnvelope(cmd, await transport(cmd, args ?? {}));
   return {
     invoke: ((cmd: string, args?: object) => call(cmd, args)) as Bridge['invoke'],
     shell: ((op: string, args?: object) => call(op, args)) as Bridge['shell'],
     listen(event, handler) {
+      releaseHeld();
       let set = listeners.get(event);
       if (!set) {
         set = new Set();

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Bridge } from '../../lib/bridge';
 import type { InstalledApp, Profile } from '../../lib/model';
 import { normalizeInstalled, normalizeProfiles } from '../../lib/normalize';
+import { NO_STARTUP_ANSWERS, type StartupAnswers } from '../../lib/startup';
 import { useRunningPoll } from './useRunningPoll';
 
 export interface ProfileLists {
@@ -17,9 +18,17 @@ export interface ProfileLists {
   refreshAll(): Promise<void>;
 }
 
-export function useProfiles(bridge: Bridge, flashError: (error: unknown) => void): ProfileLists {
-  const [profiles, setProfiles] = useState<Profile[]>([]);
-  const [installed, setInstalled] = useState<InstalledApp[]>([]);
+export function useProfiles(
+  bridge: Bridge,
+  flashError: (error: unknown) => void,
+  startup: StartupAnswers = NO_STARTUP_ANSWERS,
+): ProfileLists {
+  // The start-up answers, when they came, are the first lists; only the others are loaded.
+  const [seed] = useState(() => ({ profiles: startup.take('list_profiles'), installed: startup.take('list_installed_apps') }));
+  const [profiles, setProfiles] = useState<Profile[]>(() => (seed.profiles !== undefined ? normalizeProfiles(seed.profiles) : []));
+  const [installed, setInstalled] = useState<InstalledApp[]>(() =>
+    seed.installed !== undefined ? normalizeInstalled(seed.installed) : [],
+  );
   const profilesRef = useRef(profiles);
   profilesRef.current = profiles;
 
@@ -47,8 +56,9 @@ export function useProfiles(bridge: Bridge, flashError: (error: unknown) => void
   const findProfile = useCallback((id: string) => profilesRef.current.find((p) => p.id === id), []);
 
   useEffect(() => {
-    void refreshers.refreshAll();
-  }, [refreshers]);
+    if (seed.profiles === undefined) void refreshers.refreshProfiles();
+    if (seed.installed === undefined) void refreshers.refreshInstalled();
+  }, [refreshers, seed]);
 
   useRunningPoll(bridge, setProfiles);
 

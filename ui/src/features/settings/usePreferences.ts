@@ -6,6 +6,7 @@ import { detectInitialLang } from '../../lib/i18n';
 import type { Preferences } from '../../lib/model';
 import { initialPreferences, preferenceFields } from '../../lib/normalize';
 import type { PageApi } from '../../lib/page';
+import { NO_STARTUP_ANSWERS, type StartupAnswers } from '../../lib/startup';
 
 export interface PreferencesState {
   prefs: Preferences;
@@ -17,9 +18,18 @@ export interface PreferencesState {
 }
 
 /** `languageTag` picks the texts shown until the stored language is known. */
-export function usePreferences(bridge: Bridge, flashError: (error: unknown) => void, languageTag?: string): PreferencesState {
-  const [prefs, setPrefs] = useState<Preferences>(() => initialPreferences(detectInitialLang(languageTag)));
-  const [loaded, setLoaded] = useState(false);
+export function usePreferences(
+  bridge: Bridge,
+  flashError: (error: unknown) => void,
+  languageTag?: string,
+  startup: StartupAnswers = NO_STARTUP_ANSWERS,
+): PreferencesState {
+  const [seed] = useState(() => startup.take('get_preferences'));
+  const [prefs, setPrefs] = useState<Preferences>(() => ({
+    ...initialPreferences(detectInitialLang(languageTag)),
+    ...(seed !== undefined ? preferenceFields(seed) : {}),
+  }));
+  const [loaded, setLoaded] = useState(seed !== undefined);
   // Changes made one after the other build on each other even before a render.
   const prefsRef = useRef(prefs);
 
@@ -30,6 +40,7 @@ export function usePreferences(bridge: Bridge, flashError: (error: unknown) => v
   }, []);
 
   useEffect(() => {
+    if (seed !== undefined) return undefined;
     let alive = true;
     bridge
       .invoke('get_preferences')
@@ -45,7 +56,7 @@ export function usePreferences(bridge: Bridge, flashError: (error: unknown) => v
     return () => {
       alive = false;
     };
-  }, [bridge, adopt]);
+  }, [bridge, adopt, seed]);
 
   // Changes go one at a time, each built on the record the previous one stored: two sent
   // together would each carry the other's old value, and the later answer would undo the
