@@ -96,18 +96,19 @@ settled_pss_kb() { # PSS of the tree once two readings a second apart differ by 
   done
   pss_kb "$1"
 }
-cpu_ticks() { # user + system clock ticks of a process tree so far
+cpu_ns() { # nanoseconds on a CPU so far, summed over every thread of a process tree
+  # (the scheduler's own count: clock ticks would round an idle minute to 10 ms steps)
   local t=0
   for p in $(descendants "$1"); do
-    v="$(awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$p/stat" 2>/dev/null)"
+    v="$(cat /proc/"$p"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}')"
     t=$((t + ${v:-0}))
   done
   echo "$t"
 }
 idle_cpu_pct() { # % of one core the tree used over idle_s seconds
-  local a b hz; hz="$(getconf CLK_TCK)"
-  a="$(cpu_ticks "$1")"; sleep "$idle_s"; b="$(cpu_ticks "$1")"
-  awk "BEGIN {printf \"%.3f\", ($b - $a) * 100 / ($hz * $idle_s)}"
+  local a b
+  a="$(cpu_ns "$1")"; sleep "$idle_s"; b="$(cpu_ns "$1")"
+  awk "BEGIN {printf \"%.3f\", ($b - $a) * 100 / ($idle_s * 1e9)}"
 }
 has_web_process() { for p in $(descendants "$1"); do [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "WebKitWebProces" ] && return 0; done; return 1; }
 velmora_window() { xdotool search --onlyvisible --name '^Velmora$' | head -1; }

@@ -63,6 +63,7 @@ add_executable(velmora
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/single_instance.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/startup_stop_dialog.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/tray_host.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/ui_without_gl.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/page_residency.cpp)
 if(VELMORA_TEST_HOOKS)
   # The page's release delay may then be shortened from the environment.

@@ -19,6 +19,7 @@
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/startup_stop_dialog.h"
+#include "shell/gtk/ui_without_gl.h"
 #include "shell/shell_config.h"
 #include "shell/update_service.h"
 
@@ -77,6 +78,8 @@ void drop_inspector_server_variables() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // While only this thread runs: it changes the environment.
+  velmora::shell::keep_gl_driver_out();
   // Before anything starts WebKit's processes, which inherit the environment.
   drop_inspector_server_variables();
   const auto options = velmora::shell::parse_program_options(std::vector<std::string_view>(argv + 1, argv + argc));

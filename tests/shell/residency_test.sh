@@ -111,6 +111,9 @@ check "showing builds the page again" wait_for 10 log_count_above '[velmora] pag
 check "the new page asks for the list" wait_for 30 log_count_above '[velmora] request list_profiles' "$requests"
 check "the new page draws the list" wait_for 30 log_count_above 'bench list-drawn' "$drawn"
 check "the new page has its web process" has_web_process
+# The page's frames come as shared memory: the program's own process, which stays in the
+# tray, loads no GL driver (GLX probe, EGL display), neither at start nor for a new page.
+check "the program's own process has no GL driver loaded" bash -c "! grep -qE '/dri/|_mesa\\.so|libLLVM' /proc/$app_pid/maps"
 
 # 5. A tray launch item without a page starts that profile.
 "$closer" "$(visible_window)"

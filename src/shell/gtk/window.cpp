@@ -6,6 +6,7 @@
 #include "shell/bench_marks.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/scheme.h"
+#include "shell/gtk/ui_without_gl.h"
 #include "shell/shell_config.h"
 
 namespace velmora::shell {
@@ -39,8 +40,8 @@ WebKitWebContext* new_web_context() {
 }
 
 // Features the page never uses, each of which costs memory or start-up when on. The page
-// has no 3D, video or canvas work, so drawing without GPU compositing looks the same and
-// keeps the GL drivers out of both processes.
+// has no 3D, video or canvas work, so drawing without GPU compositing looks the same, and
+// lets this process do without GL (ui_without_gl.h).
 void apply_light_settings(WebKitSettings* settings) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_webgl(settings, FALSE);
@@ -81,7 +82,6 @@ bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) 
   hints.min_height = kWindowMinHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_wmclass(GTK_WINDOW(window_), "velmora", "Velmora");
-  set_window_icons(GTK_WINDOW(window_));
 
   if (bench_enabled()) {
     g_signal_connect(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
@@ -90,7 +90,9 @@ bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) 
                      }),
                      nullptr);
   }
+  // The page first: its web process then starts while the rest of the shell is set up.
   if (!build_page(error)) return false;
+  set_window_icons(GTK_WINDOW(window_));
   // Started hidden (at login), the page still loads so that events and the tray work; the
   // window appears when the user asks for it.
   if (!options_.start_hidden) gtk_widget_show_all(window_);
@@ -143,6 +145,10 @@ bool MainWindow::build_page(std::string& error) {
                      nullptr);
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // The view has made its (failed) attempt at a GL display by being realized; the web
+  // process, started by the load, needs the driver.
+  gtk_widget_realize(GTK_WIDGET(view_));
+  let_children_use_gl_driver();
   bench_mark("view-created");
   webkit_web_view_load_uri(view_, options_.start_uri.c_str());
   gtk_widget_show(GTK_WIDGET(view_));
