@@ -17,37 +17,48 @@ struct CacheSlot {
   std::vector<ProcessRecord> listing;
 };
 
+// The full listing, and the command lines alone for the running checks.
 Guarded<CacheSlot>& cache() {
   static Guarded<CacheSlot> slot;
   return slot;
 }
+Guarded<CacheSlot>& lines_cache() {
+  static Guarded<CacheSlot> slot;
+  return slot;
+}
 
-}  // namespace
-
-std::vector<ProcessRecord> cached_processes() {
+std::vector<ProcessRecord> cached(Guarded<CacheSlot>& where, std::vector<ProcessRecord> (*list)()) {
   const auto requested = Clock::now();
   {
-    auto slot = lock_recovering(cache());
+    auto slot = lock_recovering(where);
     if (slot->filled && std::chrono::duration_cast<std::chrono::milliseconds>(requested - slot->stamp) < kCacheLifetime)
       return slot->listing;
   }
   // The lock is not held while /proc is read; concurrent callers may both list and the
   // later store wins.
-  auto fresh = platform::list_processes();
-  auto slot = lock_recovering(cache());
+  auto fresh = list();
+  auto slot = lock_recovering(where);
   slot->filled = true;
   slot->stamp = requested;
   slot->listing = fresh;
   return fresh;
 }
 
+}  // namespace
+
+std::vector<ProcessRecord> cached_processes() { return cached(cache(), &platform::list_processes); }
+
 void invalidate_process_cache() {
-  auto slot = lock_recovering(cache());
-  slot->filled = false;
-  slot->listing.clear();
+  for (auto* where : {&cache(), &lines_cache()}) {
+    auto slot = lock_recovering(*where);
+    slot->filled = false;
+    slot->listing.clear();
+  }
 }
 
-std::unordered_set<std::string> running_data_dirs() { return velmora::running_data_dirs(cached_processes()); }
+std::unordered_set<std::string> running_data_dirs() {
+  return velmora::running_data_dirs(cached(lines_cache(), &platform::list_command_lines));
+}
 
 bool is_profile_running(const Profile& p) { return running_data_dirs().contains(p.data_dir); }
 

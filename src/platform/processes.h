@@ -31,6 +31,10 @@ struct ProcessRecord {
 };
 // Every process with pid, parent and command line (empty listing on failure).
 [[nodiscard]] std::vector<ProcessRecord> list_processes();
+// The same with pid and command line only (parent, argv and program left empty): all that
+// a running check reads. On Linux one file per process instead of three, which the 4 s
+// poll of a shown window repeats over every process of the session.
+[[nodiscard]] std::vector<ProcessRecord> list_command_lines();
 void request_close(std::uint32_t pid);               // polite (SIGTERM)
 void terminate_tree(std::uint32_t pid);              // forced, with descendants
 [[nodiscard]] bool process_alive(std::uint32_t pid);  // exists and is not a zombie

@@ -67,6 +67,16 @@ velmora::shell::ShellConfig build_context_or_exit() {
 // authentication, and any local user could drive every command through it. Only Velmora's
 // own development switches keep them: the inspector (VELMORA_DEVTOOLS=1), and automation
 // (VELMORA_AUTOMATION=1), since WebKitWebDriver reaches the program through that server.
+// WebKit's system-wide memory monitor reads /proc/meminfo and the cgroup's counters every
+// few seconds in this process, for as long as it runs (in the tray too, with no page left to
+// warn). The page's own web process still trims itself at its limit (window.cpp), and a page
+// hidden for a minute is released altogether.
+void quiet_memory_monitor() {
+  if (!velmora::platform::env_var("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR")) {
+    velmora::platform::set_env_var("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1");
+  }
+}
+
 void drop_inspector_server_variables() {
   if (velmora::platform::env_var("VELMORA_DEVTOOLS") == "1") return;
   if (velmora::platform::env_var("VELMORA_AUTOMATION") == "1") return;
@@ -80,6 +90,7 @@ void drop_inspector_server_variables() {
 int main(int argc, char** argv) {
   // While only this thread runs: it changes the environment.
   velmora::shell::keep_gl_driver_out();
+  quiet_memory_monitor();
   // Before anything starts WebKit's processes, which inherit the environment.
   drop_inspector_server_variables();
   const auto options = velmora::shell::parse_program_options(std::vector<std::string_view>(argv + 1, argv + argc));

@@ -238,6 +238,12 @@ TEST_F(Platform, ProcListingHandlesParenthesesAndSpacesInTheName) {
   EXPECT_EQ(rec->command_line, odd.string() + " --user-data-dir=/a  tail");
   // Kernel threads carry no command line and are left out.
   for (const auto& r : list_processes()) EXPECT_FALSE(r.command_line.empty());
+  // The running checks' listing: the same command line, nothing else read.
+  std::optional<ProcessRecord> light;
+  for (auto& r : list_command_lines())
+    if (r.pid == pid) light = r;
+  ASSERT_TRUE(light.has_value());
+  EXPECT_EQ(*light, ProcessRecord(pid, 0, odd.string() + " --user-data-dir=/a  tail"));
 }
 
 TEST_F(Platform, SignalsReachExactlyTheTreeAsked) {

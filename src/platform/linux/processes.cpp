@@ -62,9 +62,7 @@ struct ProcDir {
 
 bool valid_target(std::uint32_t pid) { return pid != 0 && pid <= static_cast<std::uint32_t>(INT_MAX); }
 
-}  // namespace
-
-std::vector<ProcessRecord> list_processes() {
+std::vector<ProcessRecord> list(bool details) {
   std::vector<ProcessRecord> out;
   ProcDir proc;
   if (proc.dir == nullptr) return out;
@@ -78,6 +76,11 @@ std::vector<ProcessRecord> list_processes() {
     // Kernel threads and zombies have an empty command line; they are never ours to match.
     if (!read_at(proc_fd, rel, cmdline)) continue;
     if (cmdline.find_first_not_of('\0') == std::string::npos) continue;
+    if (!details) {
+      ProcessRecord r = process_record_from_proc(pid, cmdline, {}, {});
+      out.emplace_back(pid, 0, std::move(r.command_line));
+      continue;
+    }
     std::snprintf(rel, sizeof rel, "%u/stat", pid);
     if (!read_at(proc_fd, rel, stat)) stat.clear();
     std::snprintf(rel, sizeof rel, "%u/exe", pid);
@@ -89,6 +92,12 @@ std::vector<ProcessRecord> list_processes() {
   }
   return out;
 }
+
+}  // namespace
+
+std::vector<ProcessRecord> list_processes() { return list(true); }
+
+std::vector<ProcessRecord> list_command_lines() { return list(false); }
 
 void request_close(std::uint32_t pid) {
   if (valid_target(pid)) ::kill(static_cast<pid_t>(pid), SIGTERM);

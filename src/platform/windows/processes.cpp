@@ -32,6 +32,9 @@ bool valid_target(std::uint32_t pid) { return pid != 0 && pid != ::GetCurrentPro
 
 }  // namespace
 
+// One query gives every field at once here.
+std::vector<ProcessRecord> list_command_lines() { return list_processes(); }
+
 std::vector<ProcessRecord> list_processes() {
   std::vector<ProcessRecord> out;
   const auto r = run_invocation(win::process_listing_invocation(), "powershell.exe");
