@@ -13,7 +13,9 @@
 #  - re-show -> list drawn: Shift+Super+P on the hidden window until the rebuilt page has
 #    drawn its list, against MiniBrowser's load;
 #  - idle CPU shown / hidden: CPU time of the whole tree over VELMORA_BENCH_IDLE_S seconds
-#    (default 20), in % of one core, against MiniBrowser idle on its page;
+#    (default 20), in % of one core, against MiniBrowser idle on its page; shown, both start
+#    counting 10 s after settling, once the start-up's garbage collection and compiling
+#    are over (Velmora's 4 s poll runs throughout);
 #  - stop: bench/velmora_stop_bench beside the program, when it is built.
 # Also prints where the start-up time goes (the program's and the page's own marks).
 set -uo pipefail
@@ -96,19 +98,20 @@ settled_pss_kb() { # PSS of the tree once two readings a second apart differ by 
   done
   pss_kb "$1"
 }
-cpu_ns() { # nanoseconds on a CPU so far, summed over every thread of a process tree
+cpu_snapshot() { # "TID NS" for every thread of a process tree: nanoseconds on a CPU so far
   # (the scheduler's own count: clock ticks would round an idle minute to 10 ms steps)
-  local t=0
   for p in $(descendants "$1"); do
-    v="$(cat /proc/"$p"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}')"
-    t=$((t + ${v:-0}))
+    for t in /proc/"$p"/task/*; do
+      v="$(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)" && [ -n "$v" ] && echo "$p/${t##*/} $v"
+    done
   done
-  echo "$t"
 }
 idle_cpu_pct() { # % of one core the tree used over idle_s seconds
-  local a b
-  a="$(cpu_ns "$1")"; sleep "$idle_s"; b="$(cpu_ns "$1")"
-  awk "BEGIN {printf \"%.3f\", ($b - $a) * 100 / ($idle_s * 1e9)}"
+  # A thread that ended in between takes its count with it, so only threads seen at the end
+  # are summed: from 0 when they started in between (GLib's pools end idle threads).
+  cpu_snapshot "$1" > "$tmp/cpu-a"; sleep "$idle_s"; cpu_snapshot "$1" > "$tmp/cpu-b"
+  awk -v s="$idle_s" 'NR == FNR {a[$1] = $2; next} {d += $2 - ($1 in a ? a[$1] : 0)} END {printf "%.3f", d * 100 / (s * 1e9)}' \
+    "$tmp/cpu-a" "$tmp/cpu-b"
 }
 has_web_process() { for p in $(descendants "$1"); do [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "WebKitWebProces" ] && return 0; done; return 1; }
 velmora_window() { xdotool search --onlyvisible --name '^Velmora$' | head -1; }
@@ -118,6 +121,10 @@ fresh_home() {
 }
 mark() { grep -m"${3:-1}" "bench $2 " "$1" | tail -1 | awk '{print $4}'; }
 ms_between() { [ -n "$1" ] && [ -n "$2" ] && awk "BEGIN {printf \"%.1f\", ($2 - $1)/1000}" || echo nan; }
+
+# One unmeasured start first: the first program on a new display and bus pays for starting
+# the accessibility bus and for GDK's visual probe, whichever program that is.
+"$minibrowser" --exit-after-load "file://$page/index.html" >/dev/null 2>&1
 
 for f in v_cmd v_list mb v_pss mb_pss v_hpss v_show v_idle v_hidle mb_idle breakdown; do : > "$tmp/$f"; done
 printf '%-4s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n' run "cmd-ms" "list-ms" "mb-ms" "pss-MiB" "mb-MiB" "hid-MiB" "reshow" "idle%" "hidle%" "mb-idle%"
@@ -130,7 +137,7 @@ for r in $(seq "$runs"); do
   for _ in $(seq 1200); do grep -q 'bench list-drawn' "$log" && break; sleep 0.05; done
   echo "run $r velmora shown:" >> "$tmp/pss-detail"
   vpss="$(settled_pss_kb "$vp")"
-  vidle="$(idle_cpu_pct "$vp")"
+  sleep 10; vidle="$(idle_cpu_pct "$vp")"
   # Hidden: closed like the user does, then past the release delay.
   "$closer" "$(velmora_window)"
   for _ in $(seq $((hidden_ms / 100 + 600))); do grep -q 'bench page-released' "$log" && break; sleep 0.1; done
@@ -157,7 +164,7 @@ for r in $(seq "$runs"); do
     done
     timing="$(grep -m1 'bench page-timing' "$log" | cut -d' ' -f4-)"
     origin="$(printf '%s' "$timing" | grep -oE '"origin":[0-9.]+' | cut -d: -f2)"
-    for k in responseEnd domInteractive script; do
+    for k in responseEnd domInteractive script render; do
       v="$(printf '%s' "$timing" | grep -oE "\"$k\":[0-9.]+" | cut -d: -f2)"
       if [ -n "$origin" ] && [ -n "$v" ]; then echo "page:$k $(awk "BEGIN {printf \"%.1f\", ($origin + $v) - $t0/1000}")"; fi
     done
@@ -173,7 +180,7 @@ for r in $(seq "$runs"); do
   for _ in $(seq 600); do has_web_process "$mp" && break; sleep 0.05; done
   echo "run $r MiniBrowser:" >> "$tmp/pss-detail"
   mpss="$(settled_pss_kb "$mp")"
-  midle="$(idle_cpu_pct "$mp")"
+  sleep 10; midle="$(idle_cpu_pct "$mp")"
   kill "$mp" 2>/dev/null; wait "$mp" 2>/dev/null
   echo "$vpss" >> "$tmp/v_pss"; echo "$mpss" >> "$tmp/mb_pss"; echo "$vhpss" >> "$tmp/v_hpss"
   echo "$vidle" >> "$tmp/v_idle"; echo "$vhidle" >> "$tmp/v_hidle"; echo "$midle" >> "$tmp/mb_idle"
