@@ -77,6 +77,8 @@ wait_for 5 window_hidden
 check "hidden, the page is released" wait_for 10 log_count_above '[velmora] page released' 0
 check "the web process ends" wait_for 10 no_web_process
 kill -0 "$app_pid" 2>/dev/null && ok "the program stays" || bad "the program stays"
+# WebKit's system memory monitor would wake the hidden program every few seconds.
+check "no memory monitor thread wakes the hidden program" bash -c "! cat /proc/$app_pid/task/*/comm | grep -qx PressureMonitor"
 
 # 3. The tray menu still lists the recent profiles.
 bus_name=""

@@ -72,6 +72,15 @@ std::vector<ProcessRecord> list(bool details) {
   while (dirent* e = ::readdir(proc.dir)) {
     std::uint32_t pid = 0;
     if (!parse_pid(e->d_name, pid)) continue;
+    if (!details) {
+      // A process without a program (a kernel thread, a zombie, one just gone) has no
+      // command line either: one readlink tells, where reading the file takes four calls,
+      // and kernel threads are most of a system's processes. Another user's program is
+      // unreadable (EACCES), not missing.
+      std::snprintf(rel, sizeof rel, "%u/exe", pid);
+      char target[PATH_MAX];
+      if (::readlinkat(proc_fd, rel, target, sizeof target) < 0 && errno == ENOENT) continue;
+    }
     std::snprintf(rel, sizeof rel, "%u/cmdline", pid);
     // Kernel threads and zombies have an empty command line; they are never ours to match.
     if (!read_at(proc_fd, rel, cmdline)) continue;
