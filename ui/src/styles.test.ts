@@ -40,18 +40,27 @@ describe('stylesheet', () => {
     expect(declared('*', 'transition-duration', media)).toBe('0.01ms');
   });
 
-  it('names on Linux no font family the system may lack, and Windows faces only under its platform', () => {
+  it('names only font families the platform can have, and the Chinese face only for Chinese pages', () => {
     // A family the system lacks is a failed lookup per weight drawn: a slower first frame.
-    const generic = new Set(['sans-serif', 'serif', 'monospace', 'system-ui']);
     const families = (v: string) => v.split(',').map((f) => f.trim().replace(/^['"]|['"]$/g, ''));
     for (const r of stylesheetRules()) {
       const font = r.style.getPropertyValue('font-family');
       if (font) expect(font, r.selectors.join(', ')).toMatch(/^(inherit|var\(--font-(ui|mono)\))$/);
     }
-    expect(families(declared(':root', '--font-ui')).every((f) => generic.has(f))).toBe(true);
-    expect(families(declared(':root', '--font-mono')).every((f) => generic.has(f))).toBe(true);
-    for (const selector of [":root[data-platform='windows']", ":root[data-platform='windows']:lang(zh)", ":root[data-platform='windows']:lang(ja)"]) {
-      expect(families(declared(selector, '--font-ui')).at(-1), selector).toBe('sans-serif');
+    const apple = ['-apple-system', 'BlinkMacSystemFont', 'SF Pro Display', 'Helvetica Neue', 'ui-monospace', 'SFMono-Regular', 'Menlo'];
+    const stacks: Record<string, string> = {
+      ':root': declared(':root', '--font-ui'),
+      ':root:lang(zh)': declared(':root:lang(zh)', '--font-ui'),
+      windows: declared(":root[data-platform='windows']", '--font-ui'),
+      'windows zh': declared(":root[data-platform='windows']:lang(zh)", '--font-ui'),
+    };
+    for (const [where, stack] of Object.entries(stacks)) {
+      const names = families(stack);
+      expect(names.at(-1), where).toBe('sans-serif');
+      expect(names.filter((f) => apple.includes(f)), where).toEqual([]);
+      expect(names.includes('Noto Sans SC'), where).toBe(where.includes('zh'));
+      expect(names.includes('Segoe UI'), where).toBe(where.startsWith('windows'));
     }
+    expect(families(declared(':root', '--font-mono')).filter((f) => apple.includes(f))).toEqual([]);
   });
 });
