@@ -63,10 +63,6 @@ velmora::shell::ShellConfig build_context_or_exit() {
   return std::move(*job.config);
 }
 
-// With either variable set, WebKit serves the page's inspector on a TCP port without any
-// authentication, and any local user could drive every command through it. Only Velmora's
-// own development switches keep them: the inspector (VELMORA_DEVTOOLS=1), and automation
-// (VELMORA_AUTOMATION=1), since WebKitWebDriver reaches the program through that server.
 // WebKit's system-wide memory monitor reads /proc/meminfo and the cgroup's counters every
 // few seconds in this process, for as long as it runs (in the tray too, with no page left to
 // warn). The page's own web process still trims itself at its limit (window.cpp), and a page
@@ -77,6 +73,10 @@ void quiet_memory_monitor() {
   }
 }
 
+// With either variable set, WebKit serves the page's inspector on a TCP port without any
+// authentication, and any local user could drive every command through it. Only Velmora's
+// own development switches keep them: the inspector (VELMORA_DEVTOOLS=1), and automation
+// (VELMORA_AUTOMATION=1), since WebKitWebDriver reaches the program through that server.
 void drop_inspector_server_variables() {
   if (velmora::platform::env_var("VELMORA_DEVTOOLS") == "1") return;
   if (velmora::platform::env_var("VELMORA_AUTOMATION") == "1") return;

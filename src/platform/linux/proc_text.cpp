@@ -30,8 +30,24 @@ bool parse_proc_stat(std::string_view stat, char& state, std::uint32_t& ppid) {
 
 namespace velmora::platform {
 
-ProcessRecord process_record_from_proc(std::uint32_t pid, std::string_view cmdline, std::string_view stat, std::string_view exe) {
+namespace {
+
+std::string_view without_trailing_nuls(std::string_view cmdline) {
   while (!cmdline.empty() && cmdline.back() == '\0') cmdline.remove_suffix(1);
+  return cmdline;
+}
+
+}  // namespace
+
+std::string command_line_from_proc(std::string_view cmdline) {
+  std::string line(without_trailing_nuls(cmdline));
+  for (char& c : line)
+    if (c == '\0') c = ' ';
+  return lossy_utf8(line);
+}
+
+ProcessRecord process_record_from_proc(std::uint32_t pid, std::string_view cmdline, std::string_view stat, std::string_view exe) {
+  cmdline = without_trailing_nuls(cmdline);
   char state = 0;
   std::uint32_t ppid = 0;
   if (!linux_text::parse_proc_stat(stat, state, ppid)) ppid = 0;
@@ -43,10 +59,7 @@ ProcessRecord process_record_from_proc(std::uint32_t pid, std::string_view cmdli
     start = end + 1;
   }
   if (!exe.empty()) r.exe = lossy_utf8(exe);
-  std::string line(cmdline);
-  for (char& c : line)
-    if (c == '\0') c = ' ';
-  r.command_line = lossy_utf8(line);
+  r.command_line = command_line_from_proc(cmdline);
   return r;
 }
 

@@ -2,6 +2,7 @@
 // Readers of the /proc texts of one process, pure so they are tested and fuzzed without
 // real processes.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/processes.h"
@@ -15,6 +16,10 @@ namespace velmora::platform::linux_text {
 }  // namespace velmora::platform::linux_text
 
 namespace velmora::platform {
+
+// The command line from the cmdline bytes: arguments joined by single spaces, trailing NULs
+// ignored, as valid UTF-8.
+[[nodiscard]] std::string command_line_from_proc(std::string_view cmdline);
 
 // The record of `pid` from its cmdline bytes (NUL-separated arguments, trailing NULs
 // ignored), its stat line (parent 0 when unreadable) and its executable link (may be empty).

@@ -86,8 +86,7 @@ std::vector<ProcessRecord> list(bool details) {
     if (!read_at(proc_fd, rel, cmdline)) continue;
     if (cmdline.find_first_not_of('\0') == std::string::npos) continue;
     if (!details) {
-      ProcessRecord r = process_record_from_proc(pid, cmdline, {}, {});
-      out.emplace_back(pid, 0, std::move(r.command_line));
+      out.emplace_back(pid, 0, command_line_from_proc(cmdline));
       continue;
     }
     std::snprintf(rel, sizeof rel, "%u/stat", pid);
