@@ -10,8 +10,9 @@
 
 namespace velmora {
 
-// Created once at start-up; lives until exit. Lock order: profile_store first, then at
-// most one of history / preferences for one short step.
+// Created once at start-up; lives until exit. Lock order: a data file's lock (bounded wait,
+// see app/profile_edit.h) before any mutex; then profile_store, then at most one of
+// history / preferences for one short step.
 struct AppCtx {
   fs::path preferences_path;
   Guarded<Preferences> preferences;
@@ -19,6 +20,9 @@ struct AppCtx {
   Guarded<HistoryLog> history;
   // preferences.json as last read or written here; only touched under the preferences lock.
   std::optional<platform::FileStamp> preferences_stamp;
+  // The preferences as last sent to the page (get_preferences, update_preferences): a save
+  // from the page changes only the keys it changed against this copy. Preferences lock.
+  std::optional<Preferences> preferences_sent;
 
   AppCtx(fs::path prefs_path, Preferences prefs, ProfileStore store)
       : preferences_path(std::move(prefs_path)), preferences(std::move(prefs)), profile_store(std::move(store)) {}

@@ -140,7 +140,7 @@ Result<json> regenerate_all_wrappers(CommandCall& c) {
               c.optional_kind());
 }
 
-Result<json> get_preferences(CommandCall& c) { return preferences_to_json(preferences_snapshot(c.ctx)); }
+Result<json> get_preferences(CommandCall& c) { return preferences_to_json(velmora::get_preferences(c.ctx)); }
 
 Result<json> update_preferences(CommandCall& c) {
   return with([&](Preferences next) { return reply(velmora::update_preferences(c.ctx, c.shell, next), preferences_to_json); },
@@ -241,22 +241,22 @@ constexpr CommandEntry kCommands[] = {
     {"locate_app", Inline, "", &handlers::locate_app, "{kind}"},
     {"install_cli", Inline, "", &handlers::install_cli, "{kind}"},
     {"create_profile", Pool, "create_profile join: ", &handlers::create_profile, "{args: {appKind, name, color, importDefaultData}}"},
-    {"rename_profile", Inline, "", &handlers::rename_profile, "{id, name}"},
-    {"update_profile_color", Inline, "", &handlers::update_profile_color, "{id, color}"},
-    {"delete_profile", Inline, "", &handlers::delete_profile, "{id, wipeData}"},
-    {"reorder_profiles", Inline, "", &handlers::reorder_profiles, "{kind, orderedIds}"},
-    {"generate_wrapper", Inline, "", &handlers::generate_wrapper, "{id}"},
-    {"regenerate_all_wrappers", Inline, "", &handlers::regenerate_all_wrappers, "{kind?}"},
+    {"rename_profile", Ordered, "rename_profile join: ", &handlers::rename_profile, "{id, name}"},
+    {"update_profile_color", Ordered, "update_profile_color join: ", &handlers::update_profile_color, "{id, color}"},
+    {"delete_profile", Ordered, "delete_profile join: ", &handlers::delete_profile, "{id, wipeData}"},
+    {"reorder_profiles", Ordered, "reorder_profiles join: ", &handlers::reorder_profiles, "{kind, orderedIds}"},
+    {"generate_wrapper", Pool, "generate_wrapper join: ", &handlers::generate_wrapper, "{id}"},
+    {"regenerate_all_wrappers", Pool, "regenerate_all_wrappers join: ", &handlers::regenerate_all_wrappers, "{kind?}"},
     {"get_preferences", Inline, "", &handlers::get_preferences},
-    {"update_preferences", Inline, "", &handlers::update_preferences, "{preferences}"},
+    {"update_preferences", Ordered, "update_preferences join: ", &handlers::update_preferences, "{preferences}"},
     {"launch_official", Inline, "", &handlers::launch_official, "{kind}"},
-    {"launch_profile", Inline, "", &handlers::launch_profile, "{id}"},
-    {"restart_profile", Inline, "", &handlers::restart_profile, "{id}"},
-    {"stop_profile", Inline, "", &handlers::stop_profile, "{id}"},
+    {"launch_profile", Pool, "launch_profile join: ", &handlers::launch_profile, "{id}"},
+    {"restart_profile", Pool, "restart_profile join: ", &handlers::restart_profile, "{id}"},
+    {"stop_profile", Pool, "stop_profile join: ", &handlers::stop_profile, "{id}"},
     {"list_running_instances", Inline, "", &handlers::list_running_instances},
     {"reveal_path", Inline, "", &handlers::reveal_path, "{path}"},
     {"open_external", Inline, "", &handlers::open_external, "{url}"},
-    {"reset_profile_login", Inline, "", &handlers::reset_profile_login, "{id}"},
+    {"reset_profile_login", Pool, "reset_profile_login join: ", &handlers::reset_profile_login, "{id}"},
     {"purge_profile_cache", Pool, "purge join: ", &handlers::purge_profile_cache, "{id}"},
     {"purge_all_caches", Pool, "purge join: ", &handlers::purge_all_caches},
     {"profile_data_size", Pool, "data_size join: ", &handlers::profile_data_size, "{id}"},
@@ -266,7 +266,7 @@ constexpr CommandEntry kCommands[] = {
     {"diagnostics", Inline, "", &handlers::diagnostics},
     {"list_profile_commands", Inline, "", &handlers::list_profile_commands},
     {"list_login_backups", Pool, "login_backups join: ", &handlers::list_login_backups, "{id}"},
-    {"restore_login_backup", Inline, "", &handlers::restore_login_backup, "{id, backupPath}"},
+    {"restore_login_backup", Pool, "login_backups join: ", &handlers::restore_login_backup, "{id, backupPath}"},
     {"delete_login_backup", Pool, "login_backups join: ", &handlers::delete_login_backup, "{id, backupPath}"},
     {"login_backups_size", Pool, "login_backups join: ", &handlers::login_backups_size},
     {"global_shortcuts_status", Inline, "", &handlers::global_shortcuts_status},

@@ -3,6 +3,7 @@
 // Every handler has one shape: it names its arguments through CommandCall (whose decoders
 // fail with the exact invalid-args text), runs one operation, and writes its JSON result.
 // A new command is one row here plus one operation in src/app/.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -61,7 +62,12 @@ class CommandCall {
 
 using CommandHandler = Result<json> (*)(CommandCall&);
 
-enum class RunsOn : bool { Inline, Pool };
+// Inline: on the caller's thread, answered before dispatch returns (reads that take only
+// the memory's mutex). Pool: on a worker, any number at once (copies, walks, probes,
+// program starts). Ordered: on a worker, one at a time in the order asked (quick changes of
+// the list or the preferences, which wait for the data file's lock: never on the caller's
+// thread, and two drags or renames in a row land in the order they were made).
+enum class RunsOn : std::uint8_t { Inline, Pool, Ordered };
 
 struct CommandEntry {
   std::string_view name;
@@ -71,7 +77,7 @@ struct CommandEntry {
   CommandHandler handler;
   // The arguments as help shows them, e.g. "{id, name}".
   std::string_view arguments = "{}";
-  [[nodiscard]] bool pooled() const { return runs_on == RunsOn::Pool; }
+  [[nodiscard]] bool pooled() const { return runs_on != RunsOn::Inline; }
 };
 
 // The events the back-end sends to the page, with what their payload is.

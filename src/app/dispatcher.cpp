@@ -3,6 +3,10 @@
 #include "app/commands.h"
 #include "base/worker_pool.h"
 
+#include <deque>
+#include <functional>
+#include <mutex>
+
 namespace velmora {
 
 // Runs one command and answers its request exactly once. A failure that escapes the
@@ -27,14 +31,60 @@ void run_command(const DispatchEnv& env, const CommandEntry& entry, CommandReque
   if (request.respond) request.respond(std::move(reply));
 }
 
+namespace {
+
+// The ordered lane: jobs run one after another on a worker, in the order they came. One
+// drain job is on the pool while the lane has work, so the lane never holds a thread idle.
+struct OrderedLane {
+  std::mutex mu;
+  std::deque<std::function<void()>> jobs;
+  bool draining = false;
+};
+
+OrderedLane& ordered_lane() {
+  static OrderedLane lane;
+  return lane;
+}
+
+void submit_ordered(WorkerPool& pool, std::function<void()> job) {
+  OrderedLane& lane = ordered_lane();
+  {
+    std::lock_guard lock(lane.mu);
+    lane.jobs.push_back(std::move(job));
+    if (lane.draining) return;
+    lane.draining = true;
+  }
+  pool.submit([&lane] {
+    for (;;) {
+      std::function<void()> next;
+      {
+        std::lock_guard lock(lane.mu);
+        if (lane.jobs.empty()) {
+          lane.draining = false;
+          return;
+        }
+        next = std::move(lane.jobs.front());
+        lane.jobs.pop_front();
+      }
+      next();
+    }
+  });
+}
+
+}  // namespace
+
 bool dispatch_command(DispatchEnv env, CommandRequest request) {
   const CommandEntry* entry = find_command(request.name);
   if (entry == nullptr) return false;
-  if (!entry->pooled()) {
-    run_command(env, *entry, request);
-    return true;
+  switch (entry->runs_on) {
+    case RunsOn::Inline: run_command(env, *entry, request); break;
+    case RunsOn::Pool:
+      env.pool.submit([env, entry, request = std::move(request)]() mutable { run_command(env, *entry, request); });
+      break;
+    case RunsOn::Ordered:
+      submit_ordered(env.pool, [env, entry, request = std::move(request)]() mutable { run_command(env, *entry, request); });
+      break;
   }
-  env.pool.submit([env, entry, request = std::move(request)]() mutable { run_command(env, *entry, request); });
   return true;
 }
 

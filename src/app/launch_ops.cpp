@@ -6,14 +6,13 @@
 
 #include "app/maintenance_ops.h"
 #include "app/process_cache.h"
-#include "app/profile_command_ops.h"
+#include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "catalog/discovery.h"
 #include "model/path_guard.h"
 #include "platform/files.h"
 #include "platform/launchers.h"
 #include "process/launch.h"
-#include "store/persistence.h"
 #include "wrapper/wrapper.h"
 
 namespace velmora {
@@ -38,30 +37,52 @@ Status check_data_dir(const ProfileStore& store, const Profile& p) {
   return {};
 }
 
-// The body of launch_profile, also used by restart_profile.
+// Records a launch: the profile's launcher and time in the list, the last launched profile
+// in the preferences. A profile deleted meanwhile is left deleted; a failed save of the
+// preferences is not the launch's.
+Result<Profile> record_launch(AppCtx& ctx, const Uuid& id, const std::optional<std::string>& wrapper_path) {
+  Profile recorded;
+  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    const auto index = find_profile(store, id);
+    if (!index) return fail(AppError::profile_not_found());
+    Profile& profile = store.profiles[*index];
+    if (wrapper_path) profile.generated_app_path = wrapper_path;
+    profile.last_launched_at = now_utc();
+    recorded = profile;
+    return {};
+  });
+  if (!st) return fail(st.error());
+  (void)edit_preferences(ctx, [&](Preferences& prefs) -> Status {
+    prefs.last_launched_profile_id = to_string(id);
+    return {};
+  });
+  return recorded;
+}
+
+// The body of launch_profile, also used by restart_profile. The probe and the program start
+// run on a snapshot, with no lock held; only their outcome is committed.
 Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& id) {
-  auto store = lock_recovering(ctx.profile_store);
-  auto file_lock = lock_profiles(*store);
-  if (!file_lock) return fail(file_lock.error());
-  const auto index = find_profile(*store, id);
+  auto snapshot = profiles_snapshot(ctx);
+  if (!snapshot) return fail(snapshot.error());
+  const auto index = find_profile(*snapshot, id);
   if (!index) return fail(AppError::profile_not_found());
-  const AppKind kind = store->profiles[*index].app_kind;
-  if (auto st = check_data_dir(*store, store->profiles[*index]); !st) return fail(st.error());
+  const Profile& profile = snapshot->profiles[*index];
+  const AppKind kind = profile.app_kind;
+  if (auto st = check_data_dir(*snapshot, profile); !st) return fail(st.error());
 
   auto app = resolve_installed_app(kind);
   if (!app) return fail(app.error());
 
   LaunchResult result{*app, std::nullopt, {}, false};
-  if (!is_cli(kind) && is_profile_running(store->profiles[*index])) {
+  if (!is_cli(kind) && is_profile_running(profile)) {
     result.already_running = true;
-    result.wrapper_path = store->profiles[*index].generated_app_path;
+    result.wrapper_path = profile.generated_app_path;
   } else {
-    const Profile& profile = store->profiles[*index];
     if (auto st = create_dir(profile.data_dir); !st) return fail(st.error());
     if (auto home = home_path(kind, text_path(profile.data_dir))) {
       if (auto st = create_dir(*home); !st) return fail(st.error());
     }
-    auto launcher = write_wrapper_files(plan_wrapper(profile, *app, store->roots.wrappers_root));
+    auto launcher = write_wrapper_files(plan_wrapper(profile, *app, snapshot->roots.wrappers_root));
     if (launcher) {
       if (auto st = platform::open_launcher(*launcher); !st) return fail(st.error());
       result.wrapper_path = path_text(*launcher);
@@ -71,29 +92,11 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
     }
   }
 
-  Profile& profile = store->profiles[*index];
-  if (result.wrapper_path) {
-    profile.generated_app_path = result.wrapper_path;
-    if (auto st = save_profiles(*store); !st) return fail(st.error());
-  }
-  profile.last_launched_at = now_utc();
-  profile.running = true;
-  if (auto st = save_profiles(*store); !st) return fail(st.error());
-  refresh_profile_commands(ctx, *store);
-  record_history(ctx, HistoryKind::Launched, profile.name, result.wrapper_path ? "launched via wrapper .app" : "launched directly");
-  result.profile = profile;
-  file_lock->release();
-  store.unlock();
-
-  {
-    // One field changes: the rest is read again first, as velmoractl may just have saved
-    // it. A failed save is not the launch's.
-    auto prefs = lock_recovering(ctx.preferences);
-    auto prefs_lock = lock_owned_file(ctx.preferences_path);
-    if (prefs_lock) refresh_preferences(ctx.preferences_path, *prefs, ctx.preferences_stamp);
-    prefs->last_launched_profile_id = to_string(id);
-    if (prefs_lock) (void)save_preferences(ctx.preferences_path, *prefs, ctx.preferences_stamp);
-  }
+  auto recorded = record_launch(ctx, id, result.wrapper_path);
+  if (!recorded) return fail(recorded.error());
+  result.profile = std::move(*recorded);
+  result.profile.running = true;
+  record_history(ctx, HistoryKind::Launched, result.profile.name, result.wrapper_path ? "launched via wrapper .app" : "launched directly");
   shell.refresh_tray_menu();
   return result;
 }
@@ -104,13 +107,13 @@ Result<LaunchResult> launch_profile(AppCtx& ctx, ShellPort& shell, const Uuid& i
 
 Result<LaunchResult> restart_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id) {
   {
-    auto store = lock_recovering(ctx.profile_store);
-    const auto index = find_profile(*store, id);
+    auto snapshot = profiles_snapshot(ctx);
+    if (!snapshot) return fail(snapshot.error());
+    const auto index = find_profile(*snapshot, id);
     if (!index) return fail(AppError::profile_not_found());
-    Profile& profile = store->profiles[*index];
-    if (auto st = check_data_dir(*store, profile); !st) return fail(st.error());
+    const Profile& profile = snapshot->profiles[*index];
+    if (auto st = check_data_dir(*snapshot, profile); !st) return fail(st.error());
     (void)stop_instances(profile);
-    profile.running = false;
   }
   return launch_instance(ctx, shell, id);
 }
@@ -124,18 +127,18 @@ Result<InstalledApp> launch_official(AppCtx& ctx, AppKind kind) {
 }
 
 Result<std::uint32_t> stop_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id) {
-  auto store = lock_recovering(ctx.profile_store);
-  const auto index = find_profile(*store, id);
+  // Waiting for processes to end holds no lock.
+  auto snapshot = profiles_snapshot(ctx);
+  if (!snapshot) return fail(snapshot.error());
+  const auto index = find_profile(*snapshot, id);
   if (!index) return fail(AppError::profile_not_found());
-  Profile& profile = store->profiles[*index];
-  if (auto st = check_data_dir(*store, profile); !st) return fail(st.error());
+  const Profile& profile = snapshot->profiles[*index];
+  if (auto st = check_data_dir(*snapshot, profile); !st) return fail(st.error());
   const std::uint32_t count = stop_instances(profile);
-  profile.running = false;
   record_history(ctx, HistoryKind::Stopped, profile.name, "stopped " + std::to_string(count) + " process(es)");
   const bool purge = lock_recovering(ctx.preferences)->auto_purge_cache_on_stop;
   const std::string name = profile.name;
   const fs::path data_dir = text_path(profile.data_dir);
-  store.unlock();
 
   if (purge) {
     AppCtx* c = &ctx;

@@ -1,13 +1,14 @@
 #include "app/login_reset.h"
 
+#include <iostream>
 #include <system_error>
 
 #include "app/process_cache.h"
+#include "app/profile_edit.h"
 #include "platform/processes.h"
 #include "model/path_guard.h"
 #include "platform/files.h"
 #include "store/login_backup.h"
-#include "store/persistence.h"
 
 namespace velmora {
 
@@ -19,38 +20,56 @@ json login_reset_result_to_json(const LoginResetResult& r) {
 }
 
 Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
-  auto store = lock_recovering(ctx.profile_store);
-  auto file_lock = lock_profiles(*store);
-  if (!file_lock) return fail(file_lock.error());
-  auto pos = find_profile(*store, id);
+  // Stopping waits for processes to end, so it runs on a snapshot with no lock held.
+  auto snapshot = profiles_snapshot(ctx);
+  if (!snapshot) return fail(snapshot.error());
+  auto pos = find_profile(*snapshot, id);
   if (!pos) return fail(AppError::profile_not_found());
-  Profile profile = store->profiles[*pos];
   // Moving the home folder (or the root, or a folder that holds home) aside is never a
   // login reset; the path is also taken as written, without following links.
-  auto checked = checked_data_dir(profile.name, profile.data_dir, store->home);
-  if (!checked) return fail(checked.error());
-  const fs::path data_dir = *checked;
+  {
+    const Profile& listed = snapshot->profiles[*pos];
+    auto checked = checked_data_dir(listed.name, listed.data_dir, snapshot->home);
+    if (!checked) return fail(checked.error());
+    (void)stop_instances(listed);
+  }
 
-  (void)stop_instances(profile);
-  profile.running = false;
-  store->profiles[*pos].running = false;
-
-  // A rename on Linux ignores open files: whatever still works in the folder (a process the
-  // stop did not match) would go on writing into the backup. Refuse, as Windows does.
-  if (const auto users = platform::processes_using(data_dir); !users.empty())
-    return fail(AppError::io("profile data is in use by process " + std::to_string(users.front().pid) + " (" +
-                             users.front().program + ")"));
-  auto backup = move_data_to_backup(data_dir, store->roots.backups_root, profile.app_kind, profile.id);
-  if (!backup) return fail(backup.error());
-
-  if (auto made = platform::create_private_directories(data_dir); !made) return fail(made.error());
-
-  profile.last_launched_at.reset();
-  store->profiles[*pos] = profile;
-  if (auto saved = save_profiles(*store); !saved) return fail(saved.error());
+  Profile profile;
+  std::optional<fs::path> backup;
+  fs::path data_dir;
+  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    auto at = find_profile(store, id);
+    if (!at) return fail(AppError::profile_not_found());
+    profile = store.profiles[*at];
+    auto checked = checked_data_dir(profile.name, profile.data_dir, store.home);
+    if (!checked) return fail(checked.error());
+    data_dir = *checked;
+    // A rename on Linux ignores open files: whatever still works in the folder (a process the
+    // stop did not match) would go on writing into the backup. Refuse, as Windows does.
+    if (const auto users = platform::processes_using(data_dir); !users.empty())
+      return fail(AppError::io("profile data is in use by process " + std::to_string(users.front().pid) + " (" +
+                               users.front().program + ")"));
+    auto moved = move_data_to_backup(data_dir, store.roots.backups_root, profile.app_kind, profile.id);
+    if (!moved) return fail(moved.error());
+    backup = *moved;
+    profile.running = false;
+    profile.last_launched_at.reset();
+    store.profiles[*at] = profile;
+    return {};
+  }, false);
+  if (!st) {
+    // The list could not be saved after the data moved: it goes back, so an error never
+    // comes with a done move. Only when that fails too is the reset reported as done.
+    if (!backup) return fail(st.error());
+    if (move_backup_into_place(*backup, data_dir)) return fail(st.error());
+    std::cerr << "[velmora] the login data was moved to " << path_text(*backup)
+              << " but the profile list could not be saved: " << st.error().message() << "\n" << std::flush;
+  }
+  // A fresh, empty folder for the next sign-in; the launch makes it when this cannot.
+  (void)platform::create_private_directories(data_dir);
 
   std::optional<std::string> backup_text;
-  if (*backup) backup_text = path_text(**backup);
+  if (backup) backup_text = path_text(*backup);
   record_history(ctx, HistoryKind::LoginReset, profile.name,
                  backup_text ? "backed up to " + *backup_text : std::string("cleared (no prior data)"));
   return LoginResetResult{std::move(profile), std::move(backup_text)};

@@ -8,9 +8,12 @@ namespace velmora {
 
 class ShellPort;
 
-// Replaces the record in memory and saves it. The in-memory record is the one in force even
-// when the file could not be written, so the shortcuts follow it either way. Turning start
-// at login on or off writes or removes the login entry first.
+// The preferences as they stand, remembered as what the page last saw.
+[[nodiscard]] Preferences get_preferences(AppCtx& ctx);
+// `next` is a whole record (as the page sends it); only the keys that differ from what the
+// sender last saw are applied to the file's current record, under its lock. A failed save
+// leaves memory and the file as they were. Turning start at login on or off writes or
+// removes the login entry first.
 [[nodiscard]] Result<Preferences> update_preferences(AppCtx& ctx, ShellPort& shell, const Preferences& next);
 
 [[nodiscard]] std::vector<HistoryEntry> history_newest_first(AppCtx& ctx);

@@ -42,14 +42,14 @@ void refresh_profile_commands(AppCtx& ctx, const ProfileStore& store) {
 
 void apply_profile_commands_preference(AppCtx& ctx) {
   auto store = lock_recovering(ctx.profile_store);
-  (void)reload_profiles(*store);
+  (void)refresh_profiles(*store);
   sync_now(store->profiles, preferences_snapshot(ctx).profile_commands_enabled);
 }
 
 json profile_commands_json(AppCtx& ctx) {
   const bool enabled = preferences_snapshot(ctx).profile_commands_enabled;
   auto store = lock_recovering(ctx.profile_store);
-  (void)reload_profiles(*store);
+  (void)refresh_profiles(*store);
   const fs::path dir = profile_commands_folder();
   json commands = json::array();
   for (const auto& c : plan_profile_commands(store->profiles, dir)) {

@@ -1,12 +1,14 @@
 #include "app/profile_ops.h"
 
+#include <iostream>
 #include <system_error>
 
 #include "app/process_cache.h"
-#include "app/profile_command_ops.h"
+#include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "model/path_guard.h"
 #include "platform/files.h"
+#include "platform/stop_points.h"
 #include "store/persistence.h"
 #include "store/profile_rules.h"
 
@@ -14,32 +16,50 @@ namespace velmora {
 
 Result<std::vector<Profile>> list_profiles(AppCtx& ctx) {
   auto store = lock_recovering(ctx.profile_store);
-  if (auto st = reload_profiles(*store); !st) return fail(st.error());
+  // Read again only when another process changed the file: the page polls this every 4 s.
+  if (auto st = refresh_profiles(*store); !st) return fail(st.error());
   const auto running = running_data_dirs();
   for (auto& p : store->profiles) p.running = running.contains(p.data_dir);
   return store->profiles;
 }
 
+namespace {
+
+void remove_quietly(const fs::path& dir) {
+  if (platform::file_type(dir) == platform::FileType::Missing) return;
+  if (auto gone = platform::remove_tree_measured(dir); !gone.removed)
+    std::cerr << "[velmora] could not remove " << path_text(dir) << ": " << gone.error << "\n" << std::flush;
+}
+
+}  // namespace
+
 Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args, const std::function<void(std::uint64_t, std::uint64_t)>& import_progress) {
-  auto store = lock_recovering(ctx.profile_store);
-  auto file_lock = lock_profiles(*store);
-  if (!file_lock) return fail(file_lock.error());
   auto name = normalize_profile_name(args.name);
   if (!name) return fail(name.error());
-  if (name_taken(*store, args.app_kind, *name, nullptr)) return fail(AppError::duplicate_name(*name));
+  auto snapshot = profiles_snapshot(ctx);
+  if (!snapshot) return fail(snapshot.error());
+  // Checked before anything is copied, and again when the profile is committed.
+  if (name_taken(*snapshot, args.app_kind, *name, nullptr)) return fail(AppError::duplicate_name(*name));
 
-  std::error_code ec;
-  const fs::path kind_root = store->roots.profiles_root / kind_folder(args.app_kind);
-  if (auto st = platform::create_private_directories(kind_root); !st) return fail(st.error());
+  const fs::path kind_root = snapshot->roots.profiles_root / kind_folder(args.app_kind);
+  if (auto st = platform::create_private_directories(kind_root); !st) return fail(st.error().about(path_text(kind_root)));
   auto id = try_new_profile_id();
   if (!id) return fail(id.error());
   const fs::path data_dir = kind_root / to_string(*id);
-  if (auto st = platform::create_private_directories(data_dir); !st) return fail(st.error());
 
+  // The folder (and any import) is made under a temporary name and renamed into place only
+  // when complete, with no lock held while it is copied: an interrupted copy leaves nothing
+  // that looks like a profile, and the start-up sweep removes it.
+  const fs::path staging = work_in_progress_path(kind_root, kImportingPrefix, to_string(*id));
+  if (auto st = platform::create_private_directories(staging); !st) return fail(st.error().about(path_text(staging)));
   if (args.import_default_data) {
-    const fs::path& official = store->official_data_dirs[index_of(args.app_kind)];
+    const fs::path& official = snapshot->official_data_dirs[index_of(args.app_kind)];
+    std::error_code ec;
     if (fs::exists(fs::status(official, ec))) {
-      if (auto st = copy_default_data(official, data_dir, import_progress); !st) return fail(st.error());
+      if (auto st = copy_default_data(official, staging, import_progress); !st) {
+        remove_quietly(staging);
+        return fail(st.error());
+      }
     }
   }
 
@@ -50,9 +70,19 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args, const
   profile.color = args.color;
   profile.data_dir = path_text(data_dir);
   profile.created_at = now_utc();
-  store->profiles.push_back(profile);
-  if (auto st = save_profiles(*store); !st) return fail(st.error());
-  refresh_profile_commands(ctx, *store);
+  bool placed = false;
+  platform::stop_point("import-copied");
+  auto committed = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    if (name_taken(store, args.app_kind, *name, nullptr)) return fail(AppError::duplicate_name(*name));
+    if (auto st = platform::move_no_replace(staging, data_dir); !st) return fail(st.error().about(path_text(data_dir)));
+    placed = true;
+    store.profiles.push_back(profile);
+    return {};
+  });
+  if (!committed) {
+    remove_quietly(placed ? data_dir : staging);
+    return fail(committed.error());
+  }
 
   std::string message = "created " + std::string(display_name(args.app_kind)) + " profile";
   if (args.import_default_data) message += " (imported default data)";
@@ -61,87 +91,90 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args, const
 }
 
 Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, std::string_view name) {
+  auto new_name = normalize_profile_name(name);
+  if (!new_name) return fail(new_name.error());
   Profile updated;
-  {
-    auto store = lock_recovering(ctx.profile_store);
-    auto file_lock = lock_profiles(*store);
-    if (!file_lock) return fail(file_lock.error());
-    auto pos = find_profile(*store, id);
+  std::string old_name;
+  std::optional<std::string> old_launcher;
+  fs::path wrappers_root;
+  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    auto pos = find_profile(store, id);
     if (!pos) return fail(AppError::profile_not_found());
-    auto new_name = normalize_profile_name(name);
-    if (!new_name) return fail(new_name.error());
-    if (name_taken(*store, store->profiles[*pos].app_kind, *new_name, &id)) return fail(AppError::duplicate_name(*new_name));
-
-    Profile& p = store->profiles[*pos];
-    std::string old_name = p.name;
-    // The launcher carries the old name; a new one is written at the next launch.
-    if (p.generated_app_path) {
-      std::string launcher = std::move(*p.generated_app_path);
-      p.generated_app_path.reset();
-      remove_launcher(launcher, store->roots.wrappers_root, p.app_kind);
-    }
+    if (name_taken(store, store.profiles[*pos].app_kind, *new_name, &id)) return fail(AppError::duplicate_name(*new_name));
+    Profile& p = store.profiles[*pos];
+    old_name = p.name;
+    // The launcher carries the old name; it goes once the new name is saved, and a new one
+    // is written at the next launch.
+    old_launcher = std::exchange(p.generated_app_path, std::nullopt);
+    wrappers_root = store.roots.wrappers_root;
     p.name = *new_name;
-    if (auto st = save_profiles(*store); !st) return fail(st.error());
-    refresh_profile_commands(ctx, *store);
-    record_history(ctx, HistoryKind::Renamed, p.name, "renamed from " + old_name);
     updated = p;
-  }
+    return {};
+  });
+  if (!st) return fail(st.error());
+  if (old_launcher) remove_launcher(*old_launcher, wrappers_root, updated.app_kind);
+  record_history(ctx, HistoryKind::Renamed, updated.name, "renamed from " + old_name);
   shell.refresh_tray_menu();
   return updated;
 }
 
 Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor color) {
-  auto store = lock_recovering(ctx.profile_store);
-  auto file_lock = lock_profiles(*store);
-  if (!file_lock) return fail(file_lock.error());
-  auto pos = find_profile(*store, id);
-  if (!pos) return fail(AppError::profile_not_found());
-  Profile& p = store->profiles[*pos];
-  p.color = color;
-  if (auto st = save_profiles(*store); !st) return fail(st.error());
-  record_history(ctx, HistoryKind::ColorChanged, p.name, "color set to " + std::string(capitalised_name(color)));
-  return p;
+  Profile updated;
+  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    auto pos = find_profile(store, id);
+    if (!pos) return fail(AppError::profile_not_found());
+    store.profiles[*pos].color = color;
+    updated = store.profiles[*pos];
+    return {};
+  }, false);
+  if (!st) return fail(st.error());
+  record_history(ctx, HistoryKind::ColorChanged, updated.name, "color set to " + std::string(capitalised_name(color)));
+  return updated;
 }
 
 Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_data) {
-  {
-    auto store = lock_recovering(ctx.profile_store);
-    auto file_lock = lock_profiles(*store);
-    if (!file_lock) return fail(file_lock.error());
-    auto pos = find_profile(*store, id);
+  Profile removed;
+  std::optional<fs::path> wipe_dir;
+  fs::path aside;
+  fs::path wrappers_root;
+  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    auto pos = find_profile(store, id);
     if (!pos) return fail(AppError::profile_not_found());
     // dataDir is text from a file that may be edited by hand: a wipe is refused, before
     // anything changes, unless it names a folder of Velmora's own.
-    std::optional<fs::path> wipe_dir;
     if (wipe_data) {
-      auto dir = deletable_data_dir(store->profiles[*pos].data_dir, store->roots.profiles_root);
+      auto dir = deletable_data_dir(store.profiles[*pos].data_dir, store.roots.profiles_root);
       if (!dir) return fail(dir.error());
       wipe_dir = std::move(*dir);
+      aside = work_in_progress_path(store.roots.profiles_root, kDeletingPrefix, to_string(id));
     }
-    Profile removed = std::move(store->profiles[*pos]);
-    store->profiles.erase(store->profiles.begin() + static_cast<std::ptrdiff_t>(*pos));
+    wrappers_root = store.roots.wrappers_root;
+    removed = std::move(store.profiles[*pos]);
+    store.profiles.erase(store.profiles.begin() + static_cast<std::ptrdiff_t>(*pos));
+    return {};
+  });
+  if (!st) return st;
 
-    // Never follows a link; failures are ignored, as the profile goes either way.
-    if (wipe_dir && platform::file_type(*wipe_dir) == platform::FileType::Directory) (void)platform::remove_tree_measured(*wipe_dir);
-    if (removed.generated_app_path) remove_launcher(*removed.generated_app_path, store->roots.wrappers_root, removed.app_kind);
-
-    if (auto st = save_profiles(*store); !st) return fail(st.error());
-    refresh_profile_commands(ctx, *store);
-    record_history(ctx, HistoryKind::Deleted, removed.name, wipe_data ? "deleted (data wiped)" : "deleted");
+  // The list is saved first: a wipe that is cut short then leaves a hidden folder that the
+  // next start removes, never a listed profile with half its data.
+  if (wipe_dir && platform::file_type(*wipe_dir) == platform::FileType::Directory) {
+    // Never follows a link; failures are reported, as the profile is gone either way.
+    const bool moved = static_cast<bool>(platform::move_no_replace(*wipe_dir, aside));
+    platform::stop_point("wipe-moved-aside");
+    remove_quietly(moved ? aside : *wipe_dir);
   }
+  if (removed.generated_app_path) remove_launcher(*removed.generated_app_path, wrappers_root, removed.app_kind);
+  record_history(ctx, HistoryKind::Deleted, removed.name, wipe_data ? "deleted (data wiped)" : "deleted");
   shell.refresh_tray_menu();
   return {};
 }
 
 Status reorder_profiles(AppCtx& ctx, ShellPort& shell, AppKind kind, const std::vector<Uuid>& ordered_ids) {
-  {
-    auto store = lock_recovering(ctx.profile_store);
-    auto file_lock = lock_profiles(*store);
-    if (!file_lock) return fail(file_lock.error());
-    if (auto st = reload_profiles(*store); !st) return fail(st.error());
-    store->profiles = reordered(store->profiles, kind, ordered_ids);
-    if (auto st = save_profiles(*store); !st) return fail(st.error());
-  }
+  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    store.profiles = reordered(store.profiles, kind, ordered_ids);
+    return {};
+  }, false);
+  if (!st) return st;
   shell.refresh_tray_menu();
   return {};
 }

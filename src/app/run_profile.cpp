@@ -3,11 +3,11 @@
 
 #include <system_error>
 
+#include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "base/ascii.h"
 #include "catalog/discovery.h"
 #include "process/launch.h"
-#include "store/persistence.h"
 
 namespace velmora {
 namespace {
@@ -58,45 +58,46 @@ Result<Profile> find_profile_by_text(const std::vector<Profile>& profiles, std::
 }
 
 Result<Profile> resolve_profile_text(AppCtx& ctx, std::string_view text) {
-  auto store = lock_recovering(ctx.profile_store);
-  if (auto st = reload_profiles(*store); !st) return fail(st.error());
-  return find_profile_by_text(store->profiles, text);
+  auto snapshot = profiles_snapshot(ctx);
+  if (!snapshot) return fail(snapshot.error());
+  return find_profile_by_text(snapshot->profiles, text);
 }
 
 Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, const std::vector<std::string>& args) {
-  auto store = lock_recovering(ctx.profile_store);
-  if (auto st = reload_profiles(*store); !st) return fail(st.error());
-  const auto index = find_profile(*store, id);
-  if (!index) return fail(AppError::profile_not_found());
-  const Profile& found = store->profiles[*index];
+  // The probe (a program's --version may take seconds) runs with no lock held; the launch is
+  // then recorded through the same locked edit as every other change.
+  auto found = profile_snapshot(ctx, id);
+  if (!found) return fail(found.error());
 
-  auto app = resolve_installed_app(found.app_kind);
+  auto app = resolve_installed_app(found->app_kind);
   if (!app) return fail(app.error());
   std::error_code ec;
-  fs::create_directories(text_path(found.data_dir), ec);
-  if (auto home = home_path(found.app_kind, text_path(found.data_dir)); home && !ec) fs::create_directories(*home, ec);
+  fs::create_directories(text_path(found->data_dir), ec);
+  if (auto home = home_path(found->app_kind, text_path(found->data_dir)); home && !ec) fs::create_directories(*home, ec);
   if (ec) return fail(AppError::io_code(ec));
 
   std::optional<ExecPlan> plan;
-  if (is_cli(found.app_kind)) {
-    plan = ExecPlan{app->app_path, args, isolation_env(found)};
+  if (is_cli(found->app_kind)) {
+    plan = ExecPlan{app->app_path, args, isolation_env(*found)};
   } else {
-    std::vector<std::string> argv{"--user-data-dir=" + found.data_dir};
+    std::vector<std::string> argv{"--user-data-dir=" + found->data_dir};
     argv.insert(argv.end(), args.begin(), args.end());
-    if (auto st = platform::spawn_detached(text_path(app->app_path), argv, isolation_env(found)); !st) return fail(st.error());
+    if (auto st = platform::spawn_detached(text_path(app->app_path), argv, isolation_env(*found)); !st) return fail(st.error());
   }
 
   // For a console tool the books are kept before the exec, which leaves no later moment.
-  Profile& profile = store->profiles[*index];
-  profile.last_launched_at = now_utc();
-  if (auto st = save_profiles(*store); !st) return fail(st.error());
-  record_history(ctx, HistoryKind::Launched, profile.name, "launched from the terminal");
-  store.unlock();
-  {
-    auto prefs = lock_recovering(ctx.preferences);
-    prefs->last_launched_profile_id = to_string(id);
-    (void)save_preferences(ctx.preferences_path, *prefs);
-  }
+  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    const auto at = find_profile(store, id);
+    if (!at) return fail(AppError::profile_not_found());
+    store.profiles[*at].last_launched_at = now_utc();
+    return {};
+  }, false);
+  if (!st) return fail(st.error());
+  record_history(ctx, HistoryKind::Launched, found->name, "launched from the terminal");
+  (void)edit_preferences(ctx, [&](Preferences& prefs) -> Status {
+    prefs.last_launched_profile_id = to_string(id);
+    return {};
+  });
   shell.refresh_tray_menu();
   return plan;
 }

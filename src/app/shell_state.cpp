@@ -30,7 +30,7 @@ json supported_apps_json(AppCtx& ctx) {
 
 Result<json> app_metadata_json(AppCtx& ctx) {
   auto store = lock_recovering(ctx.profile_store);
-  if (auto reloaded = reload_profiles(*store); !reloaded) return fail(reloaded.error());
+  if (auto reloaded = refresh_profiles(*store); !reloaded) return fail(reloaded.error());
   // The same running rule as the profile list: one set of data directories for all.
   const auto running = running_data_dirs();
   std::size_t running_count = 0;

@@ -17,6 +17,23 @@ void fatal_stop(const std::string& message, const std::string& description) {
   std::exit(101);
 }
 
+Preferences load_preferences_keeping_damaged(const fs::path& file) {
+  auto loaded = read_preferences(file);
+  if (loaded) return loaded->value_or(Preferences{});
+  // The defaults take over, but the user's file is set aside first: the next save would
+  // otherwise overwrite the only copy of what they had.
+  std::fprintf(stderr, "[velmora] %s cannot be used (%s); using the defaults\n", file.string().c_str(), loaded.error().message().c_str());
+  if (platform::is_regular_file(file)) {
+    if (auto copy = keep_damaged_copy(file, std::chrono::system_clock::now())) {
+      std::fprintf(stderr, "[velmora] the damaged file is kept as %s\n", copy->string().c_str());
+    } else {
+      std::fprintf(stderr, "[velmora] could not keep a copy of %s: %s\n", file.string().c_str(), copy.error().message().c_str());
+    }
+  }
+  std::fflush(stderr);
+  return Preferences{};
+}
+
 std::unique_ptr<AppCtx> start_backend(std::optional<StartupStop>& stop) {
   stop.reset();
   const fs::path home = platform::home_dir().value_or(fs::path("/"));
@@ -37,7 +54,7 @@ std::unique_ptr<AppCtx> start_backend(std::optional<StartupStop>& stop) {
   }
 
   fs::path prefs_path = store.roots.app_support_root / "preferences.json";
-  Preferences prefs = load_preferences(prefs_path);
+  Preferences prefs = load_preferences_keeping_damaged(prefs_path);
   return std::make_unique<AppCtx>(std::move(prefs_path), std::move(prefs), std::move(store));
 }
 

@@ -28,5 +28,8 @@ struct StartupStop {
 // anything. The new path.
 [[nodiscard]] Result<std::filesystem::path> keep_damaged_copy(const std::filesystem::path& file,
                                                               std::chrono::system_clock::time_point now);
+// preferences.json, or the defaults when there is none; a file that cannot be used is kept
+// beside itself (keep_damaged_copy) with a "[velmora] " line, so no save overwrites it.
+[[nodiscard]] Preferences load_preferences_keeping_damaged(const std::filesystem::path& file);
 
 }  // namespace velmora

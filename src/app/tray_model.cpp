@@ -48,7 +48,7 @@ TrayMenu build_tray_menu(AppCtx& ctx) {
   {
     auto store = lock_recovering(ctx.profile_store);
     // A failed reload leaves the in-memory list as it was, which is what the menu then shows.
-    (void)reload_profiles(*store);
+    (void)refresh_profiles(*store);
     copies.reserve(store->profiles.size());
     for (const auto& p : store->profiles) copies.push_back({p.id, p.app_kind, p.name, p.last_launched_at});
     copies = recent_profiles(std::move(copies));

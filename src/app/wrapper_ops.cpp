@@ -1,8 +1,7 @@
 #include "app/wrapper_ops.h"
 
-#include "app/profile_command_ops.h"
+#include "app/profile_edit.h"
 #include "catalog/discovery.h"
-#include "store/persistence.h"
 
 namespace velmora {
 namespace {
@@ -17,41 +16,50 @@ Result<fs::path> write_profile_wrapper(const Profile& profile, const fs::path& w
 }  // namespace
 
 Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id) {
-  auto store = lock_recovering(ctx.profile_store);
-  auto file_lock = lock_profiles(*store);
-  if (!file_lock) return fail(file_lock.error());
-  const auto index = find_profile(*store, id);
+  // The probe and the writing run on a snapshot; only the launcher's path is committed.
+  auto snapshot = profiles_snapshot(ctx);
+  if (!snapshot) return fail(snapshot.error());
+  const auto index = find_profile(*snapshot, id);
   if (!index) return fail(AppError::profile_not_found());
-  auto path = write_profile_wrapper(store->profiles[*index], store->roots.wrappers_root);
+  auto path = write_profile_wrapper(snapshot->profiles[*index], snapshot->roots.wrappers_root);
   if (!path) return fail(path.error());
   const std::string text = path_text(*path);
-  Profile& profile = store->profiles[*index];
-  profile.generated_app_path = text;
-  if (auto st = save_profiles(*store); !st) return fail(st.error());
-  refresh_profile_commands(ctx, *store);
-  record_history(ctx, HistoryKind::WrapperGenerated, profile.name, "wrapper at " + text);
+  std::string name;
+  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    const auto at = find_profile(store, id);
+    if (!at) return fail(AppError::profile_not_found());
+    store.profiles[*at].generated_app_path = text;
+    name = store.profiles[*at].name;
+    return {};
+  });
+  if (!st) return fail(st.error());
+  record_history(ctx, HistoryKind::WrapperGenerated, name, "wrapper at " + text);
   return text;
 }
 
 Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppKind> kind) {
-  auto store = lock_recovering(ctx.profile_store);
-  auto file_lock = lock_profiles(*store);
-  if (!file_lock) return fail(file_lock.error());
-  if (auto st = reload_profiles(*store); !st) return fail(st.error());
+  auto snapshot = profiles_snapshot(ctx);
+  if (!snapshot) return fail(snapshot.error());
   RegenerateResult result;
-  for (std::size_t i = 0; i < store->profiles.size(); ++i) {
-    if (kind && store->profiles[i].app_kind != *kind) continue;
-    auto path = write_profile_wrapper(store->profiles[i], store->roots.wrappers_root);
+  std::vector<std::pair<Uuid, std::string>> written;
+  for (const auto& profile : snapshot->profiles) {
+    if (kind && profile.app_kind != *kind) continue;
+    auto path = write_profile_wrapper(profile, snapshot->roots.wrappers_root);
     if (!path) {
-      result.failed.push_back(store->profiles[i].name + ": " + path.error().message());
+      result.failed.push_back(profile.name + ": " + path.error().message());
       continue;
     }
-    store->profiles[i].generated_app_path = path_text(*path);
-    // A store that cannot be saved ends the batch; launchers already written stay.
-    if (auto st = save_profiles(*store); !st) return fail(st.error());
-    result.succeeded.push_back(store->profiles[i].name);
+    written.emplace_back(profile.id, path_text(*path));
+    result.succeeded.push_back(profile.name);
   }
-  refresh_profile_commands(ctx, *store);
+  // One save for the batch; a profile deleted meanwhile stays deleted. A store that cannot
+  // be saved fails the batch; launchers already written stay.
+  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    for (const auto& [id, text] : written)
+      if (auto at = find_profile(store, id)) store.profiles[*at].generated_app_path = text;
+    return {};
+  });
+  if (!st) return fail(st.error());
   record_history(ctx, HistoryKind::WrapperGenerated, std::nullopt,
                  "batch regenerated " + std::to_string(result.succeeded.size()) + " wrapper(s)");
   return result;

@@ -1,6 +1,7 @@
 #pragma once
 #include "base/expected.h"
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -29,6 +30,11 @@ class [[nodiscard]] AppError {
   static AppError message(std::string text) { return {Kind::Message, std::move(text), {}}; }
 
   [[nodiscard]] Kind kind() const { return kind_; }
+  // An Io error with the file or folder it is about in front ("<subject>: <OS text>"); other
+  // kinds as they are.
+  [[nodiscard]] AppError about(std::string_view subject) const {
+    return kind_ == Kind::Io ? AppError(Kind::Io, std::string(subject) + ": " + a_, {}) : *this;
+  }
   [[nodiscard]] std::string message() const;
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
 // Files and folder trees. Links are never followed by the tree walks (the Linux
 // counterpart of Windows reparse points).
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -81,7 +82,15 @@ class FileLock {
  private:
   int fd_ = -1;
 };
-[[nodiscard]] Result<FileLock> lock_file_exclusive(const fs::path& lock_path);
+// Waits at most `limit` for another holder to let go, then fails with a message naming the
+// lock file and, where the system can tell, the process that holds it.
+inline constexpr std::chrono::milliseconds kLockWaitLimit{5000};
+[[nodiscard]] Result<FileLock> lock_file_exclusive(const fs::path& lock_path, std::chrono::milliseconds limit = kLockWaitLimit);
+
+// The whole content of a regular file (links followed), opened without blocking: a FIFO or
+// a device in its place is refused with a message naming it instead of hanging the reader.
+// Errors name the file.
+[[nodiscard]] Result<std::string> read_regular_file(const fs::path& p);
 
 // Renames `from` to `to`, failing (EEXIST) instead of replacing anything already at `to`.
 [[nodiscard]] Status move_no_replace(const fs::path& from, const fs::path& to);

@@ -38,6 +38,7 @@ struct ProcessRecord {
 void request_close(std::uint32_t pid);               // polite (SIGTERM)
 void terminate_tree(std::uint32_t pid);              // forced, with descendants
 [[nodiscard]] bool process_alive(std::uint32_t pid);  // exists and is not a zombie
+[[nodiscard]] std::uint32_t current_process_id();
 // Waits until every process of `pids` has ended (a zombie counts as ended) or `timeout`
 // has passed; true when all ended. Woken by the exits themselves (Linux: pidfds and poll);
 // where the system cannot watch a process, it is checked every `fallback_poll`.

@@ -1,6 +1,8 @@
 #include "store/persistence.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -9,17 +11,16 @@
 #include <iterator>
 #include <sstream>
 #include <system_error>
+#include <unordered_set>
 
 #include "base/utf8.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/processes.h"
 
 namespace velmora {
 
 namespace {
-
-// errno after a failed stream operation; streams do not promise to leave it set.
-int stream_errno() { return errno != 0 ? errno : EIO; }
 
 Result<std::vector<Profile>> parse_profiles(const std::string& bytes) {
   json doc;
@@ -31,9 +32,15 @@ Result<std::vector<Profile>> parse_profiles(const std::string& bytes) {
   if (!doc.is_array()) return fail(AppError::serialization(json_invalid_type(doc, "a sequence")));
   std::vector<Profile> profiles;
   profiles.reserve(doc.size());
+  std::unordered_set<std::string> ids;
+  ids.reserve(doc.size());
   for (const auto& element : doc) {
     auto p = profile_from_json(element);
     if (!p) return fail(p.error());
+    // Two entries with one id would be acted on as one (a delete would take either); a
+    // hand-edited list with a repeat is refused by name rather than guessed at.
+    std::string id = to_string(p->id);
+    if (!ids.insert(id).second) return fail(AppError::serialization("duplicate profile id " + id));
     profiles.push_back(std::move(*p));
   }
   return profiles;
@@ -57,20 +64,19 @@ fs::path lock_path_of(const fs::path& file) {
 
 }  // namespace
 
-Result<std::string> read_file_bytes(const fs::path& file) {
-  try {
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail(AppError::io_errno(stream_errno()));
-    std::string bytes;
-    errno = 0;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail(AppError::io_errno(stream_errno()));
-    return bytes;
-  } catch (const std::exception&) {
-    // libstdc++ throws from the stream buffer when read(2) fails (a folder, for one).
-    return fail(AppError::io_errno(stream_errno()));
+Result<std::string> read_file_bytes(const fs::path& file) { return platform::read_regular_file(file); }
+
+fs::path final_target(const fs::path& file) {
+  // Followed by hand, hop by hop, so that a link to a file that does not exist yet still
+  // names where the file goes.
+  fs::path at = file;
+  for (int hop = 0; hop < 40 && platform::file_type(at) == platform::FileType::Symlink; ++hop) {
+    std::error_code ec;
+    fs::path next = fs::read_symlink(at, ec);
+    if (ec) break;
+    at = next.is_absolute() ? next : at.parent_path() / next;
   }
+  return at;
 }
 
 std::string to_pretty_json(const json& value) {
@@ -79,11 +85,15 @@ std::string to_pretty_json(const json& value) {
   return value.dump(2);
 }
 
-Status write_json_atomically(const fs::path& target, const json& value) {
+Status write_json_atomically(const fs::path& link_or_target, const json& value) {
+  // A dotfile manager may keep the file elsewhere and link it here: the new content goes
+  // beside the link's final target and is renamed there, so the link stays a link.
+  const fs::path target = final_target(link_or_target);
+  auto named = [&](const AppError& e) { return fail(e.about(path_text(target))); };
   std::error_code ec;
   const fs::path parent = target.parent_path();
   if (!parent.empty()) {
-    if (auto st = platform::create_private_directories(parent); !st) return st;
+    if (auto st = platform::create_private_directories(parent); !st) return named(st.error());
   }
   std::string bytes;
   try {
@@ -100,21 +110,23 @@ Status write_json_atomically(const fs::path& target, const json& value) {
   if (auto st = platform::write_private_file(temp, bytes, true); !st) {
     std::error_code ignored;
     fs::remove(temp, ignored);
-    return st;
+    return named(st.error());
   }
   fs::rename(temp, target, ec);
   if (ec) {
     std::error_code ignored;
     fs::remove(temp, ignored);
-    return fail(AppError::io_code(ec));
+    return fail(AppError::io(path_text(target) + ": " + os_error_text(ec.value())));
   }
-  if (auto st = platform::sync_path(parent.empty() ? fs::path(".") : parent); !st) return st;
+  if (auto st = platform::sync_path(parent.empty() ? fs::path(".") : parent); !st) return named(st.error());
   return {};
 }
 
 Result<std::vector<Profile>> load_profiles(const fs::path& file) {
+  // Missing (or a link to nothing yet) reads as empty; anything else that is there must be
+  // a regular file, read without blocking.
   std::error_code ec;
-  if (!fs::exists(fs::status(file, ec))) return std::vector<Profile>{};
+  if (fs::status(file, ec).type() == fs::file_type::not_found) return std::vector<Profile>{};
   auto bytes = read_file_bytes(file);
   if (!bytes) return fail(bytes.error());
   return parse_profiles(*bytes);
@@ -144,17 +156,13 @@ Status reload_profiles(ProfileStore& store) {
 
 Result<platform::FileLock> lock_owned_file(const fs::path& file) { return platform::lock_file_exclusive(lock_path_of(file)); }
 
-Result<platform::FileLock> lock_profiles(ProfileStore& store) {
-  auto lock = lock_owned_file(store.roots.profiles_config);
-  if (!lock) return fail(lock.error());
+Status refresh_profiles(ProfileStore& store) {
   const fs::path& file = store.roots.profiles_config;
   // Only a file (or its absence) can hold another writer's change; something else in its
   // place keeps this list, and the save reports why it cannot be written.
   const bool readable_kind = platform::is_regular_file(file) || platform::file_type(file) == platform::FileType::Missing;
-  if (readable_kind && platform::file_stamp(file) != store.loaded_stamp) {
-    if (auto st = reload_profiles(store); !st) return fail(st.error());
-  }
-  return lock;
+  if (readable_kind && platform::file_stamp(file) != store.loaded_stamp) return reload_profiles(store);
+  return {};
 }
 
 void refresh_preferences(const fs::path& file, Preferences& prefs, std::optional<platform::FileStamp>& stamp) {
@@ -238,16 +246,23 @@ void migrate_legacy_data(const fs::path& home, const fs::path& roaming, const fs
 }
 
 Preferences load_preferences(const fs::path& file) {
+  auto loaded = read_preferences(file);
+  return loaded && *loaded ? **loaded : Preferences{};
+}
+
+Result<std::optional<Preferences>> read_preferences(const fs::path& file) {
   std::error_code ec;
-  if (!fs::exists(fs::status(file, ec))) return {};
+  if (fs::status(file, ec).type() == fs::file_type::not_found) return std::optional<Preferences>{};
   auto bytes = read_file_bytes(file);
-  if (!bytes) return {};
+  if (!bytes) return fail(bytes.error());
+  if (lossy_utf8(*bytes) != *bytes) return fail(AppError::serialization("stream did not contain valid UTF-8"));
   try {
     auto parsed = preferences_from_json(json::parse(*bytes));
-    if (parsed) return *parsed;
-  } catch (const json::exception&) {
+    if (!parsed) return fail(parsed.error());
+    return std::optional<Preferences>(*parsed);
+  } catch (const json::exception& e) {
+    return fail(AppError::serialization(json_error_text(e)));
   }
-  return {};
 }
 
 Status save_preferences(const fs::path& file, const Preferences& p) { return write_json_atomically(file, preferences_to_json(p)); }
@@ -262,13 +277,84 @@ Status initialize_store(ProfileStore& store) {
   // Profile data holds sign-in credentials: new folders are the owner's alone. Folders that
   // already exist keep the mode their owner gave them.
   for (const fs::path* root : {&store.roots.app_support_root, &store.roots.profiles_root, &store.roots.backups_root}) {
-    if (auto st = platform::create_private_directories(*root); !st) return st;
+    if (auto st = platform::create_private_directories(*root); !st) return fail(st.error().about(path_text(*root)));
   }
   // The desktop's menu reads the launchers as the same user; they hold no secrets.
   std::error_code ec;
   fs::create_directories(store.roots.wrappers_root, ec);
-  if (ec) return fail(AppError::io_code(ec));
-  return reload_profiles(store);
+  if (ec) return fail(AppError::io(path_text(store.roots.wrappers_root) + ": " + os_error_text(ec.value())));
+  if (auto st = reload_profiles(store); !st) return st;
+  sweep_leftovers(store);
+  return {};
+}
+
+fs::path work_in_progress_path(const fs::path& folder, std::string_view prefix, std::string_view tail) {
+  return folder / (std::string(prefix) + std::to_string(platform::current_process_id()) + "-" + std::string(tail) + "-" + temp_suffix());
+}
+
+namespace {
+
+// "<prefix><pid>-..." whose process is gone: work that a kill or a power cut interrupted.
+bool abandoned(const std::string& name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
+  const std::string rest = name.substr(prefix.size());
+  const auto dash = rest.find('-');
+  if (dash == 0 || dash == std::string::npos) return false;
+  std::uint32_t pid = 0;
+  for (char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 400'000'000) return false;
+    pid = pid * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return pid != platform::current_process_id() && !platform::process_alive(pid);
+}
+
+// "<name>.<16 hex>.tmp": what write_json_atomically leaves when it is killed mid-save.
+bool save_leftover(const std::string& entry, const std::string& file_name) {
+  if (!entry.starts_with(file_name + ".") || !entry.ends_with(".tmp")) return false;
+  const std::string middle = entry.substr(file_name.size() + 1, entry.size() - file_name.size() - 5);
+  return middle.size() == 16 && middle.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+void remove_leftover(const fs::path& p) {
+  const auto outcome = platform::remove_tree_measured(p);
+  if (outcome.removed) {
+    std::cerr << "[velmora] removed leftover " << path_text(p) << "\n" << std::flush;
+  } else {
+    std::cerr << "[velmora] could not remove leftover " << path_text(p) << ": " << outcome.error << "\n" << std::flush;
+  }
+}
+
+void sweep_folder(const fs::path& folder, const std::function<bool(const std::string&)>& matches) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = path_text(it->path().filename());
+    if (matches(name)) remove_leftover(it->path());
+  }
+}
+
+}  // namespace
+
+void sweep_leftovers(const ProfileStore& store) {
+  const fs::path& root = store.roots.profiles_root;
+  // Aside-folders of interrupted wipes, and half-copied imports.
+  sweep_folder(root, [](const std::string& name) { return abandoned(name, kDeletingPrefix); });
+  std::error_code ec;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (platform::file_type(it->path()) != platform::FileType::Directory) continue;
+    sweep_folder(it->path(), [](const std::string& name) { return abandoned(name, kImportingPrefix); });
+  }
+  // Temporary files of interrupted saves: only under the file's lock, so a save that is
+  // running in another process right now keeps its file. Busy: left for the next start.
+  const fs::path prefs = store.roots.app_support_root / "preferences.json";
+  for (const fs::path* file : {&store.roots.profiles_config, &prefs}) {
+    auto lock = platform::lock_file_exclusive(lock_path_of(*file), std::chrono::milliseconds(200));
+    if (!lock) continue;
+    const std::string name = path_text(file->filename());
+    const fs::path target = final_target(*file);
+    sweep_folder(file->parent_path(), [&](const std::string& entry) { return save_leftover(entry, name); });
+    if (target.parent_path() != file->parent_path())
+      sweep_folder(target.parent_path(), [&](const std::string& entry) { return save_leftover(entry, path_text(target.filename())); });
+  }
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 // The owned files: profiles.json and preferences.json, written atomically, and the
 // migration of the former product's data.
 #include <string>
+#include <string_view>
 
 #include "model/preferences.h"
 #include "model/storage.h"
@@ -24,11 +25,13 @@ namespace velmora {
 
 // Every change of an owned file happens under an exclusive lock on "<name>.json.lock"
 // beside it, so velmoractl and the app never overwrite each other's changes.
+// Waits a few seconds at most (platform::kLockWaitLimit), then fails naming the lock file and
+// its holder. Taken before any in-process mutex, so that waiting for it never blocks a thread
+// that needs only the memory.
 [[nodiscard]] Result<platform::FileLock> lock_owned_file(const fs::path& file);
-// The lock of profiles.json, with the list brought up to date when another process has
-// changed the file since this one last read or wrote it. Hold it from before the profile
-// is looked up until after the save.
-[[nodiscard]] Result<platform::FileLock> lock_profiles(ProfileStore& store);
+// Reads the list again only when another process changed the file since this one last read
+// or wrote it (its stamp differs); on failure the list is unchanged.
+[[nodiscard]] Status refresh_profiles(ProfileStore& store);
 // Reads preferences.json again when its stamp differs from `stamp`; an unreadable or
 // invalid file leaves `prefs` as it is.
 void refresh_preferences(const fs::path& file, Preferences& prefs, std::optional<platform::FileStamp>& stamp);
@@ -39,11 +42,23 @@ void migrate_legacy_data(const fs::path& home, const fs::path& roaming, const fs
 void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, const fs::path& new_root);
 
 [[nodiscard]] Preferences load_preferences(const fs::path& file);  // never fails: defaults instead
+// nullopt when there is no file; an error (naming what is wrong) when it cannot be used.
+[[nodiscard]] Result<std::optional<Preferences>> read_preferences(const fs::path& file);
 [[nodiscard]] Status save_preferences(const fs::path& file, const Preferences& p);
 // Saves and records the stamp of what was written.
 [[nodiscard]] Status save_preferences(const fs::path& file, const Preferences& p, std::optional<platform::FileStamp>& stamp);
 
-// Creates the four roots and loads the list; an error here is a fatal start-up stop.
+// Creates the four roots, loads the list and sweeps what interrupted work left behind; an
+// error here is a fatal start-up stop.
 [[nodiscard]] Status initialize_store(ProfileStore& store);
+
+// Work in progress inside the profiles root is named "<prefix><pid>-<tail>-<random>", so a
+// start-up can tell an abandoned one (its process is gone) from one running right now.
+inline constexpr std::string_view kDeletingPrefix = ".deleting-";   // in Profiles/: a wipe
+inline constexpr std::string_view kImportingPrefix = ".importing-";  // in Profiles/<kind>/: a copy
+[[nodiscard]] fs::path work_in_progress_path(const fs::path& folder, std::string_view prefix, std::string_view tail);
+// Removes abandoned wipes and imports, and the temporary files of interrupted saves (under
+// each file's lock, skipped when it is busy). Never fails; reports on stderr.
+void sweep_leftovers(const ProfileStore& store);
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "base/utf8.h"
@@ -40,7 +41,11 @@ bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 constexpr std::size_t kCopyChunk = 1 << 20;
 
 // Streams keep no error code; errno holds the cause where the C library set one.
-Status stream_failure() { return fail(AppError::io_code(std::error_code(errno != 0 ? errno : EIO, std::generic_category()))); }
+// The error names the file or folder it is about: "could not read" alone helps nobody.
+Status stream_failure(const fs::path& about) {
+  return fail(AppError::io_code(std::error_code(errno != 0 ? errno : EIO, std::generic_category())).about(path_text(about)));
+}
+Status walk_failure(const fs::path& about, const std::error_code& ec) { return fail(AppError::io_code(ec).about(path_text(about))); }
 
 // The running count of an import; reports go out as the bytes arrive.
 struct CopyCounter {
@@ -60,23 +65,23 @@ struct CopyCounter {
 Status copy_file_counted(const fs::path& from, const fs::path& to, fs::perms perms, CopyCounter& counter) {
   errno = 0;
   std::ifstream in(from, std::ios::binary);
-  if (!in) return stream_failure();
+  if (!in) return stream_failure(from);
   std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!out) return stream_failure();
+  if (!out) return stream_failure(to);
   std::vector<char> buffer(kCopyChunk);
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     const auto n = in.gcount();
     if (n <= 0) break;
-    if (!out.write(buffer.data(), n)) return stream_failure();
+    if (!out.write(buffer.data(), n)) return stream_failure(to);
     counter.add(static_cast<std::uint64_t>(n));
   }
-  if (in.bad()) return stream_failure();
+  if (in.bad()) return stream_failure(from);
   out.close();
-  if (!out) return stream_failure();
+  if (!out) return stream_failure(to);
   std::error_code ec;
   fs::permissions(to, perms, ec);
-  if (ec) return fail(AppError::io_code(ec));
+  if (ec) return walk_failure(to, ec);
   return {};
 }
 
@@ -84,14 +89,15 @@ Status copy_file_counted(const fs::path& from, const fs::path& to, fs::perms per
 template <typename Visit>
 Status walk_import(const fs::path& source_root, const fs::path& rel_dir, const Visit& visit) {
   std::error_code ec;
-  fs::directory_iterator it(source_root / rel_dir, ec);
-  if (ec) return fail(AppError::io_code(ec));
+  const fs::path folder = source_root / rel_dir;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return walk_failure(folder, ec);
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return fail(AppError::io_code(ec));
+    if (ec) return walk_failure(folder, ec);
     const fs::path rel = rel_dir / it->path().filename();
     if (import_skips(rel)) continue;
     const auto status = it->symlink_status(ec);
-    if (ec) return fail(AppError::io_code(ec));
+    if (ec) return walk_failure(it->path(), ec);
     // Links are neither copied nor followed: they may point anywhere, even back up the tree.
     if (fs::is_symlink(status)) continue;
     if (fs::is_directory(status)) {
@@ -102,7 +108,7 @@ Status walk_import(const fs::path& source_root, const fs::path& rel_dir, const V
     }
     // Sockets, pipes and devices hold no data to copy (reading a pipe would block).
   }
-  if (ec) return fail(AppError::io_code(ec));
+  if (ec) return walk_failure(folder, ec);
   return {};
 }
 
@@ -112,9 +118,10 @@ Status copy_tree(const fs::path& source_root, const fs::path& target_root, CopyC
     const fs::path target = target_root / rel;
     if (fs::is_directory(status)) {
       folders.emplace_back(target, status.permissions());
-      return platform::create_private_directories(target);
+      if (auto made = platform::create_private_directories(target); !made) return fail(made.error().about(path_text(target)));
+      return {};
     }
-    if (auto made = platform::create_private_directories(target.parent_path()); !made) return made;
+    if (auto made = platform::create_private_directories(target.parent_path()); !made) return fail(made.error().about(path_text(target.parent_path())));
     return copy_file_counted(entry.path(), target, status.permissions(), counter);
   });
   if (!st) return st;
@@ -123,7 +130,7 @@ Status copy_tree(const fs::path& source_root, const fs::path& target_root, CopyC
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     std::error_code ec;
     fs::permissions(it->first, it->second, fs::perm_options::replace, ec);
-    if (ec) return fail(AppError::io_code(ec));
+    if (ec) return walk_failure(it->first, ec);
   }
   return {};
 }
@@ -198,17 +205,27 @@ Status copy_default_data(const fs::path& source, const fs::path& target, const C
 }
 
 std::vector<Profile> reordered(const std::vector<Profile>& profiles, AppKind kind, const std::vector<Uuid>& ordered_ids) {
+  // One pass to index the kind's profiles by id, one over the given ids: linear in both, so
+  // a list of tens of thousands reorders at once.
+  struct UuidHash {
+    std::size_t operator()(const Uuid& id) const noexcept {
+      std::uint64_t h = 1469598103934665603ULL;
+      for (auto b : id.bytes) h = (h ^ b) * 1099511628211ULL;
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::unordered_map<Uuid, std::size_t, UuidHash> index;
+  index.reserve(profiles.size());
+  for (std::size_t i = 0; i < profiles.size(); ++i)
+    if (profiles[i].app_kind == kind) index.emplace(profiles[i].id, i);  // the first of a repeated id wins
   std::vector<Profile> out;
   out.reserve(profiles.size());
   std::vector<bool> taken(profiles.size(), false);
   for (const auto& id : ordered_ids) {
-    for (std::size_t i = 0; i < profiles.size(); ++i) {
-      if (!taken[i] && profiles[i].app_kind == kind && profiles[i].id == id) {
-        taken[i] = true;
-        out.push_back(profiles[i]);
-        break;
-      }
-    }
+    auto it = index.find(id);
+    if (it == index.end() || taken[it->second]) continue;
+    taken[it->second] = true;
+    out.push_back(profiles[it->second]);
   }
   for (std::size_t i = 0; i < profiles.size(); ++i) {
     if (!taken[i] && profiles[i].app_kind == kind) {

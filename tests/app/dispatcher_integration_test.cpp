@@ -7,6 +7,8 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "app/app_ctx.h"
@@ -40,6 +42,26 @@ class Dispatcher : public ::testing::Test {
   }
 };
 
+TEST_F(Dispatcher, ChangesOnTheOrderedLaneLandInTheOrderTheyWereAsked) {
+  const json p = create("Work");
+  std::atomic<int> replies{0};
+  std::vector<std::string> answered;
+  std::mutex mu;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "Name " + std::to_string(i);
+    dispatch_command(denv(), {"rename_profile", {{"id", p["id"]}, {"name", name}}, [&, name](Reply r) {
+                                EXPECT_TRUE(r.ok) << r.error;
+                                std::lock_guard lock(mu);
+                                answered.push_back(name);
+                                replies.fetch_add(1);
+                              }});
+  }
+  pool_.wait_idle();
+  ASSERT_EQ(replies.load(), 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(answered[static_cast<std::size_t>(i)], "Name " + std::to_string(i));
+  EXPECT_EQ(call("list_profiles").value[0]["name"], "Name 11");
+}
+
 TEST_F(Dispatcher, UnknownNamesAreLeftToTheShellAndNeverAnswered) {
   for (const std::string name : {"list_profile", "LIST_PROFILES", "list_profiles ", "", "listprofiles"}) {
     int replies = 0;
@@ -61,12 +83,19 @@ TEST_F(Dispatcher, EveryCommandAnswersExactlyOnceEvenWithoutArguments) {
   EXPECT_EQ(replies.load(), static_cast<int>(count));
 }
 
-TEST_F(Dispatcher, OnlyTheFourHeavyCommandsRunOnThePool) {
+TEST_F(Dispatcher, CommandsThatWaitForALockOrTheMachineRunOffTheCallersThread) {
+  // Inline are the reads that need only the memory; copies, walks, probes and program
+  // starts go to the pool; quick changes of the data files go to the ordered lane.
+  const std::set<std::string_view> pooled{"create_profile", "profile_data_size", "purge_profile_cache", "purge_all_caches",
+                                          "list_login_backups", "delete_login_backup", "login_backups_size", "generate_wrapper",
+                                          "regenerate_all_wrappers", "launch_profile", "restart_profile", "stop_profile",
+                                          "reset_profile_login", "restore_login_backup"};
+  const std::set<std::string_view> ordered{"rename_profile", "update_profile_color", "delete_profile", "reorder_profiles",
+                                           "update_preferences"};
   for (const auto& entry : command_table()) {
-    const bool heavy = entry.name == "create_profile" || entry.name == "profile_data_size" || entry.name == "purge_profile_cache" ||
-                       entry.name == "purge_all_caches" || entry.name == "list_login_backups" || entry.name == "delete_login_backup" ||
-                       entry.name == "login_backups_size";
-    EXPECT_EQ(is_pooled_command(entry.name), heavy) << entry.name;
+    const RunsOn expected = ordered.contains(entry.name) ? RunsOn::Ordered : pooled.contains(entry.name) ? RunsOn::Pool : RunsOn::Inline;
+    EXPECT_EQ(entry.runs_on, expected) << entry.name;
+    EXPECT_EQ(is_pooled_command(entry.name), expected != RunsOn::Inline) << entry.name;
   }
   // An inline command answers before dispatch returns, on the caller's thread; a pooled
   // one answers later from a worker.

@@ -45,8 +45,10 @@ TEST(DiscoveryProbe, AHangingVersionIsEndedWithItsChildrenAndTheToolStaysListed)
     body.replace(body.find("%MARK%"), 6, mark);
     const fs::path tool = env.write_script("claude", body);
 
-    // Through velmoractl, as the page's poll would run it; bounded so a hang fails here.
-    auto r = platform::run_capture(VELMORA_CTL, {"list_installed_apps"}, true, std::chrono::seconds(30));
+    // Through velmoractl, as the page's poll would run it. The bound is the probe's limit
+    // (3 s) with room for a loaded machine, and well under what a probe left to run for
+    // 20 s would take: a regression of the limit fails here.
+    auto r = platform::run_capture(VELMORA_CTL, {"list_installed_apps"}, true, std::chrono::seconds(12));
     ASSERT_FALSE(r.timed_out) << c.what << ": list_installed_apps did not return";
     ASSERT_EQ(r.exit_code, 0) << c.what << ": " << r.err;
     const json apps = json::parse(r.out, nullptr, false);

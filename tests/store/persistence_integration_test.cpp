@@ -5,7 +5,15 @@
 
 #include "support/preferences_text.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -81,6 +89,12 @@ TEST(StorePersistence, DamagedFilesAreErrorsNotEmptyLists) {
       {"[{\"id\":\"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\"}]", "serialization error: missing field `name`"},
       {"[1]", "serialization error: invalid type: integer `1`, expected struct Profile"},
       {"[\"\xFF\"]", "serialization error: parse error"},
+      // Comments are not JSON: accepting them would drop the user's words at the next save.
+      {"[] // mine", "serialization error: parse error"},
+      {"/* mine */ []", "serialization error: parse error"},
+      {"[{\"id\":\"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\",\"name\":\"A\",\"color\":\"blue\",\"dataDir\":\"/a\",\"createdAt\":\"2025-03-07T09:41:05Z\"},"
+       "{\"id\":\"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\",\"name\":\"B\",\"color\":\"blue\",\"dataDir\":\"/b\",\"createdAt\":\"2025-03-07T09:41:05Z\"}]",
+       "serialization error: duplicate profile id 3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c"},
   };
   TempHome t;
   const fs::path file = t.app_root() / "profiles.json";
@@ -99,7 +113,54 @@ TEST(StorePersistence, DamagedFilesAreErrorsNotEmptyLists) {
   auto folder = load_profiles(file);
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().kind(), AppError::Kind::Io);
-  EXPECT_TRUE(folder.error().message().starts_with("io error: Is a directory")) << folder.error().message();
+  EXPECT_EQ(folder.error().message(), "io error: " + file.string() + " is not a regular file");
+}
+
+TEST(StorePersistence, ASaveCutShortByAFullDiskLeavesTheOldListWhole) {
+  TempHome t;
+  ProfileStore store = t.store();
+  for (int i = 0; i < 3; ++i) {
+    store.profiles.push_back(sample_profile(store, "Profile " + std::to_string(i)));
+    store.profiles.back().id = new_profile_id();
+  }
+  ASSERT_TRUE(save_profiles(store));
+  const std::string before = read_file(store.roots.profiles_config);
+  // A child whose file size limit stands in for a full disk saves a longer list: the write
+  // fails part-way, and the file in place must still be the complete old one.
+  store.profiles.push_back(sample_profile(store, std::string(4000, 'x')));
+  store.profiles.back().id = new_profile_id();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(before.size() + 100), static_cast<rlim_t>(before.size() + 100)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(save_profiles(std::as_const(store)) ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "the save should have failed";
+  EXPECT_EQ(read_file(store.roots.profiles_config), before);
+  for (const auto& e : fs::directory_iterator(store.roots.app_support_root)) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+TEST(StorePersistence, AChangeWithinOneTimestampTickIsStillSeen) {
+  TempHome t;
+  ProfileStore mine = t.store();
+  mine.profiles.push_back(sample_profile(mine, "Alpha"));
+  ASSERT_TRUE(save_profiles(mine));
+  struct stat was {};
+  ASSERT_EQ(::stat(mine.roots.profiles_config.c_str(), &was), 0);
+  // Another writer saves a list of the same size, and the clock shows the same time.
+  ProfileStore theirs = t.store();
+  ASSERT_TRUE(reload_profiles(theirs));
+  theirs.profiles[0].name = "Bravo";
+  ASSERT_TRUE(save_profiles(theirs));
+  const timespec times[2] = {was.st_atim, was.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, mine.roots.profiles_config.c_str(), times, 0), 0);
+  ASSERT_TRUE(refresh_profiles(mine));
+  ASSERT_EQ(mine.profiles.size(), 1U);
+  EXPECT_EQ(mine.profiles[0].name, "Bravo");
 }
 
 TEST(StorePersistence, ReloadOfDamagedFileKeepsMemoryAndFile) {

@@ -69,6 +69,19 @@ TEST(StoreImportRules, SkipLists) {
       {"Default/Singleton", false},
       {"Caches", false},
       {"settings.json", false},
+      // One row per listed name, so that dropping any of them from the list shows.
+      {"Crashpad", true},
+      {"DawnGraphiteCache", true},
+      {"DawnWebGPUCache", true},
+      {"GrShaderCache", true},
+      {"ShaderCache", true},
+      {"VideoDecodeStats", true},
+      {"sentry", true},
+      {"Sentry/session.json", true},
+      {"Code Cache/js/index", true},
+      {"Logs/main.log", true},
+      {"Singleton", true},
+      {"a/b/CacheStorage", true},
   };
   for (const auto& [rel, skipped] : cases) EXPECT_EQ(import_skips(rel), skipped) << rel;
 }

@@ -1,9 +1,13 @@
 // File metadata. file_type never follows a symbolic link, so callers can refuse to walk
 // through links (the Linux counterpart of Windows reparse points).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/files.h"
+#include "platform/linux/fd.h"
 
 namespace velmora::platform {
 
@@ -31,6 +35,31 @@ std::optional<FileStamp> file_stamp(const fs::path& p) {
   if (::stat(p.c_str(), &st) != 0) return std::nullopt;
   return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size),
                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+Result<std::string> read_regular_file(const fs::path& p) {
+  auto failed = [&](int err) { return fail(AppError::io(p.string() + ": " + os_error_text(err))); };
+  int raw;
+  do {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+    raw = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) return failed(errno);
+  Fd fd(raw);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return failed(errno);
+  if (!S_ISREG(st.st_mode)) return fail(AppError::io(p.string() + " is not a regular file"));
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failed(errno);
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  return bytes;
 }
 
 }  // namespace velmora::platform

@@ -144,6 +144,8 @@ void terminate_tree(std::uint32_t pid) {
     if (valid_target(p) && p != self && p != 1) ::kill(static_cast<pid_t>(p), SIGKILL);
 }
 
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
 bool process_alive(std::uint32_t pid) {
   if (!valid_target(pid)) return false;
   if (::kill(static_cast<pid_t>(pid), 0) != 0) return false;

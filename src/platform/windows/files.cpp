@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cwctype>
+#include <fstream>
+#include <iterator>
 
 #include "platform/files.h"
 #include "platform/windows/win32.h"
@@ -284,20 +288,43 @@ void FileLock::release() {
   fd_ = -1;
 }
 
-Result<FileLock> lock_file_exclusive(const fs::path& lock_path) {
+Result<FileLock> lock_file_exclusive(const fs::path& lock_path, std::chrono::milliseconds limit) {
   std::error_code ec;
   if (lock_path.has_parent_path()) fs::create_directories(lock_path.parent_path(), ec);
   // A CRT descriptor keeps FileLock's shape on both platforms; the lock is on its HANDLE.
   Handle h(owned(::CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
-  if (!h.ok()) return fail(win32::last_io_error());
+  if (!h.ok()) return fail(AppError::io(win32::path_text(lock_path) + ": " + win32::error_text(::GetLastError())));
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h.get()), _O_RDWR | _O_NOINHERIT);
   if (fd < 0) return fail(AppError::io("could not open lock file " + win32::path_text(lock_path)));
   FileLock lock(fd);
   HANDLE raw = h.release();
-  OVERLAPPED ov{};
-  if (!::LockFileEx(raw, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &ov)) return fail(win32::last_io_error());
-  return lock;
+  // Polled with a limit: a holder that never lets go costs a clear error, never a hang.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    OVERLAPPED ov{};
+    if (::LockFileEx(raw, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &ov)) return lock;
+    const DWORD e = ::GetLastError();
+    if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) return fail(win32::io_error(e));
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    ::Sleep(20);
+  }
+  char waited[32];
+  std::snprintf(waited, sizeof waited, "%.1f", static_cast<double>(limit.count()) / 1000.0);
+  return fail(AppError::io(win32::path_text(lock_path) + " is held by another process; gave up after " + waited +
+                           " s. Try again when it is done."));
+}
+
+Result<std::string> read_regular_file(const fs::path& p) {
+  std::error_code ec;
+  const auto st = fs::status(p, ec);
+  if (ec) return fail(AppError::io(win32::path_text(p) + ": " + os_error_text(ec.value())));
+  if (!fs::is_regular_file(st)) return fail(AppError::io(win32::path_text(p) + " is not a regular file"));
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return fail(AppError::io(win32::path_text(p) + ": could not be opened"));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return fail(AppError::io(win32::path_text(p) + ": could not be read"));
+  return bytes;
 }
 
 Status move_no_replace(const fs::path& from, const fs::path& to) {

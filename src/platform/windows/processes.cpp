@@ -51,6 +51,8 @@ void terminate_tree(std::uint32_t pid) {
   if (valid_target(pid)) (void)run_invocation(win::taskkill_forced_invocation(pid), "taskkill.exe");
 }
 
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::GetCurrentProcessId()); }
+
 bool process_alive(std::uint32_t pid) {
   if (pid == 0) return false;
   const auto r = run_invocation(win::tasklist_invocation(pid), "tasklist.exe");

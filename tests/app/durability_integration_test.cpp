@@ -1,0 +1,272 @@
+// What a change of the data files survives: another process holding their lock, another
+// writer changing them meanwhile, links in their place, a save that fails, an interruption
+// at a chosen point (the test-hooks build's stop points), a FIFO or a damaged file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <set>
+
+#include "app/login_reset.h"
+#include "app/preferences_ops.h"
+#include "app/profile_edit.h"
+#include "app/profile_ops.h"
+#include "store/persistence.h"
+#include "support/fake_shell.h"
+#include "support/make_ctx.h"
+#include "support/test_env.h"
+
+namespace velmora {
+namespace {
+
+using namespace velmora::testing;
+
+json create_args(const std::string& kind, const std::string& name, bool import = false) {
+  return json{{"args", {{"appKind", kind}, {"name", name}, {"color", "blue"}, {"importDefaultData", import}}}};
+}
+
+std::set<std::string> names_in(const fs::path& file) {
+  std::set<std::string> names;
+  if (auto loaded = load_profiles(file))
+    for (const auto& p : *loaded) names.insert(p.name);
+  return names;
+}
+
+// Entries of `folder` whose name starts with `prefix`.
+std::vector<fs::path> entries_starting(const fs::path& folder, std::string_view prefix) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().filename().string().starts_with(prefix)) out.push_back(e.path());
+  return out;
+}
+
+class Durability : public ::testing::Test {
+ protected:
+  TestEnv env_;
+  FakeShell shell_;
+
+  json create(const std::string& kind, const std::string& name, bool import = false) {
+    auto r = env_.ctl("create_profile", create_args(kind, name, import));
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    return r.value();
+  }
+  // velmoractl with a bound, so that a hang fails the test instead of stalling the suite.
+  CtlResult bounded_ctl(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> argv{"-k", "5", "30", "env"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.push_back(VELMORA_CTL);
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = platform::run_capture("/usr/bin/timeout", argv, true);
+    EXPECT_NE(r.exit_code, 124) << "velmoractl hung: " << args[0];
+    return {r.exit_code, r.out, r.err};
+  }
+  // Another process holds the lock file until the test ends.
+  void hold_lock(const fs::path& lock) {
+    fs::create_directories(lock.parent_path());
+    env_.start("/usr/bin/flock", {lock.string(), "sleep", "600"});
+    ASSERT_TRUE(wait_until([&] { return !platform::lock_file_exclusive(lock, std::chrono::milliseconds(0)); }));
+  }
+};
+
+TEST_F(Durability, AHeldLockFailsAChangeInTimeNamingTheLockAndItsHolder) {
+  const json work = create("claude-cli", "Work");
+  auto ctx = make_ctx(env_);
+  const std::string before = read_file(env_.profiles_json());
+  hold_lock(env_.app_root() / "profiles.json.lock");
+
+  // velmoractl gives up with a message instead of waiting for ever.
+  auto r = bounded_ctl({"rename_profile", json{{"id", work["id"]}, {"name", "Renamed"}}.dump()});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string said = r.out + r.err;
+  EXPECT_NE(said.find("profiles.json.lock is held by another process (pid "), std::string::npos) << said;
+  EXPECT_NE(said.find("flock"), std::string::npos) << said;
+
+  // In the program: the change fails the same way, and reading the list never waits.
+  const Uuid id = *parse_uuid(work["id"].get<std::string>());
+  auto recoloured = update_profile_color(*ctx, id, ProfileColor::Green);
+  ASSERT_FALSE(recoloured);
+  EXPECT_NE(recoloured.error().message().find("profiles.json.lock"), std::string::npos);
+  auto listed = list_profiles(*ctx);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ((*listed)[0].color, ProfileColor::Blue);
+  EXPECT_EQ(read_file(env_.profiles_json()), before);
+}
+
+TEST_F(Durability, RunKeepsARenameMadeWhileItsProbeRan) {
+  const json work = create("claude-cli", "Work");
+  const std::string id = work["id"];
+  // The stand-in's version probe is where `run` waits; another writer renames meanwhile.
+  env_.write_script("claude", "if [ \"$1\" = --version ]; then\n  \"" + std::string(VELMORA_CTL) +
+                                  "\" rename_profile '{\"id\":\"" + id + "\",\"name\":\"Renamed\"}' >/dev/null\n"
+                                  "  echo 1.0.0; exit 0\nfi\nexit 0\n");
+  auto r = env_.ctl_raw({"run", id});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const json listed = env_.ctl("list_profiles").value();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["name"], "Renamed");
+  EXPECT_TRUE(listed[0]["lastLaunchedAt"].is_string());
+}
+
+TEST_F(Durability, APageSaveChangesOnlyWhatThePageChanged) {
+  auto ctx = make_ctx(env_);
+  Preferences seen = get_preferences(*ctx);
+  // A script sets the language while the window shows the old record.
+  auto r = env_.ctl("update_preferences", json{{"preferences", {{"language", "ja"}}}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  seen.theme = Theme::Dark;
+  auto saved = update_preferences(*ctx, shell_, seen);
+  ASSERT_TRUE(saved) << saved.error().message();
+  EXPECT_EQ(saved->language, Language::Ja);
+  EXPECT_EQ(saved->theme, Theme::Dark);
+  const Preferences on_disk = load_preferences(ctx->preferences_path);
+  EXPECT_EQ(on_disk.language, Language::Ja);
+  EXPECT_EQ(on_disk.theme, Theme::Dark);
+
+  // A request that changes nothing against what was seen keeps another writer's change too.
+  r = env_.ctl("update_preferences", json{{"preferences", {{"language", "en"}, {"theme", "dark"}}}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(update_preferences(*ctx, shell_, *saved));
+  EXPECT_EQ(load_preferences(ctx->preferences_path).language, Language::En);
+}
+
+TEST_F(Durability, LinkedDataFilesAndLockStayLinks) {
+  const fs::path dotfiles = env_.root() / "dotfiles";
+  fs::create_directories(dotfiles);
+  fs::create_directories(env_.app_root());
+  for (const char* name : {"profiles.json", "preferences.json", "profiles.json.lock"}) {
+    write_file(dotfiles / name, std::string(name) == "profiles.json" ? "[]" : std::string(name) == "preferences.json" ? "{}" : "");
+    fs::create_symlink(dotfiles / name, env_.app_root() / name);
+  }
+  create("codex-cli", "Work");
+  auto r = env_.ctl("update_preferences", json{{"preferences", {{"theme", "dark"}}}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* name : {"profiles.json", "preferences.json", "profiles.json.lock"})
+    EXPECT_TRUE(fs::is_symlink(env_.app_root() / name)) << name;
+  EXPECT_EQ(names_in(dotfiles / "profiles.json"), std::set<std::string>{"Work"});
+  EXPECT_EQ(load_preferences(dotfiles / "preferences.json").theme, Theme::Dark);
+  // No temporary file is left beside either the link or its target.
+  for (const auto& folder : {env_.app_root(), dotfiles})
+    for (const auto& e : fs::directory_iterator(folder)) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+
+  // A link to a file that does not exist yet names where the list goes.
+  auto dangling = env_.app_root() / "profiles.json";
+  fs::remove(dangling);
+  fs::create_symlink("../../../dotfiles/new-profiles.json", dangling);
+  create("codex-cli", "Second");
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(names_in(dotfiles / "new-profiles.json"), std::set<std::string>{"Second"});
+}
+
+TEST_F(Durability, AFailedSaveLeavesMemoryFileAndDataAsTheyWere) {
+  auto ctx = make_ctx(env_);
+  auto work = create_profile(*ctx, {AppKind::ClaudeCli, "Work", ProfileColor::Blue, false});
+  ASSERT_TRUE(work) << work.error().message();
+  const fs::path data = work->data_dir;
+  write_file(data / "claude-home" / ".credentials.json", "token");
+  const std::string before = read_file(env_.profiles_json());
+
+  // A folder in the file's place: every save fails after its change was applied in memory.
+  fs::rename(env_.profiles_json(), env_.root() / "kept.json");
+  fs::create_directory(env_.profiles_json());
+  EXPECT_FALSE(rename_profile(*ctx, shell_, work->id, "Renamed"));
+  EXPECT_FALSE(create_profile(*ctx, {AppKind::ClaudeCli, "Other", ProfileColor::Purple, false}));
+  EXPECT_FALSE(delete_profile(*ctx, shell_, work->id, true));
+  EXPECT_TRUE(fs::exists(data / "claude-home" / ".credentials.json")) << "wiped before the list was saved";
+  auto reset = reset_profile_login(*ctx, work->id);
+  ASSERT_FALSE(reset);
+  EXPECT_TRUE(fs::exists(data / "claude-home" / ".credentials.json")) << "a failed reset keeps the data in place";
+  EXPECT_TRUE(fs::is_empty(env_.store().roots.backups_root / "claude-cli") || !fs::exists(env_.store().roots.backups_root / "claude-cli"));
+  EXPECT_TRUE(entries_starting(data.parent_path(), ".importing-").empty());
+
+  // Space again: an unrelated change saves that change alone.
+  fs::remove(env_.profiles_json());
+  fs::rename(env_.root() / "kept.json", env_.profiles_json());
+  ASSERT_TRUE(update_profile_color(*ctx, work->id, ProfileColor::Green));
+  auto listed = list_profiles(*ctx);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].name, "Work");
+  EXPECT_EQ(names_in(env_.profiles_json()), std::set<std::string>{"Work"});
+  auto retried = create_profile(*ctx, {AppKind::ClaudeCli, "Other", ProfileColor::Purple, false});
+  EXPECT_TRUE(retried) << retried.error().message();
+  EXPECT_NE(read_file(env_.profiles_json()), before);
+}
+
+TEST_F(Durability, AnInterruptedWipeOrImportLeavesNoHalfProfileAndIsSweptAtStart) {
+  const json work = create("claude-cli", "Work");
+  const fs::path data = work["dataDir"].get<std::string>();
+  write_file(data / "claude-home" / "settings.json", "{}");
+  const fs::path profiles_root = env_.store().roots.profiles_root;
+
+  auto r = bounded_ctl({"delete_profile", json{{"id", work["id"]}, {"wipeData", true}}.dump()}, {"VELMORA_TEST_STOP_AT=wipe-moved-aside"});
+  EXPECT_EQ(r.exit_code, 137) << r.err;
+  EXPECT_TRUE(names_in(env_.profiles_json()).empty()) << "the list is saved before the data goes";
+  EXPECT_FALSE(fs::exists(data));
+  EXPECT_EQ(entries_starting(profiles_root, ".deleting-").size(), 1u);
+
+  // The official setup, imported by a copy that is cut short before it is placed.
+  write_file(env_.home() / ".claude" / "settings.json", "{\"a\":1}");
+  write_file(env_.home() / ".claude" / "agents" / "x.md", "x");
+  r = bounded_ctl({"create_profile", create_args("claude-cli", "Imported", true).dump()}, {"VELMORA_TEST_STOP_AT=import-copied"});
+  EXPECT_EQ(r.exit_code, 137) << r.err;
+  EXPECT_TRUE(names_in(env_.profiles_json()).empty());
+  EXPECT_EQ(entries_starting(profiles_root / "claude-cli", ".importing-").size(), 1u);
+  // What a kill during a save leaves.
+  write_file(env_.app_root() / "profiles.json.0123456789abcdef.tmp", "[");
+
+  // The next start removes all three; a complete import then works as before.
+  r = bounded_ctl({"list_profiles"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(entries_starting(profiles_root, ".deleting-").empty());
+  EXPECT_TRUE(entries_starting(profiles_root / "claude-cli", ".importing-").empty());
+  EXPECT_FALSE(fs::exists(env_.app_root() / "profiles.json.0123456789abcdef.tmp"));
+  const json imported = create("claude-cli", "Imported", true);
+  EXPECT_EQ(read_file(fs::path(imported["dataDir"].get<std::string>()) / "agents" / "x.md"), "x");
+}
+
+TEST_F(Durability, FifosAndDamagedFilesAreRefusedOrKeptNeverHungOnOrOverwritten) {
+  fs::create_directories(env_.app_root());
+  // A FIFO as the list: a clear stop naming it.
+  ASSERT_EQ(::mkfifo(env_.profiles_json().c_str(), 0600), 0);
+  auto r = bounded_ctl({"list_profiles"});
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_NE(r.err.find(env_.profiles_json().string() + " is not a regular file"), std::string::npos) << r.err;
+  fs::remove(env_.profiles_json());
+
+  // A FIFO as the preferences: the defaults, and a line that says why.
+  const fs::path prefs = env_.app_root() / "preferences.json";
+  ASSERT_EQ(::mkfifo(prefs.c_str(), 0600), 0);
+  r = bounded_ctl({"get_preferences"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+  fs::remove(prefs);
+
+  // Damaged preferences are set aside before any save can overwrite them.
+  const std::string damaged[] = {"{\"theme\":\"dark\",\"language\":\"xx\"}", "{\"theme\":\"dark\xff\"}", "{\"theme\": // mine\n\"dark\"}"};
+  for (const auto& bytes : damaged) {
+    write_file(prefs, bytes);
+    r = bounded_ctl({"update_preferences", json{{"preferences", {{"theme", "light"}}}}.dump()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("cannot be used"), std::string::npos) << r.err;
+    auto copies = entries_starting(env_.app_root(), "preferences.json.damaged-");
+    ASSERT_EQ(copies.size(), 1u) << bytes;
+    EXPECT_EQ(read_file(copies[0]), bytes);
+    fs::remove(copies[0]);
+  }
+}
+
+TEST_F(Durability, AHandEditedListWithARepeatedIdIsRefusedByName) {
+  const json work = create("claude-cli", "Work");
+  json list = json::parse(read_file(env_.profiles_json()));
+  json twin = list[0];
+  twin["name"] = "Twin";
+  list.push_back(twin);
+  write_file(env_.profiles_json(), list.dump(2));
+  auto r = bounded_ctl({"list_profiles"});
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_NE(r.err.find("duplicate profile id " + work["id"].get<std::string>()), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace velmora
