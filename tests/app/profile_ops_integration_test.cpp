@@ -256,7 +256,7 @@ TEST_F(ProfileOps, ReorderSavesTheNewOrder) {
   EXPECT_EQ(history().size(), 3U);  // only the three creations
 }
 
-TEST_F(ProfileOps, SaveFailureIsReportedAndChangeStaysInMemory) {
+TEST_F(ProfileOps, SaveFailureIsReportedAndTheChangeIsUndoneInMemory) {
   Profile a = create(AppKind::Claude, "Alpha");
   // A non-empty folder in place of profiles.json: the rename of the new list fails.
   fs::remove(profiles_file());
@@ -264,7 +264,8 @@ TEST_F(ProfileOps, SaveFailureIsReportedAndChangeStaysInMemory) {
   auto renamed = rename_profile(ctx_, shell_, a.id, "Beta");
   ASSERT_FALSE(renamed);
   EXPECT_EQ(renamed.error().kind(), AppError::Kind::Io);
-  EXPECT_EQ(memory()[0].name, "Beta");
+  // Memory says what the reply said: nothing changed.
+  EXPECT_EQ(memory()[0].name, "Alpha");
   EXPECT_EQ(history()[0].message, "created Claude Desktop profile");  // no entry for the failed save
   EXPECT_EQ(shell_.tray_refreshes(), 0);
 }

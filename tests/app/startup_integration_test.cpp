@@ -1,6 +1,8 @@
 // Start-up through the real program entry (velmoractl), on a throw-away home.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/desktop.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -67,14 +69,19 @@ TEST(Startup, RootThatCannotBeCreatedIsAFatalStop) {
   EXPECT_EQ(read_file(env.app_root()), "a file where the application folder belongs");
 }
 
-TEST(Startup, DamagedPreferencesGiveDefaultsAndStayUntouched) {
+TEST(Startup, DamagedPreferencesGiveDefaultsAndAreKeptBesideThem) {
   TestEnv env;
   write_file(env.app_root() / "preferences.json", "{\"theme\": \"Dark\"");
   auto r = env.ctl("get_preferences");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.value()["theme"], "system");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_file(env.app_root() / "preferences.json"), "{\"theme\": \"Dark\"");
+  EXPECT_NE(r.err.find("[velmora] " + (env.app_root() / "preferences.json").string() + " cannot be used"), std::string::npos) << r.err;
+  // Set aside before any save could overwrite it.
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(env.app_root()))
+    if (e.path().filename().string().starts_with("preferences.json.damaged-")) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1U);
+  EXPECT_EQ(read_file(kept[0]), "{\"theme\": \"Dark\"");
 }
 
 TEST(Startup, FormerProductsDataIsMovedBeforeLoading) {
