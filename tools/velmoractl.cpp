@@ -9,6 +9,14 @@
 //                                the profile's application in this terminal and folder;
 //                                a console tool replaces velmoractl, so its exit status is
 //                                ours; a name that matches none or several exits 2
+//   velmoractl run [KIND] [-- ARGS...]
+//                                the profile bound to this folder (or a folder above it),
+//                                else the kind's default
+//   velmoractl bind PROFILE [FOLDER] | unbind [FOLDER] | which [--short] [KIND] [FOLDER]
+//   velmoractl default KIND [PROFILE]
+//                                folders that remember their profile; each kind's default
+//   velmoractl env PROFILE|--unset [--shell bash|zsh|fish|powershell]
+//                                lines that set the profile's variable for this shell only
 //   velmoractl completion bash|zsh|fish
 //                                a completion script for the shell
 //
@@ -25,6 +33,7 @@
 
 #include "app/commands.h"
 #include "app/dispatcher.h"
+#include "app/folder_bindings.h"
 #include "app/run_profile.h"
 #include "base/json.h"
 #include "app/shell_port.h"
@@ -89,10 +98,18 @@ std::variant<Request, std::string> parse_request(const std::string& line) {
 constexpr const char* kUsage =
     "usage: velmoractl [COMMAND [JSON-ARGS]]\n"
     "       velmoractl run PROFILE [-- ARGS...]\n"
+    "       velmoractl run [KIND] [-- ARGS...]      the profile bound here (or above), else KIND's default\n"
+    "       velmoractl bind PROFILE [FOLDER]        this folder (and those below it) uses PROFILE\n"
+    "       velmoractl unbind [FOLDER]\n"
+    "       velmoractl which [--short] [KIND] [FOLDER]\n"
+    "       velmoractl default KIND [PROFILE]       show or set KIND's default profile\n"
+    "       velmoractl env PROFILE|--unset [--shell bash|zsh|fish|powershell]\n"
+    "                                               eval \"$(velmoractl env Work)\": this shell only\n"
     "       velmoractl completion bash|zsh|fish\n"
     "       velmoractl --help\n"
     "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n"
-    "  PROFILE: a name (any kind), KIND/NAME, a unique prefix of a name, or an id\n";
+    "  PROFILE: a name (any kind), KIND/NAME, a unique prefix of a name, or an id\n"
+    "  KIND: claude, claude-cli, codex or codex-cli; FOLDER defaults to the current folder\n";
 
 int usage() {
   std::cerr << kUsage;
@@ -115,16 +132,26 @@ int print_profile_names(velmora::AppCtx& ctx) {
 }
 
 int run_main(int argc, char** argv) {
-  if (argc < 3) return usage();
-  const std::string target = argv[2];
+  // run [TARGET] [-- ARGS...]: TARGET is a profile, a kind, or absent (the folder decides).
+  std::optional<std::string> target;
+  int rest = 2;
+  if (argc > 2 && std::string(argv[2]) != "--") target = argv[rest++];
   std::vector<std::string> args;
-  if (argc > 3) {
-    if (std::string(argv[3]) != "--") return usage();
-    args.assign(argv + 4, argv + argc);
+  if (argc > rest) {
+    if (std::string(argv[rest]) != "--") return usage();
+    args.assign(argv + rest + 1, argv + argc);
   }
   auto ctx = velmora::start_backend_or_exit();
   if (target == "--names") return print_profile_names(*ctx);
-  auto profile = velmora::resolve_profile_text(*ctx, target);
+  velmora::Result<velmora::Profile> profile = velmora::fail(velmora::AppError::profile_not_found());
+  const auto kind = target ? velmora::parse_app_kind(*target) : std::nullopt;
+  if (!target || kind) {
+    auto chosen = velmora::which_profile(*ctx, velmora::fs::current_path(), kind);
+    if (chosen) profile = chosen->profile;
+    else profile = velmora::fail(chosen.error());
+  } else {
+    profile = velmora::resolve_profile_text(*ctx, *target);
+  }
   if (!profile) {
     std::cerr << "velmoractl: " << profile.error().message() << std::endl;
     return 2;
@@ -143,9 +170,119 @@ int run_main(int argc, char** argv) {
   return 127;
 }
 
+// A failed terminal command: the reason on stderr, exit 1 (2 for a choice that cannot be made).
+int failed(const velmora::AppError& e, int code = 1) {
+  std::cerr << "velmoractl: " << e.message() << std::endl;
+  return code;
+}
+
+std::string qualified(const velmora::Profile& p) { return std::string(velmora::wire_name(p.app_kind)) + "/" + p.name; }
+
+// bind, unbind, which, default, env.
+int terminal_main(int argc, char** argv) {
+  const std::string cmd = argv[1];
+  std::vector<std::string> words(argv + 2, argv + argc);
+  if (cmd == "env") {
+    std::string shell = "bash";
+    std::optional<std::string> profile;
+    bool unset = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (words[i] == "--shell" && i + 1 < words.size()) shell = words[++i];
+      else if (words[i] == "--unset") unset = true;
+      else if (!profile && !words[i].starts_with("--")) profile = words[i];
+      else return usage();
+    }
+    if (unset == profile.has_value()) return usage();
+    if (shell == "zsh" || shell == "sh") shell = "bash";
+    if (shell == "pwsh") shell = "powershell";
+    auto ctx = velmora::start_backend_or_exit();
+    auto lines = velmora::shell_env_lines(*ctx, profile ? std::optional<std::string_view>(*profile) : std::nullopt, shell);
+    if (!lines) return failed(lines.error(), 2);
+    std::cout << *lines << std::flush;
+    return 0;
+  }
+  if (cmd == "bind") {
+    if (words.empty() || words.size() > 2) return usage();
+    auto ctx = velmora::start_backend_or_exit();
+    const velmora::fs::path folder = words.size() == 2 ? velmora::fs::path(words[1]) : velmora::fs::current_path();
+    auto bound = velmora::bind_profile_folder(*ctx, words[0], folder);
+    if (!bound) return failed(bound.error(), 2);
+    std::cout << "bound " << qualified(*bound) << " at " << velmora::path_text(velmora::comparable_folder(folder)) << std::endl;
+    return 0;
+  }
+  if (cmd == "unbind") {
+    if (words.size() > 1) return usage();
+    auto ctx = velmora::start_backend_or_exit();
+    const velmora::fs::path folder = words.empty() ? velmora::fs::current_path() : velmora::fs::path(words[0]);
+    auto removed = velmora::unbind_profile_folder(*ctx, folder);
+    if (!removed) return failed(removed.error());
+    std::cout << "unbound " << velmora::path_text(velmora::comparable_folder(folder)) << std::endl;
+    return 0;
+  }
+  if (cmd == "which") {
+    bool short_form = false;
+    std::optional<velmora::AppKind> kind;
+    std::optional<std::string> folder;
+    for (const auto& w : words) {
+      if (w == "--short") short_form = true;
+      else if (auto k = velmora::parse_app_kind(w); k && !kind && !folder) kind = k;
+      else if (!folder) folder = w;
+      else return usage();
+    }
+    auto ctx = velmora::start_backend_or_exit();
+    const velmora::fs::path where = folder ? velmora::fs::path(*folder) : velmora::fs::current_path();
+    // Without a kind: what applies for each console kind, as a prompt would show it.
+    std::vector<velmora::ProfileChoice> found;
+    std::optional<velmora::AppError> first_error;
+    for (velmora::AppKind k : velmora::kAllKinds) {
+      if (kind ? k != *kind : !velmora::is_cli(k)) continue;
+      auto chosen = velmora::which_profile(*ctx, where, k);
+      if (chosen) found.push_back(std::move(*chosen));
+      else if (!first_error) first_error = chosen.error();
+    }
+    if (found.empty()) {
+      if (short_form) return 1;  // a prompt shows nothing
+      return failed(kind ? *first_error : velmora::which_profile(*ctx, where, std::nullopt).error());
+    }
+    std::string names;
+    for (const auto& c : found) {
+      if (short_form) {
+        names += (names.empty() ? "" : ",") + c.profile.name;
+        continue;
+      }
+      std::cout << qualified(c.profile) << "  (" << c.reason << ")" << std::endl;
+      for (const auto& b : velmora::bound_folders(*ctx, c.profile.id))
+        if (!b.exists) std::cout << "  bound folder no longer exists: " << b.folder << std::endl;
+    }
+    if (short_form) std::cout << names << std::endl;
+    return 0;
+  }
+  if (cmd == "default") {
+    if (words.empty() || words.size() > 2) return usage();
+    auto kind = velmora::parse_app_kind(words[0]);
+    if (!kind) return failed(velmora::AppError::message("\"" + words[0] + "\" is not a kind; choose claude, claude-cli, codex or codex-cli"), 2);
+    auto ctx = velmora::start_backend_or_exit();
+    if (words.size() == 1) {
+      auto current = velmora::kind_default(*ctx, *kind);
+      if (!current) return failed(current.error());
+      if (!*current) {
+        std::cout << "no default for " << words[0] << std::endl;
+        return 1;
+      }
+      std::cout << qualified(**current) << std::endl;
+      return 0;
+    }
+    auto set = velmora::set_kind_default(*ctx, *kind, words[1]);
+    if (!set) return failed(set.error(), 2);
+    std::cout << "default for " << words[0] << ": " << qualified(*set) << std::endl;
+    return 0;
+  }
+  return usage();
+}
+
 int completion_main(int argc, char** argv) {
   if (argc != 3) return usage();
-  std::vector<std::string> names{"run", "completion"};
+  std::vector<std::string> names{"run", "bind", "unbind", "which", "default", "env", "completion"};
   for (const auto& entry : velmora::command_table()) names.emplace_back(entry.name);
   auto script = velmora::completion_script(argv[2], names);
   if (!script) {
@@ -167,6 +304,8 @@ int main(int argc, char** argv) {
   if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return help();
   if (argc >= 2 && std::string(argv[1]) == "run") return run_main(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "completion") return completion_main(argc, argv);
+  for (const char* terminal : {"bind", "unbind", "which", "default", "env"})
+    if (argc >= 2 && std::string(argv[1]) == terminal) return terminal_main(argc, argv);
   if (argc > 3) return usage();
 
   std::optional<Request> single;

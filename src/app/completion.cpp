@@ -19,7 +19,14 @@ _velmoractl() {
     COMPREPLY=($(compgen -W "@COMMANDS@" -- "$cur"))
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = completion ]; then
     COMPREPLY=($(compgen -W "bash zsh fish" -- "$cur"))
-  elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = run ]; then
+  elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = default ] || { [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = which ]; }; then
+    COMPREPLY=($(compgen -W "claude claude-cli codex codex-cli" -- "$cur"))
+  elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = env ] && [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "--unset --shell" -- "$cur"))
+  elif [ "$COMP_CWORD" -eq 3 ] && [ "${COMP_WORDS[2]}" = --shell ]; then
+    COMPREPLY=($(compgen -W "bash zsh fish powershell" -- "$cur"))
+  elif { [ "$COMP_CWORD" -eq 2 ] && [[ ${COMP_WORDS[1]} == @(run|bind|env) ]]; } ||
+       { [ "$COMP_CWORD" -eq 3 ] && [ "${COMP_WORDS[1]}" = default ]; }; then
     local name
     while IFS= read -r name; do
       if [[ $name == "$cur"* ]]; then COMPREPLY+=("$(printf '%q' "$name")"); fi
@@ -36,7 +43,9 @@ _velmoractl() {
     compadd -- @COMMANDS@
   elif (( CURRENT == 3 )) && [[ $words[2] == completion ]]; then
     compadd -- bash zsh fish
-  elif (( CURRENT == 3 )) && [[ $words[2] == run ]]; then
+  elif (( CURRENT == 3 )) && [[ $words[2] == (default|which) ]]; then
+    compadd -- claude claude-cli codex codex-cli
+  elif { (( CURRENT == 3 )) && [[ $words[2] == (run|bind|env) ]]; } || { (( CURRENT == 4 )) && [[ $words[2] == default ]]; }; then
     local -a names
     names=("${(@f)$(command velmoractl run --names 2>/dev/null)}")
     compadd -a -- names
@@ -49,7 +58,11 @@ constexpr std::string_view kFish = R"SH(# fish completion for velmoractl
 complete -c velmoractl -f
 complete -c velmoractl -n 'test (count (commandline -opc)) -eq 1' -a '@COMMANDS@'
 complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from completion' -a 'bash zsh fish'
-complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from run' -a '(command velmoractl run --names 2>/dev/null)'
+complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from run bind env' -a '(command velmoractl run --names 2>/dev/null)'
+complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from default which' -a 'claude claude-cli codex codex-cli'
+complete -c velmoractl -n 'test (count (commandline -opc)) -eq 3; and __fish_seen_subcommand_from default' -a '(command velmoractl run --names 2>/dev/null)'
+complete -c velmoractl -n '__fish_seen_subcommand_from env' -l shell -xa 'bash zsh fish powershell'
+complete -c velmoractl -n '__fish_seen_subcommand_from env' -l unset
 )SH";
 
 }  // namespace

@@ -93,10 +93,18 @@ Result<LoginRestoreResult> restore_login_backup(AppCtx& ctx, const Uuid& id, con
 }
 
 Result<std::uint64_t> delete_login_backup(AppCtx& ctx, const Uuid& id, const std::string& backup_path) {
-  auto store = lock_recovering(ctx.profile_store);
-  auto pos = find_profile(*store, id);
-  if (!pos) return fail(AppError::profile_not_found());
-  auto chosen = chosen_backup(store->roots, store->profiles[*pos], backup_path);
+  StorageRoots roots;
+  Profile profile;
+  {
+    auto store = lock_recovering(ctx.profile_store);
+    auto pos = find_profile(*store, id);
+    if (!pos) return fail(AppError::profile_not_found());
+    roots = store->roots;
+    profile = store->profiles[*pos];
+  }
+  // The backups are listed (and measured) and the tree removed with no lock held: a large
+  // backup must not hold up the list.
+  auto chosen = chosen_backup(roots, profile, backup_path);
   if (!chosen) return fail(chosen.error());
   return delete_login_backup(*chosen);
 }

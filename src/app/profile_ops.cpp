@@ -3,6 +3,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/folder_bindings.h"
 #include "app/process_cache.h"
 #include "app/profile_edit.h"
 #include "app/shell_port.h"
@@ -164,6 +165,7 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
     remove_quietly(moved ? aside : *wipe_dir);
   }
   if (removed.generated_app_path) remove_launcher(*removed.generated_app_path, wrappers_root, removed.app_kind);
+  forget_profile_bindings(ctx, id);
   record_history(ctx, HistoryKind::Deleted, removed.name, wipe_data ? "deleted (data wiped)" : "deleted");
   shell.refresh_tray_menu();
   return {};

@@ -141,7 +141,7 @@ TEST_F(RunProfile, AmbiguousUnknownAndMissingToolsFailClearlyAndChangeNothing) {
       {{"run", "work"}, 2, "\"work\" matches 2 profiles"},
       {{"run", "nobody"}, 2, "no profile matches \"nobody\""},
       {{"run", "work", "extra"}, 2, "usage:"},  // arguments go after --
-      {{"run"}, 2, "usage:"},
+      {{"run"}, 2, "no profile is bound to"},  // nothing bound, no default: the candidates
   };
   for (const auto& c : cases) {
     auto r = run_in_project(c.args);

@@ -1,0 +1,197 @@
+#include "app/folder_bindings.h"
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <system_error>
+
+#include "app/profile_edit.h"
+#include "app/run_profile.h"
+#include "model/path_guard.h"
+#include "process/launch.h"
+#include "store/bindings_file.h"
+#include "store/persistence.h"
+
+namespace velmora {
+namespace {
+
+struct Context {
+  std::vector<Profile> profiles;
+  fs::path file;
+  fs::path home;
+};
+
+Result<Context> context_of(AppCtx& ctx) {
+  auto snapshot = profiles_snapshot(ctx);
+  if (!snapshot) return fail(snapshot.error());
+  return Context{std::move(snapshot->profiles), bindings_file(snapshot->roots), snapshot->home};
+}
+
+// Lock, read, change, save: the same rules as the other owned files.
+Status edit_bindings(const fs::path& file, const std::function<Status(Bindings&)>& change) {
+  auto lock = lock_owned_file(file);
+  if (!lock) return fail(lock.error());
+  auto b = load_bindings(file);
+  if (!b) return fail(b.error());
+  if (auto st = change(*b); !st) return st;
+  return save_bindings(file, *b);
+}
+
+// Single quotes for each shell: nothing inside is expanded.
+std::string quoted(std::string_view shell, std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += shell == "powershell" ? "''" : shell == "fish" ? "\\'" : "'\\''";
+    else if (c == '\\' && shell == "fish") out += "\\\\";
+    else out += c;
+  }
+  return out + "'";
+}
+
+std::string set_line(std::string_view shell, std::string_view name, std::string_view value) {
+  if (shell == "fish") return "set -gx " + std::string(name) + " " + quoted(shell, value) + "\n";
+  if (shell == "powershell") return "$env:" + std::string(name) + " = " + quoted(shell, value) + "\n";
+  return "export " + std::string(name) + "=" + quoted(shell, value) + "\n";
+}
+
+std::string unset_line(std::string_view shell, std::string_view name) {
+  if (shell == "fish") return "set -e " + std::string(name) + "\n";
+  if (shell == "powershell") return "Remove-Item Env:" + std::string(name) + " -ErrorAction SilentlyContinue\n";
+  return "unset " + std::string(name) + "\n";
+}
+
+}  // namespace
+
+fs::path comparable_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::path abs = fs::absolute(folder, ec);
+  if (ec) abs = folder;
+  fs::path resolved = fs::weakly_canonical(abs, ec);
+  return ec ? abs.lexically_normal() : resolved;
+}
+
+Result<ProfileChoice> which_profile(AppCtx& ctx, const fs::path& folder, std::optional<AppKind> kind) {
+  auto c = context_of(ctx);
+  if (!c) return fail(c.error());
+  auto b = load_bindings(c->file);
+  if (!b) return fail(b.error());
+  return choose_profile(*b, c->profiles, comparable_folder(folder), kind, c->home);
+}
+
+Result<Profile> bind_profile_folder(AppCtx& ctx, std::string_view profile_text, const fs::path& folder) {
+  auto c = context_of(ctx);
+  if (!c) return fail(c.error());
+  auto profile = find_profile_by_text(c->profiles, profile_text);
+  if (!profile) return fail(profile.error());
+  const fs::path where = comparable_folder(folder);
+  std::error_code ec;
+  if (!fs::is_directory(where, ec)) return fail(AppError::message(path_text(where) + " is not a folder"));
+  auto st = edit_bindings(c->file, [&](Bindings& b) -> Status {
+    bind_folder(b, binding_folder_text(where), *profile);
+    return {};
+  });
+  if (!st) return fail(st.error());
+  return *profile;
+}
+
+Result<std::size_t> unbind_profile_folder(AppCtx& ctx, const fs::path& folder) {
+  auto c = context_of(ctx);
+  if (!c) return fail(c.error());
+  const std::string where = binding_folder_text(comparable_folder(folder));
+  std::size_t removed = 0;
+  auto st = edit_bindings(c->file, [&](Bindings& b) -> Status {
+    removed = unbind_folder(b, where);
+    if (removed == 0) return fail(AppError::message("no profile is bound to " + home_relative(where, c->home)));
+    return {};
+  });
+  if (!st) return fail(st.error());
+  return removed;
+}
+
+Result<std::optional<Profile>> kind_default(AppCtx& ctx, AppKind kind) {
+  auto c = context_of(ctx);
+  if (!c) return fail(c.error());
+  auto b = load_bindings(c->file);
+  if (!b) return fail(b.error());
+  for (const auto& d : b->defaults) {
+    if (d.kind != kind) continue;
+    for (const auto& p : c->profiles)
+      if (p.id == d.profile_id) return std::optional<Profile>(p);
+  }
+  return std::optional<Profile>{};
+}
+
+Result<Profile> set_kind_default(AppCtx& ctx, AppKind kind, std::string_view profile_text) {
+  auto c = context_of(ctx);
+  if (!c) return fail(c.error());
+  std::vector<Profile> of_kind;
+  for (const auto& p : c->profiles)
+    if (p.app_kind == kind) of_kind.push_back(p);
+  auto profile = find_profile_by_text(of_kind, profile_text);
+  if (!profile) return fail(profile.error());
+  auto st = edit_bindings(c->file, [&](Bindings& b) -> Status {
+    set_default(b, kind, profile->id);
+    return {};
+  });
+  if (!st) return fail(st.error());
+  return *profile;
+}
+
+std::vector<BoundFolder> bound_folders(AppCtx& ctx, const Uuid& id) {
+  std::vector<BoundFolder> out;
+  auto c = context_of(ctx);
+  if (!c) return out;
+  auto b = load_bindings(c->file);
+  if (!b) return out;
+  for (const auto& f : b->folders) {
+    if (f.profile_id != id) continue;
+    std::error_code ec;
+    // Looked at without following a link: a bound folder that is gone is shown, never used.
+    out.push_back({f.folder, fs::is_directory(fs::symlink_status(f.folder, ec))});
+  }
+  return out;
+}
+
+void forget_profile_bindings(AppCtx& ctx, const Uuid& id) {
+  fs::path file;
+  {
+    auto store = lock_recovering(ctx.profile_store);
+    file = bindings_file(store->roots);
+  }
+  if (fs::status(file).type() == fs::file_type::not_found) return;
+  auto st = edit_bindings(file, [&](Bindings& b) -> Status {
+    forget_profile(b, id);
+    return {};
+  });
+  if (!st) std::cerr << "[velmora] could not remove the deleted profile's folder bindings: " << st.error().message() << "\n" << std::flush;
+}
+
+Result<std::string> shell_env_lines(AppCtx& ctx, std::optional<std::string_view> profile_text, std::string_view shell) {
+  if (shell != "bash" && shell != "zsh" && shell != "fish" && shell != "powershell")
+    return fail(AppError::message("no environment lines for \"" + std::string(shell) + "\"; choose bash, zsh, fish or powershell"));
+  if (!profile_text) {
+    std::string out;
+    std::vector<std::string_view> seen;
+    for (AppKind k : kAllKinds) {
+      auto var = facts(k).isolation_var;
+      if (!var || std::find(seen.begin(), seen.end(), *var) != seen.end()) continue;
+      seen.push_back(*var);
+      out += unset_line(shell, *var);
+    }
+    return out;
+  }
+  auto c = context_of(ctx);
+  if (!c) return fail(c.error());
+  auto profile = find_profile_by_text(c->profiles, *profile_text);
+  if (!profile) return fail(profile.error());
+  if (!is_cli(profile->app_kind))
+    return fail(AppError::message(profile->name + " is a " + std::string(display_name(profile->app_kind)) +
+                                  " profile: a shell variable selects only console tools' profiles (start it with velmoractl run)"));
+  // The same guard as a launch: a data folder too broad to be one account's is refused.
+  if (auto dir = checked_data_dir(profile->name, profile->data_dir, c->home); !dir) return fail(dir.error());
+  std::string out;
+  for (const auto& [name, value] : isolation_env(*profile)) out += set_line(shell, name, value);
+  return out;
+}
+
+}  // namespace velmora

@@ -1,0 +1,127 @@
+// The terminal workflow through velmoractl: a folder bound to a profile picks it for `run`,
+// a kind's default applies elsewhere, `which` says why, a delete takes the bindings along,
+// and `env` sets the profile's variable for one shell only.
+#include <gtest/gtest.h>
+
+#include "support/test_env.h"
+
+namespace velmora {
+namespace {
+
+using testing::TestEnv;
+
+// A stand-in console tool: writes the variable it sees beside itself.
+constexpr std::string_view kStandIn = "printf '%s' \"${CLAUDE_CONFIG_DIR-unset}|${CODEX_HOME-unset}\" > \"$(dirname \"$0\")/ran.var\"\n";
+
+class TerminalWorkflow : public ::testing::Test {
+ protected:
+  TestEnv env_;
+  fs::path project_ = env_.home() / "work" / "acme";
+
+  void SetUp() override {
+    fs::create_directories(project_ / "src");
+    env_.write_script("claude", std::string(kStandIn));
+    env_.write_script("codex", std::string(kStandIn));
+  }
+  json create(const std::string& kind, const std::string& name) {
+    auto r = env_.ctl("create_profile", json{{"args", {{"appKind", kind}, {"name", name}, {"color", "blue"}}}});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    return r.value();
+  }
+  // velmoractl started in `folder`.
+  testing::CtlResult in(const fs::path& folder, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder.string(), VELMORA_CTL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = platform::run_capture("/bin/sh", argv, true);
+    return {r.exit_code, r.out, r.err};
+  }
+  std::string home_of(const json& profile, const char* sub) { return profile["dataDir"].get<std::string>() + "/" + sub; }
+  std::string ran() { return testing::read_file(env_.bin() / "ran.var"); }
+};
+
+TEST_F(TerminalWorkflow, ABoundFolderPicksItsProfileAndTheDefaultAppliesElsewhere) {
+  const json work = create("claude-cli", "Work");
+  const json personal = create("claude-cli", "Personal");
+  const json acme = create("codex-cli", "Acme");
+
+  // Nothing bound and no default: the candidates, exit 2.
+  auto r = in(project_, {"run", "claude-cli"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("claude-cli/Personal"), std::string::npos) << r.err;
+
+  ASSERT_EQ(in(project_, {"bind", "Work"}).exit_code, 0);
+  ASSERT_EQ(in(env_.home(), {"bind", "codex-cli/Acme", project_.string()}).exit_code, 0);
+  ASSERT_EQ(in(env_.home(), {"default", "claude-cli", "Personal"}).exit_code, 0);
+
+  // In a folder below the bound one, each kind finds its binding.
+  r = in(project_ / "src", {"run", "claude-cli", "--", "-p", "hi"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ran(), home_of(work, "claude-home") + "|unset");
+  r = in(project_ / "src", {"run", "codex-cli"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ran(), "unset|" + home_of(acme, "codex-home"));
+  // With no kind, a folder bound for two kinds must be told which.
+  r = in(project_ / "src", {"run"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("name the kind"), std::string::npos) << r.err;
+  // Elsewhere the default applies; a name keeps its meaning everywhere.
+  r = in(env_.home(), {"run"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ran(), home_of(personal, "claude-home") + "|unset");
+  r = in(project_, {"run", "Personal"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ran(), home_of(personal, "claude-home") + "|unset");
+
+  r = in(project_ / "src", {"which"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "claude-cli/Work  (bound at ~/work/acme)\ncodex-cli/Acme  (bound at ~/work/acme)\n");
+  EXPECT_EQ(in(env_.home(), {"which", "--short", "claude-cli"}).out, "Personal\n");
+
+  // A delete takes the profile's bindings with it; unbind removes the rest.
+  r = env_.ctl("delete_profile", json{{"id", work["id"]}, {"wipeData", false}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(in(project_, {"which", "claude-cli"}).out, "claude-cli/Personal  (default for claude-cli)\n");
+  EXPECT_EQ(in(project_, {"unbind"}).exit_code, 0);
+  EXPECT_EQ(in(project_, {"unbind"}).exit_code, 1);
+  EXPECT_EQ(in(project_, {"which", "--short", "codex-cli"}).exit_code, 1);
+  // A folder that is not there cannot be bound.
+  EXPECT_EQ(in(env_.home(), {"bind", "Personal", "no-such-folder"}).exit_code, 2);
+}
+
+TEST_F(TerminalWorkflow, EnvSetsTheVariableForOneShellOnly) {
+  const json work = create("claude-cli", "Work");
+  create("claude", "Desktop");
+  // One shell evaluates the lines and starts the tool; a second shell started after it
+  // does not see the variable.
+  auto r = platform::run_capture("/bin/sh",
+                                 {"-c", "eval \"$(\"$0\" env Work)\" && claude && printf '%s' \"$CLAUDE_CONFIG_DIR\"", VELMORA_CTL}, true);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, home_of(work, "claude-home"));
+  EXPECT_EQ(ran(), home_of(work, "claude-home") + "|unset");
+  r = platform::run_capture("/bin/sh", {"-c", "claude"}, true);
+  EXPECT_EQ(ran(), "unset|unset");
+  r = platform::run_capture("/bin/sh", {"-c", "export CODEX_HOME=x; eval \"$(\"$0\" env --unset)\"; printf '%s' \"${CODEX_HOME-gone}\"", VELMORA_CTL},
+                            true);
+  EXPECT_EQ(r.out, "gone");
+
+  // The other shells' forms; a desktop profile and an unknown shell are refused.
+  EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "fish"}).out, "set -gx CLAUDE_CONFIG_DIR '" + home_of(work, "claude-home") + "'\n");
+  EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "powershell"}).out, "$env:CLAUDE_CONFIG_DIR = '" + home_of(work, "claude-home") + "'\n");
+  EXPECT_EQ(env_.ctl_raw({"env", "Desktop"}).exit_code, 2);
+  EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "tcsh"}).exit_code, 2);
+}
+
+TEST_F(TerminalWorkflow, EnvQuotesAFolderThatCarriesShellSyntax) {
+  create("claude-cli", "Work");
+  // A hand-edited data folder with a quote, a dollar and a backslash in its name.
+  const fs::path odd = env_.home() / "it's $HOME \\ `x`";
+  json list = json::parse(testing::read_file(env_.profiles_json()));
+  list[0]["dataDir"] = odd.string();
+  testing::write_file(env_.profiles_json(), list.dump(2));
+  auto r = platform::run_capture("/bin/sh", {"-c", "eval \"$(\"$0\" env Work)\" && printf '%s' \"$CLAUDE_CONFIG_DIR\"", VELMORA_CTL}, true);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, (odd / "claude-home").string());
+}
+
+}  // namespace
+}  // namespace velmora
