@@ -17,6 +17,8 @@
 //                                folders that remember their profile; each kind's default
 //   velmoractl env PROFILE|--unset [--shell bash|zsh|fish|powershell]
 //                                lines that set the profile's variable for this shell only
+//   velmoractl shared-status [PROFILE]
+//                                the shared setup of a profile (or of every profile using it)
 //   velmoractl completion bash|zsh|fish
 //                                a completion script for the shell
 //
@@ -34,6 +36,8 @@
 #include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/folder_bindings.h"
+#include "app/profile_edit.h"
+#include "app/shared_setup_ops.h"
 #include "app/run_profile.h"
 #include "base/json.h"
 #include "app/shell_port.h"
@@ -105,6 +109,7 @@ constexpr const char* kUsage =
     "       velmoractl default KIND [PROFILE]       show or set KIND's default profile\n"
     "       velmoractl env PROFILE|--unset [--shell bash|zsh|fish|powershell]\n"
     "                                               eval \"$(velmoractl env Work)\": this shell only\n"
+    "       velmoractl shared-status [PROFILE]      each shared item: linked, own-copy, missing-in-source, broken-link\n"
     "       velmoractl completion bash|zsh|fish\n"
     "       velmoractl --help\n"
     "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n"
@@ -257,6 +262,36 @@ int terminal_main(int argc, char** argv) {
     if (short_form) std::cout << names << std::endl;
     return 0;
   }
+  if (cmd == "shared-status") {
+    if (words.size() > 1) return usage();
+    auto ctx = velmora::start_backend_or_exit();
+    std::vector<velmora::Profile> chosen;
+    if (words.size() == 1) {
+      auto p = velmora::resolve_profile_text(*ctx, words[0]);
+      if (!p) return failed(p.error(), 2);
+      chosen.push_back(*p);
+    } else {
+      auto snapshot = velmora::profiles_snapshot(*ctx);
+      if (!snapshot) return failed(snapshot.error());
+      for (const auto& p : snapshot->profiles)
+        if (p.shared_setup) chosen.push_back(p);
+      if (chosen.empty()) std::cout << "no profile uses the shared setup (velmoractl set_shared_setup '{\"id\": ..., \"enabled\": true}')" << std::endl;
+    }
+    int status = 0;
+    for (const auto& p : chosen) {
+      auto states = velmora::shared_setup_of(*ctx, p.id);
+      if (!states) return failed(states.error());
+      std::cout << qualified(p) << (p.shared_setup ? "" : "  (shared setup off)") << std::endl;
+      for (const auto& s : *states) {
+        std::cout << "  " << s.item << "  " << velmora::wire_name(s.state);
+        if (!s.detail.empty()) std::cout << "  (" << s.detail << ")";
+        std::cout << std::endl;
+        // A broken link is never silent: it fails the command too.
+        if (s.state == velmora::SharedItemState::BrokenLink || s.state == velmora::SharedItemState::Unlinkable) status = 1;
+      }
+    }
+    return status;
+  }
   if (cmd == "default") {
     if (words.empty() || words.size() > 2) return usage();
     auto kind = velmora::parse_app_kind(words[0]);
@@ -282,7 +317,7 @@ int terminal_main(int argc, char** argv) {
 
 int completion_main(int argc, char** argv) {
   if (argc != 3) return usage();
-  std::vector<std::string> names{"run", "bind", "unbind", "which", "default", "env", "completion"};
+  std::vector<std::string> names{"run", "bind", "unbind", "which", "default", "env", "shared-status", "completion"};
   for (const auto& entry : velmora::command_table()) names.emplace_back(entry.name);
   auto script = velmora::completion_script(argv[2], names);
   if (!script) {
@@ -304,7 +339,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return help();
   if (argc >= 2 && std::string(argv[1]) == "run") return run_main(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "completion") return completion_main(argc, argv);
-  for (const char* terminal : {"bind", "unbind", "which", "default", "env"})
+  for (const char* terminal : {"bind", "unbind", "which", "default", "env", "shared-status"})
     if (argc >= 2 && std::string(argv[1]) == terminal) return terminal_main(argc, argv);
   if (argc > 3) return usage();
 

@@ -7,6 +7,7 @@
 #include "app/login_reset.h"
 #include "app/maintenance_ops.h"
 #include "app/preferences_ops.h"
+#include "app/shared_setup_ops.h"
 #include "app/process_cache.h"
 #include "app/profile_command_ops.h"
 #include "app/shell_port.h"
@@ -226,6 +227,19 @@ Result<json> diagnostics(CommandCall& c) { return reply(diagnostics_json(c.ctx),
 
 Result<json> list_profile_commands(CommandCall& c) { return profile_commands_json(c.ctx); }
 
+Result<json> set_shared_setup(CommandCall& c) {
+  return with([&](Uuid id, bool on) { return reply(velmora::set_shared_setup(c.ctx, id, on), profile_json); }, c.id(), c.flag("enabled"));
+}
+
+Result<json> shared_setup_status(CommandCall& c) {
+  return with([&](Uuid id) { return reply(shared_setup_of(c.ctx, id), array_of<SharedItemStatus, shared_item_status_to_json>); }, c.id());
+}
+
+Result<json> use_shared_item(CommandCall& c) {
+  return with([&](Uuid id, std::string item) { return reply(use_shared_copy(c.ctx, id, item), [](const std::string& s) { return json(s); }); },
+              c.id(), c.text("item"));
+}
+
 }  // namespace handlers
 
 namespace {
@@ -269,6 +283,9 @@ constexpr CommandEntry kCommands[] = {
     {"restore_login_backup", Pool, "login_backups join: ", &handlers::restore_login_backup, "{id, backupPath}"},
     {"delete_login_backup", Pool, "login_backups join: ", &handlers::delete_login_backup, "{id, backupPath}"},
     {"login_backups_size", Pool, "login_backups join: ", &handlers::login_backups_size},
+    {"set_shared_setup", Ordered, "set_shared_setup join: ", &handlers::set_shared_setup, "{id, enabled}"},
+    {"shared_setup_status", Pool, "shared_setup join: ", &handlers::shared_setup_status, "{id}"},
+    {"use_shared_item", Pool, "shared_setup join: ", &handlers::use_shared_item, "{id, item}"},
     {"global_shortcuts_status", Inline, "", &handlers::global_shortcuts_status},
 };
 

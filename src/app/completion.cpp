@@ -25,7 +25,7 @@ _velmoractl() {
     COMPREPLY=($(compgen -W "--unset --shell" -- "$cur"))
   elif [ "$COMP_CWORD" -eq 3 ] && [ "${COMP_WORDS[2]}" = --shell ]; then
     COMPREPLY=($(compgen -W "bash zsh fish powershell" -- "$cur"))
-  elif { [ "$COMP_CWORD" -eq 2 ] && [[ ${COMP_WORDS[1]} == @(run|bind|env) ]]; } ||
+  elif { [ "$COMP_CWORD" -eq 2 ] && [[ ${COMP_WORDS[1]} == @(run|bind|env|shared-status) ]]; } ||
        { [ "$COMP_CWORD" -eq 3 ] && [ "${COMP_WORDS[1]}" = default ]; }; then
     local name
     while IFS= read -r name; do
@@ -45,7 +45,7 @@ _velmoractl() {
     compadd -- bash zsh fish
   elif (( CURRENT == 3 )) && [[ $words[2] == (default|which) ]]; then
     compadd -- claude claude-cli codex codex-cli
-  elif { (( CURRENT == 3 )) && [[ $words[2] == (run|bind|env) ]]; } || { (( CURRENT == 4 )) && [[ $words[2] == default ]]; }; then
+  elif { (( CURRENT == 3 )) && [[ $words[2] == (run|bind|env|shared-status) ]]; } || { (( CURRENT == 4 )) && [[ $words[2] == default ]]; }; then
     local -a names
     names=("${(@f)$(command velmoractl run --names 2>/dev/null)}")
     compadd -a -- names
@@ -58,7 +58,7 @@ constexpr std::string_view kFish = R"SH(# fish completion for velmoractl
 complete -c velmoractl -f
 complete -c velmoractl -n 'test (count (commandline -opc)) -eq 1' -a '@COMMANDS@'
 complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from completion' -a 'bash zsh fish'
-complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from run bind env' -a '(command velmoractl run --names 2>/dev/null)'
+complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from run bind env shared-status' -a '(command velmoractl run --names 2>/dev/null)'
 complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from default which' -a 'claude claude-cli codex codex-cli'
 complete -c velmoractl -n 'test (count (commandline -opc)) -eq 3; and __fish_seen_subcommand_from default' -a '(command velmoractl run --names 2>/dev/null)'
 complete -c velmoractl -n '__fish_seen_subcommand_from env' -l shell -xa 'bash zsh fish powershell'

@@ -7,6 +7,7 @@
 #include "app/maintenance_ops.h"
 #include "app/process_cache.h"
 #include "app/profile_edit.h"
+#include "app/shared_setup_ops.h"
 #include "app/shell_port.h"
 #include "catalog/discovery.h"
 #include "model/path_guard.h"
@@ -72,6 +73,8 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
 
   auto app = resolve_installed_app(kind);
   if (!app) return fail(app.error());
+  // Items added to the user's own setup since the last launch reach the profile now.
+  refresh_shared_setup(*snapshot, profile);
 
   LaunchResult result{*app, std::nullopt, {}, false};
   if (!is_cli(kind) && is_profile_running(profile)) {

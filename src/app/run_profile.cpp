@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/profile_edit.h"
+#include "app/shared_setup_ops.h"
 #include "app/shell_port.h"
 #include "base/ascii.h"
 #include "catalog/discovery.h"
@@ -66,8 +67,12 @@ Result<Profile> resolve_profile_text(AppCtx& ctx, std::string_view text) {
 Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, const std::vector<std::string>& args) {
   // The probe (a program's --version may take seconds) runs with no lock held; the launch is
   // then recorded through the same locked edit as every other change.
-  auto found = profile_snapshot(ctx, id);
-  if (!found) return fail(found.error());
+  auto snapshot = profiles_snapshot(ctx);
+  if (!snapshot) return fail(snapshot.error());
+  const auto index = find_profile(*snapshot, id);
+  if (!index) return fail(AppError::profile_not_found());
+  const Profile* found = &snapshot->profiles[*index];
+  refresh_shared_setup(*snapshot, *found);
 
   auto app = resolve_installed_app(found->app_kind);
   if (!app) return fail(app.error());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,10 @@ struct KindFacts {
   UserFolder official_base;
   std::string_view official_folder;               // the official data folder under official_base
   int window_style;                               // launcher window: 1 normal, 7 minimised
+  // CLI kinds: what the shared setup links by default (instructions, settings, commands...),
+  // and what it may never name (credentials, sessions, history, state).
+  std::span<const std::string_view> shared_items = {};
+  std::span<const std::string_view> private_items = {};
 };
 
 [[nodiscard]] const KindFacts& facts(AppKind k);

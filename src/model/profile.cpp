@@ -86,6 +86,7 @@ json profile_to_json(const Profile& p, bool with_running) {
   j["generatedAppPath"] = p.generated_app_path ? json(*p.generated_app_path) : json(nullptr);
   j["createdAt"] = format_rfc3339(p.created_at);
   j["lastLaunchedAt"] = p.last_launched_at ? json(format_rfc3339(*p.last_launched_at)) : json(nullptr);
+  if (p.shared_setup) j["sharedSetup"] = true;
   if (with_running) j["isRunning"] = p.running;
   return j;
 }
@@ -103,6 +104,7 @@ Result<Profile> profile_from_json(const json& j) {
       read_nullable(j, "generatedAppPath", &string_from_json, p.generated_app_path),
       read_member(j, "createdAt", &timestamp_from_json, p.created_at, true),
       read_nullable(j, "lastLaunchedAt", &timestamp_from_json, p.last_launched_at),
+      read_member(j, "sharedSetup", &bool_from_json, p.shared_setup, false),
   };
   for (const auto& st : members)
     if (!st) return fail(st.error());

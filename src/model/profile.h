@@ -26,9 +26,13 @@ struct Profile {
   Timestamp created_at{};
   std::optional<Timestamp> last_launched_at;
   bool running = false;  // transient; never persisted
+  // CLI kinds: the shared setup (instructions, settings, commands...) is linked into the
+  // profile's folder. Written to the file only when on, so older lists read as before.
+  bool shared_setup = false;
 };
 
-// Eight members in file order; `with_running` appends isRunning (list_profiles only).
+// Eight members in file order (then "sharedSetup": true when on); `with_running` appends
+// isRunning (list_profiles only).
 [[nodiscard]] json profile_to_json(const Profile& p, bool with_running = false);
 // Reader rules: appKind defaults to claude, optional members default to null, extra keys
 // ignored, missing required key -> Serialization error naming it.

@@ -1,0 +1,96 @@
+#include "app/shared_setup_ops.h"
+
+#include <iostream>
+
+#include "app/profile_edit.h"
+#include "model/path_guard.h"
+#include "model/text_path.h"
+
+namespace velmora {
+namespace {
+
+struct Place {
+  Profile profile;
+  fs::path source;  // the user's own setup: the kind's default folder
+  fs::path home;    // the folder the profile's variable names
+  fs::path backups;
+};
+
+Result<Place> place_of(const ProfileStore& store, const Profile& p) {
+  if (!is_cli(p.app_kind))
+    return fail(AppError::message(p.name + " is a " + std::string(display_name(p.app_kind)) + " profile: the shared setup is for console tools"));
+  auto dir = checked_data_dir(p.name, p.data_dir, store.home);
+  if (!dir) return fail(dir.error());
+  return Place{p, store.official_data_dirs[index_of(p.app_kind)], *home_path(p.app_kind, *dir),
+               store.roots.backups_root / std::string(kind_folder(p.app_kind)) / (to_string(p.id) + "-own-copies")};
+}
+
+Result<Place> place_of(AppCtx& ctx, const Uuid& id) {
+  auto snapshot = profiles_snapshot(ctx);
+  if (!snapshot) return fail(snapshot.error());
+  auto pos = find_profile(*snapshot, id);
+  if (!pos) return fail(AppError::profile_not_found());
+  return place_of(*snapshot, snapshot->profiles[*pos]);
+}
+
+void report_broken(const Profile& p, const std::vector<SharedItemStatus>& states) {
+  for (const auto& s : states)
+    if (s.state == SharedItemState::BrokenLink || s.state == SharedItemState::Unlinkable)
+      std::cerr << "[velmora] " << p.name << ": shared " << s.item << " is " << wire_name(s.state) << " (" << s.detail << ")\n" << std::flush;
+}
+
+}  // namespace
+
+json shared_item_status_to_json(const SharedItemStatus& s) {
+  json j = json::object();
+  j["item"] = s.item;
+  j["state"] = wire_name(s.state);
+  j["detail"] = s.detail;
+  return j;
+}
+
+Result<Profile> set_shared_setup(AppCtx& ctx, const Uuid& id, bool enabled) {
+  auto place = place_of(ctx, id);
+  if (!place) return fail(place.error());
+  Profile updated;
+  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    auto pos = find_profile(store, id);
+    if (!pos) return fail(AppError::profile_not_found());
+    store.profiles[*pos].shared_setup = enabled;
+    updated = store.profiles[*pos];
+    return {};
+  }, false);
+  if (!st) return fail(st.error());
+  if (enabled) report_broken(updated, refresh_shared_links(updated.app_kind, place->source, place->home));
+  else remove_shared_links(updated.app_kind, place->source, place->home);
+  return updated;
+}
+
+Result<std::vector<SharedItemStatus>> shared_setup_of(AppCtx& ctx, const Uuid& id) {
+  auto place = place_of(ctx, id);
+  if (!place) return fail(place.error());
+  if (place->profile.shared_setup) return refresh_shared_links(place->profile.app_kind, place->source, place->home);
+  return shared_setup_status(place->profile.app_kind, place->source, place->home);
+}
+
+Result<std::string> use_shared_copy(AppCtx& ctx, const Uuid& id, std::string_view item) {
+  auto place = place_of(ctx, id);
+  if (!place) return fail(place.error());
+  if (!place->profile.shared_setup) return fail(AppError::message("turn on the shared setup of " + place->profile.name + " first"));
+  // A second own copy of one item gets a numbered name beside the first.
+  fs::path backups = place->backups;
+  for (int n = 2; platform::file_type(backups / std::string(item)) != platform::FileType::Missing && n < 1000; ++n)
+    backups = place->backups.parent_path() / (place->backups.filename().string() + "-" + std::to_string(n));
+  auto moved = use_shared_item(place->profile.app_kind, place->source, place->home, item, backups);
+  if (!moved) return fail(moved.error());
+  return path_text(*moved);
+}
+
+void refresh_shared_setup(const ProfileStore& snapshot, const Profile& profile) {
+  if (!profile.shared_setup || !is_cli(profile.app_kind)) return;
+  auto place = place_of(snapshot, profile);
+  if (!place) return;
+  report_broken(profile, refresh_shared_links(profile.app_kind, place->source, place->home));
+}
+
+}  // namespace velmora

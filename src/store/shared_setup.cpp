@@ -1,0 +1,118 @@
+#include "store/shared_setup.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/files.h"
+
+namespace velmora {
+namespace {
+
+bool listed(std::span<const std::string_view> list, std::string_view item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// A link of ours: it names the source's item exactly.
+bool links_to(const fs::path& link, const fs::path& target) {
+  std::error_code ec;
+  return fs::read_symlink(link, ec) == target && !ec;
+}
+
+SharedItemStatus status_of(const fs::path& source, const fs::path& home, std::string_view item) {
+  const fs::path at = home / std::string(item);
+  const fs::path from = source / std::string(item);
+  SharedItemStatus s{std::string(item), SharedItemState::MissingInSource, {}};
+  const bool in_source = platform::file_type(from) != platform::FileType::Missing;
+  switch (platform::file_type(at)) {
+    case platform::FileType::Missing: s.state = SharedItemState::MissingInSource; break;
+    case platform::FileType::Symlink: {
+      std::error_code ec;
+      const fs::path target = fs::read_symlink(at, ec);
+      s.detail = path_text(target);
+      s.state = links_to(at, from) && in_source ? SharedItemState::Linked : SharedItemState::BrokenLink;
+      return s;
+    }
+    default: s.state = SharedItemState::OwnCopy; return s;
+  }
+  if (in_source) s.state = SharedItemState::NotLinked;
+  return s;
+}
+
+}  // namespace
+
+std::string_view wire_name(SharedItemState s) {
+  switch (s) {
+    case SharedItemState::Linked: return "linked";
+    case SharedItemState::OwnCopy: return "own-copy";
+    case SharedItemState::MissingInSource: return "missing-in-source";
+    case SharedItemState::BrokenLink: return "broken-link";
+    case SharedItemState::Unlinkable: return "unlinkable";
+    case SharedItemState::NotLinked: return "not-linked";
+  }
+  return "unknown";
+}
+
+bool shareable_item(AppKind kind, std::string_view item) {
+  return listed(facts(kind).shared_items, item) && !listed(facts(kind).private_items, item);
+}
+
+std::vector<SharedItemStatus> shared_setup_status(AppKind kind, const fs::path& source, const fs::path& home) {
+  std::vector<SharedItemStatus> out;
+  for (auto item : facts(kind).shared_items)
+    if (shareable_item(kind, item)) out.push_back(status_of(source, home, item));
+  return out;
+}
+
+std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const fs::path& source, const fs::path& home) {
+  std::vector<SharedItemStatus> out;
+  if (auto made = platform::create_private_directories(home); !made) {
+    for (auto item : facts(kind).shared_items) out.push_back({std::string(item), SharedItemState::Unlinkable, made.error().message()});
+    return out;
+  }
+  for (auto item : facts(kind).shared_items) {
+    if (!shareable_item(kind, item)) continue;
+    SharedItemStatus s = status_of(source, home, item);
+    const fs::path at = home / std::string(item);
+    const fs::path from = source / std::string(item);
+    const bool in_source = platform::file_type(from) != platform::FileType::Missing;
+    // A link of ours whose item came back, or a missing one: (re)linked. A link that points
+    // elsewhere was made by someone else and is only reported.
+    const bool ours_dangling = s.state == SharedItemState::BrokenLink && links_to(at, from);
+    if (in_source && (s.state == SharedItemState::NotLinked || ours_dangling)) {
+      std::error_code ec;
+      if (ours_dangling) fs::remove(at, ec);
+      ec.clear();
+      if (platform::file_type(from) == platform::FileType::Directory) fs::create_directory_symlink(from, at, ec);
+      else fs::create_symlink(from, at, ec);
+      s = ec ? SharedItemStatus{std::string(item), SharedItemState::Unlinkable, os_error_text(ec.value())} : status_of(source, home, item);
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+void remove_shared_links(AppKind kind, const fs::path& source, const fs::path& home) {
+  for (auto item : facts(kind).shared_items) {
+    const fs::path at = home / std::string(item);
+    std::error_code ec;
+    if (platform::file_type(at) == platform::FileType::Symlink && links_to(at, source / std::string(item))) fs::remove(at, ec);
+  }
+}
+
+Result<fs::path> use_shared_item(AppKind kind, const fs::path& source, const fs::path& home, std::string_view item, const fs::path& backup_dir) {
+  if (!shareable_item(kind, item))
+    return fail(AppError::message("\"" + std::string(item) + "\" is not one of " + std::string(display_name(kind)) + "'s shared items"));
+  const SharedItemStatus s = status_of(source, home, item);
+  if (s.state != SharedItemState::OwnCopy) return fail(AppError::message("the profile has no own copy of " + std::string(item)));
+  if (platform::file_type(source / std::string(item)) == platform::FileType::Missing)
+    return fail(AppError::message(path_text(source / std::string(item)) + " does not exist: there is nothing to share"));
+  if (auto made = platform::create_private_directories(backup_dir); !made) return fail(made.error().about(path_text(backup_dir)));
+  const fs::path aside = backup_dir / std::string(item);
+  if (auto moved = platform::move_no_replace(home / std::string(item), aside); !moved) return fail(moved.error().about(path_text(aside)));
+  auto after = refresh_shared_links(kind, source, home);
+  for (const auto& a : after)
+    if (a.item == item && a.state != SharedItemState::Linked) return fail(AppError::message(std::string(item) + " was moved to " + path_text(aside) + " but could not be linked: " + a.detail));
+  return aside;
+}
+
+}  // namespace velmora

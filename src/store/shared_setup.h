@@ -1,0 +1,44 @@
+#pragma once
+// The shared setup of a console tool's profiles: items of the user's own setup (the kind's
+// default folder, ~/.claude or ~/.codex) linked into a profile's folder, so instructions,
+// settings and commands apply to every account while each login stays its own. Only links
+// are made or removed here; an own copy is moved aside only when asked.
+#include <string>
+#include <vector>
+
+#include "model/profile.h"
+
+namespace velmora {
+
+enum class SharedItemState : std::uint8_t {
+  Linked,           // a link to the source's item, which exists
+  OwnCopy,          // the profile has its own file or folder of that name
+  MissingInSource,  // nothing to share: the source has no such item
+  BrokenLink,       // a link whose target is gone, or that points elsewhere
+  Unlinkable,       // the system refused the link (detail says why)
+  NotLinked,        // the source has it, the profile has nothing of that name yet
+};
+[[nodiscard]] std::string_view wire_name(SharedItemState s);  // "linked", "own-copy", ...
+
+struct SharedItemStatus {
+  std::string item;
+  SharedItemState state = SharedItemState::MissingInSource;
+  std::string detail;  // the link's target, or the reason
+};
+
+// Names a kind may share: in its list, never one of its private items.
+[[nodiscard]] bool shareable_item(AppKind kind, std::string_view item);
+
+// What each of the kind's items is in `home` (the folder the profile's variable names).
+[[nodiscard]] std::vector<SharedItemStatus> shared_setup_status(AppKind kind, const fs::path& source, const fs::path& home);
+// Links each item the source has and the profile lacks; an own copy is left alone, a broken
+// link is reported (and replaced once the source has the item again). The state after.
+[[nodiscard]] std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const fs::path& source, const fs::path& home);
+// Removes the links into `source` (the switch turned off); own copies stay.
+void remove_shared_links(AppKind kind, const fs::path& source, const fs::path& home);
+// Moves the profile's own copy of `item` into `backup_dir` (never replacing anything) and
+// links the shared one in its place. The backup's path.
+[[nodiscard]] Result<fs::path> use_shared_item(AppKind kind, const fs::path& source, const fs::path& home, std::string_view item,
+                                               const fs::path& backup_dir);
+
+}  // namespace velmora
