@@ -1,4 +1,5 @@
 #include "store/persistence.h"
+#include "store/private_modes.h"
 
 #include <atomic>
 #include <cerrno>
@@ -259,8 +260,8 @@ Status save_preferences(const fs::path& file, const Preferences& p, std::optiona
 }
 
 Status initialize_store(ProfileStore& store) {
-  // Profile data holds sign-in credentials: new folders are the owner's alone. Folders that
-  // already exist keep the mode their owner gave them.
+  // Profile data holds sign-in credentials: new folders are the owner's alone, and so,
+  // below, are those an earlier version left open to other users.
   for (const fs::path* root : {&store.roots.app_support_root, &store.roots.profiles_root, &store.roots.backups_root}) {
     if (auto st = platform::create_private_directories(*root); !st) return st;
   }
@@ -268,6 +269,7 @@ Status initialize_store(ProfileStore& store) {
   std::error_code ec;
   fs::create_directories(store.roots.wrappers_root, ec);
   if (ec) return fail(AppError::io_code(ec));
+  restrict_store_modes(store.roots, store.home);
   return reload_profiles(store);
 }
 
