@@ -6,6 +6,7 @@
 #include "app/shell_port.h"
 #include "base/ascii.h"
 #include "catalog/discovery.h"
+#include "model/path_guard.h"
 #include "process/launch.h"
 #include "store/persistence.h"
 
@@ -69,6 +70,8 @@ Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const
   const auto index = find_profile(*store, id);
   if (!index) return fail(AppError::profile_not_found());
   const Profile& found = store->profiles[*index];
+  // As for a launch: a relative or broad dataDir would put a login wherever it points.
+  if (auto dir = checked_data_dir(found.name, found.data_dir, store->home); !dir) return fail(dir.error());
 
   auto app = resolve_installed_app(found.app_kind);
   if (!app) return fail(app.error());

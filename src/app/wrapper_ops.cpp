@@ -2,13 +2,16 @@
 
 #include "app/profile_command_ops.h"
 #include "catalog/discovery.h"
+#include "model/path_guard.h"
 #include "store/persistence.h"
 
 namespace velmora {
 namespace {
 
 // The launcher of one profile for the installation found now.
-Result<fs::path> write_profile_wrapper(const Profile& profile, const fs::path& wrappers_root) {
+Result<fs::path> write_profile_wrapper(const Profile& profile, const fs::path& wrappers_root, const fs::path& home) {
+  // A launcher carries the data folder: the same check as a launch, before anything is written.
+  if (auto dir = checked_data_dir(profile.name, profile.data_dir, home); !dir) return fail(dir.error());
   auto app = resolve_installed_app(profile.app_kind);
   if (!app) return fail(app.error());
   return write_wrapper_files(plan_wrapper(profile, *app, wrappers_root));
@@ -22,7 +25,7 @@ Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id) {
   if (!file_lock) return fail(file_lock.error());
   const auto index = find_profile(*store, id);
   if (!index) return fail(AppError::profile_not_found());
-  auto path = write_profile_wrapper(store->profiles[*index], store->roots.wrappers_root);
+  auto path = write_profile_wrapper(store->profiles[*index], store->roots.wrappers_root, store->home);
   if (!path) return fail(path.error());
   const std::string text = path_text(*path);
   Profile& profile = store->profiles[*index];
@@ -41,7 +44,7 @@ Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppK
   RegenerateResult result;
   for (std::size_t i = 0; i < store->profiles.size(); ++i) {
     if (kind && store->profiles[i].app_kind != *kind) continue;
-    auto path = write_profile_wrapper(store->profiles[i], store->roots.wrappers_root);
+    auto path = write_profile_wrapper(store->profiles[i], store->roots.wrappers_root, store->home);
     if (!path) {
       result.failed.push_back(store->profiles[i].name + ": " + path.error().message());
       continue;
