@@ -135,7 +135,7 @@ TEST_F(UpdaterTest, ChecksThenInstallsBySwappingInANewFile) {
   ASSERT_EQ(::stat(target_.c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 07777, 0755u);
   EXPECT_NE(after.st_ino, before.st_ino);
-  char old_bytes[64] = {};
+  char old_bytes[256] = {};
   const auto n = ::pread(old_fd, old_bytes, sizeof old_bytes, 0);
   EXPECT_EQ(std::string_view(old_bytes, static_cast<std::size_t>(n)), kOldProgram);
   ::close(old_fd);
@@ -323,16 +323,18 @@ TEST(ReleaseRecordTest, OptionalMembersReachThePageAsEmptyBodyAndNullDate) {
   const std::string platforms = R"("platforms":{")" + target + R"(":{"url":"https://example.com/v","signature":"c2ln"}})";
   struct Case {
     std::string record;
+    const char* current;
     const char* page;
   };
   const Case cases[] = {
-      {"{\"version\":\"v1.2.0-rc.1\"," + platforms + "}",
-       R"({"version":"1.2.0-rc.1","currentVersion":"1.1.5","body":"","date":null})"},
-      {"{\"version\":\"1.2.0\",\"notes\":null,\"pub_date\":null," + platforms + "}",
+      // (A pre-release is offered to a pre-release only.)
+      {"{\"version\":\"v1.2.0-rc.1\"," + platforms + "}", "1.2.0-beta.1",
+       R"({"version":"1.2.0-rc.1","currentVersion":"1.2.0-beta.1","body":"","date":null})"},
+      {"{\"version\":\"1.2.0\",\"notes\":null,\"pub_date\":null," + platforms + "}", "1.1.5",
        R"({"version":"1.2.0","currentVersion":"1.1.5","body":"","date":null})"},
   };
   for (const auto& c : cases) {
-    const auto release = parse_release_record(c.record, "1.1.5", target);
+    const auto release = parse_release_record(c.record, c.current, target);
     ASSERT_TRUE(release.has_value()) << release.error().message();
     ASSERT_TRUE(release->has_value());
     EXPECT_EQ((*release)->to_page_json().dump(), c.page);
