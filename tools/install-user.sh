@@ -5,7 +5,8 @@
 # files again.
 #
 # Uses the programs of VELMORA_BUILD_DIR when it holds both; otherwise builds a release
-# (the page first, then the programs) in build-release/.
+# (the page first, then the programs) in build-release/. A build configured with
+# VELMORA_TEST_HOOKS=ON is refused (tests set VELMORA_INSTALL_ALLOW_TEST_BUILD=1).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 : "${HOME:?HOME is not set}"
@@ -18,6 +19,12 @@ if [ -z "$build" ] || [ ! -x "$build/velmora" ] || [ ! -x "$build/velmoractl" ];
   fi
   cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
   cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target velmora velmoractl
+fi
+
+# A test build lets the environment choose the update key: never installed for use.
+if grep -q '^VELMORA_TEST_HOOKS:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null && [ "${VELMORA_INSTALL_ALLOW_TEST_BUILD:-}" != 1 ]; then
+  echo "[install-user] $build was configured with VELMORA_TEST_HOOKS=ON, whose updater trusts a key from the environment; install a release build (leave VELMORA_BUILD_DIR unset to build one)" >&2
+  exit 1
 fi
 
 bin="$HOME/.local/bin"

@@ -10,7 +10,7 @@
 #   latest.json                    the release record with this platform's entry
 #   velmora_VERSION_<arch>.deb     the Debian package
 # The signature's trusted comment is "velmora VERSION linux-<arch>", which the updater
-# checks. minisign asks for the key's password when it has one.
+# checks; <arch> is read from the program file (a cross-built program keeps its own). minisign asks for the key's password when it has one.
 #
 # Settings (environment):
 #   VELMORA_RELEASE_URL    address the files are published under (default
@@ -32,11 +32,6 @@ key="$2"
 [ -f "$key" ] || die "no secret key at $key"
 command -v minisign >/dev/null || die "minisign is missing (apt-get install minisign)"
 
-case "$(uname -m)" in
-  x86_64 | amd64) target="linux-x86_64" ;;
-  aarch64 | arm64) target="linux-aarch64" ;;
-  *) die "no update platform key for $(uname -m)" ;;
-esac
 base_url="${VELMORA_RELEASE_URL:-https://updates.velmora.app/}"
 base_url="${base_url%/}/"
 out="${VELMORA_RELEASE_OUT:-$here/dist/$version}"
@@ -61,8 +56,34 @@ program="$build/velmora"
 if grep -q '^VELMORA_TEST_HOOKS:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null && [ "${VELMORA_RELEASE_ALLOW_TEST_BUILD:-}" != 1 ]; then
   die "$build was configured with VELMORA_TEST_HOOKS=ON; a release is built without them"
 fi
+# The platform key comes from the program file itself (its ELF class and machine), not from
+# the machine signing it: a cross-built program signed under this machine's key would be
+# installed by updaters that cannot run it.
+target="$(python3 - "$program" <<'PY'
+import sys
+with open(sys.argv[1], "rb") as f:
+    head = f.read(20)
+if len(head) < 20 or head[:4] != b"\x7fELF" or head[5] != 1:
+    sys.exit("not a little-endian ELF program")
+machines = {(2, 62): "x86_64", (2, 183): "aarch64", (1, 3): "i686", (1, 40): "armv7", (2, 243): "riscv64"}
+arch = machines.get((head[4], int.from_bytes(head[18:20], "little")))
+if arch is None:
+    sys.exit("an ELF program for machine %d (class %d), which has no update platform key" % (int.from_bytes(head[18:20], "little"), head[4]))
+print("linux-" + arch)
+PY
+)" || die "$program: cannot tell the platform it is built for"
+case "$(uname -m)" in
+  x86_64 | amd64) here_target="linux-x86_64" ;;
+  aarch64 | arm64) here_target="linux-aarch64" ;;
+  *) here_target="linux-$(uname -m)" ;;
+esac
 # The program must be the version it is published as, or it would be offered itself again.
-built="$("$program" --version)"
+# One built for another machine cannot be asked here; its build says what it was configured as.
+if [ "$target" = "$here_target" ]; then
+  built="$("$program" --version)"
+else
+  built="velmora $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt" 2>/dev/null)"
+fi
 [ "$built" = "velmora $version" ] || die "the program says \"$built\", not \"velmora $version\"; set the version in CMakeLists.txt and ui/package.json"
 
 mkdir -p "$out"

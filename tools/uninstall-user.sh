@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Removes what tools/install-user.sh installed into ~/.local, and nothing else: profiles,
-# settings (~/.config/Velmora) and the profiles' launchers stay.
+# Removes what tools/install-user.sh installed into ~/.local, and the per-profile commands
+# that run its velmoractl, and nothing else: profiles, settings (~/.config/Velmora) and the
+# profiles' launchers stay.
 set -euo pipefail
 : "${HOME:?HOME is not set}"
 
@@ -23,6 +24,18 @@ prune() {
 }
 
 echo "[uninstall-user] removing Velmora from ~/.local:"
+# The per-profile commands that run this installation's velmoractl would be left pointing at
+# a removed program: those go, recognised by Velmora's mark and their exec line. Commands
+# of another installation, and every other file, stay.
+mark='# Velmora profile command: Velmora rewrites and removes this file.'
+ctl="$bin/velmoractl"
+quoted_ctl="'${ctl//\'/\'\\\'\'}'"
+for command in "$bin"/*; do
+  [ -f "$command" ] && [ ! -L "$command" ] || continue
+  [ "$(head -c 512 "$command" | sed -n 2p)" = "$mark" ] || continue
+  head -c 4096 "$command" | grep -qF -- "exec $quoted_ctl run " || continue
+  drop "$command"
+done
 drop "$bin/velmora"
 drop "$bin/velmoractl"
 # Only the entry this installer wrote; one of the user's own under that name stays.

@@ -1,6 +1,7 @@
 #include "app/login_backups.h"
 #include "model/text_path.h"
 
+#include "app/login_reset.h"
 #include "app/process_cache.h"
 #include "maintenance/maintenance.h"
 #include "platform/files.h"
@@ -74,7 +75,12 @@ Result<LoginRestoreResult> restore_login_backup(AppCtx& ctx, const Uuid& id, con
   auto chosen = chosen_backup(store->roots, profile, backup_path);
   if (!chosen) return fail(chosen.error());
 
-  const fs::path data_dir = text_path(profile.data_dir);
+  // The same folder checks as a reset: a relative or broad dataDir would move whatever
+  // folder it happens to name into the backups, where a delete could then remove it.
+  auto movable = movable_data_dir(profile, store->home);
+  if (!movable) return fail(movable.error());
+  const fs::path data_dir = *movable;
+  if (auto free = refuse_data_in_use(data_dir); !free) return fail(free.error());
   auto aside = move_data_to_backup(data_dir, store->roots.backups_root, profile.app_kind, profile.id);
   if (!aside) return fail(aside.error());
   if (auto moved = move_backup_into_place(*chosen, data_dir); !moved) {

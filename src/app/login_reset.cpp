@@ -19,6 +19,23 @@ json login_reset_result_to_json(const LoginResetResult& r) {
   return j;
 }
 
+Result<fs::path> movable_data_dir(const Profile& profile, const fs::path& home) {
+  // Moving the home folder (or the root, or a folder that holds home) aside is never a
+  // login reset; the path is also taken as written, without following links.
+  auto checked = checked_data_dir(profile.name, profile.data_dir, home);
+  if (!checked) return fail(checked.error());
+  if (platform::file_type(*checked) == platform::FileType::Symlink)
+    return fail(unsafe_data_dir_error(profile.name, profile.data_dir, "it is a link"));
+  return *checked;
+}
+
+Status refuse_data_in_use(const fs::path& data_dir) {
+  if (const auto users = platform::processes_using(data_dir); !users.empty())
+    return fail(AppError::io("profile data is in use by process " + std::to_string(users.front().pid) + " (" +
+                             users.front().program + ")"));
+  return {};
+}
+
 Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
   // Stopping waits for processes to end, so it runs on a snapshot with no lock held.
   auto snapshot = profiles_snapshot(ctx);
@@ -29,7 +46,7 @@ Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
   // login reset; the path is also taken as written, without following links.
   {
     const Profile& listed = snapshot->profiles[*pos];
-    auto checked = checked_data_dir(listed.name, listed.data_dir, snapshot->home);
+    auto checked = movable_data_dir(listed, snapshot->home);
     if (!checked) return fail(checked.error());
     (void)stop_instances(listed);
   }
@@ -41,14 +58,11 @@ Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
     auto at = find_profile(store, id);
     if (!at) return fail(AppError::profile_not_found());
     profile = store.profiles[*at];
-    auto checked = checked_data_dir(profile.name, profile.data_dir, store.home);
+    auto checked = movable_data_dir(profile, store.home);
     if (!checked) return fail(checked.error());
     data_dir = *checked;
-    // A rename on Linux ignores open files: whatever still works in the folder (a process the
-    // stop did not match) would go on writing into the backup. Refuse, as Windows does.
-    if (const auto users = platform::processes_using(data_dir); !users.empty())
-      return fail(AppError::io("profile data is in use by process " + std::to_string(users.front().pid) + " (" +
-                               users.front().program + ")"));
+    // Whatever the stop did not match may still work in the folder. Refuse, as Windows does.
+    if (auto free = refuse_data_in_use(data_dir); !free) return fail(free.error());
     auto moved = move_data_to_backup(data_dir, store.roots.backups_root, profile.app_kind, profile.id);
     if (!moved) return fail(moved.error());
     backup = *moved;

@@ -8,6 +8,8 @@ namespace velmora {
 // The folder of the commands (~/.local/bin on Linux).
 [[nodiscard]] fs::path profile_commands_folder();
 // The velmoractl the commands run: the one beside this program, else the one on PATH.
+// Only an absolute path will do: a relative one (from an empty or relative PATH entry, or
+// the bare name when none was found) is returned as it is and the sync refuses it.
 [[nodiscard]] fs::path velmoractl_program();
 
 // Called by the operations that write or remove launchers, with the store lock held and
@@ -18,7 +20,8 @@ void refresh_profile_commands(AppCtx& ctx, const ProfileStore& store);
 // Takes the store lock; the preferences lock must not be held.
 void apply_profile_commands_preference(AppCtx& ctx);
 
-// For Settings: the folder, whether the preference is on, and each command with its state.
+// For Settings: the folder, whether the preference is on, why no command can be written
+// (or null), and each command with its state and what blocks it.
 [[nodiscard]] json profile_commands_json(AppCtx& ctx);
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 #include "app/shell_port.h"
 #include "base/ascii.h"
 #include "catalog/discovery.h"
+#include "model/path_guard.h"
 #include "process/launch.h"
 
 namespace velmora {
@@ -72,6 +73,8 @@ Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const
   const auto index = find_profile(*snapshot, id);
   if (!index) return fail(AppError::profile_not_found());
   const Profile* found = &snapshot->profiles[*index];
+  // As for a launch: a relative or broad dataDir would put a login wherever it points.
+  if (auto dir = checked_data_dir(found->name, found->data_dir, snapshot->home); !dir) return fail(dir.error());
   refresh_shared_setup(*snapshot, *found);
 
   auto app = resolve_installed_app(found->app_kind);

@@ -2,12 +2,15 @@
 
 #include "app/profile_edit.h"
 #include "catalog/discovery.h"
+#include "model/path_guard.h"
 
 namespace velmora {
 namespace {
 
 // The launcher of one profile for the installation found now.
-Result<fs::path> write_profile_wrapper(const Profile& profile, const fs::path& wrappers_root) {
+Result<fs::path> write_profile_wrapper(const Profile& profile, const fs::path& wrappers_root, const fs::path& home) {
+  // A launcher carries the data folder: the same check as a launch, before anything is written.
+  if (auto dir = checked_data_dir(profile.name, profile.data_dir, home); !dir) return fail(dir.error());
   auto app = resolve_installed_app(profile.app_kind);
   if (!app) return fail(app.error());
   return write_wrapper_files(plan_wrapper(profile, *app, wrappers_root));
@@ -21,7 +24,7 @@ Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id) {
   if (!snapshot) return fail(snapshot.error());
   const auto index = find_profile(*snapshot, id);
   if (!index) return fail(AppError::profile_not_found());
-  auto path = write_profile_wrapper(snapshot->profiles[*index], snapshot->roots.wrappers_root);
+  auto path = write_profile_wrapper(snapshot->profiles[*index], snapshot->roots.wrappers_root, snapshot->home);
   if (!path) return fail(path.error());
   const std::string text = path_text(*path);
   std::string name;
@@ -44,7 +47,7 @@ Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppK
   std::vector<std::pair<Uuid, std::string>> written;
   for (const auto& profile : snapshot->profiles) {
     if (kind && profile.app_kind != *kind) continue;
-    auto path = write_profile_wrapper(profile, snapshot->roots.wrappers_root);
+    auto path = write_profile_wrapper(profile, snapshot->roots.wrappers_root, snapshot->home);
     if (!path) {
       result.failed.push_back(profile.name + ": " + path.error().message());
       continue;

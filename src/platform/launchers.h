@@ -65,9 +65,14 @@ struct ShortcutSpec {
 [[nodiscard]] fs::path profile_commands_dir(const fs::path& home);
 [[nodiscard]] std::string profile_command_file_name(const std::string& command);  // Windows adds ".cmd"
 // The script text. Its second line marks it as Velmora's, so that a file Velmora did not
-// write is never replaced or removed.
-[[nodiscard]] std::string profile_command_text(const fs::path& ctl_program, const std::string& profile_id);
+// write is never replaced or removed; the third names the configuration (one line, no
+// line break) that wrote it, so that two configurations sharing a home keep apart.
+[[nodiscard]] std::string profile_command_text(const fs::path& ctl_program, const std::string& profile_id,
+                                               const std::string& configuration);
 // Whether the start of a file (its first few hundred bytes) carries that mark.
 [[nodiscard]] bool is_profile_command_text(std::string_view head);
+// The configuration a marked file names: nullopt without the mark, an empty text for a
+// file of an earlier version, which names none.
+[[nodiscard]] std::optional<std::string> profile_command_configuration(std::string_view head);
 
 }  // namespace velmora::platform

@@ -41,6 +41,10 @@ int reap_child(std::uint32_t pid);
 
 // Search PATH for an executable regular file ("where" on Windows); first hit only.
 [[nodiscard]] std::optional<fs::path> find_on_path(const std::string& command);
+// The first program named `command` (with PATHEXT's extensions on Windows) in a PATH folder
+// given as an absolute path other than `skip_dir`: what a file of that name in `skip_dir`
+// would hide or be hidden by.
+[[nodiscard]] std::optional<fs::path> find_on_path_outside(const std::string& command, const fs::path& skip_dir);
 // Whether the folder is one of PATH's entries (compared after lexical normalisation).
 [[nodiscard]] bool folder_on_path(const fs::path& dir);
 // Fallback probe when PATH has nothing (Linux: ~/.local/bin/NAME, ~/.npm-global/bin/NAME).

@@ -48,6 +48,22 @@ bool names_signature(std::string_view program, const std::string& signature, con
   return ascii_lower(program).find(signature) != std::string::npos;
 }
 
+bool names_same_folder(const std::string& value, const std::vector<std::string>& candidates) {
+  const fs::path folder = lexical_path(value);
+  for (const auto& c : candidates)
+    if (!c.empty() && (value == c || folder == lexical_path(c))) return true;
+  return false;
+}
+
+// The switch as the process was given it (one argument, whatever it holds), else as the
+// command line reads (Windows listings; helpers that rewrote their title into one string).
+bool switch_names_folder(const ProcessRecord& r, const std::vector<std::string>& candidates) {
+  for (const auto& a : r.argv)
+    if (a.starts_with(kSwitch) && names_same_folder(a.substr(kSwitch.size()), candidates)) return true;
+  const auto value = user_data_dir_of(r.command_line);
+  return value && names_same_folder(*value, candidates);
+}
+
 std::string_view file_name_of(std::string_view path) {
   const auto slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -123,11 +139,9 @@ std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessReco
   for (const auto& r : listing) {
     if (!carries_signature(r, *signature, candidates)) continue;
     app_records.push_back(&r);
-    for (const auto& c : candidates)
-      if (r.command_line.find(c) != std::string::npos) {
-        owned.insert(r.pid);
-        break;
-      }
+    // The switch's value must be the folder itself: a broad folder is a substring of every
+    // folder inside it and of unrelated arguments.
+    if (switch_names_folder(r, candidates)) owned.insert(r.pid);
   }
   if (owned.empty()) return {};
   // Auxiliary processes that do not repeat the switch: follow parent links, but only

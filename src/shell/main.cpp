@@ -75,11 +75,11 @@ void quiet_memory_monitor() {
 
 // With either variable set, WebKit serves the page's inspector on a TCP port without any
 // authentication, and any local user could drive every command through it. Only Velmora's
-// own development switches keep them: the inspector (VELMORA_DEVTOOLS=1), and automation
-// (VELMORA_AUTOMATION=1), since WebKitWebDriver reaches the program through that server.
+// own development switches keep them: the inspector (VELMORA_DEVTOOLS=1), and, in a build
+// configured for tests, automation (VELMORA_AUTOMATION=1), since WebKitWebDriver reaches
+// the program through that server.
 void drop_inspector_server_variables() {
-  if (velmora::platform::env_var("VELMORA_DEVTOOLS") == "1") return;
-  if (velmora::platform::env_var("VELMORA_AUTOMATION") == "1") return;
+  if (velmora::shell::dev_switches().keeps_inspector_server()) return;
   for (const char* name : {"WEBKIT_INSPECTOR_HTTP_SERVER", "WEBKIT_INSPECTOR_SERVER"}) {
     velmora::platform::set_env_var(name, std::nullopt);
   }

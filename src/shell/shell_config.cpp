@@ -8,7 +8,9 @@
 
 #include "app/startup.h"
 #include "base/version.h"
+#include "platform/env.h"
 #include "shell/assets.h"
+#include "shell/updater/updater.h"
 
 namespace velmora::shell {
 
@@ -98,6 +100,17 @@ ShellConfig make_shell_config(UpdaterSettings updater) {
   config.content_security_policy = content_security_policy(updater.endpoint);
   config.updater = std::move(updater);
   return config;
+}
+
+DevSwitches dev_switches(std::optional<std::string_view> automation, std::optional<std::string_view> devtools, bool test_hooks_build) {
+  return {.automation = test_hooks_build && automation == "1", .devtools = devtools == "1"};
+}
+
+DevSwitches dev_switches() {
+  const auto automation = platform::env_var("VELMORA_AUTOMATION");
+  const auto devtools = platform::env_var("VELMORA_DEVTOOLS");
+  return dev_switches(automation ? std::optional<std::string_view>(*automation) : std::nullopt,
+                      devtools ? std::optional<std::string_view>(*devtools) : std::nullopt, updater::build_honours_environment());
 }
 
 ProgramOptions parse_program_options(const std::vector<std::string_view>& args) {

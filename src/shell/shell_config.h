@@ -50,6 +50,21 @@ struct ProgramOptions {
   std::string error;  // with Refuse: what was wrong
 };
 [[nodiscard]] ProgramOptions parse_program_options(const std::vector<std::string_view>& args);
+
+// The development switches, from the values of VELMORA_AUTOMATION and VELMORA_DEVTOOLS ("1"
+// turns one on). Automation accepts WebDriver sessions and keeps WebKit's unauthenticated
+// inspector server open, so only a build configured for tests honours it; the inspector
+// switch is the user's own request in any build.
+struct DevSwitches {
+  bool automation = false;
+  bool devtools = false;
+  // Whether WebKit's inspector server variables may stay in the environment.
+  [[nodiscard]] bool keeps_inspector_server() const { return automation || devtools; }
+};
+[[nodiscard]] DevSwitches dev_switches(std::optional<std::string_view> automation, std::optional<std::string_view> devtools,
+                                       bool test_hooks_build);
+// The same from this process's environment and this build.
+[[nodiscard]] DevSwitches dev_switches();
 [[nodiscard]] std::string program_help_text();
 
 // "scheme://host[:port]" of an absolute http(s) address; nullopt when it has none.

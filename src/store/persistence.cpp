@@ -1,4 +1,5 @@
 #include "store/persistence.h"
+#include "store/private_modes.h"
 
 #include <atomic>
 #include <chrono>
@@ -274,8 +275,8 @@ Status save_preferences(const fs::path& file, const Preferences& p, std::optiona
 }
 
 Status initialize_store(ProfileStore& store) {
-  // Profile data holds sign-in credentials: new folders are the owner's alone. Folders that
-  // already exist keep the mode their owner gave them.
+  // Profile data holds sign-in credentials: new folders are the owner's alone, and so,
+  // below, are those an earlier version left open to other users.
   for (const fs::path* root : {&store.roots.app_support_root, &store.roots.profiles_root, &store.roots.backups_root}) {
     if (auto st = platform::create_private_directories(*root); !st) return fail(st.error().about(path_text(*root)));
   }
@@ -283,6 +284,7 @@ Status initialize_store(ProfileStore& store) {
   std::error_code ec;
   fs::create_directories(store.roots.wrappers_root, ec);
   if (ec) return fail(AppError::io(path_text(store.roots.wrappers_root) + ": " + os_error_text(ec.value())));
+  restrict_store_modes(store.roots, store.home);
   if (auto st = reload_profiles(store); !st) return st;
   sweep_leftovers(store);
   return {};

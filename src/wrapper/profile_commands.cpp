@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/launchers.h"
+#include "platform/programs.h"
 
 namespace velmora {
 namespace {
@@ -75,29 +76,53 @@ std::vector<ProfileCommand> plan_profile_commands(const std::vector<Profile>& pr
   return out;
 }
 
-CommandFileState command_file_state(const fs::path& path) {
+std::string configuration_label(const fs::path& app_root) {
+  std::string out;
+  for (const char c : path_text(app_root)) {
+    if (c == '%') out += "%25";
+    else if (c == '\n') out += "%0A";
+    else if (c == '\r') out += "%0D";
+    else out += c;
+  }
+  return out;
+}
+
+CommandFileState command_file_state(const fs::path& path, const std::string& configuration) {
   switch (platform::file_type(path)) {
     case platform::FileType::Missing:
       return CommandFileState::Missing;
-    case platform::FileType::File:
-      return platform::is_profile_command_text(file_head(path)) ? CommandFileState::Ours : CommandFileState::Foreign;
+    case platform::FileType::File: {
+      const auto named = platform::profile_command_configuration(file_head(path));
+      return named && (named->empty() || *named == configuration) ? CommandFileState::Ours : CommandFileState::Foreign;
+    }
     default:
       return CommandFileState::Foreign;
   }
 }
 
-CommandSync sync_profile_commands(const std::vector<ProfileCommand>& wanted, const fs::path& dir, const fs::path& ctl_program) {
+std::optional<fs::path> command_blocker(const ProfileCommand& command, const fs::path& dir, const std::string& configuration) {
+  if (command_file_state(command.path, configuration) == CommandFileState::Foreign) return command.path;
+  return platform::find_on_path_outside(command.command, dir);
+}
+
+CommandSync sync_profile_commands(const std::vector<ProfileCommand>& wanted, const fs::path& dir, const fs::path& ctl_program,
+                                  const std::string& configuration) {
   CommandSync sync;
   std::set<fs::path> keep;
+  // "./velmoractl" would run whatever the caller's folder holds under that name.
+  const bool ctl_usable = ctl_program.is_absolute();
+  if (!ctl_usable && !wanted.empty())
+    sync.failures.push_back("no profile command written: velmoractl was found only as '" + path_text(ctl_program) +
+                            "', not at an absolute path");
   for (const auto& c : wanted) {
-    keep.insert(c.path);
-    const CommandFileState state = command_file_state(c.path);
-    if (state == CommandFileState::Foreign) {
-      sync.blocked.push_back(c.path);
+    if (auto by = command_blocker(c, dir, configuration)) {
+      sync.blocked.push_back({c.path, *by});
       continue;
     }
-    const std::string text = platform::profile_command_text(ctl_program, to_string(c.id));
-    if (state == CommandFileState::Ours && whole_file(c.path) == text) continue;
+    keep.insert(c.path);
+    if (!ctl_usable) continue;
+    const std::string text = platform::profile_command_text(ctl_program, to_string(c.id), configuration);
+    if (command_file_state(c.path, configuration) == CommandFileState::Ours && whole_file(c.path) == text) continue;
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (auto st = platform::write_launcher_script(c.path, text); !st) {
@@ -109,7 +134,10 @@ CommandSync sync_profile_commands(const std::vector<ProfileCommand>& wanted, con
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& path = it->path();
-    if (keep.contains(path) || command_file_state(path) != CommandFileState::Ours) continue;
+    if (keep.contains(path) || platform::file_type(path) != platform::FileType::File) continue;
+    // Only this configuration's own commands: another configuration sharing the home keeps
+    // its own, and an earlier version's file cannot tell whose it is.
+    if (platform::profile_command_configuration(file_head(path)) != configuration) continue;
     std::error_code rm;
     if (fs::remove(path, rm))
       sync.removed.push_back(path);

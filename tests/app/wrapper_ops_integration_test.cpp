@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/app_ctx.h"
+#include "app/run_profile.h"
 #include "model/history.h"
+#include "support/fake_shell.h"
 #include "support/launch_fixtures.h"
 #include "support/make_ctx.h"
 #include "support/test_env.h"
@@ -77,6 +79,49 @@ TEST_F(WrapperOps, RegenerateAllReportsMissingInstallationsPerProfile) {
   (void)a;
   (void)b;
   (void)c;
+}
+
+TEST_F(WrapperOps, RunAndLaunchersRefuseADataFolderThatIsRelativeOrBroad) {
+  env.install_fake_app("claude");
+  env.install_fake_app("claude-desktop");
+  // A relative dataDir would name a folder inside wherever the command is started.
+  const fs::path repo = env.root() / "repo";
+  fs::create_directories(repo);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(repo);
+  FakeShell shell;
+  struct Case {
+    AppKind kind;
+    std::string data_dir;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {AppKind::ClaudeCli, "tokens", "it is not an absolute path"},
+      {AppKind::Claude, "tokens", "it is not an absolute path"},
+      {AppKind::ClaudeCli, env.home().string(), "it is the home folder"},
+  };
+  for (const auto& c : cases) {
+    const Profile p = add_profile(*ctx, c.kind, "Loose", c.data_dir);
+    const std::string expected = "cannot use the data folder '" + c.data_dir + "' of Loose: " + c.reason;
+    auto ran = run_profile(*ctx, shell, p.id, {});
+    ASSERT_FALSE(ran) << c.data_dir;
+    EXPECT_EQ(ran.error().message(), expected);
+    auto wrapper = generate_wrapper(*ctx, p.id);
+    ASSERT_FALSE(wrapper) << c.data_dir;
+    EXPECT_EQ(wrapper.error().message(), expected);
+    auto all = regenerate_all_wrappers(*ctx, std::nullopt);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->failed, std::vector<std::string>{"Loose: " + expected});
+    EXPECT_TRUE(read_json(env.profiles_json())[0]["generatedAppPath"].is_null());
+    EXPECT_TRUE(read_json(env.profiles_json())[0]["lastLaunchedAt"].is_null());
+    auto store = lock_recovering(ctx->profile_store);
+    store->profiles.clear();
+    ASSERT_TRUE(save_profiles(*store));
+  }
+  fs::current_path(cwd);
+  EXPECT_TRUE(fs::is_empty(repo));
+  EXPECT_FALSE(fs::exists(env.wrappers_root() / "claude"));
+  EXPECT_FALSE(fs::exists(env.wrappers_root() / "claude-cli"));
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kOldProgram = "\x7f" "ELF velmora 1.1.5\n";
-constexpr std::string_view kNewProgram = "\x7f" "ELF velmora 1.2.0\n";
+const std::string kOldProgram = test::elf_program_for(platform_target(), "velmora 1.1.5\n");
+const std::string kNewProgram = test::elf_program_for(platform_target(), "velmora 1.2.0\n");
 constexpr uid_t kNobody = 65534;
 
 // The answer of updated_by_package_manager() as an ordinary user sees it: root passes every

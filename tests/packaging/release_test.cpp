@@ -45,8 +45,8 @@ class ReleaseScript : public ::testing::Test {
   void SetUp() override { key_ = std::make_unique<test::MinisignKeyPair>(test::make_key_pair(dir_.path(), "throwaway")); }
 
   // tools/release.sh VERSION KEY on this build's program, published under the loopback server.
-  Ran release(const std::string& version) const {
-    return run("VELMORA_RELEASE_BUILD_DIR=" + quoted(VELMORA_BUILD_DIR) + " VELMORA_RELEASE_ALLOW_TEST_BUILD=1" +
+  Ran release(const std::string& version, const std::string& build = VELMORA_BUILD_DIR) const {
+    return run("VELMORA_RELEASE_BUILD_DIR=" + quoted(build) + " VELMORA_RELEASE_ALLOW_TEST_BUILD=1" +
                " VELMORA_RELEASE_URL=" + quoted(server_.url("/releases/")) + " VELMORA_RELEASE_OUT=" + quoted(out().string()) +
                " VELMORA_RELEASE_NOTES='Signed by the release script.' bash " +
                quoted(std::string(VELMORA_SOURCE_DIR) + "/tools/release.sh") + " " + version + " " +
@@ -80,7 +80,8 @@ TEST_F(ReleaseScript, ItsReleaseInstallsThroughTheUpdaterIntoAPerUserInstall) {
   // A per-user install, whose program then stands for an older release.
   const fs::path home = dir_.path() / "home";
   fs::create_directories(home);
-  const Ran installed = run("HOME=" + quoted(home.string()) + " XDG_DATA_HOME= VELMORA_BUILD_DIR=" + quoted(VELMORA_BUILD_DIR) +
+  const Ran installed = run("HOME=" + quoted(home.string()) + " XDG_DATA_HOME= VELMORA_INSTALL_ALLOW_TEST_BUILD=1 VELMORA_BUILD_DIR=" +
+                            quoted(VELMORA_BUILD_DIR) +
                             " bash " + quoted(std::string(VELMORA_SOURCE_DIR) + "/tools/install-user.sh"));
   ASSERT_EQ(installed.status, 0) << installed.output;
   const fs::path program = home / ".local" / "bin" / "velmora";
@@ -107,6 +108,40 @@ TEST_F(ReleaseScript, ItsReleaseInstallsThroughTheUpdaterIntoAPerUserInstall) {
   const Ran runs = run(quoted(program.string()) + " --version");
   EXPECT_EQ(runs.status, 0);
   EXPECT_EQ(runs.output, "velmora " + version + "\n");
+}
+
+TEST_F(ReleaseScript, TakesThePlatformFromTheProgramFileNotFromThisMachine) {
+  // This build's program with its ELF machine changed: a program cross-built for another
+  // processor, released on this machine.
+  const bool here_arm = platform_target() == "linux-aarch64";
+  const std::string other = here_arm ? "linux-x86_64" : "linux-aarch64";
+  std::string program = test::read_file(fs::path(VELMORA_BUILD_DIR) / "velmora");
+  ASSERT_GT(program.size(), 20u);
+  program[18] = static_cast<char>(here_arm ? 62 : 183);
+  program[19] = 0;
+  const fs::path build = dir_.path() / "cross build";
+  fs::create_directories(build);
+  test::write_file(build / "velmora", program);
+  fs::permissions(build / "velmora", fs::perms(0755));
+  test::write_file(build / "CMakeCache.txt", "CMAKE_PROJECT_VERSION:STATIC=" + std::string(kVersion) + "\n");
+
+  const Ran made = release(kVersion, build.string());
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string package_name = "velmora-" + std::string(kVersion) + "-" + other;
+  const json record = json::parse(test::read_file(out() / "latest.json"));
+  EXPECT_TRUE(record["platforms"].contains(other)) << record.dump();
+  EXPECT_FALSE(record["platforms"].contains(platform_target())) << record.dump();
+  EXPECT_TRUE(fs::exists(out() / package_name));
+  EXPECT_NE(test::read_file(out() / (package_name + ".minisig")).find("trusted comment: velmora " + std::string(kVersion) + " " + other),
+            std::string::npos);
+
+  // A file that is no ELF program names no platform at all.
+  test::write_file(build / "velmora", "#!/bin/sh\necho velmora " + std::string(kVersion) + "\n");
+  fs::remove_all(out());
+  const Ran refused = release(kVersion, build.string());
+  EXPECT_NE(refused.status, 0) << refused.output;
+  EXPECT_NE(refused.output.find("cannot tell the platform it is built for"), std::string::npos) << refused.output;
+  EXPECT_FALSE(fs::exists(out() / "latest.json"));
 }
 
 TEST_F(ReleaseScript, RefusesAVersionTheProgramDoesNotCarry) {

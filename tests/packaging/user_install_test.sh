@@ -19,7 +19,21 @@ echo 'echo mine' > "$HOME/.local/bin/mytool"
 chmod 0755 "$HOME/.local/bin/mytool"
 printf '[Desktop Entry]\nName=Work\n' > "$HOME/.local/share/applications/velmora/claude-Work.desktop"
 echo '{}' > "$HOME/.config/Velmora/preferences.json"
+# A per-profile command of another installation (its own velmoractl): not this one's to remove.
+printf "#!/bin/sh\n# Velmora profile command: Velmora rewrites and removes this file.\nexec '/opt/other/velmoractl' run 'x' -- \"\$@\"\n" \
+  > "$HOME/.local/bin/claude-other"
+chmod 0755 "$HOME/.local/bin/claude-other"
 before="$(snapshot)"
+
+# This build has the updater's test hooks: installing it for use is refused, and nothing is written.
+if grep -q '^VELMORA_TEST_HOOKS:BOOL=ON$' "$build/CMakeCache.txt"; then
+  if VELMORA_BUILD_DIR="$build" bash "$here/tools/install-user.sh" > "$root/refused.txt" 2>&1; then
+    fail "install-user.sh installed a build with VELMORA_TEST_HOOKS=ON"
+  fi
+  grep -q "VELMORA_TEST_HOOKS=ON" "$root/refused.txt" || fail "the refusal does not say why: $(cat "$root/refused.txt")"
+  [ "$before" = "$(snapshot)" ] || fail "a refused install changed the home"
+fi
+export VELMORA_INSTALL_ALLOW_TEST_BUILD=1
 
 VELMORA_BUILD_DIR="$build" bash "$here/tools/install-user.sh" >/dev/null
 bin="$HOME/.local/bin"
@@ -42,6 +56,12 @@ for size in 32x32 128x128 256x256; do
 done
 # Installing again over an installed copy works the same (an update of the install).
 VELMORA_BUILD_DIR="$build" bash "$here/tools/install-user.sh" >/dev/null
+# The installed velmoractl writes per-profile commands that run it (settings kept outside
+# the home here, so that only the commands show in it).
+config="$root/config"
+XDG_CONFIG_HOME="$config" "$bin/velmoractl" create_profile '{"args":{"appKind":"claude-cli","name":"Work","color":"blue"}}' >/dev/null
+XDG_CONFIG_HOME="$config" "$bin/velmoractl" update_preferences '{"preferences":{"profileCommandsEnabled":true}}' >/dev/null
+grep -qF "exec '$bin/velmoractl' run " "$bin/claude-work" || fail "no per-profile command runs $bin/velmoractl"
 
 bash "$here/tools/uninstall-user.sh" >/dev/null
 after="$(snapshot)"

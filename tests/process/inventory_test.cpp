@@ -52,7 +52,8 @@ TEST(MatchProfileProcesses, Table) {
       {12, 11, "/opt/Claude/claude --type=gpu"},                               // grandchild through an app process
       {13, 10, "/usr/bin/helper --no-signature"},                              // child without the signature
       {14, 13, "/opt/Claude/claude --type=utility"},                           // chain through a foreign process
-      {20, 1, "/OPT/CLAUDE/CLAUDE --user-data-dir=" + dir + "-other"},          // prefix match, upper case signature
+      {20, 1, "/OPT/CLAUDE/CLAUDE --user-data-dir=" + dir + "-other"},          // a folder that only begins the same
+      {21, 1, "/OPT/CLAUDE/CLAUDE --user-data-dir=" + dir + "/"},              // upper case signature, trailing slash
       {30, 1, "/usr/bin/vim " + dir + "/Preferences"},                         // names the folder, is not the app
       {31, 1, "/usr/bin/du -s " + dir},                                        // likewise
       {40, 1, "/opt/Codex/codex --user-data-dir=" + dir},                      // another application
@@ -64,7 +65,7 @@ TEST(MatchProfileProcesses, Table) {
     std::vector<std::uint32_t> expected;
   };
   const Case cases[] = {
-      {dir, AppKind::Claude, {10, 11, 12, 20}},
+      {dir, AppKind::Claude, {10, 11, 12, 21}},
       {dir, AppKind::ClaudeCli, {}},
       {dir, AppKind::CodexCli, {}},
       {dir, AppKind::Codex, {40}},
@@ -85,6 +86,32 @@ TEST(MatchProfileProcesses, SignatureOutsideTheProfilePathAndVarAliases) {
             (std::vector<std::uint32_t>{6, 7}));
   EXPECT_EQ(pids(match_profile_processes(listing, "/var/folders/x/Velmora/Profiles/claude/id", AppKind::Claude)),
             (std::vector<std::uint32_t>{6, 7}));
+}
+
+TEST(MatchProfileProcesses, AFolderMatchesOnlyTheSwitchThatNamesItExactly) {
+  // A hand-edited dataDir may be a broad folder that holds other applications' folders or
+  // files other programs are given.
+  const std::vector<ProcessRecord> listing = {
+      {10, 1, "/opt/Claude/claude --user-data-dir=/home/u/.config/Claude"},  // the official app
+      {11, 10, "/opt/Claude/claude --type=renderer"},
+      {20, 1, "/usr/bin/claude --open /usr/share/doc/readme"},              // unrelated use of the program
+      {30, 1, "/opt/Claude/claude --user-data-dir=/srv/p --log=/home/u/.config/log"},
+  };
+  struct Case {
+    const char* data_dir;
+    std::vector<std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"/home/u/.config", {}},
+      {"/usr/share", {}},
+      {"/usr/share/doc", {}},
+      {"/home/u/.config/Claude", {10, 11}},
+      {"/home/u/.config/Claude/", {10, 11}},
+      {"/home/u/.config/./Claude", {10, 11}},
+      {"/srv/p", {30}},
+      {"/srv", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pids(match_profile_processes(listing, c.data_dir, AppKind::Claude)), c.expected) << c.data_dir;
 }
 
 TEST(AppSignature, DesktopKindsOnly) {

@@ -91,5 +91,21 @@ TEST_F(StopTest, CommandLineKindsAndOtherFoldersAreNeverTouched) {
   EXPECT_TRUE(platform::process_alive(instance.pid));
 }
 
+TEST_F(StopTest, AFolderThatHoldsAnotherInstancesFolderStopsNothing) {
+  // The official app's folder lies inside the profile's (broad, hand-edited) folder; a
+  // process given a file inside it names the folder only as an argument.
+  const fs::path broad = env.root() / "config";
+  data = (broad / "Claude").string();
+  OwnedChild official{start_instance()};
+  ASSERT_TRUE(wait_for_instance(1));
+  auto reader = platform::spawn_child(app, {"--open", (broad / "doc" / "readme").string()});
+  ASSERT_TRUE(reader.has_value());
+  OwnedChild other{*reader};
+  EXPECT_EQ(stop_profile_instances(broad.string(), AppKind::Claude), 0U);
+  EXPECT_EQ(stop_profile_instances((broad / "doc").string(), AppKind::Claude), 0U);
+  EXPECT_TRUE(platform::process_alive(official.pid));
+  EXPECT_TRUE(platform::process_alive(other.pid));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -4,8 +4,9 @@
 # Velmora started with WEBKIT_INSPECTOR_HTTP_SERVER and WEBKIT_INSPECTOR_SERVER set serves
 # nothing on either port once its page is up. With the development switch
 # (VELMORA_DEVTOOLS=1) the inspector server does listen, which shows the probe sees it.
-# (VELMORA_AUTOMATION=1 keeps them too: WebKitWebDriver connects through that server, which
-# the bridge and end-to-end tests exercise.)
+# (VELMORA_AUTOMATION=1 keeps them too in a build configured for tests: WebKitWebDriver
+# connects through that server, which the bridge and end-to-end tests exercise; a release
+# build ignores it, see DevSwitches in program_options_test.cpp.)
 set -uo pipefail
 if [ -z "${VELMORA_DISPLAY_TEST_BUS:-}" ]; then
   export VELMORA_DISPLAY_TEST_BUS=1

@@ -6,6 +6,29 @@
 namespace velmora::shell {
 namespace {
 
+TEST(DevSwitches, AutomationOnlyInABuildForTestsTheInspectorOnRequest) {
+  struct Case {
+    std::optional<std::string_view> automation, devtools;
+    bool test_hooks;
+    bool automation_on, devtools_on, keeps_server;
+  };
+  const Case cases[] = {
+      {"1", std::nullopt, false, false, false, false},  // a release build: no WebDriver, no open server
+      {"1", std::nullopt, true, true, false, true},
+      {"1", "1", false, false, true, true},
+      {std::nullopt, "1", false, false, true, true},
+      {"yes", "0", true, false, false, false},
+      {std::nullopt, std::nullopt, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const DevSwitches s = dev_switches(c.automation, c.devtools, c.test_hooks);
+    SCOPED_TRACE(std::string(c.automation.value_or("-")) + " " + std::string(c.devtools.value_or("-")) + (c.test_hooks ? " hooks" : ""));
+    EXPECT_EQ(s.automation, c.automation_on);
+    EXPECT_EQ(s.devtools, c.devtools_on);
+    EXPECT_EQ(s.keeps_inspector_server(), c.keeps_server);
+  }
+}
+
 TEST(ProgramOptions, Table) {
   using A = ProgramOptions::Action;
   struct Case {

@@ -10,12 +10,14 @@
 
 #include "app/app_ctx.h"
 #include "app/launch_ops.h"
+#include "app/login_backups.h"
 #include "app/login_reset.h"
 #include "app/maintenance_ops.h"
 #include "app/process_cache.h"
 #include "app/profile_ops.h"
 #include "base/worker_pool.h"
 #include "process/inventory.h"
+#include "store/login_backup.h"
 #include "store/persistence.h"
 #include "support/fake_shell.h"
 #include "support/test_env.h"
@@ -269,6 +271,57 @@ TEST_F(HandEditedPaths, AnUnsafeDataDirMatchesNoProcessAndIsListedButRefused) {
 
   // The instance still belongs to its own profile.
   EXPECT_EQ(match_profile_processes(platform::list_processes(), path_text(other), AppKind::Claude).size(), 1u);
+}
+
+TEST_F(HandEditedPaths, RestoreRefusesTheFoldersResetRefusesAndALinkOrAFolderInUse) {
+  const fs::path documents = victim("Documents");
+  const fs::path elsewhere = victim("Elsewhere");
+  const fs::path linked = profiles_root() / "claude" / "linked";
+  fs::create_directories(linked.parent_path());
+  fs::create_symlink(elsewhere, linked);
+  const fs::path busy = profiles_root() / "claude" / "busy";
+  write_file(busy / "Preferences", "current");
+  // A relative dataDir names whatever folder the command runs in: here the home folder.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(env_.home());
+
+  struct Case {
+    const char* what;
+    std::string data_dir;
+    std::string reason;  // "" for a refusal naming a process
+  };
+  const Case cases[] = {
+      {"relative", "Documents", "it is not an absolute path"},
+      {"home", path_text(env_.home()), "it is the home folder"},
+      {"link", path_text(linked), "it is a link"},
+      {"in use", path_text(busy), ""},
+  };
+  const auto holder = env_.start("/bin/sh", {"-c", "cd \"$0\" && exec sleep 60", path_text(busy)});
+  ASSERT_TRUE(testing::wait_until([&] { return !platform::processes_using(busy).empty(); }));
+  for (const auto& c : cases) {
+    const Profile p = add(c.what, c.data_dir);
+    const fs::path backup = profiles_root().parent_path() / "Profile Backups" / "claude" /
+                            backup_base_name(p.id, std::chrono::system_clock::now());
+    write_file(backup / "Preferences", "old login");
+    const auto restored = restore_login_backup(*ctx_, p.id, path_text(backup));
+    ASSERT_FALSE(restored.has_value()) << c.what;
+    if (c.reason.empty())
+      EXPECT_TRUE(restored.error().message().starts_with("io error: profile data is in use by process " +
+                                                          std::to_string(holder)))
+          << restored.error().message();
+    else
+      EXPECT_EQ(restored.error().message(), "cannot use the data folder '" + c.data_dir + "' of " + c.what + ": " + c.reason);
+    // A reset refuses the same folders.
+    EXPECT_FALSE(reset_profile_login(*ctx_, p.id).has_value()) << c.what;
+    EXPECT_EQ(read_file(backup / "Preferences"), "old login") << c.what;
+    ASSERT_TRUE(delete_profile(*ctx_, shell_, p.id, false));
+  }
+  fs::current_path(cwd);
+  env_.stop(holder);
+  EXPECT_EQ(read_file(documents / "keep.txt"), "mine");
+  EXPECT_EQ(read_file(elsewhere / "keep.txt"), "mine");
+  EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_EQ(read_file(busy / "Preferences"), "current");
 }
 
 }  // namespace

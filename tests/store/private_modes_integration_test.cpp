@@ -1,6 +1,6 @@
 // Velmora's folders and files hold sign-in data: new ones are private to their owner, an
-// import keeps each folder's mode, and what an existing installation already has is left
-// as it is.
+// import keeps each folder's mode, and an existing installation's folders and lists that
+// other users could read are closed when the store opens.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,6 +15,7 @@
 namespace velmora {
 namespace {
 
+using testing::read_file;
 using testing::TempHome;
 using testing::write_file;
 
@@ -78,19 +79,59 @@ TEST_F(PrivateModes, NewFoldersAreOwnerOnlyAndFilesAreWrittenOwnerOnly) {
   EXPECT_EQ(mode_of(data), 0700u);
 }
 
-TEST_F(PrivateModes, AnExistingInstallationKeepsItsModesAndOnlyNewFoldersArePrivate) {
-  fs::create_directories(t.app_root() / "Profiles" / "claude");
-  for (const fs::path& dir : {t.app_root(), t.app_root() / "Profiles", t.app_root() / "Profiles" / "claude"}) {
+TEST_F(PrivateModes, AnExistingInstallationWithOldModesIsClosedToOtherUsers) {
+  // A tree as an earlier version left it: folders 0755, lists and credentials 0644.
+  const fs::path profiles = t.app_root() / "Profiles";
+  const fs::path data = profiles / "claude-cli" / "work";
+  const fs::path outside = t.root() / "shared" / "work";  // a data folder the user put elsewhere
+  const fs::path linked_target = t.root() / "linked target";
+  write_file(data / "claude-home" / ".credentials.json", "{\"token\":\"x\"}");
+  write_file(outside / "settings.json", "{}");
+  write_file(linked_target / "keep.txt", "x");
+  fs::create_directories(t.app_root() / "Profile Backups");
+  fs::create_symlink(linked_target, profiles / "claude-cli" / "linked");
+  const std::string list = R"([)"
+                           R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Work","color":"blue","dataDir":")" +
+                           data.string() + R"(","createdAt":"2025-01-01T00:00:00Z"},)"
+                           R"({"id":"1f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Out","color":"blue","dataDir":")" +
+                           outside.string() + R"(","createdAt":"2025-01-01T00:00:00Z"},)"
+                           R"({"id":"2f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Link","color":"blue","dataDir":")" +
+                           (profiles / "claude-cli" / "linked").string() + R"(","createdAt":"2025-01-01T00:00:00Z"},)"
+                           R"({"id":"3f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Home","color":"blue","dataDir":")" +
+                           t.home().string() + R"(","createdAt":"2025-01-01T00:00:00Z"}])";
+  write_file(t.app_root() / "profiles.json", list);
+  write_file(t.app_root() / "preferences.json", "{}");
+  for (const fs::path& dir : {t.app_root(), profiles, profiles / "claude-cli", data, data / "claude-home", outside,
+                              t.app_root() / "Profile Backups", linked_target, t.home()})
     fs::permissions(dir, fs::perms(0755));
-  }
+  for (const fs::path& file : {t.app_root() / "profiles.json", t.app_root() / "preferences.json",
+                               data / "claude-home" / ".credentials.json"})
+    fs::permissions(file, fs::perms(0644));
+
   auto ctx = start();
-  auto made = create_profile(*ctx, {AppKind::Claude, "Work", ProfileColor::Blue, false});
-  ASSERT_TRUE(made.has_value()) << made.error().message();
-  for (const fs::path& dir : {t.app_root(), t.app_root() / "Profiles", t.app_root() / "Profiles" / "claude"}) {
-    EXPECT_EQ(mode_of(dir), 0755u) << dir;
-  }
-  EXPECT_EQ(mode_of(t.app_root() / "Profile Backups"), 0700u);  // created now
-  EXPECT_EQ(mode_of(made->data_dir), 0700u);
+  ASSERT_EQ(lock_recovering(ctx->profile_store)->profiles.size(), 4u);
+
+  struct Case {
+    fs::path path;
+    unsigned mode;
+  };
+  const Case cases[] = {
+      {t.app_root(), 0700},
+      {profiles, 0700},
+      {t.app_root() / "Profile Backups", 0700},
+      {data, 0700},
+      {outside, 0700},
+      {t.app_root() / "profiles.json", 0600},
+      {t.app_root() / "preferences.json", 0600},
+      // Behind the closed folders, or not Velmora's to change.
+      {profiles / "claude-cli", 0755},
+      {data / "claude-home", 0755},
+      {data / "claude-home" / ".credentials.json", 0644},
+      {linked_target, 0755},
+      {t.home(), 0755},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mode_of(c.path), c.mode) << c.path;
+  EXPECT_EQ(read_file(t.app_root() / "profiles.json"), list);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kOldProgram = "\x7f" "ELF velmora 1.1.5\n";
-constexpr std::string_view kPackage = "\x7f" "ELF velmora, some signed build\n";
+const std::string kOldProgram = test::elf_program_for(platform_target(), "velmora 1.1.5\n");
+const std::string kPackage = test::elf_program_for(platform_target(), "velmora, some signed build\n");
 
 std::string other_target() { return platform_target() == "linux-aarch64" ? "linux-x86_64" : "linux-aarch64"; }
 

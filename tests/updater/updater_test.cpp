@@ -10,6 +10,7 @@
 #include <future>
 
 #include "shell/updater/http_fetch.h"
+#include "shell/updater/install.h"
 #include "support/minisign_tool.h"
 #include "support/test_http_server.h"
 
@@ -20,8 +21,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::TestHttpServer;
 
-constexpr std::string_view kOldProgram = "\x7f" "ELF velmora 1.1.5\n";
-constexpr std::string_view kNewProgram = "\x7f" "ELF velmora 1.2.0, the new program\n";
+const std::string kOldProgram = test::elf_program_for(platform_target(), "velmora 1.1.5\n");
+const std::string kNewProgram = test::elf_program_for(platform_target(), "velmora 1.2.0, the new program\n");
 
 std::string record(const std::string& version, const std::string& url, const std::string& signature,
                    const std::string& target = platform_target()) {
@@ -134,7 +135,7 @@ TEST_F(UpdaterTest, ChecksThenInstallsBySwappingInANewFile) {
   ASSERT_EQ(::stat(target_.c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 07777, 0755u);
   EXPECT_NE(after.st_ino, before.st_ino);
-  char old_bytes[64] = {};
+  char old_bytes[256] = {};
   const auto n = ::pread(old_fd, old_bytes, sizeof old_bytes, 0);
   EXPECT_EQ(std::string_view(old_bytes, static_cast<std::size_t>(n)), kOldProgram);
   ::close(old_fd);
@@ -241,6 +242,12 @@ TEST_F(UpdaterTest, FailedDownloadsLeaveTheInstalledProgramUntouched) {
   server_.serve("/tampered", {200, tampered, {}, false});
   server_.serve("/script", {200, not_a_program, {}, false});
   server_.serve("/big", {200, std::string(4096, '\x7f'), {}, false});
+  // Signed as this system's release, yet built for another processor or word size.
+  const std::string other_arch = platform_target() == "linux-aarch64" ? "linux-x86_64" : "linux-aarch64";
+  const std::string foreign = test::elf_program_for(other_arch, "velmora 1.2.0 for another machine\n");
+  const std::string word_size = test::elf_program(1, platform_target() == "linux-aarch64" ? 183 : 62, "velmora 1.2.0, 32-bit\n");
+  server_.serve("/foreign", {200, foreign, {}, false});
+  server_.serve("/word-size", {200, word_size, {}, false});
 
   struct Case {
     const char* name;
@@ -260,6 +267,10 @@ TEST_F(UpdaterTest, FailedDownloadsLeaveTheInstalledProgramUntouched) {
       {"signed but not a program", server_.url("/script"), signature_for(*key_, not_a_program),
        "the update package is not a program for this system"},
       {"over the size limit", server_.url("/big"), signature_, "the update package is larger than the 1 KiB limit"},
+      {"signed program for another machine", server_.url("/foreign"), signature_for(*key_, foreign),
+       "the update package is a program for linux-"},
+      {"signed program of another word size", server_.url("/word-size"), signature_for(*key_, word_size),
+       "the update package is a program for linux-machine "},
   };
   auto s = settings();
   s.max_package_bytes = 1024;
@@ -312,16 +323,18 @@ TEST(ReleaseRecordTest, OptionalMembersReachThePageAsEmptyBodyAndNullDate) {
   const std::string platforms = R"("platforms":{")" + target + R"(":{"url":"https://example.com/v","signature":"c2ln"}})";
   struct Case {
     std::string record;
+    const char* current;
     const char* page;
   };
   const Case cases[] = {
-      {"{\"version\":\"v1.2.0-rc.1\"," + platforms + "}",
-       R"({"version":"1.2.0-rc.1","currentVersion":"1.1.5","body":"","date":null})"},
-      {"{\"version\":\"1.2.0\",\"notes\":null,\"pub_date\":null," + platforms + "}",
+      // (A pre-release is offered to a pre-release only.)
+      {"{\"version\":\"v1.2.0-rc.1\"," + platforms + "}", "1.2.0-beta.1",
+       R"({"version":"1.2.0-rc.1","currentVersion":"1.2.0-beta.1","body":"","date":null})"},
+      {"{\"version\":\"1.2.0\",\"notes\":null,\"pub_date\":null," + platforms + "}", "1.1.5",
        R"({"version":"1.2.0","currentVersion":"1.1.5","body":"","date":null})"},
   };
   for (const auto& c : cases) {
-    const auto release = parse_release_record(c.record, "1.1.5", target);
+    const auto release = parse_release_record(c.record, c.current, target);
     ASSERT_TRUE(release.has_value()) << release.error().message();
     ASSERT_TRUE(release->has_value());
     EXPECT_EQ((*release)->to_page_json().dump(), c.page);
@@ -329,6 +342,75 @@ TEST(ReleaseRecordTest, OptionalMembersReachThePageAsEmptyBodyAndNullDate) {
   const auto wrong_type = parse_release_record("{\"version\":\"1.2.0\",\"notes\":7," + platforms + "}", "1.1.5", target);
   ASSERT_FALSE(wrong_type.has_value());
   EXPECT_EQ(wrong_type.error().message(), "the update record has \"notes\" that are not text");
+}
+
+TEST(ProgramTargetTest, OnlyAProgramOfTheTargetsFormatClassAndMachinePasses) {
+  // A PE image: "MZ", e_lfanew at 0x3c, "PE\0\0" and the COFF machine.
+  auto pe = [](unsigned machine) {
+    std::string b(0x80, '\0');
+    b[0] = 'M';
+    b[1] = 'Z';
+    b[0x3C] = 0x40;
+    b.replace(0x40, 4, std::string("PE\0\0", 4));
+    b[0x44] = static_cast<char>(machine & 0xFF);
+    b[0x45] = static_cast<char>(machine >> 8);
+    return b;
+  };
+  std::string big_endian = test::elf_program(2, 62, "x");
+  big_endian[5] = 2;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* target;
+    const char* reason;  // nullptr: it is a program for the target
+  };
+  const Case cases[] = {
+      {"x86-64 ELF", test::elf_program(2, 62, "x"), "linux-x86_64", nullptr},
+      {"aarch64 ELF", test::elf_program(2, 183, "x"), "linux-aarch64", nullptr},
+      {"aarch64 ELF on x86-64", test::elf_program(2, 183, "x"), "linux-x86_64",
+       "the update package is a program for linux-aarch64, not for this system (linux-x86_64)"},
+      {"i386 ELF on x86-64", test::elf_program(1, 3, "x"), "linux-x86_64",
+       "the update package is a program for linux-i686, not for this system (linux-x86_64)"},
+      {"32-bit x86-64 machine", test::elf_program(1, 62, "x"), "linux-x86_64",
+       "the update package is a program for linux-machine 0x3e (32-bit), not for this system (linux-x86_64)"},
+      {"big-endian", big_endian, "linux-x86_64", "the update package is a program for linux-big-endian, not for this system (linux-x86_64)"},
+      {"cut short", std::string("\x7f" "ELF\x02\x01", 6), "linux-x86_64", "the update package is not a program for this system (linux-x86_64)"},
+      {"script", "#!/bin/sh\n", "linux-x86_64", "the update package is not a program for this system (linux-x86_64)"},
+      {"PE on Linux", pe(0x8664), "linux-x86_64", "the update package is not a program for this system (linux-x86_64)"},
+      {"x86-64 PE", pe(0x8664), "windows-x86_64", nullptr},
+      {"arm64 PE on x86-64", pe(0xAA64), "windows-x86_64",
+       "the update package is a program for windows-aarch64, not for this system (windows-x86_64)"},
+      {"ELF on Windows", test::elf_program(2, 62, "x"), "windows-x86_64",
+       "the update package is not a program for this system (windows-x86_64)"},
+  };
+  for (const auto& c : cases) {
+    const auto why = not_a_program_for(c.bytes, c.target);
+    if (c.reason == nullptr)
+      EXPECT_EQ(why, std::nullopt) << c.what << ": " << why.value_or("");
+    else
+      EXPECT_EQ(why, std::optional<std::string>(c.reason)) << c.what;
+  }
+}
+
+TEST(ReleaseRecordTest, APreReleaseIsOfferedOnlyToAPreRelease) {
+  struct Case {
+    const char* current;
+    const char* offered;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"1.1.5", "1.2.0-beta.1", false},
+      {"1.1.5+build.7", "1.2.0-rc.1", false},
+      {"1.1.5", "1.2.0", true},
+      {"1.2.0-beta.1", "1.2.0-beta.2", true},
+      {"1.2.0-beta.1", "1.2.0", true},
+      {"1.1.5-rc.1", "1.3.0-alpha", true},
+  };
+  for (const auto& c : cases) {
+    const auto r = parse_release_record(record(c.offered, "https://example.com/velmora", "sig"), c.current, platform_target());
+    ASSERT_TRUE(r.has_value()) << c.current << " -> " << c.offered << ": " << r.error().message();
+    EXPECT_EQ(r->has_value(), c.taken) << c.current << " -> " << c.offered;
+  }
 }
 
 TEST(UpdaterSettingsTest, EnvironmentOverridesTheBuildSettings) {

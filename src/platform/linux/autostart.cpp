@@ -9,6 +9,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/linux/launcher_text.h"
+#include "platform/linux/replace_file.h"
 
 namespace velmora::platform {
 namespace {
@@ -33,13 +34,19 @@ Status set_start_at_login(bool enabled) {
   const fs::path entry = *config / "autostart" / "velmora.desktop";
   std::error_code ec;
   if (!enabled) {
-    // Only a file is ours to remove; anything else under that name is left alone.
-    if (file_type(entry) == FileType::File && !fs::remove(entry, ec) && ec) return fail(AppError::io_code(ec));
+    // A file or a link under our name would start something at login: removing the link
+    // itself leaves what it points to alone. A folder is not ours and stays.
+    const FileType type = file_type(entry);
+    if ((type == FileType::File || type == FileType::Symlink) && !fs::remove(entry, ec) && ec)
+      return fail(AppError::io_code(ec));
     return {};
   }
   fs::create_directories(entry.parent_path(), ec);
   if (ec) return fail(AppError::io_code(ec));
-  return write_file(entry, linux_text::autostart_entry_text(velmora_program()), true);
+  // Replaced by a rename, so a link planted at the name is replaced, never written through.
+  if (const int e = linux_files::replace_file(entry, linux_text::autostart_entry_text(velmora_program()), 0644); e != 0)
+    return fail(AppError::io_errno(e));
+  return {};
 }
 
 }  // namespace velmora::platform

@@ -84,6 +84,17 @@ std::string keyfile_escape(std::string_view value) {
   return out;
 }
 
+std::string exec_line(const std::string& program, const std::vector<std::string>& args) {
+  std::string exec;
+  // GLib (and systemd's autostart generator) check the program of an entry before
+  // expanding "%%", so a program path holding '%' would be reported missing; a constant sh
+  // hop takes it as an ordinary argument.
+  if (program.find('%') != std::string::npos) exec = exec_quote("/bin/sh") + " -c " + exec_quote("exec \"$0\" \"$@\"") + " ";
+  exec += exec_quote(program);
+  for (const auto& a : args) exec += " " + exec_quote(a);
+  return exec;
+}
+
 Result<std::string> desktop_entry_text(const ShortcutSpec& spec) {
   std::vector<std::string_view> values{spec.description};
   const std::string target = spec.target.string();
@@ -97,12 +108,7 @@ Result<std::string> desktop_entry_text(const ShortcutSpec& spec) {
     if (!is_valid_utf8(v)) return fail(AppError::message("desktop entry values must be UTF-8: " + std::string(v)));
   }
 
-  std::string exec;
-  // GLib checks the program of an entry before expanding "%%", so a program path holding
-  // '%' would be reported missing; a constant sh hop takes it as an ordinary argument.
-  if (target.find('%') != std::string::npos) exec = exec_quote("/bin/sh") + " -c " + exec_quote("exec \"$0\" \"$@\"") + " ";
-  exec += exec_quote(target);
-  for (const auto& a : spec.args) exec += " " + exec_quote(a);
+  const std::string exec = exec_line(target, spec.args);
 
   std::string t = "[Desktop Entry]\n";
   t += "Type=Application\n";
@@ -115,9 +121,22 @@ Result<std::string> desktop_entry_text(const ShortcutSpec& spec) {
   return t;
 }
 
-std::string profile_command_text(std::string_view ctl_program, std::string_view profile_id) {
-  return "#!/bin/sh\n" + std::string(kProfileCommandMark) + "\nexec " + sh_quote(ctl_program) + " run " + sh_quote(profile_id) +
-         " -- \"$@\"\n";
+std::string profile_command_text(std::string_view ctl_program, std::string_view profile_id, std::string_view configuration) {
+  std::string t = "#!/bin/sh\n" + std::string(kProfileCommandMark) + "\n";
+  if (!configuration.empty()) t += std::string(kProfileCommandConfiguration) + std::string(configuration) + "\n";
+  return t + "exec " + sh_quote(ctl_program) + " run " + sh_quote(profile_id) + " -- \"$@\"\n";
+}
+
+std::optional<std::string> profile_command_configuration(std::string_view head) {
+  const std::string marked = "#!/bin/sh\n" + std::string(kProfileCommandMark) + "\n";
+  if (!head.starts_with(marked)) return std::nullopt;
+  head.remove_prefix(marked.size());
+  if (!head.starts_with(kProfileCommandConfiguration)) return std::string();
+  head.remove_prefix(kProfileCommandConfiguration.size());
+  const auto end = head.find('\n');
+  // A line cut off by the end of the head names no configuration we could match.
+  if (end == std::string_view::npos) return std::string();
+  return std::string(head.substr(0, end));
 }
 
 std::string autostart_entry_text(const std::string& program) {
@@ -126,7 +145,7 @@ std::string autostart_entry_text(const std::string& program) {
          "Version=1.0\n"
          "Name=Velmora\n"
          "Comment=Start Velmora in the tray\n"
-         "Exec=" + keyfile_escape(exec_quote(program) + " --hidden") + "\n"
+         "Exec=" + keyfile_escape(exec_line(program, {}) + " --hidden") + "\n"
          "Icon=velmora\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";

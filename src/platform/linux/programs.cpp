@@ -292,6 +292,22 @@ int reap_child(std::uint32_t pid) {
   return wait_for(static_cast<pid_t>(pid));
 }
 
+std::optional<fs::path> find_on_path_outside(const std::string& command, const fs::path& skip_dir) {
+  if (command.empty() || command.find('/') != std::string::npos) return std::nullopt;
+  const std::string path = env_var("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+  const fs::path skip = skip_dir.lexically_normal();
+  for (std::size_t start = 0;;) {
+    const std::size_t end = path.find(':', start);
+    const fs::path dir = fs::path(path.substr(start, end == std::string::npos ? std::string::npos : end - start)).lexically_normal();
+    // A relative entry names a different folder in every working folder.
+    std::error_code ec;
+    const bool skipped = !dir.is_absolute() || dir == skip || (dir / "") == (skip / "") || fs::equivalent(dir, skip_dir, ec);
+    if (!skipped && executable_file(dir / command)) return dir / command;
+    if (end == std::string::npos) return std::nullopt;
+    start = end + 1;
+  }
+}
+
 std::optional<fs::path> find_on_path(const std::string& command) {
   if (command.empty()) return std::nullopt;
   if (command.find('/') != std::string::npos) {

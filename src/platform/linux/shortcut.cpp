@@ -8,6 +8,7 @@
 
 #include "base/utf8.h"
 #include "platform/linux/launcher_text.h"
+#include "platform/linux/replace_file.h"
 #include "platform/env.h"
 #include "platform/launchers.h"
 
@@ -15,37 +16,9 @@ namespace velmora::platform {
 
 namespace {
 
-// Writes the bytes to a temporary sibling and renames it over the target, so a reader
-// never sees half a launcher. Returns the errno of the failing step (0 on success).
+// A reader never sees half a launcher, and nothing planted in the folder is written through.
 int write_file_replacing(const fs::path& path, const std::string& bytes, mode_t mode) {
-  fs::path tmp = path;
-  tmp += ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return errno;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return e;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // The umask may have narrowed the mode at creation; launchers need exactly this one.
-  if (::fchmod(fd, mode) != 0 || ::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(tmp.c_str());
-    return e;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(tmp.c_str());
-    return e;
-  }
-  return 0;
+  return linux_files::replace_file(path, bytes, mode);
 }
 
 }  // namespace
@@ -86,13 +59,14 @@ fs::path profile_commands_dir(const fs::path& home) { return home / ".local" / "
 
 std::string profile_command_file_name(const std::string& command) { return command; }
 
-std::string profile_command_text(const fs::path& ctl_program, const std::string& profile_id) {
-  return linux_text::profile_command_text(ctl_program.string(), profile_id);
+std::string profile_command_text(const fs::path& ctl_program, const std::string& profile_id, const std::string& configuration) {
+  return linux_text::profile_command_text(ctl_program.string(), profile_id, configuration);
 }
 
-bool is_profile_command_text(std::string_view head) {
-  const std::string expected = "#!/bin/sh\n" + std::string(linux_text::kProfileCommandMark) + "\n";
-  return head.substr(0, expected.size()) == expected;
+bool is_profile_command_text(std::string_view head) { return linux_text::profile_command_configuration(head).has_value(); }
+
+std::optional<std::string> profile_command_configuration(std::string_view head) {
+  return linux_text::profile_command_configuration(head);
 }
 
 }  // namespace velmora::platform

@@ -34,14 +34,52 @@ Result<std::string> launcher_script_text(const LauncherScript& script) {
   return win::wrapper_script_text(kind, script.data_dir, script.home_path, script.executable);
 }
 
+namespace {
+
+// A new file of a name no one can foresee, created only if nothing is there (a planted
+// link or file makes the create fail rather than be written through).
+Result<fs::path> write_new_sibling(const fs::path& path, const std::string& text) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    unsigned char r[8] = {};
+    if (auto st = secure_random(r, sizeof r); !st) return fail(st.error());
+    wchar_t hex[17] = {};
+    for (std::size_t i = 0; i < sizeof r; ++i) {
+      hex[2 * i] = L"0123456789abcdef"[r[i] >> 4];
+      hex[2 * i + 1] = L"0123456789abcdef"[r[i] & 15];
+    }
+    fs::path tmp = path;
+    tmp += std::wstring(L".") + hex + L".tmp";
+    win32::Handle h(win32::owned(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+    if (!h.ok()) {
+      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
+      return fail(win32::last_io_error());
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+      DWORD n = 0;
+      if (!::WriteFile(h.get(), text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr)) {
+        const DWORD e = ::GetLastError();
+        h.reset();
+        ::DeleteFileW(tmp.c_str());
+        return fail(win32::io_error(e));
+      }
+      done += n;
+    }
+    return tmp;
+  }
+  return fail(win32::io_error(ERROR_FILE_EXISTS));
+}
+
+}  // namespace
+
 Status write_launcher_script(const fs::path& path, const std::string& text) {
   // Written beside and moved over the target, so a reader never sees half a launcher.
-  fs::path tmp = path;
-  tmp += L".tmp";
-  if (auto st = write_file(tmp, text, false); !st) return st;
-  if (!::MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  auto tmp = write_new_sibling(path, text);
+  if (!tmp) return fail(tmp.error());
+  if (!::MoveFileExW(tmp->c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const DWORD e = ::GetLastError();
-    ::DeleteFileW(tmp.c_str());
+    ::DeleteFileW(tmp->c_str());
     return fail(win32::io_error(e));
   }
   return {};
@@ -109,11 +147,13 @@ fs::path profile_commands_dir(const fs::path& home) { return home / L"AppData" /
 
 std::string profile_command_file_name(const std::string& command) { return command + ".cmd"; }
 
-std::string profile_command_text(const fs::path& ctl_program, const std::string& profile_id) {
+std::string profile_command_text(const fs::path& ctl_program, const std::string& profile_id, const std::string& configuration) {
   // An empty text writes nothing useful; the callers' paths never hold a quote or a break.
-  return win::profile_command_text(win32::path_text(ctl_program), profile_id).value_or(std::string());
+  return win::profile_command_text(win32::path_text(ctl_program), profile_id, configuration).value_or(std::string());
 }
 
 bool is_profile_command_text(std::string_view head) { return win::is_profile_command_text(head); }
+
+std::optional<std::string> profile_command_configuration(std::string_view head) { return win::profile_command_configuration(head); }
 
 }  // namespace velmora::platform

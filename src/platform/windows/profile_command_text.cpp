@@ -13,8 +13,8 @@ bool has_non_ascii(std::string_view value) {
 
 }  // namespace
 
-Result<std::string> profile_command_text(std::string_view ctl_program, std::string_view profile_id) {
-  for (std::string_view value : {ctl_program, profile_id}) {
+Result<std::string> profile_command_text(std::string_view ctl_program, std::string_view profile_id, std::string_view configuration) {
+  for (std::string_view value : {ctl_program, profile_id, configuration}) {
     if (value.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string_view::npos)
       return fail(AppError::message("cannot write a profile command: a value holds a double quote, line break or NUL character: " +
                                     std::string(value)));
@@ -32,6 +32,7 @@ Result<std::string> profile_command_text(std::string_view ctl_program, std::stri
   }
   const std::string run = "\"" + ctl + "\" run " + id + " -- %*\r\n";
   std::string t = head_lines();
+  if (!configuration.empty()) t += std::string(kProfileCommandConfiguration) + std::string(configuration) + "\r\n";
   if (!has_non_ascii(ctl_program)) return t + run + "exit /b %ERRORLEVEL%\r\n";
   t += "setlocal\r\n";
   t += "for /f \"tokens=2 delims=:.\" %%c in ('chcp') do set \"VELMORA_CP=%%c\"\r\n";
@@ -44,5 +45,15 @@ Result<std::string> profile_command_text(std::string_view ctl_program, std::stri
 }
 
 bool is_profile_command_text(std::string_view head) { return head.substr(0, head_lines().size()) == head_lines(); }
+
+std::optional<std::string> profile_command_configuration(std::string_view head) {
+  if (!is_profile_command_text(head)) return std::nullopt;
+  head.remove_prefix(head_lines().size());
+  if (!head.starts_with(kProfileCommandConfiguration)) return std::string();
+  head.remove_prefix(kProfileCommandConfiguration.size());
+  const auto end = head.find("\r\n");
+  if (end == std::string_view::npos) return std::string();
+  return std::string(head.substr(0, end));
+}
 
 }  // namespace velmora::win

@@ -111,6 +111,37 @@ std::optional<fs::path> find_on_path(const std::string& command) {
   return found;
 }
 
+std::optional<fs::path> find_on_path_outside(const std::string& command, const fs::path& skip_dir) {
+  if (command.empty() || has_separator(win32::path_of(command))) return std::nullopt;
+  const std::wstring path = win32::wide(env_var("PATH").value_or(""));
+  std::wstring exts = win32::wide(env_var("PATHEXT").value_or(".COM;.EXE;.BAT;.CMD"));
+  const std::wstring skip = (skip_dir / L"").lexically_normal().native();
+  for (std::size_t start = 0;;) {
+    const std::size_t end = path.find(L';', start);
+    std::wstring entry = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    if (entry.size() >= 2 && entry.front() == L'"' && entry.back() == L'"') entry = entry.substr(1, entry.size() - 2);
+    const fs::path dir(entry);
+    const std::wstring have = (dir / L"").lexically_normal().native();
+    const bool skipped = entry.empty() || !dir.is_absolute() ||
+                         ::CompareStringOrdinal(have.c_str(), static_cast<int>(have.size()), skip.c_str(), static_cast<int>(skip.size()),
+                                                TRUE) == CSTR_EQUAL;
+    if (!skipped) {
+      for (std::size_t e = 0;;) {
+        const std::size_t next = exts.find(L';', e);
+        const std::wstring ext = exts.substr(e, next == std::wstring::npos ? std::wstring::npos : next - e);
+        if (!ext.empty()) {
+          const fs::path candidate = dir / (win32::path_of(command).native() + ext);
+          if (platform::is_regular_file(candidate)) return candidate;
+        }
+        if (next == std::wstring::npos) break;
+        e = next + 1;
+      }
+    }
+    if (end == std::wstring::npos) return std::nullopt;
+    start = end + 1;
+  }
+}
+
 bool folder_on_path(const fs::path& dir) {
   const std::wstring path = win32::wide(env_var("PATH").value_or(""));
   const std::wstring want = (dir / L"").lexically_normal().native();

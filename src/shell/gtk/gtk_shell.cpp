@@ -24,6 +24,7 @@
 #include "shell/gtk/tray.h"
 #include "shell/gtk/tray_host.h"
 #include "shell/gtk/window.h"
+#include "shell/shell_config.h"
 
 namespace velmora::shell {
 
@@ -45,8 +46,8 @@ class GtkShell {
         debug_bridge_(env_flag("VELMORA_DEBUG_BRIDGE")),
         start_hidden_(config.start_hidden),
         window_({.start_uri = config.start_uri,
-                 .automation = env_flag("VELMORA_AUTOMATION"),
-                 .devtools = env_flag("VELMORA_DEVTOOLS"),
+                 .automation = dev_switches().automation,
+                 .devtools = dev_switches().devtools,
                  .debug = debug_bridge_,
                  .start_hidden = config.start_hidden,
                  .on_automation_close = [this] { quit(0); }}),
@@ -93,7 +94,7 @@ class GtkShell {
     on_show_requested([this] { ops_.show_main_window(); });
 
     // 6. Hidden for long, the page goes; a WebDriver session keeps its page.
-    if (!env_flag("VELMORA_AUTOMATION")) residency_.watch(start_hidden_);
+    if (!dev_switches().automation) residency_.watch(start_hidden_);
     return true;
   }
 

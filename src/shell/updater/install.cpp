@@ -16,6 +16,78 @@ namespace velmora::updater {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// One processor as the two formats name it.
+struct Machine {
+  std::string_view arch;  // the part of a target after the system, "x86_64"
+  int elf_class;          // 1: 32-bit, 2: 64-bit
+  unsigned elf_machine;
+  unsigned pe_machine;    // 0: no Windows build for it
+};
+constexpr Machine kMachines[] = {
+    {"x86_64", 2, 62, 0x8664}, {"aarch64", 2, 183, 0xAA64}, {"i686", 1, 3, 0x14C}, {"armv7", 1, 40, 0}, {"riscv64", 2, 243, 0},
+};
+
+unsigned little_endian(std::string_view bytes, std::size_t at, std::size_t count) {
+  unsigned value = 0;
+  for (std::size_t i = count; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+std::string hex(unsigned value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[value & 15]);
+    value >>= 4;
+  } while (value != 0);
+  return "0x" + out;
+}
+
+}  // namespace
+
+std::optional<std::string> not_a_program_for(std::string_view bytes, std::string_view target) {
+  const auto dash = target.find('-');
+  const std::string_view system = target.substr(0, dash);
+  const std::string_view arch = dash == std::string_view::npos ? std::string_view() : target.substr(dash + 1);
+  const Machine* want = nullptr;
+  for (const Machine& m : kMachines)
+    if (m.arch == arch) want = &m;
+  const std::string not_a_program = "the update package is not a program for this system (" + std::string(target) + ")";
+  auto foreign = [&](std::string_view built_for) {
+    return "the update package is a program for " + std::string(system) + "-" + std::string(built_for) + ", not for this system (" +
+           std::string(target) + ")";
+  };
+  if (system == "linux") {
+    // e_ident: magic, class, byte order; e_machine at 18 in the file's byte order.
+    if (bytes.size() < 20 || !bytes.starts_with("\x7f" "ELF")) return not_a_program;
+    const int elf_class = static_cast<unsigned char>(bytes[4]);
+    if (static_cast<unsigned char>(bytes[5]) != 1) return foreign("big-endian");
+    const unsigned machine = little_endian(bytes, 18, 2);
+    for (const Machine& m : kMachines) {
+      if (m.elf_machine != machine || m.elf_class != elf_class) continue;
+      if (&m == want) return std::nullopt;
+      return foreign(m.arch);
+    }
+    return foreign("machine " + hex(machine) + (elf_class == 1 ? " (32-bit)" : elf_class == 2 ? " (64-bit)" : ""));
+  }
+  if (system == "windows") {
+    // The DOS stub's e_lfanew leads to "PE\0\0" and the COFF header's machine.
+    if (bytes.size() < 0x40 || !bytes.starts_with("MZ")) return not_a_program;
+    const std::size_t pe = little_endian(bytes, 0x3C, 4);
+    if (pe > bytes.size() || bytes.size() - pe < 6 || bytes.substr(pe, 4) != std::string_view("PE\0\0", 4)) return not_a_program;
+    const unsigned machine = little_endian(bytes, pe + 4, 2);
+    for (const Machine& m : kMachines) {
+      if (m.pe_machine == 0 || m.pe_machine != machine) continue;
+      if (&m == want) return std::nullopt;
+      return foreign(m.arch);
+    }
+    return foreign("machine " + hex(machine));
+  }
+  return not_a_program;
+}
+
 #ifdef __linux__
 
 namespace {

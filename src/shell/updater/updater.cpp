@@ -124,6 +124,9 @@ Result<std::optional<Release>> parse_release_record(std::string_view body, std::
   const auto version = SemVer::parse(version_it->get<std::string>());
   if (!version) return fail(record_error("has an invalid version: " + version.error().message()));
   if (*version <= *current) return std::optional<Release>{};
+  // A pre-release, signed or not, is for those who already run one: a stable program stays
+  // on stable releases.
+  if (!version->pre.empty() && current->pre.empty()) return std::optional<Release>{};
 
   Release release;
   release.version = version->to_string();
@@ -256,8 +259,9 @@ Status Updater::download_and_install(const Release& release) {
   if (auto ok = check_signed_release(*comment, release.version, settings_.current_version, settings_.target); !ok) {
     return fail(ok.error());
   }
-  // Signed is not enough: a signed archive in place of the program would leave nothing to restart.
-  if (!looks_executable(*package)) return fail(AppError::message("the update package is not a program for this system"));
+  // Signed is not enough: a signed archive, or a program for another machine, in place of
+  // the program would leave nothing that starts, and so nothing that could update again.
+  if (auto why = not_a_program_for(*package, settings_.target)) return fail(AppError::message(*why));
   return replace_executable(target, *package);
 }
 

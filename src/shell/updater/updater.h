@@ -63,7 +63,8 @@ struct Release {
   [[nodiscard]] json to_page_json() const;
 };
 
-// Reads a release record; none when its version is not newer than `current_version`.
+// Reads a release record; none when its version is not newer than `current_version`, or is
+// a pre-release while `current_version` is not.
 [[nodiscard]] Result<std::optional<Release>> parse_release_record(std::string_view body, std::string_view current_version,
                                                                   std::string_view target);
 

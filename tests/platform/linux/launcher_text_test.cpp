@@ -77,6 +77,24 @@ TEST(DesktopEntry, ProgramWithPercentGoesThroughAConstantHop) {
   EXPECT_NE(text->find(R"(Exec="/bin/sh" -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/100%%/claude" "a")" "\n"), std::string::npos) << *text;
 }
 
+TEST(AutostartEntry, ProgramWithPercentGoesThroughTheSameHop) {
+  EXPECT_NE(autostart_entry_text("/opt/velmora/velmora").find("Exec=\"/opt/velmora/velmora\" --hidden\n"), std::string::npos);
+  const std::string text = autostart_entry_text("/opt/100%/velmora");
+  EXPECT_NE(text.find(R"(Exec="/bin/sh" -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/100%%/velmora" --hidden)" "\n"), std::string::npos) << text;
+}
+
+TEST(ProfileCommandText, TheThirdLineNamesTheConfiguration) {
+  const std::string text = profile_command_text("/opt/v/velmoractl", "id-1", "/home/u/.config/Velmora");
+  EXPECT_EQ(text,
+            "#!/bin/sh\n"
+            "# Velmora profile command: Velmora rewrites and removes this file.\n"
+            "# Velmora configuration: /home/u/.config/Velmora\n"
+            "exec '/opt/v/velmoractl' run 'id-1' -- \"$@\"\n");
+  EXPECT_EQ(profile_command_configuration(text), "/home/u/.config/Velmora");
+  EXPECT_EQ(profile_command_configuration(profile_command_text("/opt/v/velmoractl", "id-1")), std::string());
+  EXPECT_EQ(profile_command_configuration("#!/bin/sh\necho mine\n"), std::nullopt);
+}
+
 TEST(DesktopEntry, TerminalFlagAndRefusals) {
   ShortcutSpec cli{"/bin/sh", {"/w/x.sh"}, "/w", 1, "d", true};
   auto text = desktop_entry_text(cli);

@@ -20,6 +20,21 @@ TEST(WinProfileCommandText, RunsVelmoractlWithTheCallersArguments) {
   EXPECT_FALSE(is_profile_command_text(""));
 }
 
+TEST(WinProfileCommandText, TheThirdLineNamesTheConfigurationThatWroteIt) {
+  const std::string ctl = "C:\\Velmora\\velmoractl.exe";
+  const std::string config = "C:\\Users\\u\\AppData\\Roaming\\Velmora";
+  const std::string text = profile_command_text(ctl, kId, config).value();
+  EXPECT_TRUE(text.starts_with("@echo off\r\n"
+                               "@rem Velmora profile command: Velmora rewrites and removes this file.\r\n"
+                               "@rem Velmora configuration: " + config + "\r\n"
+                               "\"" + ctl + "\" run "))
+      << text;
+  EXPECT_EQ(profile_command_configuration(text), config);
+  EXPECT_EQ(profile_command_configuration(profile_command_text(ctl, kId).value()), std::string());  // an earlier version's
+  EXPECT_EQ(profile_command_configuration("@echo off\r\nclaude.exe %*\r\n"), std::nullopt);
+  EXPECT_FALSE(profile_command_text(ctl, kId, "C:\\a\r\nb"));
+}
+
 TEST(WinProfileCommandText, PercentSignsStayLiteralAndQuotesAreRefused) {
   EXPECT_NE(profile_command_text("C:\\100%\\%PATH%\\velmoractl.exe", kId).value().find("\"C:\\100%%\\%%PATH%%\\velmoractl.exe\" run "),
             std::string::npos);

@@ -94,4 +94,24 @@ void write_file(const fs::path& p, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string elf_program(int elf_class, unsigned machine, std::string_view payload) {
+  std::string header(64, '\0');
+  header.replace(0, 4, "\x7f" "ELF");
+  header[4] = static_cast<char>(elf_class);
+  header[5] = 1;   // little-endian
+  header[6] = 1;   // ELF version
+  header[16] = 2;  // an executable
+  header[18] = static_cast<char>(machine & 0xFF);
+  header[19] = static_cast<char>(machine >> 8);
+  return header + std::string(payload);
+}
+
+std::string elf_program_for(std::string_view target, std::string_view payload) {
+  if (target.ends_with("-aarch64")) return elf_program(2, 183, payload);
+  if (target.ends_with("-i686")) return elf_program(1, 3, payload);
+  if (target.ends_with("-armv7")) return elf_program(1, 40, payload);
+  if (target.ends_with("-riscv64")) return elf_program(2, 243, payload);
+  return elf_program(2, 62, payload);
+}
+
 }  // namespace velmora::test

@@ -42,4 +42,10 @@ std::string base64(std::string_view bytes);
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, std::string_view bytes);
 
+// The start of an ELF program (little-endian) of the given class (1: 32-bit, 2: 64-bit) and
+// machine number, followed by `payload`: enough for the updater to tell whom it is for.
+std::string elf_program(int elf_class, unsigned machine, std::string_view payload);
+// The same for the machine of a "linux-<arch>" target ("linux-x86_64", "linux-aarch64").
+std::string elf_program_for(std::string_view target, std::string_view payload);
+
 }  // namespace velmora::test

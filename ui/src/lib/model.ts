@@ -72,14 +72,18 @@ export interface ProfileCommand {
   profileName: string;
   command: string;
   path: string;
-  /** written: Velmora's file is there; missing: not (yet) written; blocked: another program's file holds the name. */
+  /** written: Velmora's file is there; missing: not (yet) written; blocked: another file holds the name, or a program of that name elsewhere on PATH would clash. */
   state: 'written' | 'missing' | 'blocked';
+  /** What blocks the command (null unless blocked). */
+  blockedBy: string | null;
 }
 
 export interface ProfileCommands {
   enabled: boolean;
   folder: string;
   folderOnPath: boolean;
+  /** Why no command can be written (velmoractl has no absolute path), or null. */
+  unavailable: string | null;
   commands: ProfileCommand[];
 }
 

@@ -4,13 +4,15 @@ import type { ProfileCommands } from '../../lib/model';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { renderApp, settle } from '../../testing/renderApp';
 
-const listing = (enabled: boolean): ProfileCommands => ({
+const listing = (enabled: boolean, unavailable: string | null = null): ProfileCommands => ({
   enabled,
   folder: '/home/u/.local/bin',
   folderOnPath: false,
+  unavailable,
   commands: [
-    { profileId: 'a', appKind: 'claude-cli', profileName: 'Work', command: 'claude-work', path: '/home/u/.local/bin/claude-work', state: enabled ? 'written' : 'missing' },
-    { profileId: 'b', appKind: 'codex-cli', profileName: 'Theirs', command: 'codex-theirs', path: '/home/u/.local/bin/codex-theirs', state: 'blocked' },
+    { profileId: 'a', appKind: 'claude-cli', profileName: 'Work', command: 'claude-work', path: '/home/u/.local/bin/claude-work', state: enabled ? 'written' : 'missing', blockedBy: null },
+    { profileId: 'b', appKind: 'codex-cli', profileName: 'Theirs', command: 'codex-theirs', path: '/home/u/.local/bin/codex-theirs', state: 'blocked', blockedBy: '/home/u/.local/bin/codex-theirs' },
+    { profileId: 'c', appKind: 'claude-cli', profileName: 'Monitor', command: 'claude-monitor', path: '/home/u/.local/bin/claude-monitor', state: 'blocked', blockedBy: '/usr/bin/claude-monitor' },
   ],
 });
 
@@ -30,7 +32,8 @@ describe('settings: per-profile commands', () => {
     await renderApp(bridge);
     const settings = await openSettings();
     expect(settings).toHaveTextContent('claude-work');
-    expect(settings).toHaveTextContent('codex-theirs · name taken by another file');
+    expect(settings).toHaveTextContent('codex-theirs · blocked by /home/u/.local/bin/codex-theirs');
+    expect(settings).toHaveTextContent('claude-monitor · blocked by /usr/bin/claude-monitor');
     expect(settings).not.toHaveTextContent('is not on your PATH');
 
     const toggle = within(settings).getByRole('checkbox', { name: /A command for each CLI profile/ });
@@ -41,5 +44,12 @@ describe('settings: per-profile commands', () => {
     expect(bridge.callsOf('list_profile_commands')).toHaveLength(2);
     expect(settings).toHaveTextContent('/home/u/.local/bin is not on your PATH yet');
     // The whole app renders here; a machine busy building can take longer than the default.
+  }, 20000);
+
+  it('says why no command is written when velmoractl has no absolute path', async () => {
+    const bridge = new FakeBridge().on('list_profile_commands', () => listing(true, "velmoractl was found only as './velmoractl'"));
+    await renderApp(bridge);
+    const settings = await openSettings();
+    expect(settings).toHaveTextContent("No command is written: velmoractl was found only as './velmoractl'");
   }, 20000);
 });

@@ -34,6 +34,9 @@ export function ProfileCommandsSection({ preferences }: { preferences: Preferenc
         detail={T('profileCommandsHelp').replace('{folder}', folder)}
       />
       {info && enabled && !info.folderOnPath ? <p className="hint">{T('profileCommandsNotOnPath').replace('{folder}', folder)}</p> : null}
+      {info?.unavailable ? (
+        <p className="hint">{T('profileCommandsUnavailable').replace('{reason}', info.unavailable)}</p>
+      ) : null}
       {info ? (
         <div className="kv-list" aria-label={T('profileCommandsToggle')}>
           {info.commands.length === 0 ? <p className="hint hint-faint">{T('profileCommandsNone')}</p> : null}
@@ -41,7 +44,9 @@ export function ProfileCommandsSection({ preferences }: { preferences: Preferenc
             <KV
               key={c.profileId}
               label={c.profileName}
-              value={c.state === 'blocked' ? `${c.command} · ${T('profileCommandsBlocked')}` : c.command}
+              value={
+                c.state === 'blocked' ? `${c.command} · ${T('profileCommandsBlocked').replace('{path}', c.blockedBy ?? c.path)}` : c.command
+              }
             />
           ))}
         </div>
