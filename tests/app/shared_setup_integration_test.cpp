@@ -1,0 +1,150 @@
+// The shared setup: the user's own ~/.claude items linked into a console profile's folder,
+// what each item's state is, and every operation that walks a data folder treating those
+// links as links, so the user's own setup is never deleted, counted, moved or copied.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/login_backups.h"
+#include "app/login_reset.h"
+#include "app/maintenance_ops.h"
+#include "app/profile_ops.h"
+#include "app/shared_setup_ops.h"
+#include "support/fake_shell.h"
+#include "support/make_ctx.h"
+#include "support/test_env.h"
+
+namespace velmora {
+namespace {
+
+using namespace velmora::testing;
+
+// Every entry under `root` (not following links) with a file's bytes or a link's target.
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = it->path().lexically_relative(root).string();
+    if (it->is_symlink()) out[rel] = "link -> " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory()) out[rel] = "folder";
+    else out[rel] = read_file(it->path());
+  }
+  return out;
+}
+
+std::map<std::string, std::string> states_of(const std::vector<SharedItemStatus>& list) {
+  std::map<std::string, std::string> out;
+  for (const auto& s : list) out[s.item] = std::string(wire_name(s.state));
+  return out;
+}
+
+class SharedSetup : public ::testing::Test {
+ protected:
+  TestEnv env_;
+  FakeShell shell_;
+  fs::path source_ = env_.home() / ".claude";
+  std::unique_ptr<AppCtx> ctx_;
+
+  void SetUp() override {
+    write_file(source_ / "CLAUDE.md", "be brief");
+    write_file(source_ / "settings.json", "{\"theme\":\"dark\"}");
+    write_file(source_ / "commands" / "review.md", "review it");
+    write_file(source_ / "commands" / "Cache" / "keep.bin", "not a cache of ours");
+    write_file(source_ / ".credentials.json", "the user's own login");
+    ctx_ = make_ctx(env_);
+  }
+  Profile create(const std::string& name) {
+    auto p = create_profile(*ctx_, {AppKind::ClaudeCli, name, ProfileColor::Blue, false});
+    EXPECT_TRUE(p) << p.error().message();
+    auto on = set_shared_setup(*ctx_, p->id, true);
+    EXPECT_TRUE(on) << on.error().message();
+    return *on;
+  }
+  fs::path home_of(const Profile& p) { return fs::path(p.data_dir) / "claude-home"; }
+};
+
+TEST_F(SharedSetup, ItemsAreLinkedOwnCopiesKeptAndBrokenLinksReported) {
+  const Profile work = create("Work");
+  // The second profile had its own instructions before the switch went on.
+  auto personal = create_profile(*ctx_, {AppKind::ClaudeCli, "Personal", ProfileColor::Green, false});
+  ASSERT_TRUE(personal);
+  write_file(home_of(*personal) / "CLAUDE.md", "my own");
+  ASSERT_TRUE(set_shared_setup(*ctx_, personal->id, true));
+
+  auto states = shared_setup_of(*ctx_, work.id);
+  ASSERT_TRUE(states) << states.error().message();
+  EXPECT_EQ(states_of(*states), (std::map<std::string, std::string>{{"CLAUDE.md", "linked"},
+                                                                   {"settings.json", "linked"},
+                                                                   {"commands", "linked"},
+                                                                   {"agents", "missing-in-source"},
+                                                                   {"skills", "missing-in-source"},
+                                                                   {"plugins", "missing-in-source"},
+                                                                   {"output-styles", "missing-in-source"}}));
+  EXPECT_EQ(read_file(home_of(work) / "commands" / "review.md"), "review it");
+  // Credentials are never shared.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home_of(work) / ".credentials.json")));
+  EXPECT_EQ(states_of(*shared_setup_of(*ctx_, personal->id))["CLAUDE.md"], "own-copy");
+
+  // An item added to the source later reaches the profile at its next refresh.
+  write_file(source_ / "agents" / "a.md", "agent");
+  EXPECT_EQ(states_of(*shared_setup_of(*ctx_, work.id))["agents"], "linked");
+
+  // Removed from the source: a broken link, said out loud; back again: linked again.
+  fs::rename(source_ / "settings.json", env_.root() / "settings.json");
+  EXPECT_EQ(states_of(*shared_setup_of(*ctx_, work.id))["settings.json"], "broken-link");
+  fs::rename(env_.root() / "settings.json", source_ / "settings.json");
+  EXPECT_EQ(states_of(*shared_setup_of(*ctx_, work.id))["settings.json"], "linked");
+
+  // The own copy moves aside into the backups on request, and the shared one takes its place.
+  auto moved = use_shared_copy(*ctx_, personal->id, "CLAUDE.md");
+  ASSERT_TRUE(moved) << moved.error().message();
+  EXPECT_EQ(read_file(*moved), "my own");
+  EXPECT_EQ(read_file(home_of(*personal) / "CLAUDE.md"), "be brief");
+  EXPECT_FALSE(use_shared_copy(*ctx_, personal->id, ".credentials.json"));
+
+  // Off: the links go, own files stay.
+  write_file(home_of(work) / "mine.txt", "x");
+  ASSERT_TRUE(set_shared_setup(*ctx_, work.id, false));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home_of(work) / "CLAUDE.md")));
+  EXPECT_TRUE(fs::exists(home_of(work) / "mine.txt"));
+  // A desktop profile has no shared setup.
+  auto desktop = create_profile(*ctx_, {AppKind::Claude, "Desk", ProfileColor::Blue, false});
+  ASSERT_TRUE(desktop);
+  EXPECT_FALSE(set_shared_setup(*ctx_, desktop->id, true));
+}
+
+TEST_F(SharedSetup, OperationsThatWalkADataFolderLeaveTheSourceUntouched) {
+  const auto before = tree_of(source_);
+  const Profile work = create("Work");
+  ASSERT_TRUE(shared_setup_of(*ctx_, work.id));
+  write_file(home_of(work) / "own.txt", "12345");
+
+  // The size counts the profile's own bytes only; a purge never reaches through a link.
+  auto size = profile_data_size(*ctx_, work.id);
+  ASSERT_TRUE(size) << size.error().message();
+  EXPECT_EQ(size->total, 5U);
+  ASSERT_TRUE(purge_profile_cache(*ctx_, work.id));
+  EXPECT_EQ(tree_of(source_), before) << "purge";
+
+  // A reset moves the links into the backup as links; a restore moves them back.
+  auto reset = reset_profile_login(*ctx_, work.id);
+  ASSERT_TRUE(reset) << reset.error().message();
+  EXPECT_EQ(tree_of(source_), before) << "reset";
+  auto restored = restore_login_backup(*ctx_, work.id, *reset->backup_path);
+  ASSERT_TRUE(restored) << restored.error().message();
+  EXPECT_EQ(tree_of(source_), before) << "restore";
+  EXPECT_EQ(read_file(home_of(work) / "CLAUDE.md"), "be brief");
+
+  // Backups, wipes and imports never follow a link either.
+  auto backups = list_login_backups(*ctx_, work.id);
+  ASSERT_TRUE(backups);
+  for (const auto& b : *backups) ASSERT_TRUE(delete_login_backup(*ctx_, work.id, b.path.string()));
+  EXPECT_EQ(tree_of(source_), before) << "delete backup";
+  auto imported = create_profile(*ctx_, {AppKind::ClaudeCli, "Imported", ProfileColor::Blue, true});
+  ASSERT_TRUE(imported) << imported.error().message();
+  EXPECT_EQ(tree_of(source_), before) << "import";
+  ASSERT_TRUE(delete_profile(*ctx_, shell_, work.id, true));
+  EXPECT_EQ(tree_of(source_), before) << "wipe";
+}
+
+}  // namespace
+}  // namespace velmora
