@@ -51,7 +51,7 @@ class LoginBackups(Scenario):
         page = self.start()
         page.click("Clear Login", row="Work")
         page.s.accept_alert()
-        backup = page.wait_toast(startswith="Saved · ", tone="success", timeout=15)["text"][len("Saved · "):]
+        backup = page.wait_toast(startswith="Saved · ", tone="success", timeout=15)["full"][len("Saved · "):]
         self.assertEqual(os.listdir(self.work["dataDir"]), [])
         # Signing in again after the reset leaves data of its own.
         self.write_tree(self.work["dataDir"], {"Cookies": b"session=other"})
