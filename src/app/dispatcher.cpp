@@ -22,6 +22,8 @@ void run_command(const DispatchEnv& env, const CommandEntry& entry, CommandReque
     } else {
       reply.ok = false;
       reply.error = result.error().message();
+      reply.code = result.error().code();
+      reply.params = result.error().params();
     }
   } catch (const std::exception& e) {
     reply = Reply{false, nullptr, std::string(entry.join_prefix) + e.what()};

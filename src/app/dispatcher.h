@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/json.h"
 
@@ -16,9 +17,14 @@ class WorkerPool;
 struct CommandEntry;
 
 struct Reply {
+  Reply() = default;
+  Reply(bool is_ok, json result, std::string text) : ok(is_ok), value(std::move(result)), error(std::move(text)) {}
+
   bool ok = true;
   json value;         // result when ok
   std::string error;  // message text when !ok
+  std::string code;   // the failure's stable code when it has one (AppError::code)
+  json params = json::array();  // the values its text inserts
 };
 
 struct CommandRequest {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "model/system_language.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "store/persistence.h"
@@ -55,7 +56,13 @@ std::unique_ptr<AppCtx> start_backend(std::optional<StartupStop>& stop) {
 
   fs::path prefs_path = store.roots.app_support_root / "preferences.json";
   Preferences prefs = load_preferences_keeping_damaged(prefs_path);
-  return std::make_unique<AppCtx>(std::move(prefs_path), std::move(prefs), std::move(store));
+  // Until the user has chosen, the system's language; a stored choice always wins.
+  if (auto text = read_file_bytes(prefs_path); !text || !names_language(*text)) prefs.language = system_language();
+  auto ctx = std::make_unique<AppCtx>(std::move(prefs_path), std::move(prefs), std::move(store));
+  // The file as read above: it is read again only once it changes, so the language chosen
+  // for a file that names none stays.
+  ctx->preferences_stamp = platform::file_stamp(ctx->preferences_path);
+  return ctx;
 }
 
 std::unique_ptr<AppCtx> start_backend_or_exit() {

@@ -21,4 +21,32 @@ std::string AppError::message() const {
   return a_;
 }
 
+std::string AppError::code() const {
+  switch (kind_) {
+    case Kind::ProfileNotFound: return "profile-not-found";
+    case Kind::DuplicateName: return "duplicate-name";
+    case Kind::EmptyName: return "empty-name";
+    case Kind::AppNotInstalled: return "app-not-installed";
+    case Kind::CommandNotFound: return "command-not-found";
+    case Kind::Io: return "io";
+    case Kind::Serialization: return "serialization";
+    case Kind::Message: return code_;
+  }
+  return code_;
+}
+
+std::vector<std::string> AppError::params() const {
+  switch (kind_) {
+    case Kind::ProfileNotFound:
+    case Kind::EmptyName: return {};
+    case Kind::DuplicateName:
+    case Kind::AppNotInstalled:
+    case Kind::Io:
+    case Kind::Serialization: return {a_};
+    case Kind::CommandNotFound: return {a_, b_};
+    case Kind::Message: return params_;
+  }
+  return params_;
+}
+
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -28,6 +29,14 @@ class [[nodiscard]] AppError {
   static AppError io_code(const std::error_code& ec) { return io(os_error_text(ec.value())); }
   static AppError serialization(std::string what) { return {Kind::Serialization, std::move(what), {}}; }
   static AppError message(std::string text) { return {Kind::Message, std::move(text), {}}; }
+  // A free-form text that also names its failure by a stable code, with the values the
+  // text inserts, so that the page can word it in the user's language.
+  static AppError coded(std::string code, std::string text, std::vector<std::string> params = {}) {
+    AppError e{Kind::Message, std::move(text), {}};
+    e.code_ = std::move(code);
+    e.params_ = std::move(params);
+    return e;
+  }
 
   [[nodiscard]] Kind kind() const { return kind_; }
   // An Io error with the file or folder it is about in front ("<subject>: <OS text>"); other
@@ -36,12 +45,19 @@ class [[nodiscard]] AppError {
     return kind_ == Kind::Io ? AppError(Kind::Io, std::string(subject) + ": " + a_, {}) : *this;
   }
   [[nodiscard]] std::string message() const;
+  // The stable name of the failure ("profile-not-found", "io", ...) and the values its text
+  // inserts, in order; empty for a free-form message without a code. The message text stays
+  // what it always was: callers that match on it keep working.
+  [[nodiscard]] std::string code() const;
+  [[nodiscard]] std::vector<std::string> params() const;
 
  private:
   AppError(Kind k, std::string a, std::string b) : kind_(k), a_(std::move(a)), b_(std::move(b)) {}
   Kind kind_;
   std::string a_;
   std::string b_;
+  std::string code_;
+  std::vector<std::string> params_;
 };
 
 template <class T>

@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 // Unset or not valid UTF-8 counts as unset.
 [[nodiscard]] std::optional<std::string> env_var(const std::string& name);
 [[nodiscard]] std::string platform_name();  // "linux" / "windows"
+// The user's interface locale ("en_US.UTF-8", "ja-JP"): Linux the first non-empty of LC_ALL,
+// LC_MESSAGES and LANG; Windows the user's UI language. nullopt when none is set.
+[[nodiscard]] std::optional<std::string> user_locale_name();
 // Sets (or, with nullopt, removes) a variable of this process; used by tests and tools.
 void set_env_var(const std::string& name, const std::optional<std::string>& value);
 

@@ -37,6 +37,20 @@ json err_envelope(std::string_view text) {
   return j;
 }
 
+json err_envelope(std::string_view text, std::string_view code, const json& params) {
+  json j = err_envelope(text);
+  if (code.empty()) return j;
+  j["code"] = std::string(code);
+  j["params"] = params.is_array() ? params : json::array();
+  return j;
+}
+
+json error_envelope(const AppError& e) {
+  json params = json::array();
+  for (auto& p : e.params()) params.push_back(p);
+  return err_envelope(e.message(), e.code(), params);
+}
+
 std::string not_allowed_text(std::string_view cmd) { return "Command " + std::string(cmd) + " not allowed by ACL"; }
 
 std::string event_script(std::string_view name, const json& payload) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "base/app_error.h"
 #include "base/json.h"
 
 namespace velmora::shell {
@@ -27,6 +28,10 @@ struct BridgeRejection {
 
 [[nodiscard]] json ok_envelope(json value);
 [[nodiscard]] json err_envelope(std::string_view text);
+// With the failure's stable code and the values its text inserts, for the page to word in
+// the user's language; an empty code gives the plain envelope.
+[[nodiscard]] json err_envelope(std::string_view text, std::string_view code, const json& params);
+[[nodiscard]] json error_envelope(const AppError& e);
 [[nodiscard]] std::string not_allowed_text(std::string_view cmd);  // "Command {} not allowed by ACL"
 
 // "window.__velmoraEvent && window.__velmoraEvent({...})", ASCII-only so that no character

@@ -144,4 +144,12 @@ std::string program_help_text() {
          "The same back-end answers scripts through velmoractl (velmoractl --help).\n";
 }
 
+bool starts_dark(std::optional<bool> stored_dark, bool gtk_prefers_dark, std::string_view gtk_theme_name) {
+  if (stored_dark) return *stored_dark;
+  if (gtk_prefers_dark) return true;
+  std::string name(gtk_theme_name);
+  for (auto& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return name.ends_with("-dark") || name.ends_with(":dark");
+}
+
 }  // namespace velmora::shell

@@ -82,4 +82,9 @@ struct DevSwitches {
 // unusable (no page document), which start-up reports as a failed context.
 [[nodiscard]] ShellConfig make_shell_config(UpdaterSettings updater);
 
+// Whether the window and the web view start with the page's dark background: the stored theme
+// when it is light (false) or dark (true), else the desktop's, as WebKitGTK tells the page —
+// GTK's prefer-dark setting or a dark variant of the GTK theme ("Adwaita-dark", "Yaru:dark").
+[[nodiscard]] bool starts_dark(std::optional<bool> stored_dark, bool gtk_prefers_dark, std::string_view gtk_theme_name);
+
 }  // namespace velmora::shell

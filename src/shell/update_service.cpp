@@ -13,9 +13,9 @@ updater::UpdaterSettings library_settings(const UpdaterSettings& shell) {
 
 UpdateService::UpdateService(const UpdaterSettings& settings) : updater_(library_settings(settings)) {}
 
-Expected<json, std::string> UpdateService::check() {
+Expected<json, AppError> UpdateService::check() {
   auto found = updater_.check();
-  if (!found) return Unexpected<std::string>(found.error().message());
+  if (!found) return fail(found.error());
   if (!*found) return json(nullptr);
   json page = (*found)->to_page_json();
   // The dialog then points to the package manager instead of offering the download.
@@ -23,9 +23,9 @@ Expected<json, std::string> UpdateService::check() {
   return page;
 }
 
-Expected<void, std::string> UpdateService::download_and_install() {
+Expected<void, AppError> UpdateService::download_and_install() {
   auto done = updater_.download_and_install_last();
-  if (!done) return Unexpected<std::string>(done.error().message());
+  if (!done) return fail(done.error());
   return {};
 }
 

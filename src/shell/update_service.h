@@ -1,6 +1,7 @@
 #pragma once
 // The page's update operations on top of the updater library: check, then download and
 // install the release found by the last check. Called on worker threads.
+#include "base/app_error.h"
 #include "base/expected.h"
 #include <string>
 
@@ -15,10 +16,10 @@ class UpdateService {
   explicit UpdateService(const UpdaterSettings& settings);
 
   // null when no newer release exists, else {version, currentVersion, body, date}.
-  [[nodiscard]] Expected<json, std::string> check();
+  [[nodiscard]] Expected<json, AppError> check();
   // Installs the release of the last successful check; refuses while another download runs
   // and when no release is known. The installed program is untouched on any failure.
-  [[nodiscard]] Expected<void, std::string> download_and_install();
+  [[nodiscard]] Expected<void, AppError> download_and_install();
 
  private:
   updater::Updater updater_;

@@ -29,6 +29,10 @@ Result<std::optional<fs::path>> move_data_to_backup(const fs::path& data_dir, co
   std::error_code ec;
   (void)fs::status(data_dir, ec);
   if (ec) return std::optional<fs::path>{};
+  // An empty folder holds no login: it goes, rather than piling up empty backups. Should a
+  // file turn up meanwhile, the removal fails and the folder is moved aside as usual.
+  if (fs::is_directory(fs::symlink_status(data_dir, ec)) && fs::is_empty(data_dir, ec) && !ec && fs::remove(data_dir, ec) && !ec)
+    return std::optional<fs::path>{};
   const fs::path kind_dir = backups_root / std::string(kind_folder(kind));
   if (auto made = platform::create_private_directories(kind_dir); !made) return fail(made.error());
   // One reading of the clock; the suffixes separate resets within the same second.

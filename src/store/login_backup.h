@@ -16,7 +16,8 @@ namespace velmora {
 [[nodiscard]] fs::path first_free_backup_path(const fs::path& kind_dir, const std::string& base);
 
 // Moves an existing data folder aside into a new backup and returns where it went; nullopt
-// when there was no data folder. Nothing is copied or deleted; the move never replaces.
+// when there was no data folder, or an empty one (which is removed instead: a backup of
+// nothing is no backup). Nothing is copied; the move never replaces.
 [[nodiscard]] Result<std::optional<fs::path>> move_data_to_backup(const fs::path& data_dir, const fs::path& backups_root, AppKind kind,
                                                                   const Uuid& id);
 

@@ -116,25 +116,33 @@ TEST_F(Dispatcher, CommandsThatWaitForALockOrTheMachineRunOffTheCallersThread) {
   EXPECT_NE(pooled_thread, std::this_thread::get_id());
 }
 
-TEST_F(Dispatcher, ErrorTextsReachTheCallerUnchanged) {
+// The texts stay exactly as they were; beside them a failure names its stable code and the
+// values its text inserts, so the page can word it in the user's language.
+TEST_F(Dispatcher, ErrorTextsReachTheCallerUnchangedWithTheirCodes) {
   create("Work");
   struct Case {
     std::string cmd;
     json args;
     std::string text;
+    std::string code;
+    json params;
   };
   const Case cases[] = {
-      {"rename_profile", {{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}, {"name", "x"}}, "profile not found"},
-      {"create_profile", {{"args", {{"appKind", "claude"}, {"name", "work"}, {"color", "gray"}}}}, "a profile named 'work' already exists"},
-      {"create_profile", {{"args", {{"appKind", "claude"}, {"name", "  \t"}, {"color", "gray"}}}}, "profile name cannot be empty"},
-      // A Message error arrives without any prefix.
-      {"install_cli", {{"kind", "claude"}}, "Claude Desktop has no install command"},
-      {"install_cli", {{"kind", "codex-desktop"}}, "Codex has no install command"},
+      {"rename_profile", {{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}, {"name", "x"}}, "profile not found", "profile-not-found", json::array()},
+      {"create_profile", {{"args", {{"appKind", "claude"}, {"name", "work"}, {"color", "gray"}}}}, "a profile named 'work' already exists",
+       "duplicate-name", {"work"}},
+      {"create_profile", {{"args", {{"appKind", "claude"}, {"name", "  \t"}, {"color", "gray"}}}}, "profile name cannot be empty", "empty-name",
+       json::array()},
+      // A free-form message arrives without any prefix, and without a code.
+      {"install_cli", {{"kind", "claude"}}, "Claude Desktop has no install command", "", json::array()},
+      {"install_cli", {{"kind", "codex-desktop"}}, "Codex has no install command", "", json::array()},
   };
   for (const auto& c : cases) {
     auto r = call(c.cmd, c.args);
     EXPECT_FALSE(r.ok) << c.cmd;
     EXPECT_EQ(r.error, c.text) << c.cmd;
+    EXPECT_EQ(r.code, c.code) << c.cmd;
+    EXPECT_EQ(r.params, c.params) << c.cmd;
   }
 }
 

@@ -46,16 +46,20 @@ TEST(LoginBackupsCtl, ResetListRestoreDeleteOfACreatedProfile) {
   make_file(dir / "auth.json", 1000);
 
   const std::string id_arg = json{{"id", id}}.dump();
+  auto reset = env.ctl_lines({R"({"cmd":"reset_profile_login","args":)" + id_arg + "}"});
+  ASSERT_EQ(reset.lines().size(), 1u) << reset.out << reset.err;
+  const std::string with_data = reset.lines()[0].at("ok").at("backupPath");
+  // An empty folder gets no backup; one that holds only an empty file does, of 0 B.
+  make_file(dir / "blank", 0);
   auto first = env.ctl_lines({
-      R"({"cmd":"reset_profile_login","args":)" + id_arg + "}",
       R"({"cmd":"reset_profile_login","args":)" + id_arg + "}",
       R"({"cmd":"list_login_backups","args":)" + id_arg + "}",
       R"({"cmd":"login_backups_size"})",
   });
   auto lines = first.lines();
-  ASSERT_EQ(lines.size(), 4u) << first.out << first.err;
-  const std::string with_data = lines[0].at("ok").at("backupPath");
-  const std::string empty = lines[1].at("ok").at("backupPath");
+  ASSERT_EQ(lines.size(), 3u) << first.out << first.err;
+  const std::string empty = lines[0].at("ok").at("backupPath");
+  lines.insert(lines.begin(), reset.lines()[0]);
   const json& listed = lines[2].at("ok");
   ASSERT_EQ(listed.size(), 2u) << listed;
   EXPECT_EQ(listed[0].at("path"), empty);  // newest first
@@ -79,7 +83,7 @@ TEST(LoginBackupsCtl, ResetListRestoreDeleteOfACreatedProfile) {
   const json& restored = lines[0].at("ok");
   EXPECT_EQ(restored.at("restoredFrom"), with_data);
   EXPECT_EQ(fs::file_size(dir / "auth.json"), 1000u);
-  EXPECT_TRUE(fs::is_directory(restored.at("backupPath").get<std::string>()));
+  EXPECT_TRUE(restored.at("backupPath").is_null());  // the empty folder in place was no login to keep
   EXPECT_EQ(lines[1].dump(), R"({"ok":{"bytesFreed":0,"bytesFreedDisplay":"0 B"}})");
   EXPECT_FALSE(fs::exists(empty));
   EXPECT_EQ(lines[2].at("err"), "not a login backup of Work: " + dir.string());

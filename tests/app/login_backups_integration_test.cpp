@@ -177,7 +177,11 @@ TEST_F(LoginBackups, DeleteRemovesExactlyThatBackup) {
   Profile other = profile_with_login("Other");
   const std::string theirs = reset_profile_login(*ctx, other.id).value().backup_path.value();
   std::vector<std::string> made;
-  for (int i = 0; i < 3; ++i) made.push_back(reset_profile_login(*ctx, p.id).value().backup_path.value());
+  for (int i = 0; i < 3; ++i) {
+    // An empty folder gets no backup: each round signs in again first.
+    if (i > 0) testing::write_file(fs::path(p.data_dir) / "login", "x");
+    made.push_back(reset_profile_login(*ctx, p.id).value().backup_path.value());
+  }
   const std::uint64_t size = list_login_backups(*ctx, p.id).value().back().size;
 
   EXPECT_EQ(delete_login_backup(*ctx, p.id, made[0] + "/").value(), size);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/login_backups.h"
 #include "app/process_cache.h"
 #include "platform/processes.h"
 #include "store/persistence.h"
@@ -81,14 +82,29 @@ TEST_F(LoginReset, MovesTheDataAsideAndLeavesAnEmptyDirectory) {
   EXPECT_EQ(h[0].message, "backed up to " + *r.backup_path);
 }
 
-TEST_F(LoginReset, NeverLaunchedEmptyDirectoryIsStillBackedUp) {
+// An empty data folder holds no login: neither a reset nor a restore sets it aside, however
+// often they run, so no "0 B" backups pile up.
+TEST_F(LoginReset, EmptyDirectoryIsNeverBackedUp) {
   const fs::path dir = data_dir_for(AppKind::Claude, "fresh");
   fs::create_directories(dir);
   Profile p = add_profile(*ctx, AppKind::Claude, "Fresh", dir);
-  LoginResetResult r = reset_profile_login(*ctx, p.id).value();
-  ASSERT_TRUE(r.backup_path.has_value());
-  EXPECT_TRUE(fs::is_directory(*r.backup_path));
-  EXPECT_TRUE(history_of(*ctx)[0].message.starts_with("backed up to "));
+  for (int round = 0; round < 2; ++round) {
+    LoginResetResult r = reset_profile_login(*ctx, p.id).value();
+    EXPECT_FALSE(r.backup_path.has_value()) << round;
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_EQ(history_of(*ctx).front().message, "cleared (no prior data)");
+  }
+  EXPECT_TRUE(list_login_backups(*ctx, p.id).value().empty());
+
+  // A login set aside, then restored over the empty folder the reset left: only the chosen
+  // backup moves, and nothing new is listed.
+  make_file(dir / "token", 7);
+  const std::string saved = reset_profile_login(*ctx, p.id).value().backup_path.value();
+  LoginRestoreResult restored = restore_login_backup(*ctx, p.id, saved).value();
+  EXPECT_FALSE(restored.backup_path.has_value());
+  EXPECT_EQ(fs::file_size(dir / "token"), 7u);
+  EXPECT_TRUE(list_login_backups(*ctx, p.id).value().empty());
 }
 
 TEST_F(LoginReset, DeletedDirectoryIsClearedWithoutBackup) {

@@ -15,6 +15,7 @@
 namespace velmora {
 namespace {
 
+using testing::ScopedEnv;
 using testing::TestEnv;
 using testing::read_file;
 using testing::write_file;
@@ -23,6 +24,7 @@ constexpr std::string_view kFatal = "failed to initialize Velmora profile store:
 
 TEST(Startup, FirstStartCreatesRootsAndWritesNothingElse) {
   TestEnv env;
+  const ScopedEnv locale("LC_ALL", "zh_CN.UTF-8");
   auto r = env.ctl("get_preferences");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.value(), json::parse(R"({"theme": "system", "autoGenerateWrappers": true, "language": "zh",
@@ -34,6 +36,39 @@ TEST(Startup, FirstStartCreatesRootsAndWritesNothingElse) {
   EXPECT_FALSE(fs::exists(env.profiles_json()));
   EXPECT_FALSE(fs::exists(env.app_root() / "preferences.json"));
   EXPECT_EQ(env.ctl("list_profiles").value(), json::array());
+}
+
+// Until the user has chosen a language, the system's: LC_ALL, then LC_MESSAGES, then LANG,
+// the first that is set and not empty. A stored choice always wins, and nothing is written.
+TEST(Startup, FirstStartSpeaksTheSystemLanguageUntilAChoiceIsStored) {
+  struct Case {
+    std::optional<std::string> lc_all, lc_messages, lang;
+    std::optional<std::string> file;  // preferences.json, when there is one
+    std::string want;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, "en_US.UTF-8", std::nullopt, "en"},
+      {std::nullopt, std::nullopt, "ja_JP.UTF-8", std::nullopt, "ja"},
+      {std::nullopt, std::nullopt, "de_DE.UTF-8", std::nullopt, "en"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "en"},
+      {"", "ja_JP.UTF-8", "en_US.UTF-8", std::nullopt, "ja"},
+      {"zh_CN.UTF-8", "ja_JP.UTF-8", "en_US.UTF-8", std::nullopt, "zh"},
+      {std::nullopt, std::nullopt, "en_US.UTF-8", R"({"theme": "dark"})", "en"},
+      {std::nullopt, std::nullopt, "en_US.UTF-8", R"({"language": "zh"})", "zh"},
+      {std::nullopt, std::nullopt, "ja_JP.UTF-8", R"({"theme": "Dark", "language": "zh"})", "ja"},
+  };
+  for (const auto& c : cases) {
+    TestEnv env;
+    const ScopedEnv all("LC_ALL", c.lc_all), messages("LC_MESSAGES", c.lc_messages), lang("LANG", c.lang);
+    if (c.file) {
+      fs::create_directories(env.app_root());
+      write_file(env.app_root() / "preferences.json", *c.file);
+    }
+    auto r = env.ctl("get_preferences");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.value().at("language"), c.want) << c.lang.value_or("-") << " " << c.file.value_or("-");
+    if (!c.file) EXPECT_FALSE(fs::exists(env.app_root() / "preferences.json"));
+  }
 }
 
 TEST(Startup, DamagedProfileListIsAFatalStopThatTouchesNothing) {

@@ -12,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using velmora::testing::CtlResult;
 using velmora::testing::read_file;
+using velmora::testing::ScopedEnv;
 using velmora::testing::TestEnv;
 using velmora::testing::wait_until;
 using velmora::testing::write_file;
@@ -129,6 +130,8 @@ TEST_F(Velmoractl, StdinModeKeepsHistoryAndPreferencesInOneProcess) {
 }
 
 TEST_F(Velmoractl, PreferencesPersistBetweenRuns) {
+  // A first start speaks the system's language.
+  const ScopedEnv locale("LC_ALL", "zh_CN.UTF-8");
   const json defaults = ok("get_preferences");
   EXPECT_EQ(defaults.dump(),
             R"({"theme":"system","autoGenerateWrappers":true,"language":"zh","firstRunCompleted":false,)"

@@ -102,7 +102,8 @@ class CreateProfile(Scenario):
         name = self.open_create_dialog()
         name.send_keys("work")
         page.click("Create", dialog=NEW_DIALOG)
-        page.wait_toast("a profile named 'work' already exists", tone="error")
+        # The page words the back-end's failure (named by its code) in the user's language.
+        page.wait_toast("A profile named 'work' already exists.", tone="error")
         # The dialog stays open with what the user typed; nothing was created.
         self.assertIn(NEW_DIALOG, page.dialog_labels())
         self.assertEqual(page.input_in(NEW_DIALOG).prop("value"), "work")

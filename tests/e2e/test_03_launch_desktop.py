@@ -30,7 +30,7 @@ class LaunchDesktop(Scenario):
         page = self.start()
         self.assertEqual(page.row_status("Work"), "Stopped")
         page.click("Launch", row="Work")
-        page.wait_toast("Launched · Work · Dock", tone="success")
+        page.wait_toast("Launched · Work · menu entry", tone="success")
         toast_at = time.monotonic()
 
         pid = page.wait(lambda: self.main_app_process(self.work["dataDir"]), timeout=10, message="the stand-in process")
@@ -76,7 +76,7 @@ class LaunchDesktop(Scenario):
         page = self.page
         self.env.tree.set_desktop_flags("claude", "")  # a polite instance this time
         page.click("Launch", row="Work")
-        page.wait_toast("Launched · Work · Dock", tone="success")
+        page.wait_toast("Launched · Work · menu entry", tone="success")
         first = page.wait(lambda: self.main_app_process(self.work["dataDir"]), timeout=10, message="the first instance")
         page.wait_row_status("Work", "Running", timeout=POLL_S + SLACK_S)
         page.click("Restart", row="Work")

@@ -19,7 +19,7 @@ class LaunchCli(Scenario):
         page = self.page
         page.select_kind(display_name)
         page.click("Launch", row=profile["name"])
-        page.wait_toast(f"Launched · {profile['name']} · Dock", tone="success")
+        page.wait_toast(f"Launched · {profile['name']} · menu entry", tone="success")
 
         expected_home = os.path.join(profile["dataDir"], home_folder)
         run = page.wait(lambda: self.env.tree.records_of(f"{tool}-cli-"), timeout=15, message=f"the {tool} stand-in to run")[-1]

@@ -10,7 +10,7 @@ from harness.case import Scenario, step
 
 PROMPT = ("Clear this profile's login data?\n\n"
           "This stops the app for this profile, backs up the current data directory to Profile Backups, "
-          "then creates an empty directory. The profile name and wrapper app are kept; the next launch opens the sign-in flow.")
+          "then creates an empty directory. The profile name and its menu entry are kept; the next launch opens the sign-in flow.")
 
 
 class ClearLogin(Scenario):
@@ -37,7 +37,7 @@ class ClearLogin(Scenario):
     def test_2_clear_login_of_a_running_profile(self):
         page = self.page
         page.click("Launch", row="Work")
-        page.wait_toast("Launched · Work · Dock", tone="success")
+        page.wait_toast("Launched · Work · menu entry", tone="success")
         pid = page.wait(lambda: self.main_app_process(self.work["dataDir"]), message="the stand-in process")
         self.assertIsNotNone(self.profile_named("Work")["lastLaunchedAt"])
 
@@ -45,7 +45,9 @@ class ClearLogin(Scenario):
         self.assertEqual(page.confirm_prompt(), PROMPT)
         page.s.accept_alert()
         toast = page.wait_toast(startswith="Saved · ", tone="success", timeout=15)
-        backup = toast["text"][len("Saved · "):]
+        # The toast shows the backup's folder name; the whole path is its tooltip.
+        backup = toast["full"][len("Saved · "):]
+        self.assertEqual(toast["text"], "Saved · " + os.path.basename(backup))
 
         backups = os.path.join(self.env.app_root, "Profile Backups", "claude")
         self.assertEqual(os.path.dirname(backup), backups)

@@ -8,7 +8,7 @@ from harness.case import Scenario, step
 
 EDIT = "Edit Profile"
 DELETE_PROMPT = ("Delete profile?\n\n"
-                 "Removing a profile deletes its generated wrapper app. Local data is kept unless explicitly removed.")
+                 "Removing a profile deletes its menu entry. Local data is kept unless explicitly removed.")
 
 
 class EditAndDelete(Scenario):
@@ -29,10 +29,12 @@ class EditAndDelete(Scenario):
     @step
     def test_1_generate_launcher(self):
         page = self.start()
-        page.click("Generate App", row="Work")
+        page.click("Add to Menu", row="Work")
         launcher = os.path.join(self.env.wrappers_root, "claude", "Claude - Work.desktop")
-        page.wait_toast(f"Wrapper generated · {launcher}", tone="success")
-        page.button("Reveal App", row="Work")
+        # The toast names the launcher by its file name; the whole path is its tooltip.
+        toast = page.wait_toast(f"Menu entry created · {os.path.basename(launcher)}", tone="success")
+        self.assertEqual(toast["full"], f"Menu entry created · {launcher}")
+        page.button("Show Menu Entry", row="Work")
         self.assertTrue(os.path.isfile(launcher))
         self.assertEqual(self.profile_named("Work")["generatedAppPath"], launcher)
 
@@ -45,7 +47,7 @@ class EditAndDelete(Scenario):
         self.assertFalse(save.enabled, "Save is enabled before any change")
         page.type_text(name, "Client A")
         page.click("Save", dialog=EDIT)
-        page.wait_toast("Wrapper app was deleted after rename; it will be regenerated on next launch.", tone="info")
+        page.wait_toast("The menu entry was removed after the rename; it is written again at the next launch.", tone="info")
         page.wait_no_dialog(EDIT)
         page.row("Client A")
         self.assertEqual(page.rows(), ["Client A", "Other"])
@@ -55,7 +57,7 @@ class EditAndDelete(Scenario):
         self.assertIsNone(p["generatedAppPath"])
         self.assertEqual(p["dataDir"], self.work["dataDir"], "renaming never moves the data")
         self.assertFalse(os.path.exists(os.path.join(self.env.wrappers_root, "claude", "Claude - Work.desktop")))
-        page.button("Generate App", row="Client A")
+        page.button("Add to Menu", row="Client A")
 
     @step
     def test_3_recolour(self):

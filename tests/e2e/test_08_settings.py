@@ -72,7 +72,7 @@ class Settings(Scenario):
     def test_3_purge_all_caches_skips_the_running_profile(self):
         page = self.page
         page.click("Launch", row="Alpha")
-        page.wait_toast("Launched · Alpha · Dock", tone="success")
+        page.wait_toast("Launched · Alpha · menu entry", tone="success")
         page.wait_row_status("Alpha", "Running", timeout=8)
         self.open_settings()
         page.click("Purge all caches", **SETTINGS)
@@ -121,7 +121,7 @@ class Settings(Scenario):
             self.assertTrue(os.path.isfile(path), path)
             self.assertEqual(self.profile_named(name)["generatedAppPath"], path)
         page.click("Done", **SETTINGS)
-        page.button("Reveal App", row="Bravo")
+        page.button("Show Menu Entry", row="Bravo")
 
 
 if __name__ == "__main__":

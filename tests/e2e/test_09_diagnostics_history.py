@@ -32,7 +32,7 @@ class DiagnosticsAndHistory(Scenario):
     def test_1_diagnostics(self):
         page = self.start()
         page.click("Launch", row="Work")
-        page.wait_toast("Launched · Work · Dock", tone="success")
+        page.wait_toast("Launched · Work · menu entry", tone="success")
         pid = page.wait(lambda: self.main_app_process(self.work["dataDir"]), message="the stand-in process")
         # A listing taken by a poll just before the process appeared is reused for 250 ms.
         time.sleep(0.3)
@@ -53,7 +53,7 @@ class DiagnosticsAndHistory(Scenario):
         self.assertEqual(sections[2]["items"], [
             ["Profile Data", "", os.path.join(root, "Profiles")],
             ["Profiles", "", os.path.join(root, "profiles.json")],
-            ["Wrapper Apps", "", self.env.wrappers_root],
+            ["Menu entries", "", self.env.wrappers_root],
             ["Data", "", os.path.join(root, "Profile Backups")],
         ])
 

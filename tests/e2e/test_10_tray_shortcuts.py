@@ -36,7 +36,7 @@ class TrayAndShortcuts(Scenario):
         tray = self.tray()
         tray.click("Recently used", "Codex · Bravo")
         # The page launches it (the tray only sends the event), even though another kind is shown.
-        page.wait_toast("Launched · Bravo · Dock", tone="success", timeout=10)
+        page.wait_toast("Launched · Bravo · menu entry", tone="success", timeout=10)
         pid = page.wait(lambda: self.main_app_process(self.bravo["dataDir"], app="codex"), message="the Codex stand-in")
         self.assertEqual(procs.cmdline(pid)[-1], f"--user-data-dir={self.bravo['dataDir']}")
         self.assertEqual(self.env.preferences()["lastLaunchedProfileId"], self.bravo["id"])
@@ -79,7 +79,7 @@ class TrayAndShortcuts(Scenario):
         page.wait(lambda: desktop.visible_windows(self.env, pid) == [], message="the window to hide")
         desktop.key(self.env, "shift+super+l")
         page.wait(lambda: desktop.visible_windows(self.env, pid) != [], message="the shortcut to show the window")
-        page.wait_toast("Launched · Bravo · Dock", tone="success", timeout=10)
+        page.wait_toast("Launched · Bravo · menu entry", tone="success", timeout=10)
         page.wait(lambda: self.main_app_process(self.bravo["dataDir"], app="codex"), message="Bravo started by the shortcut")
 
     @step

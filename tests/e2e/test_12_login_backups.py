@@ -51,7 +51,7 @@ class LoginBackups(Scenario):
         page = self.start()
         page.click("Clear Login", row="Work")
         page.s.accept_alert()
-        backup = page.wait_toast(startswith="Saved · ", tone="success", timeout=15)["text"][len("Saved · "):]
+        backup = page.wait_toast(startswith="Saved · ", tone="success", timeout=15)["full"][len("Saved · "):]
         self.assertEqual(os.listdir(self.work["dataDir"]), [])
         # Signing in again after the reset leaves data of its own.
         self.write_tree(self.work["dataDir"], {"Cookies": b"session=other"})
@@ -61,7 +61,8 @@ class LoginBackups(Scenario):
         page.click("Restore", dialog=EDIT)
         self.assertEqual(page.confirm_prompt(), RESTORE_PROMPT)
         page.s.accept_alert()
-        page.wait_toast(f"Restored · {backup}", tone="success", timeout=15)
+        toast = page.wait_toast(f"Restored · {os.path.basename(backup)}", tone="success", timeout=15)
+        self.assertEqual(toast["full"], f"Restored · {backup}")
 
         self.assertEqual(snapshot(self.work["dataDir"]), self.login)
         (aside,) = os.listdir(self.backups)

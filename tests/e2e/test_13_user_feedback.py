@@ -57,9 +57,9 @@ class UserFeedback(Scenario):
         page = self.page
         page.click("Settings", css=".toolbar")
         page.wait_dialog("Settings")
-        # No update server answers here: the check fails with an error toast.
+        # No update server answers here: the check fails with an error toast that says why.
         page.click("Check for updates", dialog="Settings")
-        page.wait_toast("Update check failed", tone="error", timeout=30)
+        page.wait_toast(startswith="Update check failed: Could not reach the update server (", tone="error", timeout=30)
         on_top = page.js("""
             const t = document.querySelector('.toast');
             const r = t.getBoundingClientRect();

@@ -64,7 +64,33 @@ TEST(BridgeReply, EnvelopesAndRefusals) {
   EXPECT_EQ(ok_envelope(nullptr).dump(), R"({"ok":null})");
   EXPECT_EQ(ok_envelope(json::array({1})).dump(), R"({"ok":[1]})");
   EXPECT_EQ(err_envelope("profile not found").dump(), R"({"err":"profile not found"})");
+  // A failure with a code carries it and its values beside the unchanged text; one without
+  // a code is the plain envelope.
+  EXPECT_EQ(error_envelope(AppError::profile_not_found()).dump(), R"({"err":"profile not found","code":"profile-not-found","params":[]})");
+  EXPECT_EQ(error_envelope(AppError::app_not_installed("Codex")).dump(),
+            R"({"err":"could not locate Codex on this system. install the official app, or open it once so macOS LaunchServices indexes it.",)"
+            R"("code":"app-not-installed","params":["Codex"]})");
+  EXPECT_EQ(error_envelope(AppError::coded("update-timeout", "could not reach the update server: slow", {"slow"})).dump(),
+            R"({"err":"could not reach the update server: slow","code":"update-timeout","params":["slow"]})");
+  EXPECT_EQ(error_envelope(AppError::message("no update address is configured")).dump(), R"({"err":"no update address is configured"})");
   EXPECT_EQ(not_allowed_text("list_profiles"), "Command list_profiles not allowed by ACL");
+}
+
+// A dark page starts on a dark window: the stored theme decides, else the desktop's hints.
+TEST(ShellTheme, TheFirstFrameFollowsTheStoredThemeElseTheDesktop) {
+  struct Case {
+    std::optional<bool> stored;
+    bool prefer_dark;
+    const char* theme;
+    bool dark;
+  };
+  const Case cases[] = {
+      {true, false, "Adwaita", true},          {false, true, "Adwaita-dark", false}, {std::nullopt, false, "Adwaita", false},
+      {std::nullopt, true, "Adwaita", true},   {std::nullopt, false, "Adwaita-dark", true},
+      {std::nullopt, false, "Yaru:dark", true}, {std::nullopt, false, "HighContrast", false},
+      {std::nullopt, false, "", false},        {std::nullopt, false, "Darkish", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(starts_dark(c.stored, c.prefer_dark, c.theme), c.dark) << c.theme;
 }
 
 TEST(BridgeEvent, ScriptCannotBeBrokenOutOfByThePayload) {

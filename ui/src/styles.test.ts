@@ -34,6 +34,57 @@ describe('stylesheet', () => {
     expect(declared('.cli-tag', 'color')).not.toBe(declared('.switch-on .cli-tag', 'color'));
   });
 
+  it('keeps the room the toast needs free at the bottom of every dialog backdrop', () => {
+    const px = (v: string) => Number(/^(-?[\d.]+)px$/.exec(v.trim())?.[1] ?? NaN);
+    const room = px(declared(':root', '--toast-room'));
+    const padding = px(declared('.toast', 'padding').split(/\s+/)[0]!);
+    const lines = Number(declared('.toast-text', '-webkit-line-clamp'));
+    const text = lines * px(declared('.toast-text', 'line-height'));
+    const tallest = Math.max(text, px(declared('.toast-close', 'height')));
+    // Offset, padding, border (1px each side) and the tallest of the text and the close button.
+    expect(px(declared('.toast-region', 'bottom')) + 2 * padding + 2 + tallest).toBeLessThanOrEqual(room);
+    expect(declared('.scrim', 'padding-bottom')).toBe('var(--toast-room)');
+    expect(declared('.dialog', 'max-height')).toContain('var(--toast-room)');
+  });
+
+  it('gives the badges their own colours in the dark theme', () => {
+    const dark = [":root[data-theme='dark']", ":root:not([data-theme='light']):not([data-theme='dark'])"] as const;
+    for (const tone of ['running', 'muted', 'error']) {
+      for (const part of ['fg', 'bg']) {
+        const token = `--badge-${tone}-${part}`;
+        expect(declared(`.badge-${tone}`, part === 'fg' ? 'color' : 'background')).toBe(`var(${token})`);
+        const light = declared(':root', token);
+        expect(light, token).not.toBe('');
+        expect(declared(dark[0], token), token).not.toBe(light);
+        expect(declared(dark[1], token, '(prefers-color-scheme: dark)'), token).toBe(declared(dark[0], token));
+      }
+    }
+  });
+
+  it('lines up the status and action columns of every row, wide and narrow, and the diagnostics badges', () => {
+    for (const media of [null, NARROW]) {
+      const tracks = declared('.row', 'grid-template-columns', media).split(/\s+(?![^(]*\))/);
+      // Each row is its own grid: only fixed lengths end every row's columns at one x.
+      expect(tracks[3], String(media)).toMatch(/^\d+px$/);
+      expect(tracks[4], String(media)).toMatch(/^\d+px$/);
+    }
+    expect(declared('.diag-item', 'grid-template-columns').split(/\s+(?![^(]*\))/)[0]).toMatch(/^\d+px$/);
+  });
+
+  it('keeps the toolbar in view over a long list, on the page background', () => {
+    expect(declared('.toolbar', 'position')).toBe('sticky');
+    expect(Number.parseFloat(declared('.toolbar', 'top'))).toBe(0);
+    expect(declared('.toolbar', 'background')).toBe('var(--bg)');
+    expect(Number(declared('.toolbar', 'z-index'))).toBeLessThan(Number(declared('.scrim', 'z-index')));
+  });
+
+  it('draws a history entry on one line, its message cut with an ellipsis', () => {
+    expect(declared('.history-item', 'flex-wrap')).toBe('nowrap');
+    expect(declared('.history-item', 'white-space')).toBe('nowrap');
+    expect(declared('.history-message', 'text-overflow')).toBe('ellipsis');
+    expect(declared('.history-message', 'overflow')).toBe('hidden');
+  });
+
   it('turns animations and transitions off for reduced motion', () => {
     const media = '(prefers-reduced-motion: reduce)';
     expect(declared('*', 'animation-duration', media)).toBe('0.01ms');

@@ -35,6 +35,14 @@ std::optional<std::string> env_var(const std::string& name) {
   return s;
 }
 
+std::optional<std::string> user_locale_name() {
+  // The order in which the C library picks the messages' locale.
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (auto v = env_var(name); v && !v->empty()) return v;
+  }
+  return std::nullopt;
+}
+
 void set_env_var(const std::string& name, const std::optional<std::string>& value) {
   if (value)
     ::setenv(name.c_str(), value->c_str(), 1);

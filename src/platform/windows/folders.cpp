@@ -68,6 +68,13 @@ std::optional<std::string> env_var(const std::string& name) {
   return win32::narrow(value);
 }
 
+std::optional<std::string> user_locale_name() {
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  const LCID lcid = MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT);
+  if (::LCIDToLocaleName(lcid, name, LOCALE_NAME_MAX_LENGTH, 0) <= 0) return std::nullopt;
+  return win32::narrow(name);
+}
+
 void set_env_var(const std::string& name, const std::optional<std::string>& value) {
   const std::wstring wname = win32::wide(name);
   if (value) {

@@ -136,7 +136,7 @@ void Bridge::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   }
   std::string cmd = call.cmd;
   CommandRequest request{std::move(call.cmd), std::move(call.args),
-                         [pending](velmora::Reply r) { pending->answer(r.ok ? ok_envelope(std::move(r.value)) : err_envelope(r.error)); }};
+                         [pending](velmora::Reply r) { pending->answer(r.ok ? ok_envelope(std::move(r.value)) : err_envelope(r.error, r.code, r.params)); }};
   if (!handlers_.command(std::move(request))) {
     pending->answer(err_envelope(command_not_found_text(cmd)));
   }

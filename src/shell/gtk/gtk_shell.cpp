@@ -50,7 +50,12 @@ class GtkShell {
                  .devtools = dev_switches().devtools,
                  .debug = debug_bridge_,
                  .start_hidden = config.start_hidden,
-                 .on_automation_close = [this] { quit(0); }}),
+                 .on_automation_close = [this] { quit(0); },
+                 .dark_theme = [this]() -> std::optional<bool> {
+                   const Theme theme = preferences_snapshot(ctx_).theme;
+                   if (theme == Theme::System) return std::nullopt;
+                   return theme == Theme::Dark;
+                 }}),
         scheme_(config.content_security_policy, debug_bridge_),
         bridge_(main_, {.debug = debug_bridge_, .bench = env_flag("VELMORA_BENCH")},
                 {.command = [this](CommandRequest request) {

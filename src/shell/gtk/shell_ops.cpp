@@ -84,12 +84,12 @@ void ShellOps::run_shell_operation(const BridgeCall& call, const Bridge::ReplyPt
   } else if (call.cmd == ops::kUpdaterCheck) {
     parts_.pool.submit([this, reply] {
       auto result = updater_.check();
-      reply->answer(result ? ok_envelope(std::move(*result)) : err_envelope(result.error()));
+      reply->answer(result ? ok_envelope(std::move(*result)) : error_envelope(result.error()));
     });
   } else if (call.cmd == ops::kUpdaterDownloadAndInstall) {
     parts_.pool.submit([this, reply] {
       auto result = updater_.download_and_install();
-      reply->answer(result ? ok_envelope(nullptr) : err_envelope(result.error()));
+      reply->answer(result ? ok_envelope(nullptr) : error_envelope(result.error()));
     });
   } else {
     reply->answer(err_envelope(command_not_found_text(call.cmd)));

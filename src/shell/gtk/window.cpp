@@ -1,6 +1,8 @@
 #include "shell/gtk/window.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "shell/assets.h"
 #include "shell/bench_marks.h"
@@ -42,6 +44,28 @@ WebKitWebContext* new_web_context() {
 // Features the page never uses, each of which costs memory or start-up when on. The page
 // has no 3D, video or canvas work, so drawing without GPU compositing looks the same, and
 // lets this process do without GL (ui_without_gl.h).
+// The page's dark background; its light one is white, GTK's and WebKit's own default.
+constexpr GdkRGBA kDarkPageBackground{0x16 / 255.0, 0x18 / 255.0, 0x20 / 255.0, 1.0};
+
+// GTK's two hints of a dark desktop; shell_config's starts_dark() weighs them.
+std::pair<bool, std::string> desktop_dark_hints() {
+  GtkSettings* gtk = gtk_settings_get_default();
+  if (!gtk) return {false, {}};
+  gboolean prefer_dark = FALSE;
+  gchar* theme_name = nullptr;
+  g_object_get(gtk, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name, nullptr);
+  std::string name = theme_name ? theme_name : "";
+  g_free(theme_name);
+  return {prefer_dark != FALSE, name};
+}
+
+void paint_window_dark(GtkWidget* window) {
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(css.get(), "window { background-color: #161820; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 void apply_light_settings(WebKitSettings* settings) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_webgl(settings, FALSE);
@@ -70,6 +94,13 @@ GObjectPtr<GdkPixbuf> load_icon_pixbuf(std::string_view key) {
   return pixbuf ? ref_object(pixbuf) : nullptr;
 }
 
+bool MainWindow::dark() const {
+  const std::optional<bool> stored = options_.dark_theme ? options_.dark_theme() : std::nullopt;
+  if (stored) return *stored;
+  const auto [prefer_dark, theme_name] = desktop_dark_hints();
+  return starts_dark(std::nullopt, prefer_dark, theme_name);
+}
+
 bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) {
   scheme_ = &scheme;
   bridge_ = &bridge;
@@ -82,6 +113,7 @@ bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) 
   hints.min_height = kWindowMinHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_wmclass(GTK_WINDOW(window_), "velmora", "Velmora");
+  if (dark()) paint_window_dark(window_);
 
   if (bench_enabled()) {
     g_signal_connect(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
@@ -123,6 +155,7 @@ bool MainWindow::build_page(std::string& error) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   apply_light_settings(settings);
+  if (dark()) webkit_web_view_set_background_color(view_, &kDarkPageBackground);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&MainWindow::on_permission_request), this);
   if (options_.automation) {

@@ -31,6 +31,9 @@ class MainWindow {
     bool start_hidden = false;  // --hidden: the page loads, the window waits to be shown
     // An automation session closed the page.
     std::function<void()> on_automation_close;
+    // The stored theme: true dark, false light, nullopt to follow the desktop. The window and
+    // the view's background take it before the page paints, so a dark page never starts light.
+    std::function<std::optional<bool>()> dark_theme;
   };
 
   explicit MainWindow(Options options) : options_(std::move(options)) {}
@@ -58,6 +61,7 @@ class MainWindow {
   [[nodiscard]] std::optional<bool> visible() const;
 
  private:
+  [[nodiscard]] bool dark() const;
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer);
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);

@@ -132,7 +132,9 @@ Result<std::string> http_get(const std::string& url, const FetchOptions& options
     }
     if (rc != CURLE_OK) {
       const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
-      if (is_unreachable(rc)) return fail(AppError::message("could not reach the update server: " + detail));
+      if (rc == CURLE_OPERATION_TIMEDOUT)
+        return fail(AppError::coded("update-timeout", "could not reach the update server: " + detail, {detail}));
+      if (is_unreachable(rc)) return fail(AppError::coded("update-unreachable", "could not reach the update server: " + detail, {detail}));
       return fail(AppError::message("the " + options.what + " download failed: " + detail));
     }
 
@@ -155,8 +157,9 @@ Result<std::string> http_get(const std::string& url, const FetchOptions& options
       continue;
     }
     if (status < 200 || status >= 300) {
-      return fail(AppError::message("the update server answered HTTP " + std::to_string(status) + " for the " +
-                                    options.what + " at " + current));
+      return fail(AppError::coded("update-http-status",
+                                  "the update server answered HTTP " + std::to_string(status) + " for the " + options.what + " at " + current,
+                                  {std::to_string(status)}));
     }
     return std::move(sink.body);
   }

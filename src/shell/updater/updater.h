@@ -32,8 +32,9 @@ struct UpdaterSettings {
   std::filesystem::path dpkg_info_dir = "/var/lib/dpkg/info";  // see updated_by_package_manager()
   std::size_t max_record_bytes = std::size_t{1} << 20;
   std::size_t max_package_bytes = std::size_t{256} << 20;
-  std::chrono::seconds connect_timeout{15};
-  std::chrono::seconds record_timeout{30};
+  // A check answers within ten seconds, whatever the server does: the page waits for it.
+  std::chrono::seconds connect_timeout{10};
+  std::chrono::seconds record_timeout{10};
   std::chrono::seconds stall_timeout{60};
 
   // The build's settings. Only in a build configured for tests (VELMORA_TEST_HOOKS) do the

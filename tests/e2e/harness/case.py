@@ -34,6 +34,7 @@ def step(fn):
 class Scenario(unittest.TestCase):
     NAME = "scenario"
     SEED_PREFERENCES = {}  # None: no preferences.json at all (a real first start)
+    LANG = "C.UTF-8"  # the session's locale
     _broken = None
     env = None
     page = None
@@ -41,7 +42,7 @@ class Scenario(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls._broken = None
-        cls.env = Environment(cls.NAME)
+        cls.env = Environment(cls.NAME, cls.LANG)
         if cls.SEED_PREFERENCES is not None:
             cls.env.seed_preferences(**cls.SEED_PREFERENCES)
 

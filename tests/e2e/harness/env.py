@@ -57,12 +57,13 @@ def _popen(args, **kw):
 
 
 class Environment:
-    def __init__(self, name):
+    def __init__(self, name, lang="C.UTF-8"):
         if os.environ.get("VELMORA_E2E_PLACEHOLDER_PAGE") == "1":
             raise RuntimeError("velmora was built without the page (ui/dist was missing when CMake ran): "
                                "build it with `cd ui && npm run build`, then build again")
         procs.become_subreaper()
         self.name = name
+        self.lang = lang  # the session's LANG, which a first start takes its language from
         self.velmora_bin = os.path.realpath(required_env("VELMORA_BIN"))
         self.fake_app = os.path.realpath(required_env("VELMORA_FAKE_APP"))
         self.root = tempfile.mkdtemp(prefix=f"velmora-e2e-{name}-")
@@ -163,7 +164,7 @@ class Environment:
             "USER": os.environ.get("USER", "root"),
             "LOGNAME": os.environ.get("LOGNAME", os.environ.get("USER", "root")),
             "PATH": f"{self.tree.bin}:/usr/local/bin:/usr/bin:/bin",
-            "LANG": "C.UTF-8",
+            "LANG": self.lang,
             "XDG_CONFIG_HOME": self.config,
             "XDG_DATA_HOME": self.data,
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),

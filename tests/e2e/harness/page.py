@@ -111,7 +111,8 @@ class Page:
     def toast(self):
         return self.js("""
             const t = document.querySelector('.toast');
-            return t ? {tone: t.dataset.tone || '', text: norm(t.querySelector('.toast-text')?.textContent)} : null;""")
+            return t ? {tone: t.dataset.tone || '', text: norm(t.querySelector('.toast-text')?.textContent),
+                        full: norm(t.getAttribute('title'))} : null;""")
 
     def wait_toast(self, text=None, tone=None, timeout=10, startswith=None):
         seen = []

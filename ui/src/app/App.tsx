@@ -20,7 +20,8 @@ import { useUpdater } from '../features/updater/useUpdater';
 import type { Bridge } from '../lib/bridge';
 import { t, type TKey } from '../lib/i18n';
 import { keyNames } from '../lib/keys';
-import { LangContext, PageContext, type PageApi } from '../lib/page';
+import { errorMessage } from '../lib/errors';
+import { LangContext, PageContext, PlatformContext, type PageApi } from '../lib/page';
 import type { StartupAnswers } from '../lib/startup';
 import { useBusy } from '../lib/useBusy';
 import { useToast } from '../lib/useToast';
@@ -38,14 +39,14 @@ interface AppProps {
 }
 
 export function App({ bridge, languageTag, startup }: AppProps) {
-  const { toast, flashInfo, flashSuccess, flashError } = useToast();
+  const { toast, flashInfo, flashSuccess, flashError, dismissToast } = useToast();
   // Called in this order so that start-up asks for the shell state, the preferences and
   // then the lists.
   const { apps, selectedKind, setSelectedKind, descriptor, platform, revealWrappers } = useAppKinds(bridge, flashError, startup);
   const keys = useMemo(() => keyNames(platform), [platform]);
   const preferences = usePreferences(bridge, flashError, languageTag, startup);
   const { prefs, setPreference } = preferences;
-  const { profiles, installed, findProfile, refreshProfiles, refreshInstalled, refreshAll } = useProfiles(bridge, flashError, startup);
+  const { profiles, installed, installedLoaded, findProfile, refreshProfiles, refreshInstalled, refreshAll } = useProfiles(bridge, flashError, startup);
   const { busyIds, withBusy } = useBusy(flashError);
 
   const page = useMemo<PageApi>(
@@ -65,9 +66,10 @@ export function App({ bridge, languageTag, startup }: AppProps) {
   );
 
   const lang = prefs.language;
-  const T = useCallback((key: TKey) => t(key, lang), [lang]);
-  const updater = useUpdater(page, T);
-  const { shown, actions, reorder, resetOrder } = useProfileRows({ page, profiles, findProfile, selectedKind, lang });
+  const T = useCallback((key: TKey) => t(key, lang, platform), [lang, platform]);
+  const describeError = useCallback((e: unknown) => errorMessage(e, lang, platform), [lang, platform]);
+  const updater = useUpdater(page, T, describeError);
+  const { shown, actions, reorder, resetOrder } = useProfileRows({ page, profiles, findProfile, selectedKind, text: T });
   const tour = useFirstRunTour({
     preferencesLoaded: preferences.loaded,
     completed: prefs.firstRunCompleted,
@@ -124,12 +126,15 @@ export function App({ bridge, languageTag, startup }: AppProps) {
   );
 
   const statusText = updater.status
-    ? `${T(updater.status.key)}${updater.status.version !== undefined ? ` · v${updater.status.version}` : ''}`
+    ? `${T(updater.status.key)}${updater.status.version !== undefined ? ` · v${updater.status.version}` : ''}${
+        updater.status.error !== undefined ? `: ${describeError(updater.status.error)}` : ''
+      }`
     : null;
 
   return (
     <PageContext.Provider value={page}>
       <LangContext.Provider value={lang}>
+        <PlatformContext.Provider value={platform}>
         <div className="app">
           <Toolbar
             apps={apps}
@@ -150,6 +155,7 @@ export function App({ bridge, languageTag, startup }: AppProps) {
               <ProfileList
                 descriptor={descriptor}
                 installed={installedEntry}
+                appMissing={installedLoaded && !installedEntry}
                 profiles={shown}
                 busyIds={busyIds}
                 lang={lang}
@@ -198,8 +204,9 @@ export function App({ bridge, languageTag, startup }: AppProps) {
           {dialogs.panel === 'diagnostics' ? guard(closePanel, <DiagnosticsModal onClose={closePanel} />) : null}
           {dialogs.panel === 'history' ? guard(closePanel, <HistoryModal onClose={closePanel} />) : null}
           {/* Last, so that it also stacks above any dialog. */}
-          <Toast toast={toast} />
+          <Toast toast={toast} onDismiss={dismissToast} />
         </div>
+        </PlatformContext.Provider>
       </LangContext.Provider>
     </PageContext.Provider>
   );

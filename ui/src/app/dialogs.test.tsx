@@ -116,7 +116,7 @@ describe('edit dialog', () => {
       'name with wrapper',
       { name: 'Job', color: 'blue', generatedAppPath: '/w.desktop' },
       ['rename_profile'],
-      'Wrapper app was deleted after rename; it will be regenerated on next launch.',
+      'The menu entry was removed after the rename; it is written again at the next launch.',
       'info',
     ],
     ['both', { name: 'Job', color: 'green', generatedAppPath: null }, ['rename_profile', 'update_profile_color'], 'Saved', 'success'],
@@ -182,7 +182,7 @@ describe('edit dialog', () => {
 
   it('shows the wrapper notice only with wrapper support', async () => {
     const { d } = await openEdit(profile({ name: 'Work' }));
-    expect(d).toHaveTextContent('Generate or repair Dock-ready wrapper apps for the selected app.');
+    expect(d).toHaveTextContent("Create or repair the profiles' entries in the application menu (.desktop launchers).");
   });
 });
 
@@ -262,7 +262,7 @@ describe('first-run tour', () => {
     await click(within(tour).getByRole('button', { name: 'Next' }));
     expect(tour).toHaveTextContent('Create a profile');
     await click(within(tour).getByRole('button', { name: 'Next' }));
-    expect(tour).toHaveTextContent('Generate a standalone .app you can drag into the Dock.');
+    expect(tour).toHaveTextContent("Add a profile to your desktop's application menu, so that it starts like any other app.");
     await click(within(tour).getByRole('button', { name: 'Back' }));
     await click(within(tour).getByRole('button', { name: 'Next' }));
     await click(within(tour).getByRole('button', { name: 'Get started' }));
@@ -306,6 +306,16 @@ describe('history and diagnostics', () => {
     expect(d).toHaveTextContent('No operations yet');
     expect(within(d).queryByRole('button', { name: 'Clear' })).toBeNull();
     expect(toastText()).toBe('Done');
+  });
+
+  it('shows a path in a message by its last part, the whole message on hover', async () => {
+    const path = '/home/ada/.config/Velmora/Profile Backups/claude/work-20250307-094105';
+    const bridge = new FakeBridge().on('list_history', [{ at: '2025-03-07T09:41:05Z', kind: 'loginreset', profileName: 'Work', message: `backed up to ${path}` }]);
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'History' }));
+    const message = dialog('Operation history').querySelector('.history-message')!;
+    expect(message).toHaveTextContent(/^backed up to work-20250307-094105$/);
+    expect(message).toHaveAttribute('title', `backed up to ${path}`);
   });
 
   it('a failed first load leaves "…" with an error toast', async () => {

@@ -49,12 +49,31 @@ describe('update flow', () => {
     expect(bridge.callsOf('plugin:updater|check')).toHaveLength(1);
     expect(toastText()).toBeNull();
     await openSettings();
-    expect(statusLine()).toBe('Update check failed');
+    expect(statusLine()).toBe('Update check failed: network unreachable');
     vi.useRealTimers();
     await click(within(settings()).getByRole('button', { name: 'Check for updates' }));
-    expect(toastText()).toBe('Update check failed');
+    expect(toastText()).toBe('Update check failed: network unreachable');
     expect(toastTone()).toBe('error');
     expect(dialogs()).toHaveLength(1);
+  });
+
+  it('says it is checking while the silent check runs, and gives up after 10 s with the reason', async () => {
+    vi.useFakeTimers();
+    const bridge = new FakeBridge().on('plugin:updater|check', () => new Promise<null>(() => undefined));
+    await renderApp(bridge);
+    await openSettings();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(3000);
+    });
+    const waiting = within(settings()).getByRole('button', { name: 'Checking for updates…' });
+    expect(waiting).toBeDisabled();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(10_000);
+    });
+    expect(waiting).toBeEnabled();
+    expect(waiting).toHaveTextContent('Check for updates');
+    expect(statusLine()).toBe('Update check failed: The update server did not answer within 10 seconds.');
+    expect(toastText()).toBeNull();
   });
 
   it('an update found silently shows in the status line; the button then opens the dialog', async () => {
@@ -75,7 +94,7 @@ describe('update flow', () => {
 
   it.each([
     ['no release', null, 'info', "You're on the latest version", "You're on the latest version"],
-    ['a failure', new Error('HTTP 404'), 'error', 'Update check failed', 'Update check failed'],
+    ['a failure', new Error('HTTP 404'), 'error', 'Update check failed: HTTP 404', 'Update check failed: HTTP 404'],
   ])('the settings button after %s', async (_l, answer, tone, toast, status) => {
     const bridge = new FakeBridge();
     if (answer instanceof Error) bridge.fail('plugin:updater|check', answer.message);
@@ -308,7 +327,7 @@ describe('language, theme and settings', () => {
     const s = await openSettings();
     expect(toastText()).toBe('serialization error: bad json');
     const titles = [...s.querySelectorAll('.section-title')].map((e) => e.textContent);
-    expect(titles).toEqual(['Interface Language', 'Appearance Theme', 'Global shortcuts', 'Wrapper Apps', 'Terminal', 'Storage', 'Login backups', 'Start-up', 'Check for updates']);
+    expect(titles).toEqual(['Interface Language', 'Appearance Theme', 'Global shortcuts', 'Menu entries', 'Terminal', 'Storage', 'Login backups', 'Start-up', 'Check for updates']);
   });
 
   it('lists the storage locations with reveal buttons', async () => {
@@ -316,7 +335,7 @@ describe('language, theme and settings', () => {
     await renderApp(bridge);
     const s = await openSettings();
     expect(s).toHaveTextContent('Storage Location · v1.1.5 · linux');
-    const reveal = within(s).getAllByRole('button', { name: 'Reveal App' });
+    const reveal = within(s).getAllByRole('button', { name: 'Show in folder' });
     expect(reveal).toHaveLength(4);
     await click(reveal[3]!);
     expect(bridge.callsOf('reveal_path')[0]?.args).toEqual({ path: '/a/Profile Backups' });
@@ -331,7 +350,7 @@ describe('language, theme and settings', () => {
     await renderApp(bridge);
     const s = await openSettings();
     await click(within(s).getByRole('button', { name: 'Generate/Repair All' }));
-    expect(within(s).getByRole('button', { name: 'Wrapper generated' })).toBeDisabled();
+    expect(within(s).getByRole('button', { name: 'Menu entry created' })).toBeDisabled();
     expect(bridge.callsOf('regenerate_all_wrappers')[0]?.args).toEqual({ kind: null });
     await act(async () => regen.resolve({ succeeded: ['a', 'b', 'c'], failed: ['d: boom'] }));
     await settle();

@@ -36,6 +36,22 @@ describe('dialogs and the focus', () => {
     expect(document.activeElement).toBe(gear);
   });
 
+  // The create and edit dialogs put the focus in their name field as they open: the focus
+  // still goes back to what opened them.
+  it.each([
+    ['New', () => screen.getByRole('button', { name: 'New' }), /New Profile/],
+    ['Edit', () => rowOf('Work').querySelector<HTMLElement>('.row-main')!, 'Edit Profile'],
+  ] as const)('%s, closed with Escape, gives the focus back to its opener', async (_l, opener, name) => {
+    await renderApp(new FakeBridge().on('list_profiles', [profile({ name: 'Work' })]));
+    const button = opener();
+    button.focus();
+    await click(button);
+    expect(document.activeElement).toBe(within(dialog(name)).getByRole('textbox'));
+    await press(window, { key: 'Escape' });
+    expect(dialogs()).toHaveLength(0);
+    expect(document.activeElement).toBe(button);
+  });
+
   it.each([
     ['isComposing', { isComposing: true }],
     ['the IME key code', { keyCode: 229 }],
@@ -87,6 +103,18 @@ describe('rows from the keyboard', () => {
     expect(row.querySelector('.row-grip svg')).toBeNull();
     await press(row.querySelector('.row-main')!, { key: 'ArrowDown', altKey: true });
     expect(bridge.callsOf('reorder_profiles')).toHaveLength(0);
+  });
+
+  // A grip promises dragging: only rows that can be dragged show one.
+  it.each([
+    ['the official row', [], '.official-row'],
+    ['the placeholder row', [], '.empty-row'],
+    ['rows of a list of two', ['Work', 'Home'], '.profile-row'],
+  ])('%s: a grip exactly when draggable', async (_l, names, selector) => {
+    await renderApp(new FakeBridge().on('list_profiles', names.map((name) => profile({ name }))));
+    const rows = [...document.querySelectorAll<HTMLElement>(selector)];
+    expect(rows.length).toBeGreaterThan(0);
+    for (const row of rows) expect(Boolean(row.querySelector('.row-grip svg'))).toBe(row.getAttribute('draggable') === 'true');
   });
 });
 

@@ -19,7 +19,7 @@ async function click(el: HTMLElement) {
 
 describe('launch, stop and restart', () => {
   it.each([
-    ['/home/ada/.local/share/applications/velmora/claude/work.desktop', 'Launched · Work · Dock'],
+    ['/home/ada/.local/share/applications/velmora/claude/work.desktop', 'Launched · Work · menu entry'],
     [null, 'Launched · Work'],
     ['', 'Launched · Work'],
   ])('launch with wrapper %j toasts %s, remembers the profile and reloads', async (wrapperPath, text) => {
@@ -68,6 +68,16 @@ describe('launch, stop and restart', () => {
   });
 });
 
+describe('row icons', () => {
+  it('tell every action of a running row apart; Clear Login is no circular arrow like Restart', async () => {
+    await renderApp(new FakeBridge().on('list_profiles', [profile({ name: 'Work', isRunning: true })]));
+    const icons = [...rowOf('Work').querySelectorAll('.row-actions button svg')].map((svg) => svg.getAttribute('data-icon'));
+    expect(new Set(icons).size).toBe(icons.length);
+    const clear = rowButton('Work', 'Clear Login').querySelector('svg')?.getAttribute('data-icon');
+    expect(['refresh', 'rotate-ccw', 'rotate-cw']).not.toContain(clear);
+  });
+});
+
 describe('busy keys', () => {
   it('disable the busy profile’s buttons but Data Folder, and leave other profiles alone', async () => {
     const work = profile({ name: 'Work', generatedAppPath: '/w.desktop' });
@@ -76,7 +86,7 @@ describe('busy keys', () => {
     const bridge = new FakeBridge().on('list_profiles', [work, home]).on('launch_profile', () => pending.promise);
     await renderApp(bridge);
     await click(rowButton('Work', 'Launch'));
-    for (const label of ['Launch', 'Clear Login', 'Reveal App', 'Delete']) expect(rowButton('Work', label)).toBeDisabled();
+    for (const label of ['Launch', 'Clear Login', 'Show Menu Entry', 'Delete']) expect(rowButton('Work', label)).toBeDisabled();
     expect(rowButton('Work', 'Data Folder')).toBeEnabled();
     expect(rowButton('Home', 'Launch')).toBeEnabled();
     await act(async () => pending.resolve(launchResult(work, null)));
@@ -89,14 +99,14 @@ describe('busy keys', () => {
     const pending = deferred<string>();
     const bridge = new FakeBridge().on('list_profiles', [work]).on('generate_wrapper', () => pending.promise);
     await renderApp(bridge);
-    await click(rowButton('Work', 'Generate App'));
-    expect(rowButton('Work', 'Generate App')).toBeDisabled();
+    await click(rowButton('Work', 'Add to Menu'));
+    expect(rowButton('Work', 'Add to Menu')).toBeDisabled();
     expect(rowButton('Work', 'Launch')).toBeEnabled();
     bridge.on('list_profiles', [{ ...work, generatedAppPath: '/w.desktop' }]);
     await act(async () => pending.resolve('/w.desktop'));
     await settle();
-    expect(toastText()).toBe('Wrapper generated · /w.desktop');
-    expect(rowButton('Work', 'Reveal App')).toBeEnabled();
+    expect(toastText()).toBe('Menu entry created · w.desktop');
+    expect(rowButton('Work', 'Show Menu Entry')).toBeEnabled();
   });
 
   it('the official row’s Enable is disabled while the official app is being launched', async () => {
@@ -141,7 +151,7 @@ describe('confirmation prompts', () => {
   });
 
   it.each([
-    ['/b/work-20250307-094105', 'Saved · /b/work-20250307-094105'],
+    ['/b/work-20250307-094105', 'Saved · work-20250307-094105'],
     [null, 'Saved · Work'],
   ])('a confirmed login reset with backup %j toasts %s', async (backupPath, text) => {
     const work = profile({ name: 'Work' });

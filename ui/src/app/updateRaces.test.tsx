@@ -97,11 +97,13 @@ describe('update races', () => {
     const checks = pendingChecks(bridge);
     await renderApp(bridge);
     await settingsCheck();
-    const button = within(dialog('Settings')).getByRole('button', { name: 'Check for updates' });
+    // The button says what it waits for.
+    const button = within(dialog('Settings')).getByRole('button', { name: 'Checking for updates…' });
     expect(button).toBeDisabled();
     await click(button);
     expect(checks).toHaveLength(1);
     await answer(checks[0], null);
     expect(button).toBeEnabled();
+    expect(button).toHaveTextContent('Check for updates');
   });
 });

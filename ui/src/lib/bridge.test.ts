@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { COMMAND_NAMES, createBridge, unwrapEnvelope } from './bridge';
+import { BridgeError, COMMAND_NAMES, createBridge, unwrapEnvelope } from './bridge';
 
 describe('bridge', () => {
   it('names every command once', () => {
@@ -10,8 +10,26 @@ describe('bridge', () => {
   it('unwraps the envelope: ok values (null included) and err texts as errors', async () => {
     expect(unwrapEnvelope('x', { ok: null })).toBeNull();
     expect(unwrapEnvelope('x', { ok: [1] })).toEqual([1]);
-    expect(() => unwrapEnvelope('x', { err: 'profile not found' })).toThrow(new Error('profile not found'));
+    expect(() => unwrapEnvelope('x', { err: 'profile not found' })).toThrow('profile not found');
     expect(() => unwrapEnvelope('x', 'garbage')).toThrow('invalid reply to x');
+  });
+
+  it('keeps a failure\'s stable code and values beside its unchanged text', () => {
+    const caught = (reply: unknown) => {
+      try {
+        unwrapEnvelope('x', reply);
+      } catch (e) {
+        return e instanceof BridgeError ? { text: e.message, code: e.code, params: e.params } : e;
+      }
+      return null;
+    };
+    expect(caught({ err: "a profile named 'Work' already exists", code: 'duplicate-name', params: ['Work'] })).toEqual({
+      text: "a profile named 'Work' already exists",
+      code: 'duplicate-name',
+      params: ['Work'],
+    });
+    expect(caught({ err: 'profile not found' })).toEqual({ text: 'profile not found', code: null, params: [] });
+    expect(caught({ err: 'x', code: '', params: 'nonsense' })).toEqual({ text: 'x', code: null, params: [] });
   });
 
   it('sends the command with an argument object and returns its value', async () => {

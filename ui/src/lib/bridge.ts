@@ -139,12 +139,32 @@ declare global {
   }
 }
 
-// The shell answers {ok: VALUE} or {err: TEXT}; anything else is a broken reply.
+/**
+ * A failure the back-end answered. `message` is its text exactly as sent; `code`, when the
+ * back-end gave one, names the failure stably so that the page can word it in the user's
+ * language, with `params` the values the text inserts.
+ */
+export class BridgeError extends Error {
+  readonly code: string | null;
+  readonly params: readonly string[];
+
+  constructor(text: string, code: string | null = null, params: readonly string[] = []) {
+    super(text);
+    this.name = 'BridgeError';
+    this.code = code;
+    this.params = params;
+  }
+}
+
+// The shell answers {ok: VALUE} or {err: TEXT} (with, for some failures, {code, params}
+// beside the text); anything else is a broken reply.
 export function unwrapEnvelope(cmd: string, reply: unknown): unknown {
   if (reply && typeof reply === 'object') {
     if ('err' in reply) {
-      const err = (reply as { err: unknown }).err;
-      throw new Error(typeof err === 'string' ? err : JSON.stringify(err));
+      const { err, code, params } = reply as { err: unknown; code?: unknown; params?: unknown };
+      const text = typeof err === 'string' ? err : JSON.stringify(err);
+      const values = Array.isArray(params) ? params.map((p) => (typeof p === 'string' ? p : String(p))) : [];
+      throw new BridgeError(text, typeof code === 'string' && code !== '' ? code : null, values);
     }
     if ('ok' in reply) return (reply as { ok: unknown }).ok;
   }

@@ -19,8 +19,22 @@ export function lookup(tables: Tables, key: string | undefined | null, lang: str
   return chinese !== undefined ? chinese : key;
 }
 
-export function t(key: TKey | undefined, lang: string): string {
+/**
+ * The text of `key`, or of its variant for the platform ("revealApp@linux") when there is
+ * one: the page names what the platform really has (a menu entry, not a Dock app), and keeps
+ * the common text where the platform matches it.
+ */
+export function t(key: TKey | undefined, lang: string, platform?: string): string {
+  if (key && platform) {
+    const variant = `${key}@${platform}`;
+    if (Object.prototype.hasOwnProperty.call(LOCALES.en, variant)) return lookup(LOCALES, variant, lang);
+  }
   return lookup(LOCALES, key, lang);
+}
+
+/** `{0}`, `{1}`, … replaced by the values given, in order. */
+export function fill(text: string, values: readonly string[]): string {
+  return text.replace(/\{(\d+)\}/g, (whole, n: string) => values[Number(n)] ?? whole);
 }
 
 /** The web view's preferred language, reduced to one of the three tables. */

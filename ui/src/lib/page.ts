@@ -1,6 +1,7 @@
 // The page-wide helpers that every feature uses, provided once by the root view.
 import { createContext, useCallback, useContext } from 'react';
 import type { Bridge } from './bridge';
+import { errorMessage } from './errors';
 import { t, type TKey } from './i18n';
 import type { Preferences } from './model';
 
@@ -21,6 +22,8 @@ export interface PageApi {
 
 export const PageContext = createContext<PageApi | null>(null);
 export const LangContext = createContext<string>('zh');
+/** The shell's platform ("linux", "windows", "macos"), for the texts that differ by platform. */
+export const PlatformContext = createContext<string>('macos');
 
 export function usePage(): PageApi {
   const page = useContext(PageContext);
@@ -32,7 +35,19 @@ export function useLang(): string {
   return useContext(LangContext);
 }
 
+export function usePlatform(): string {
+  return useContext(PlatformContext);
+}
+
 export function useT(): (key: TKey) => string {
   const lang = useContext(LangContext);
-  return useCallback((key: TKey) => t(key, lang), [lang]);
+  const platform = useContext(PlatformContext);
+  return useCallback((key: TKey) => t(key, lang, platform), [lang, platform]);
+}
+
+/** The text of a failure in the page's language when its code is known, else as sent. */
+export function useErrorText(): (error: unknown) => string {
+  const lang = useContext(LangContext);
+  const platform = useContext(PlatformContext);
+  return useCallback((error: unknown) => errorMessage(error, lang, platform), [lang, platform]);
 }

@@ -7,7 +7,10 @@ export interface ToastState {
   /** Changes with every toast so that a replacement starts its own life and animation. */
   id: number;
   tone: ToastTone;
+  /** The text as composed, or the failure's own text. */
   text: string;
+  /** The failure itself, for an error toast: drawn in the page's language when its code is known. */
+  error?: unknown;
 }
 
 export const TOAST_TTL_DEFAULT = 3600;
@@ -18,10 +21,10 @@ export function useToast() {
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const seq = useRef(0);
 
-  const show = useCallback((tone: ToastTone, text: string) => {
+  const show = useCallback((tone: ToastTone, text: string, error?: unknown) => {
     clearTimeout(timer.current);
     seq.current += 1;
-    setToast({ id: seq.current, tone, text });
+    setToast(error === undefined ? { id: seq.current, tone, text } : { id: seq.current, tone, text, error });
     timer.current = setTimeout(() => setToast(null), tone === 'error' ? TOAST_TTL_ERROR : TOAST_TTL_DEFAULT);
   }, []);
 
@@ -29,6 +32,10 @@ export function useToast() {
 
   const flashInfo = useCallback((text: string) => show('info', text), [show]);
   const flashSuccess = useCallback((text: string) => show('success', text), [show]);
-  const flashError = useCallback((e: unknown) => show('error', errorText(e)), [show]);
-  return { toast, flashInfo, flashSuccess, flashError };
+  const flashError = useCallback((e: unknown) => show('error', errorText(e), typeof e === 'string' ? undefined : e), [show]);
+  const dismissToast = useCallback(() => {
+    clearTimeout(timer.current);
+    setToast(null);
+  }, []);
+  return { toast, flashInfo, flashSuccess, flashError, dismissToast };
 }

@@ -63,7 +63,8 @@ export class FakeBridge implements Bridge {
     this.on('get_shell_state', linuxShellState());
     this.on('get_preferences', { ...DEFAULT_PREFERENCES, language: 'en', firstRunCompleted: true });
     this.on('list_profiles', []);
-    this.on('list_installed_apps', []);
+    // The default kind's application is there, so its profiles can be launched.
+    this.on('list_installed_apps', [{ kind: 'claude', appPath: '/opt/Claude/claude', version: null }]);
     this.on('update_preferences', (args) => args.preferences);
     this.on('plugin:updater|check', null);
     this.on('plugin:window|show', null);

@@ -1,7 +1,7 @@
 // The dialog frame: a blurred backdrop and a card. Escape anywhere or a click on the
 // backdrop calls the close action unless the dialog is locked. While open, the dialog holds
 // the keyboard: it takes the focus, keeps Tab inside, and gives the focus back on closing.
-import { useEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
 import { SmallIconButton } from './Button';
 import { CrossIcon } from './icons';
 
@@ -26,9 +26,11 @@ export function ModalScrim({ label, onClose, locked = false, size = 'normal', ch
   lockedRef.current = locked;
   const pressedOnScrim = useRef(false);
   const card = useRef<HTMLDivElement>(null);
+  // Taken at the first render, before a field with autoFocus inside the dialog takes the
+  // focus: by the time effects run, the active element is that field.
+  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
 
   useEffect(() => {
-    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     // A field with autoFocus has taken the focus already; otherwise the first control.
     const root = card.current;
     if (root && !root.contains(document.activeElement)) (focusables(root)[0] ?? root).focus();
@@ -45,7 +47,7 @@ export function ModalScrim({ label, onClose, locked = false, size = 'normal', ch
       // Back to what opened the dialog, if it is still there and nothing else took over.
       if (opener && opener.isConnected && (document.activeElement === document.body || document.activeElement === null)) opener.focus();
     };
-  }, []);
+  }, [opener]);
 
   const trapTab = (e: ReactKeyboardEvent) => {
     if (e.key !== 'Tab' || !card.current) return;

@@ -94,6 +94,15 @@ export const RotateCcwIcon = (p: IconProps) => (
   </Svg>
 );
 
+/** Signing out: a door and an arrow leaving it, unlike the circular arrows of Restart. */
+export const LogOutIcon = (p: IconProps) => (
+  <Svg {...p} name="log-out">
+    <path d="M9 21H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2h4" />
+    <path d="M16 17l5-5-5-5" />
+    <path d="M21 12H9" />
+  </Svg>
+);
+
 export const PackageIcon = (p: IconProps) => (
   <Svg {...p} name="package">
     <path d="M21 8 12 3 3 8v8l9 5 9-5z" />

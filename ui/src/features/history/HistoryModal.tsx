@@ -3,6 +3,7 @@ import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/Moda
 import { RefreshIcon } from '../../components/ui/icons';
 import { t } from '../../lib/i18n';
 import { shown } from '../../lib/model';
+import { splitPaths } from '../../lib/paths';
 import { useLang, useT } from '../../lib/page';
 import { formatTime, historyLabelKey } from './formatTime';
 import { useHistory } from './useHistory';
@@ -23,12 +24,13 @@ export function HistoryModal({ onClose }: { onClose: () => void }) {
             <span className="history-time">{formatTime(e.at)}</span>
             <span className="history-chip">{t(historyLabelKey(String(e.kind)), lang)}</span>
             {shown(e.profileName) ? (
-              <span className="history-name" dir="auto">
+              <span className="history-name" dir="auto" title={shown(e.profileName)}>
                 {shown(e.profileName)}
               </span>
             ) : null}
-            <span className="history-message" dir="auto">
-              {shown(e.message)}
+            {/* One line per entry: a path shows by its last part, the whole message on hover. */}
+            <span className="history-message" dir="auto" title={shown(e.message)}>
+              {splitPaths(shown(e.message)).map((part, j) => (part.path ? <bdi key={j}>{part.text}</bdi> : part.text))}
             </span>
           </li>
         ))}

@@ -102,7 +102,7 @@ export function EditProfileModal({ profile, supportsWrappers, onClose }: EditPro
         <DialogHeader title={T('editProfile')} closeLabel={T('cancel')} onClose={onClose} />
         <div className="dialog-body">
           <label className="field">
-            <span className="field-caption">{T('editProfile')}</span>
+            <span className="field-caption">{T('profileName')}</span>
             <input className="text-input" value={name} autoFocus dir="auto" onChange={(e) => setName(e.target.value)} />
           </label>
           <div className="field">
@@ -140,7 +140,8 @@ export function EditProfileModal({ profile, supportsWrappers, onClose }: EditPro
               {purging ? T('purgeCacheBusy') : T('purgeCache')}
             </GhostButton>
           </div>
-          <LoginBackupsSection profile={profile} />
+          {/* A restore puts other data in place: the figures above follow it. */}
+          <LoginBackupsSection profile={profile} onRestored={() => void loadSize()} />
         </div>
         <DialogFooter>
           <GhostButton onClick={onClose}>{T('cancel')}</GhostButton>

@@ -63,6 +63,33 @@ describe('login backups section', () => {
     expect(items(section)).toHaveLength(1);
   }, APP_TIMEOUT);
 
+  // The storage figures above the section follow a restore: other data is in place then, and
+  // Purge is enabled or not by what is there now.
+  it('in the edit dialog, a restore refreshes the storage figures and the purge button', async () => {
+    const work = profile({ name: 'Work' });
+    let size = { total: 0, purgeable: 0, totalDisplay: '0 B', purgeableDisplay: '0 B' };
+    const bridge = new FakeBridge()
+      .on('list_profiles', [work])
+      .on('list_login_backups', [NEWER])
+      .on('profile_data_size', () => size)
+      .on('restore_login_backup', () => {
+        size = { total: 7_700_000, purgeable: 2_000_000, totalDisplay: '7.3 MiB', purgeableDisplay: '1.9 MiB' };
+        return { restoredFrom: NEWER.path, backupPath: null };
+      });
+    await renderApp(bridge);
+    await click(within(rowOf('Work')).getByRole('button', { name: /Work/ }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit Profile' });
+    // The name field is captioned by what it holds.
+    expect(within(dialog).getByRole('textbox', { name: 'Name' })).toHaveValue('Work');
+    expect(within(dialog).getByTestId('size-total')).toHaveTextContent('0 B');
+    expect(within(dialog).getByRole('button', { name: 'Purge cache' })).toBeDisabled();
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    await click(within(dialog).getByRole('button', { name: 'Restore' }));
+    expect(within(dialog).getByTestId('size-total')).toHaveTextContent('7.3 MiB');
+    expect(within(dialog).getByTestId('size-purgeable')).toHaveTextContent('1.9 MiB');
+    expect(within(dialog).getByRole('button', { name: 'Purge cache' })).toBeEnabled();
+  }, APP_TIMEOUT);
+
   it('lists each backup with its date and size in the order given', async () => {
     const { section } = await renderSection(profile(), new FakeBridge().on('list_login_backups', [NEWER, OLDER]));
     const rows = items(section);

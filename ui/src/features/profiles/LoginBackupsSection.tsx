@@ -20,7 +20,13 @@ export function backupDate(createdAt: unknown, locale?: string): string {
  * The edit dialog's "Login backups": what earlier login resets set aside, each with its
  * date and size, and a confirmed restore (not while the profile runs) or delete.
  */
-export function LoginBackupsSection({ profile }: { profile: Pick<Profile, 'id' | 'name' | 'isRunning'> }) {
+export function LoginBackupsSection({
+  profile,
+  onRestored,
+}: {
+  profile: Pick<Profile, 'id' | 'name' | 'isRunning'>;
+  onRestored?: () => void;
+}) {
   const page = usePage();
   const T = useT();
   const [backups, setBackups] = useState<LoginBackup[] | null>(null);
@@ -57,6 +63,7 @@ export function LoginBackupsSection({ profile }: { profile: Pick<Profile, 'id' |
       if (kind === 'restore') {
         const r = await page.bridge.invoke('restore_login_backup', { id: profile.id, backupPath: backup.path });
         page.flashSuccess(`${T('toast.restored')} · ${r?.restoredFrom ?? profile.name}`);
+        onRestored?.();
         await page.refreshProfiles();
       } else {
         const r = await page.bridge.invoke('delete_login_backup', { id: profile.id, backupPath: backup.path });

@@ -2,10 +2,9 @@ import { useEffect, useRef, useState } from 'react';
 import { AppMark } from '../../components/ui/BrandMarks';
 import { Badge } from '../../components/ui/Badge';
 import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
-import { CopyIcon, DownloadIcon, GripIcon, LinkIcon, RefreshIcon } from '../../components/ui/icons';
-import { t } from '../../lib/i18n';
+import { CopyIcon, DownloadIcon, LinkIcon, RefreshIcon } from '../../components/ui/icons';
 import { isCliKind, type AppDescriptor, type InstalledApp } from '../../lib/model';
-import { usePage } from '../../lib/page';
+import { usePage, useT } from '../../lib/page';
 
 export const INSTALL_POLL_MS = 3000;
 export const INSTALL_POLL_MAX_TICKS = 60;
@@ -18,8 +17,9 @@ interface OfficialAppRowProps {
   onEnable: () => void;
 }
 
-export function OfficialAppRow({ descriptor: d, installed, officialBusy, lang, onEnable }: OfficialAppRowProps) {
+export function OfficialAppRow({ descriptor: d, installed, officialBusy, onEnable }: OfficialAppRowProps) {
   const page = usePage();
+  const T = useT();
   // The kind whose command-line tool is being installed; the mark belongs to this row.
   const [installingKind, setInstallingKind] = useState<string | null>(null);
   const poll = useRef<{ timer: ReturnType<typeof setInterval>; ticks: number; kind: string } | null>(null);
@@ -66,12 +66,12 @@ export function OfficialAppRow({ descriptor: d, installed, officialBusy, lang, o
   if (installed) {
     badge = (
       <Badge tone="running">
-        {t('installed', lang)}
+        {T('installed')}
         {installed.version ? ` · ${installed.version}` : ''}
       </Badge>
     );
   } else {
-    badge = <Badge tone="error">{installing ? t('installing', lang) : t('officialAppMissing', lang)}</Badge>;
+    badge = <Badge tone="error">{installing ? T('installing') : T('officialAppMissing')}</Badge>;
   }
 
   let line;
@@ -81,9 +81,8 @@ export function OfficialAppRow({ descriptor: d, installed, officialBusy, lang, o
 
   return (
     <div className="row official-row">
-      <div className="row-grip">
-        <GripIcon />
-      </div>
+      {/* The official row keeps its place: no grip, as on every row that cannot be dragged. */}
+      <div className="row-grip" />
       <span className="avatar avatar-brand">
         <AppMark kind={d.kind} size={22} title={d.displayName} />
       </span>
@@ -99,7 +98,7 @@ export function OfficialAppRow({ descriptor: d, installed, officialBusy, lang, o
         </span>
       </div>
       <div className="row-status">
-        <SmallIconButton label={t('refresh', lang)} onClick={() => void page.refreshInstalled()}>
+        <SmallIconButton label={T('refresh')} onClick={() => void page.refreshInstalled()}>
           <RefreshIcon />
         </SmallIconButton>
       </div>
@@ -112,11 +111,11 @@ export function OfficialAppRow({ descriptor: d, installed, officialBusy, lang, o
             title={d.installCommand ?? undefined}
             onClick={install}
           >
-            {installing ? t('installing', lang) : t('installOneClick', lang)}
+            {installing ? T('installing') : T('installOneClick')}
           </PrimaryButton>
         ) : (
           <PrimaryButton disabled={!installed || officialBusy} onClick={onEnable}>
-            {t('openOfficialApp', lang)}
+            {T('openOfficialApp')}
           </PrimaryButton>
         )}
         {canInstall ? (
@@ -125,7 +124,7 @@ export function OfficialAppRow({ descriptor: d, installed, officialBusy, lang, o
             tooltip={d.installCommand ?? undefined}
             onClick={() => {
               page.bridge.shell('plugin:clipboard|write_text', { text: d.installCommand ?? '' }).then(
-                () => page.flashSuccess(`${t('copied', lang)} · ${d.installCommand ?? ''}`),
+                () => page.flashSuccess(`${T('copied')} · ${d.installCommand ?? ''}`),
                 (e: unknown) => page.flashError(e),
               );
             }}

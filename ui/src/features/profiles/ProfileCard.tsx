@@ -9,12 +9,12 @@ import {
   PencilIcon,
   PlayIcon,
   RefreshIcon,
-  RotateCcwIcon,
+  LogOutIcon,
   StopIcon,
   TrashIcon,
 } from '../../components/ui/icons';
-import { t } from '../../lib/i18n';
 import type { Profile } from '../../lib/model';
+import { useT } from '../../lib/page';
 
 /** Stable callbacks shared by every row; they read the page's current state when called. */
 export interface RowHandlers {
@@ -42,20 +42,23 @@ export interface ProfileCardProps {
   dropTarget: boolean;
   supportsWrappers: boolean;
   draggable: boolean;
+  /** The official row says the application is not found: nothing can be launched or generated. */
+  appMissing: boolean;
   lang: string;
   handlers: RowHandlers;
 }
 
-function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrappers, draggable, lang, handlers: h }: ProfileCardProps) {
+function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrappers, draggable, appMissing, handlers: h }: ProfileCardProps) {
+  const T = useT();
   const running = Boolean(p.isRunning);
-  const wrapLabel = p.generatedAppPath ? t('revealApp', lang) : t('generateApp', lang);
+  const wrapLabel = p.generatedAppPath ? T('revealApp') : T('generateApp');
   const onKeyDown = (e: KeyboardEvent) => {
     if (!draggable || !e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
     if (e.key !== 'ArrowUp' && e.key !== 'ArrowDown') return;
     e.preventDefault();
     h.move(p.id, e.key === 'ArrowUp' ? -1 : 1);
   };
-  const launchLabel = running ? t('stop', lang) : t('launch', lang);
+  const launchLabel = running ? T('stop') : T('launch');
   return (
     <div
       className={`row profile-row${running ? ' is-running' : ''}${dropTarget ? ' is-drop' : ''}`}
@@ -70,7 +73,7 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
     >
       {/* A lone row has nowhere to go: no grip then. */}
       {draggable ? (
-        <div className="row-grip grip-draggable" title={`${t('dragHandleHint', lang)} · ${t('reorderKeysHint', lang)}`}>
+        <div className="row-grip grip-draggable" title={`${T('dragHandleHint')} · ${T('reorderKeysHint')}`}>
           <GripIcon />
         </div>
       ) : (
@@ -96,35 +99,42 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
         </span>
       </button>
       <div className="row-status">
-        {running ? <Badge tone="running">{t('running', lang)}</Badge> : <Badge tone="muted">{t('stopped', lang)}</Badge>}
+        {running ? <Badge tone="running">{T('running')}</Badge> : <Badge tone="muted">{T('stopped')}</Badge>}
       </div>
       <div className="row-actions">
         {running ? (
           <>
             <PrimaryButton danger className="btn-compact" aria-label={launchLabel} title={launchLabel} icon={<StopIcon size={14} />} disabled={busy} onClick={() => h.stop(p)}>
-              {t('stop', lang)}
+              {T('stop')}
             </PrimaryButton>
-            <SmallIconButton label={t('restart', lang)} disabled={busy} onClick={() => h.restart(p)}>
+            <SmallIconButton label={T('restart')} disabled={busy} onClick={() => h.restart(p)}>
               <RefreshIcon />
             </SmallIconButton>
           </>
         ) : (
-          <PrimaryButton className="btn-compact" aria-label={launchLabel} title={launchLabel} icon={<PlayIcon size={14} />} disabled={busy} onClick={() => h.launch(p)}>
-            {t('launch', lang)}
+          <PrimaryButton
+            className="btn-compact"
+            aria-label={launchLabel}
+            title={appMissing ? T('officialAppMissing') : launchLabel}
+            icon={<PlayIcon size={14} />}
+            disabled={busy || appMissing}
+            onClick={() => h.launch(p)}
+          >
+            {T('launch')}
           </PrimaryButton>
         )}
-        <SmallIconButton label={t('resetLogin', lang)} disabled={busy} onClick={() => h.resetLogin(p)}>
-          <RotateCcwIcon />
+        <SmallIconButton label={T('resetLogin')} disabled={busy} onClick={() => h.resetLogin(p)}>
+          <LogOutIcon />
         </SmallIconButton>
-        <SmallIconButton label={t('revealData', lang)} onClick={() => h.revealData(p)}>
+        <SmallIconButton label={T('revealData')} onClick={() => h.revealData(p)}>
           <FolderIcon />
         </SmallIconButton>
         {supportsWrappers ? (
-          <SmallIconButton label={wrapLabel} disabled={busy || wrapBusy} onClick={() => h.wrapper(p)}>
+          <SmallIconButton label={wrapLabel} disabled={busy || wrapBusy || (appMissing && !p.generatedAppPath)} onClick={() => h.wrapper(p)}>
             <PackageIcon />
           </SmallIconButton>
         ) : null}
-        <SmallIconButton label={t('delete', lang)} danger disabled={busy} onClick={() => h.remove(p)}>
+        <SmallIconButton label={T('delete')} danger disabled={busy} onClick={() => h.remove(p)}>
           <TrashIcon />
         </SmallIconButton>
       </div>
@@ -148,6 +158,7 @@ export function rowPropsEqual(a: ProfileCardProps, b: ProfileCardProps): boolean
     a.dropTarget === b.dropTarget &&
     a.supportsWrappers === b.supportsWrappers &&
     a.draggable === b.draggable &&
+    a.appMissing === b.appMissing &&
     a.lang === b.lang &&
     a.handlers === b.handlers
   );

@@ -12,6 +12,8 @@ import type { ProfileActions } from './profileActions';
 interface ProfileListProps {
   descriptor: AppDescriptor;
   installed: InstalledApp | undefined;
+  /** The installed list is known and lacks the selected kind. */
+  appMissing: boolean;
   profiles: Profile[];
   busyIds: ReadonlySet<string>;
   lang: string;
@@ -21,7 +23,7 @@ interface ProfileListProps {
   onReorder: (orderedIds: string[]) => void;
 }
 
-export function ProfileList({ descriptor, installed, profiles, busyIds, lang, actions, onOpenEdit, onCreate, onReorder }: ProfileListProps) {
+export function ProfileList({ descriptor, installed, appMissing, profiles, busyIds, lang, actions, onOpenEdit, onCreate, onReorder }: ProfileListProps) {
   const [dragOverId, setDragOverId] = useState<string | null>(null);
   const [announcement, setAnnouncement] = useState('');
   const dragged = useRef<string | null>(null);
@@ -130,6 +132,7 @@ export function ProfileList({ descriptor, installed, profiles, busyIds, lang, ac
             dropTarget={dragOverId === p.id}
             supportsWrappers={supportsWrappers}
             draggable={draggable}
+            appMissing={appMissing}
             lang={lang}
             handlers={handlers}
           />

@@ -1,6 +1,6 @@
 // The profile actions of the main screen. The "launch-last" shortcut and the tray run the
 // same launch as the row's button.
-import { t, type TKey } from '../../lib/i18n';
+import type { TKey } from '../../lib/i18n';
 import type { Profile } from '../../lib/model';
 import type { PageApi } from '../../lib/page';
 
@@ -16,22 +16,21 @@ export interface ProfileActions {
 }
 
 /**
- * `getLang` and `getProfile` read the page's current language and list at the moment an
- * action runs, so that actions started from events or stale rows still see fresh state.
+ * `T` and `getProfile` read the page's current texts and list at the moment an action runs,
+ * so that actions started from events or stale rows still see fresh state.
  */
 export function createProfileActions(
   page: PageApi,
-  getLang: () => string,
+  T: (key: TKey) => string,
   getProfile: (id: string) => Profile | undefined,
 ): ProfileActions {
-  const T = (key: TKey) => t(key, getLang());
   const { bridge } = page;
 
   return {
     async launch(p) {
       await page.withBusy(p.id, async () => {
         const result = await bridge.invoke('launch_profile', { id: p.id });
-        page.flashSuccess(`${T('toast.launched')} · ${p.name}${result?.wrapperPath ? ' · Dock' : ''}`);
+        page.flashSuccess(`${T('toast.launched')} · ${p.name}${result?.wrapperPath ? ` · ${T('toast.viaWrapper')}` : ''}`);
         void page.setPreference('lastLaunchedProfileId', p.id);
         await page.refreshProfiles();
       });

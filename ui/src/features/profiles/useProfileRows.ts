@@ -1,6 +1,7 @@
 // The rows of the main list: the selected kind's profiles in their shown order, the
 // actions behind their buttons and drag-and-drop reordering.
 import { useCallback, useMemo, useRef, useState } from 'react';
+import type { TKey } from '../../lib/i18n';
 import type { Profile } from '../../lib/model';
 import type { PageApi } from '../../lib/page';
 import { shownProfiles } from '../../lib/profiles';
@@ -11,7 +12,8 @@ interface ProfileRowsOptions {
   profiles: Profile[];
   findProfile: (id: string) => Profile | undefined;
   selectedKind: string;
-  lang: string;
+  /** The page's text lookup (language and platform) at the time of the render. */
+  text: (key: TKey) => string;
 }
 
 export interface ProfileRows {
@@ -23,15 +25,15 @@ export interface ProfileRows {
   resetOrder(): void;
 }
 
-export function useProfileRows({ page, profiles, findProfile, selectedKind, lang }: ProfileRowsOptions): ProfileRows {
+export function useProfileRows({ page, profiles, findProfile, selectedKind, text }: ProfileRowsOptions): ProfileRows {
   const [orderOverride, setOrderOverride] = useState<string[] | null>(null);
   // Actions run later than the render that made them; they read the current values here.
-  const langRef = useRef(lang);
+  const textRef = useRef(text);
   const selectedKindRef = useRef(selectedKind);
-  langRef.current = lang;
+  textRef.current = text;
   selectedKindRef.current = selectedKind;
 
-  const actions = useMemo(() => createProfileActions(page, () => langRef.current, findProfile), [page, findProfile]);
+  const actions = useMemo(() => createProfileActions(page, (key) => textRef.current(key), findProfile), [page, findProfile]);
 
   const shown = useMemo(() => shownProfiles(profiles, selectedKind, orderOverride), [profiles, selectedKind, orderOverride]);
 

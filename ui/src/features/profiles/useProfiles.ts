@@ -10,6 +10,8 @@ import { useRunningPoll } from './useRunningPoll';
 export interface ProfileLists {
   profiles: Profile[];
   installed: InstalledApp[];
+  /** The installed list has been read at least once: before, nothing is known to be missing. */
+  installedLoaded: boolean;
   /** Looks in the latest list, so that events and stale rows see fresh state. */
   findProfile(id: string): Profile | undefined;
   /** A failed reload keeps what is shown and says why in an error toast. */
@@ -29,6 +31,7 @@ export function useProfiles(
   const [installed, setInstalled] = useState<InstalledApp[]>(() =>
     seed.installed !== undefined ? normalizeInstalled(seed.installed) : [],
   );
+  const [installedLoaded, setInstalledLoaded] = useState(seed.installed !== undefined);
   const profilesRef = useRef(profiles);
   profilesRef.current = profiles;
 
@@ -43,6 +46,7 @@ export function useProfiles(
     const refreshInstalled = async () => {
       try {
         setInstalled(normalizeInstalled(await bridge.invoke('list_installed_apps')));
+        setInstalledLoaded(true);
       } catch (e) {
         flashError(e);
       }
@@ -62,5 +66,5 @@ export function useProfiles(
 
   useRunningPoll(bridge, setProfiles);
 
-  return { profiles, installed, findProfile, ...refreshers };
+  return { profiles, installed, installedLoaded, findProfile, ...refreshers };
 }

@@ -23,7 +23,7 @@ async function openSettings() {
 }
 
 describe('settings: per-profile commands', () => {
-  it('shows the names, switches the preference on and asks for the names again', async () => {
+  it('switches the preference on, asks for the names again and shows them only while on', async () => {
     let enabled = false;
     const bridge = new FakeBridge().on('list_profile_commands', () => listing(enabled)).on('update_preferences', (args) => {
       enabled = args.preferences.profileCommandsEnabled;
@@ -31,10 +31,12 @@ describe('settings: per-profile commands', () => {
     });
     await renderApp(bridge);
     const settings = await openSettings();
-    expect(settings).toHaveTextContent('claude-work');
-    expect(settings).toHaveTextContent('codex-theirs · blocked by /home/u/.local/bin/codex-theirs');
-    expect(settings).toHaveTextContent('claude-monitor · blocked by /usr/bin/claude-monitor');
+    // Off, nothing is written: no names to list.
+    expect(settings).not.toHaveTextContent('codex-theirs');
     expect(settings).not.toHaveTextContent('is not on your PATH');
+    // Only the command is set as code, not the sentence around it.
+    expect([...settings.querySelectorAll('code')].map((c) => c.textContent)).toContain('velmoractl run NAME');
+    expect(within(settings).getByText(/Run a CLI profile in the current folder/).tagName).not.toBe('CODE');
 
     const toggle = within(settings).getByRole('checkbox', { name: /A command for each CLI profile/ });
     expect(toggle).not.toBeChecked();
@@ -43,6 +45,9 @@ describe('settings: per-profile commands', () => {
     expect(bridge.callsOf('update_preferences').at(-1)?.args.preferences).toMatchObject({ profileCommandsEnabled: true });
     expect(bridge.callsOf('list_profile_commands')).toHaveLength(2);
     expect(settings).toHaveTextContent('/home/u/.local/bin is not on your PATH yet');
+    expect(settings).toHaveTextContent('claude-work');
+    expect(settings).toHaveTextContent('codex-theirs · blocked by /home/u/.local/bin/codex-theirs');
+    expect(settings).toHaveTextContent('claude-monitor · blocked by /usr/bin/claude-monitor');
     // The whole app renders here; a machine busy building can take longer than the default.
   }, 20000);
 

@@ -25,8 +25,17 @@ export function ProfileCommandsSection({ preferences }: { preferences: Preferenc
   }, [page, enabled]);
 
   const folder = info?.folder ?? '~/.local/bin';
+  // Only the command itself is set as code, inside the sentence around it.
+  const [before = '', after = ''] = T('terminalDescription').split('{command}');
+  const hint = (
+    <>
+      {before}
+      <code>{T('terminalCommand')}</code>
+      {after}
+    </>
+  );
   return (
-    <Section title={T('terminalTitle')} hint={<code>{T('terminalDescription')}</code>}>
+    <Section title={T('terminalTitle')} hint={hint}>
       <CheckRow
         checked={enabled}
         onChange={(v) => void page.setPreference('profileCommandsEnabled', v)}
@@ -37,7 +46,8 @@ export function ProfileCommandsSection({ preferences }: { preferences: Preferenc
       {info?.unavailable ? (
         <p className="hint">{T('profileCommandsUnavailable').replace('{reason}', info.unavailable)}</p>
       ) : null}
-      {info ? (
+      {/* The names are only worth showing while the commands exist. */}
+      {info && enabled ? (
         <div className="kv-list" aria-label={T('profileCommandsToggle')}>
           {info.commands.length === 0 ? <p className="hint hint-faint">{T('profileCommandsNone')}</p> : null}
           {info.commands.map((c) => (

@@ -75,7 +75,7 @@ export function SettingsModal(props: SettingsModalProps) {
 
   const revealButton = (path: string) => (
     <GhostButton small onClick={() => reveal(path)}>
-      {T('revealApp')}
+      {T('revealFolder')}
     </GhostButton>
   );
 
@@ -129,8 +129,9 @@ export function SettingsModal(props: SettingsModalProps) {
           />
         </Section>
         <Section title={T('updateCheck')}>
+          {/* Also while the silent check after start runs: the button says why it waits. */}
           <GhostButton busy={updateChecking} disabled={updateChecking} onClick={onCheckUpdates}>
-            {T('updateCheck')}
+            {updateChecking ? T('updateChecking') : T('updateCheck')}
           </GhostButton>
           {updateStatus ? <p className="hint hint-faint" data-testid="update-status">{updateStatus}</p> : null}
         </Section>

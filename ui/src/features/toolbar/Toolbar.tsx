@@ -2,9 +2,9 @@ import { memo } from 'react';
 import { AppMark } from '../../components/ui/BrandMarks';
 import { IconButton } from '../../components/ui/Button';
 import { ClockIcon, FolderIcon, GearIcon, PlusIcon, RefreshIcon, WrenchIcon } from '../../components/ui/icons';
-import { t } from '../../lib/i18n';
 import type { KeyNames } from '../../lib/keys';
 import { isCliKind, type AppDescriptor } from '../../lib/model';
+import { useT } from '../../lib/page';
 
 interface ToolbarProps {
   apps: AppDescriptor[];
@@ -22,12 +22,12 @@ interface ToolbarProps {
 }
 
 function ToolbarView(p: ToolbarProps) {
-  const { lang } = p;
+  const T = useT();
   return (
     <header className="toolbar">
       <div className="brand">
         <span className="brand-title">Velmora</span>
-        <button type="button" className="brand-gear" aria-label={t('settings', lang)} title={t('settings', lang)} onClick={p.onSettings}>
+        <button type="button" className="brand-gear" aria-label={T('settings')} title={T('settings')} onClick={p.onSettings}>
           <GearIcon size={18} />
         </button>
       </div>
@@ -53,23 +53,23 @@ function ToolbarView(p: ToolbarProps) {
         })}
       </div>
       <div className="pill tools">
-        <IconButton label={t('openDiagnostics', lang)} onClick={p.onDiagnostics}>
+        <IconButton label={T('openDiagnostics')} onClick={p.onDiagnostics}>
           <WrenchIcon size={18} />
         </IconButton>
         {p.supportsWrappers ? (
-          <IconButton label={t('revealWrappers', lang)} onClick={p.onRevealWrappers}>
+          <IconButton label={T('revealWrappers')} onClick={p.onRevealWrappers}>
             <FolderIcon size={18} />
           </IconButton>
         ) : null}
-        <IconButton label={t('refresh', lang)} tooltip={`${t('refresh', lang)}  (${p.keys.refresh})`} onClick={p.onRefresh}>
+        <IconButton label={T('refresh')} tooltip={`${T('refresh')}  (${p.keys.refresh})`} onClick={p.onRefresh}>
           <RefreshIcon size={18} />
         </IconButton>
-        <IconButton label={t('openHistory', lang)} onClick={p.onHistory}>
+        <IconButton label={T('openHistory')} onClick={p.onHistory}>
           <ClockIcon size={18} />
         </IconButton>
       </div>
       <span className="toolbar-spacer" />
-      <button type="button" className="add-btn" aria-label={t('newProfile', lang)} title={`${t('newProfile', lang)}  (${p.keys.newProfile})`} onClick={p.onCreate}>
+      <button type="button" className="add-btn" aria-label={T('newProfile')} title={`${T('newProfile')}  (${p.keys.newProfile})`} onClick={p.onCreate}>
         <PlusIcon size={24} />
       </button>
     </header>

@@ -1,11 +1,14 @@
 // The update flow's page state: phase, status line, the known update and its dialog, and
 // the silent check shortly after start.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { BridgeError } from '../../lib/bridge';
 import type { TKey } from '../../lib/i18n';
 import type { UpdateInfo } from '../../lib/model';
 import type { PageApi } from '../../lib/page';
 
 export const SILENT_UPDATE_CHECK_MS = 3000;
+/** A check that has not answered by then has failed: the button waits no longer. */
+export const UPDATE_CHECK_TIMEOUT_MS = 10000;
 
 export type UpdatePhase = 'idle' | 'checking' | 'up-to-date' | 'available' | 'downloading' | 'ready' | 'error';
 
@@ -13,6 +16,8 @@ export type UpdatePhase = 'idle' | 'checking' | 'up-to-date' | 'available' | 'do
 export interface UpdateStatus {
   key: TKey;
   version?: string;
+  /** Why a check failed, worded when the line is drawn. */
+  error?: unknown;
 }
 
 export type CheckOutcome = 'none' | 'found' | 'failed' | 'skipped';
@@ -29,7 +34,19 @@ export interface Updater {
   dismiss(): void;
 }
 
-export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater {
+/** The check, given up after `UPDATE_CHECK_TIMEOUT_MS` with the back-end's own code for it. */
+function checkWithTimeout(page: PageApi) {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const timeout = new Promise<never>((_, reject) => {
+    timer = setTimeout(
+      () => reject(new BridgeError('the update check timed out', 'update-timeout')),
+      UPDATE_CHECK_TIMEOUT_MS,
+    );
+  });
+  return Promise.race([page.bridge.shell('plugin:updater|check'), timeout]).finally(() => clearTimeout(timer));
+}
+
+export function useUpdater(page: PageApi, text: (key: TKey) => string, describeError: (error: unknown) => string): Updater {
   const [phase, setPhaseState] = useState<UpdatePhase>('idle');
   const [status, setStatus] = useState<UpdateStatus | null>(null);
   const [update, setUpdateState] = useState<UpdateInfo | null>(null);
@@ -38,6 +55,8 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater 
   const updateRef = useRef<UpdateInfo | null>(null);
   const textRef = useRef(text);
   textRef.current = text;
+  const describeRef = useRef(describeError);
+  describeRef.current = describeError;
 
   const setPhase = (p: UpdatePhase) => {
     phaseRef.current = p;
@@ -58,7 +77,7 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater 
       // the known release until it ends; the check's answer then changes nothing.
       const downloadStarted = () => phaseRef.current === 'downloading' || phaseRef.current === 'ready';
       try {
-        const found = await page.bridge.shell('plugin:updater|check');
+        const found = await checkWithTimeout(page);
         if (downloadStarted()) return 'skipped';
         if (!found || typeof found !== 'object' || typeof found.version !== 'string') {
           setPhase('up-to-date');
@@ -76,8 +95,8 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater 
       } catch (e) {
         if (downloadStarted()) return 'skipped';
         setPhase('error');
-        setStatus({ key: 'updateError' });
-        if (interactive) page.flashError(e);
+        setStatus({ key: 'updateError', error: e });
+        if (interactive) page.flashError(`${textRef.current('updateError')}: ${describeRef.current(e)}`);
         return 'failed';
       }
     },
@@ -95,7 +114,7 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string): Updater 
     if (outcome === 'skipped') return;
     if (updateRef.current) setDialogOpen(true);
     else if (outcome === 'none') page.flashInfo(textRef.current('updateUpToDate'));
-    else page.flashError(textRef.current('updateError'));
+    // A failure has said why already.
   }, [check, page]);
 
   const checkFromTray = useCallback(async () => {
