@@ -1,5 +1,6 @@
 #pragma once
 // The one shared state of the back-end, and the small steps every operation takes on it.
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ struct AppCtx {
   // The preferences as last sent to the page (get_preferences, update_preferences): a save
   // from the page changes only the keys it changed against this copy. Preferences lock.
   std::optional<Preferences> preferences_sent;
+  // Set by cancel_import; the running import stops at its next file or chunk.
+  std::atomic<bool> import_cancel{false};
 
   AppCtx(fs::path prefs_path, Preferences prefs, ProfileStore store)
       : preferences_path(std::move(prefs_path)), preferences(std::move(prefs)), profile_store(std::move(store)) {}

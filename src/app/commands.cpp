@@ -113,6 +113,11 @@ Result<json> create_profile(CommandCall& c) {
   }, c.create_args());
 }
 
+Result<json> cancel_import(CommandCall& c) {
+  velmora::cancel_import(c.ctx);
+  return json(nullptr);
+}
+
 Result<json> rename_profile(CommandCall& c) {
   return with([&](Uuid id, std::string name) { return reply(velmora::rename_profile(c.ctx, c.shell, id, name), profile_json); }, c.id(),
               c.text("name"));
@@ -255,6 +260,7 @@ constexpr CommandEntry kCommands[] = {
     {"locate_app", Inline, "", &handlers::locate_app, "{kind}"},
     {"install_cli", Inline, "", &handlers::install_cli, "{kind}"},
     {"create_profile", Pool, "create_profile join: ", &handlers::create_profile, "{args: {appKind, name, color, importDefaultData}}"},
+    {"cancel_import", Inline, "", &handlers::cancel_import},
     {"rename_profile", Ordered, "rename_profile join: ", &handlers::rename_profile, "{id, name}"},
     {"update_profile_color", Ordered, "update_profile_color join: ", &handlers::update_profile_color, "{id, color}"},
     {"delete_profile", Ordered, "delete_profile join: ", &handlers::delete_profile, "{id, wipeData}"},

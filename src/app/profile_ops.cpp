@@ -52,12 +52,14 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args, const
   // when complete, with no lock held while it is copied: an interrupted copy leaves nothing
   // that looks like a profile, and the start-up sweep removes it.
   const fs::path staging = work_in_progress_path(kind_root, kImportingPrefix, to_string(*id));
+  // A cancel meant for an earlier import must not stop this one.
+  if (args.import_default_data) ctx.import_cancel = false;
   if (auto st = platform::create_private_directories(staging); !st) return fail(st.error().about(path_text(staging)));
   if (args.import_default_data) {
     const fs::path& official = snapshot->official_data_dirs[index_of(args.app_kind)];
     std::error_code ec;
     if (fs::exists(fs::status(official, ec))) {
-      if (auto st = copy_default_data(official, staging, import_progress); !st) {
+      if (auto st = copy_default_data(official, staging, import_progress, &ctx.import_cancel); !st) {
         remove_quietly(staging);
         return fail(st.error());
       }
@@ -170,6 +172,8 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
   shell.refresh_tray_menu();
   return {};
 }
+
+void cancel_import(AppCtx& ctx) { ctx.import_cancel = true; }
 
 Status reorder_profiles(AppCtx& ctx, ShellPort& shell, AppKind kind, const std::vector<Uuid>& ordered_ids) {
   auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {

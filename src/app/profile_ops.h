@@ -22,6 +22,9 @@ struct CreateProfileArgs {
 // `import_progress` hears (copied, total) bytes while the official data is copied.
 [[nodiscard]] Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
                                              const std::function<void(std::uint64_t, std::uint64_t)>& import_progress = {});
+// Stops a running import at its next file or chunk: its copy is removed and no profile is
+// created (its create_profile fails with "import cancelled"). Nothing when none runs.
+void cancel_import(AppCtx& ctx);
 [[nodiscard]] Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, std::string_view name);
 [[nodiscard]] Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor color);
 [[nodiscard]] Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_data);

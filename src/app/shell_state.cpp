@@ -2,6 +2,7 @@
 
 #include "app/app_ctx.h"
 #include "app/process_cache.h"
+#include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "base/version.h"
 #include "catalog/catalog.h"
@@ -59,10 +60,15 @@ Result<json> diagnostics_json(AppCtx& ctx) {
   for (const auto& app : list_installed_apps()) installed.push_back(installed_app_to_json(app));
   json running = json::array();
   for (const auto& r : list_running_instances()) running.push_back(running_instance_to_json(r));
+  // Folders under Profiles/ that no profile owns and that hold data: shown, never removed.
+  json unowned = json::array();
+  if (auto snapshot = profiles_snapshot(ctx))
+    for (const auto& folder : unowned_profile_folders(*snapshot)) unowned.push_back(path_text(folder));
   json j = json::object();
   j["metadata"] = std::move(*metadata);
   j["installedApps"] = std::move(installed);
   j["runningInstances"] = std::move(running);
+  j["unownedFolders"] = std::move(unowned);
   return j;
 }
 

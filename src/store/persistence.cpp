@@ -336,8 +336,30 @@ void sweep_folder(const fs::path& folder, const std::function<bool(const std::st
 
 }  // namespace
 
+std::vector<fs::path> unowned_profile_folders(const ProfileStore& store) {
+  std::unordered_set<std::string> owned;
+  for (const auto& p : store.profiles) owned.insert(path_text(fs::path(p.data_dir).lexically_normal()));
+  std::vector<fs::path> out;
+  for (AppKind kind : kAllKinds) {
+    std::error_code ec;
+    for (fs::directory_iterator it(store.roots.profiles_root / std::string(kind_folder(kind)), ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = path_text(it->path().filename());
+      // Hidden names are work in progress (imports), swept by their own rule.
+      if (name.starts_with(".") || platform::file_type(it->path()) != platform::FileType::Directory) continue;
+      if (!owned.contains(path_text(it->path().lexically_normal()))) out.push_back(it->path());
+    }
+  }
+  return out;
+}
+
 void sweep_leftovers(const ProfileStore& store) {
   const fs::path& root = store.roots.profiles_root;
+  // A profile folder that no profile names and that holds nothing (what a failed create of
+  // an earlier version left) goes; one with content is only reported (Diagnostics).
+  for (const auto& folder : unowned_profile_folders(store)) {
+    std::error_code ec;
+    if (fs::is_empty(folder, ec) && !ec) fs::remove(folder, ec);
+  }
   // Aside-folders of interrupted wipes, and half-copied imports.
   sweep_folder(root, [](const std::string& name) { return abandoned(name, kDeletingPrefix); });
   std::error_code ec;

@@ -57,7 +57,9 @@ void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, con
 inline constexpr std::string_view kDeletingPrefix = ".deleting-";   // in Profiles/: a wipe
 inline constexpr std::string_view kImportingPrefix = ".importing-";  // in Profiles/<kind>/: a copy
 [[nodiscard]] fs::path work_in_progress_path(const fs::path& folder, std::string_view prefix, std::string_view tail);
-// Removes abandoned wipes and imports, and the temporary files of interrupted saves (under
+// Folders under Profiles/<kind>/ that no profile of the list names (hidden ones left out).
+[[nodiscard]] std::vector<fs::path> unowned_profile_folders(const ProfileStore& store);
+// Removes empty unowned profile folders, abandoned wipes and imports, and the temporary files of interrupted saves (under
 // each file's lock, skipped when it is busy). Never fails; reports on stderr.
 void sweep_leftovers(const ProfileStore& store);
 

@@ -1,6 +1,7 @@
 #include "store/profile_rules.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <iostream>
@@ -50,6 +51,8 @@ Status walk_failure(const fs::path& about, const std::error_code& ec) { return f
 // The running count of an import; reports go out as the bytes arrive.
 struct CopyCounter {
   const CopyProgress* progress = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
+  [[nodiscard]] bool cancelled() const { return cancel != nullptr && cancel->load(); }
   std::uint64_t copied = 0;
   std::uint64_t total = 0;
   void add(std::uint64_t n) {
@@ -75,6 +78,8 @@ Status copy_file_counted(const fs::path& from, const fs::path& to, fs::perms per
     if (n <= 0) break;
     if (!out.write(buffer.data(), n)) return stream_failure(to);
     counter.add(static_cast<std::uint64_t>(n));
+    // Within a large file too, so a cancel is answered within a chunk.
+    if (counter.cancelled()) return fail(AppError::message(std::string(kImportCancelled)));
   }
   if (in.bad()) return stream_failure(from);
   out.close();
@@ -121,6 +126,7 @@ Status copy_tree(const fs::path& source_root, const fs::path& target_root, CopyC
       if (auto made = platform::create_private_directories(target); !made) return fail(made.error().about(path_text(target)));
       return {};
     }
+    if (counter.cancelled()) return fail(AppError::message(std::string(kImportCancelled)));
     if (auto made = platform::create_private_directories(target.parent_path()); !made) return fail(made.error().about(path_text(target.parent_path())));
     return copy_file_counted(entry.path(), target, status.permissions(), counter);
   });
@@ -189,8 +195,9 @@ Result<std::uint64_t> import_size(const fs::path& source) {
   return total;
 }
 
-Status copy_default_data(const fs::path& source, const fs::path& target, const CopyProgress& progress) {
+Status copy_default_data(const fs::path& source, const fs::path& target, const CopyProgress& progress, const std::atomic<bool>* cancel) {
   CopyCounter counter;
+  counter.cancel = cancel;
   if (progress) {
     auto total = import_size(source);
     if (!total) return fail(total.error());

@@ -1,6 +1,7 @@
 #pragma once
 // The rules of the profile list that need no context: names, import, order, launcher
 // removal. The operations in app/ apply them under the store lock.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -23,7 +24,11 @@ using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t tota
 // Copies the official data folder into a new profile's folder, skipping caches, locks and
 // links; sockets, pipes and devices are left out. With `progress`, the total is measured
 // first and reported as (0, total); then after every chunk copied, and (total, total) last.
-[[nodiscard]] Status copy_default_data(const fs::path& source, const fs::path& target, const CopyProgress& progress = {});
+// `cancel`, when set, is checked between files and after every chunk: the copy then stops
+// with kImportCancelled (what was copied stays for the caller to remove).
+inline constexpr std::string_view kImportCancelled = "import cancelled";
+[[nodiscard]] Status copy_default_data(const fs::path& source, const fs::path& target, const CopyProgress& progress = {},
+                                       const std::atomic<bool>* cancel = nullptr);
 
 // Pure ordering rule of reorder_profiles: the given ids first (of `kind` only), the rest of
 // `kind` after them, other kinds last, each in their previous order.

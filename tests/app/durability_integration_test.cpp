@@ -225,6 +225,42 @@ TEST_F(Durability, AnInterruptedWipeOrImportLeavesNoHalfProfileAndIsSweptAtStart
   EXPECT_EQ(read_file(fs::path(imported["dataDir"].get<std::string>()) / "agents" / "x.md"), "x");
 }
 
+TEST_F(Durability, ACancelledImportStopsWithinAFileAndLeavesNothing) {
+  // One large file: the cancel must be answered inside it, not after it.
+  write_file(env_.home() / ".claude" / "big.bin", std::string(8 << 20, 'x'));
+  write_file(env_.home() / ".claude" / "settings.json", "{}");
+  auto ctx = make_ctx(env_);
+  std::uint64_t last = 0, total = 0;
+  auto created = create_profile(*ctx, {AppKind::ClaudeCli, "Imported", ProfileColor::Blue, true}, [&](std::uint64_t copied, std::uint64_t all) {
+    last = copied;
+    total = all;
+    if (copied > 0) cancel_import(*ctx);
+  });
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().message(), "import cancelled");
+  EXPECT_LT(last, total) << "the copy ran to the end";
+  EXPECT_TRUE(names_in(env_.profiles_json()).empty());
+  EXPECT_TRUE(fs::is_empty(env_.store().roots.profiles_root / "claude-cli"));
+  // The next import is not stopped by the old cancel.
+  auto again = create_profile(*ctx, {AppKind::ClaudeCli, "Imported", ProfileColor::Blue, true});
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(fs::file_size(fs::path(again->data_dir) / "big.bin"), 8U << 20);
+}
+
+TEST_F(Durability, FoldersNoProfileOwnsAreRemovedWhenEmptyAndOtherwiseReported) {
+  const json work = create("claude-cli", "Work");
+  const fs::path kind_root = env_.store().roots.profiles_root / "claude-cli";
+  fs::create_directories(kind_root / "left-empty");
+  write_file(kind_root / "left-with-data" / "notes.txt", "keep me");
+  auto r = bounded_ctl({"diagnostics"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(kind_root / "left-empty"));
+  EXPECT_EQ(read_file(kind_root / "left-with-data" / "notes.txt"), "keep me");
+  EXPECT_TRUE(fs::exists(work["dataDir"].get<std::string>()));
+  const json unowned = json::parse(r.out)["unownedFolders"];
+  EXPECT_EQ(unowned, json::array({(kind_root / "left-with-data").string()}));
+}
+
 TEST_F(Durability, FifosAndDamagedFilesAreRefusedOrKeptNeverHungOnOrOverwritten) {
   fs::create_directories(env_.app_root());
   // A FIFO as the list: a clear stop naming it.

@@ -90,6 +90,34 @@ describe('a create that imports', () => {
     expect(toastText()).toBe('Created · Work');
   });
 
+  it('cancelling while it copies asks the back-end to stop, and says nothing was created', async () => {
+    const answer = deferred<Profile>();
+    const bridge = new FakeBridge().on('create_profile', () => answer.promise).on('cancel_import', () => {
+      answer.reject(new Error('import cancelled'));
+      return null;
+    });
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'New' }));
+    const d = dialog(/New Profile/);
+    await type(within(d).getByRole('textbox'), 'Work');
+    await click(within(d).getByRole('checkbox'));
+    await click(within(d).getByRole('button', { name: 'Create' }));
+    // The footer's Cancel (the header's close button carries the same name).
+    await click(within(d).getAllByRole('button', { name: 'Cancel' }).at(-1)!);
+    expect(bridge.callsOf('cancel_import')).toHaveLength(1);
+    expect(dialogs()).toHaveLength(0);
+    expect(toastText()).toBe('Import cancelled · nothing was created');
+    expect(toastText()).not.toContain('Created');
+  });
+
+  it('cancelling a create without an import sends no cancel', async () => {
+    const bridge = new FakeBridge();
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'New' }));
+    await click(within(dialog(/New Profile/)).getAllByRole('button', { name: 'Cancel' }).at(-1)!);
+    expect(bridge.callsOf('cancel_import')).toHaveLength(0);
+  });
+
   it('a failed create makes the button pressable again and drops the bar', async () => {
     const bridge = new FakeBridge().fail('create_profile', 'io error: disk full');
     await renderApp(bridge);

@@ -345,6 +345,25 @@ describe('history and diagnostics', () => {
     expect(rows).toEqual(['Claude DesktopMissing', 'Claude Code (CLI)Missing', 'Codex?/opt/Codex/codex', 'Codex CLIMissing']);
     expect(d).toHaveTextContent('No running profiles');
     expect(d).toHaveTextContent('/a/Profile Backups');
+    // Nothing unowned: no such section.
+    expect(d).not.toHaveTextContent('Folders no profile owns');
+  });
+
+  it('diagnostics reports folders under Profiles that no profile owns', async () => {
+    const bridge = new FakeBridge().on('diagnostics', {
+      metadata: {
+        version: '1.1.5', platform: 'linux', appSupportRoot: '/a', profilesConfig: '/a/profiles.json', profilesRoot: '/a/Profiles',
+        wrappersRoot: '/w', backupsRoot: '/a/Profile Backups', profileCount: 0, runningCount: 0,
+      },
+      installedApps: [],
+      runningInstances: [],
+      unownedFolders: ['/a/Profiles/claude-cli/0f0e', 7 as never],
+    });
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'Open Diagnostics' }));
+    const d = dialog('Basic Diagnostics');
+    expect(d).toHaveTextContent('Folders no profile owns');
+    expect(d).toHaveTextContent('/a/Profiles/claude-cli/0f0e');
   });
 });
 

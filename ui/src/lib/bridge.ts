@@ -43,6 +43,7 @@ export interface Commands {
   locate_app: Command<{ kind: string }, InstalledApp | null>;
   install_cli: Command<{ kind: string }, string>;
   create_profile: Command<{ args: CreateProfileArgs }, Profile>;
+  cancel_import: Command<NoArgs, null>;
   rename_profile: Command<{ id: string; name: string }, Profile>;
   update_profile_color: Command<{ id: string; color: string }, Profile>;
   delete_profile: Command<{ id: string; wipeData: boolean }, null>;
@@ -80,7 +81,7 @@ export type ResultOf<C extends CommandName> = Commands[C]['result'];
 
 export const COMMAND_NAMES: readonly CommandName[] = [
   'get_shell_state', 'list_supported_apps', 'list_installed_apps', 'list_profiles', 'locate_app',
-  'install_cli', 'create_profile', 'rename_profile', 'update_profile_color', 'delete_profile',
+  'install_cli', 'create_profile', 'cancel_import', 'rename_profile', 'update_profile_color', 'delete_profile',
   'reorder_profiles', 'generate_wrapper', 'regenerate_all_wrappers', 'get_preferences',
   'update_preferences', 'launch_official', 'launch_profile', 'restart_profile', 'stop_profile',
   'list_running_instances', 'reset_profile_login', 'purge_profile_cache', 'purge_all_caches',

@@ -186,6 +186,8 @@ export interface DiagnosticsReport {
   metadata: AppMetadata;
   installedApps: InstalledApp[];
   runningInstances: RunningInstance[];
+  /** Folders under Profiles/ that no profile owns and that hold data (absent from older back-ends). */
+  unownedFolders?: string[];
 }
 
 export interface HistoryEntry {

@@ -34,6 +34,7 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
 
   const installed = Array.isArray(report?.installedApps) ? report.installedApps : [];
   const instances = Array.isArray(report?.runningInstances) ? report.runningInstances : [];
+  const unowned = Array.isArray(report?.unownedFolders) ? report.unownedFolders.filter((f) => typeof f === 'string') : [];
   const meta = report?.metadata;
 
   return (
@@ -83,6 +84,16 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
                 </div>
               )}
             </Section>
+            {unowned.length > 0 ? (
+              <Section title={T('unownedFoldersTitle')}>
+                <p className="hint">{T('unownedFoldersHelp')}</p>
+                <div className="diag-list">
+                  {unowned.map((folder) => (
+                    <Item compact key={folder} label={T('unownedFolder')} path={folder} />
+                  ))}
+                </div>
+              </Section>
+            ) : null}
             <Section title={T('skillsTitle')}>
               <div className="diag-list">
                 <Item compact label={T('profilesRoot')} path={shown(meta?.profilesRoot)} />

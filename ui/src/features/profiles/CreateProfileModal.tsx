@@ -27,6 +27,7 @@ export function CreateProfileModal({ kind, displayName, onClose }: CreateProfile
   const [progress, setProgress] = useState<ImportProgress | null>(null);
   // The guard itself: a second Enter can arrive before the disabled button is drawn.
   const inFlight = useRef(false);
+  const cancelled = useRef(false);
   const trimmed = name.trim();
   const importing = submitting && importData;
 
@@ -44,6 +45,7 @@ export function CreateProfileModal({ kind, displayName, onClose }: CreateProfile
     inFlight.current = true;
     setSubmitting(true);
     setProgress(null);
+    cancelled.current = false;
     try {
       const created = await page.bridge.invoke('create_profile', {
         args: { appKind: kind, name: trimmed, color, importDefaultData: importData },
@@ -52,7 +54,9 @@ export function CreateProfileModal({ kind, displayName, onClose }: CreateProfile
       onClose();
       await page.refreshProfiles();
     } catch (err) {
-      page.flashError(err);
+      // The back-end removed what it had copied; nothing was created.
+      if (cancelled.current) page.flashSuccess(T('toast.importCancelled'));
+      else page.flashError(err);
     } finally {
       inFlight.current = false;
       setSubmitting(false);
@@ -60,11 +64,20 @@ export function CreateProfileModal({ kind, displayName, onClose }: CreateProfile
     }
   };
 
+  // Closing while the import copies cancels it: the copy stops, and no profile appears later.
+  const close = () => {
+    if (importing) {
+      cancelled.current = true;
+      void page.bridge.invoke('cancel_import', {}).catch(() => undefined);
+    }
+    onClose();
+  };
+
   const title = `${T('newProfileTitle')} · ${displayName}`;
   return (
-    <ModalScrim label={title} onClose={onClose}>
+    <ModalScrim label={title} onClose={close}>
       <form onSubmit={(e) => void submit(e)} aria-busy={submitting}>
-        <DialogHeader title={title} closeLabel={T('cancel')} onClose={onClose} />
+        <DialogHeader title={title} closeLabel={T('cancel')} onClose={close} />
         <div className="dialog-body">
           <label className="field">
             <span className="field-caption">{T('newProfileSubtitle')}</span>
@@ -108,7 +121,7 @@ export function CreateProfileModal({ kind, displayName, onClose }: CreateProfile
           </p>
         </div>
         <DialogFooter>
-          <GhostButton onClick={onClose}>{T('cancel')}</GhostButton>
+          <GhostButton onClick={close}>{T('cancel')}</GhostButton>
           <PrimaryButton type="submit" busy={submitting} disabled={!trimmed || submitting}>
             {submitting ? T('creating') : T('create')}
           </PrimaryButton>
