@@ -201,7 +201,9 @@ TEST_F(Velmoractl, RunningInstancesMetadataAndDiagnostics) {
   const json diag = ok("diagnostics");
   std::vector<std::string> keys;
   for (const auto& [k, v] : diag.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"metadata", "installedApps", "runningInstances"}));
+  // The specified three, then the folders under Profiles that no profile owns (none here).
+  EXPECT_EQ(keys, (std::vector<std::string>{"metadata", "installedApps", "runningInstances", "unownedFolders"}));
+  EXPECT_EQ(diag["unownedFolders"], json::array());
   EXPECT_EQ(diag["metadata"], meta);
   // The fake on PATH as "claude" answers --version, so it passes for the command-line tool;
   // it is not a desktop installation.
