@@ -106,6 +106,35 @@ class UserFeedback(Scenario):
         self.assertEqual(os.path.getsize(os.path.join(data_dir, "IndexedDB", "blob_3.bin")), 50 * MIB)
 
     @step
+    def test_3b_cancel_stops_the_import_and_creates_nothing(self):
+        page = self.page
+        # A sparse 3 GiB file: seconds of copying, so Cancel lands while the bytes flow.
+        huge = os.path.join(self.official, "IndexedDB", "huge.bin")
+        with open(huge, "wb") as f:
+            f.truncate(3 * 1024 * MIB)
+        kind_root = os.path.join(self.env.app_root, "Profiles", "claude")
+        before = sorted(os.listdir(kind_root))
+        try:
+            page.js("window.__e2eProgress = [];")
+            page.click("New", css=".toolbar")
+            page.wait_dialog(NEW_DIALOG)
+            page.input_in(NEW_DIALOG).send_keys("Cancelled")
+            page.js("document.querySelector('[role=dialog] input[type=checkbox]').click();")
+            page.click("Create", dialog=NEW_DIALOG)
+            page.wait(lambda: page.js("return window.__e2eProgress.some((p) => p.copied > 0);"), message="bytes copied", timeout=60)
+            page.click("Cancel", css=".dialog-footer")
+            page.wait_no_dialog(NEW_DIALOG)
+            page.wait_toast("Import cancelled · nothing was created", tone="success", timeout=60)
+            copied = max(p["copied"] for p in page.js("return window.__e2eProgress;"))
+            self.assertLess(copied, 3 * 1024 * MIB, "the copy ran to the end")
+            # No profile, and the half copy is gone from the profiles folder.
+            self.assertNotIn("Cancelled", [p["name"] for p in self.env.profiles()])
+            page.wait(lambda: sorted(os.listdir(kind_root)) == before, message="the partial copy removed", timeout=30)
+            page.wait_rows(["Alpha", "Bravo", "Charlie", "Imported"])
+        finally:
+            os.remove(huge)
+
+    @step
     def test_4_keyboard_reorder(self):
         page = self.page
         page.wait_rows(["Alpha", "Bravo", "Charlie", "Imported"])
