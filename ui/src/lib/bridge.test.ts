@@ -3,8 +3,8 @@ import { BridgeError, COMMAND_NAMES, createBridge, unwrapEnvelope } from './brid
 
 describe('bridge', () => {
   it('names every command once', () => {
-    expect(new Set(COMMAND_NAMES).size).toBe(36);
-    expect(COMMAND_NAMES).toHaveLength(36);
+    expect(new Set(COMMAND_NAMES).size).toBe(COMMAND_NAMES.length);
+    expect(COMMAND_NAMES).toContain('cancel_import');
   });
 
   it('unwraps the envelope: ok values (null included) and err texts as errors', async () => {
