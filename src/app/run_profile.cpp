@@ -9,6 +9,7 @@
 #include "base/ascii.h"
 #include "catalog/discovery.h"
 #include "model/path_guard.h"
+#include "platform/files.h"
 #include "process/launch.h"
 
 namespace velmora {
@@ -79,10 +80,11 @@ Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const
 
   auto app = resolve_installed_app(found->app_kind);
   if (!app) return fail(app.error());
-  std::error_code ec;
-  fs::create_directories(text_path(found->data_dir), ec);
-  if (auto home = home_path(found->app_kind, text_path(found->data_dir)); home && !ec) fs::create_directories(*home, ec);
-  if (ec) return fail(AppError::io_code(ec));
+  // Owner-only, as a launch makes them: the folders will hold a login.
+  if (auto st = platform::create_private_directories(text_path(found->data_dir)); !st) return fail(st.error().about(found->data_dir));
+  if (auto home = home_path(found->app_kind, text_path(found->data_dir))) {
+    if (auto st = platform::create_private_directories(*home); !st) return fail(st.error().about(path_text(*home)));
+  }
 
   std::optional<ExecPlan> plan;
   if (is_cli(found->app_kind)) {
