@@ -158,7 +158,8 @@ void forget_profile_bindings(AppCtx& ctx, const Uuid& id) {
     auto store = lock_recovering(ctx.profile_store);
     file = bindings_file(store->roots);
   }
-  if (fs::status(file).type() == fs::file_type::not_found) return;
+  std::error_code ec;
+  if (fs::status(file, ec).type() == fs::file_type::not_found) return;
   auto st = edit_bindings(file, [&](Bindings& b) -> Status {
     forget_profile(b, id);
     return {};

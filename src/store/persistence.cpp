@@ -368,10 +368,11 @@ void sweep_leftovers(const ProfileStore& store) {
     sweep_folder(it->path(), [](const std::string& name) { return abandoned(name, kImportingPrefix); });
   }
   // Temporary files of interrupted saves: only under the file's lock, so a save that is
-  // running in another process right now keeps its file. Busy: left for the next start.
+  // running in another process right now keeps its file. Busy (one try, no wait, as every
+  // velmoractl start runs this): left for the next start.
   const fs::path prefs = store.roots.app_support_root / "preferences.json";
   for (const fs::path* file : {&store.roots.profiles_config, &prefs}) {
-    auto lock = platform::lock_file_exclusive(lock_path_of(*file), std::chrono::milliseconds(200));
+    auto lock = platform::lock_file_exclusive(lock_path_of(*file), std::chrono::milliseconds(0));
     if (!lock) continue;
     const std::string name = path_text(file->filename());
     const fs::path target = final_target(*file);
