@@ -256,7 +256,7 @@ int terminal_main(int argc, char** argv) {
         continue;
       }
       std::cout << qualified(c.profile) << "  (" << c.reason << ")" << std::endl;
-      for (const auto& b : velmora::bound_folders(*ctx, c.profile.id))
+      for (const auto& b : velmora::bound_folders(*ctx, c.profile.id).value_or(std::vector<velmora::BoundFolder>{}))
         if (!b.exists) std::cout << "  bound folder no longer exists: " << b.folder << std::endl;
     }
     if (short_form) std::cout << names << std::endl;

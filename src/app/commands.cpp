@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/catalog_ops.h"
+#include "app/folder_bindings.h"
 #include "app/import_progress.h"
 #include "app/launch_ops.h"
 #include "app/login_backups.h"
@@ -245,6 +246,33 @@ Result<json> use_shared_item(CommandCall& c) {
               c.id(), c.text("item"));
 }
 
+json bound_folders_json(const std::vector<BoundFolder>& folders) {
+  json out = json::array();
+  for (const auto& f : folders) out.push_back(json{{"folder", f.folder}, {"exists", f.exists}});
+  return out;
+}
+
+Result<json> folder_bindings(CommandCall& c) {
+  return with([&](Uuid id) { return reply(bound_folders(c.ctx, id), bound_folders_json); }, c.id());
+}
+
+// Both edits answer with the profile's folders as they now are.
+Result<json> bind_folder(CommandCall& c) {
+  return with([&](Uuid id, std::string folder) -> Result<json> {
+    // The page has no current folder: a relative path would silently name one of Velmora's.
+    if (folder.empty() || !fs::path(folder).is_absolute()) return fail(AppError::message("choose a folder by its full path"));
+    if (auto bound = bind_profile_folder(c.ctx, to_string(id), folder); !bound) return fail(bound.error());
+    return reply(bound_folders(c.ctx, id), bound_folders_json);
+  }, c.id(), c.text("folder"));
+}
+
+Result<json> unbind_folder(CommandCall& c) {
+  return with([&](Uuid id, std::string folder) -> Result<json> {
+    if (auto st = unbind_profile_at(c.ctx, id, folder); !st) return fail(st.error());
+    return reply(bound_folders(c.ctx, id), bound_folders_json);
+  }, c.id(), c.text("folder"));
+}
+
 }  // namespace handlers
 
 namespace {
@@ -293,6 +321,9 @@ constexpr CommandEntry kCommands[] = {
     {"shared_setup_status", Pool, "shared_setup join: ", &handlers::shared_setup_status, "{id}"},
     {"use_shared_item", Pool, "shared_setup join: ", &handlers::use_shared_item, "{id, item}"},
     {"global_shortcuts_status", Inline, "", &handlers::global_shortcuts_status},
+    {"folder_bindings", Pool, "folder_bindings join: ", &handlers::folder_bindings, "{id}"},
+    {"bind_folder", Ordered, "bind_folder join: ", &handlers::bind_folder, "{id, folder}"},
+    {"unbind_folder", Ordered, "unbind_folder join: ", &handlers::unbind_folder, "{id, folder}"},
 };
 
 }  // namespace

@@ -137,12 +137,12 @@ Result<Profile> set_kind_default(AppCtx& ctx, AppKind kind, std::string_view pro
   return *profile;
 }
 
-std::vector<BoundFolder> bound_folders(AppCtx& ctx, const Uuid& id) {
+Result<std::vector<BoundFolder>> bound_folders(AppCtx& ctx, const Uuid& id) {
   std::vector<BoundFolder> out;
   auto c = context_of(ctx);
-  if (!c) return out;
+  if (!c) return fail(c.error());
   auto b = load_bindings(c->file);
-  if (!b) return out;
+  if (!b) return fail(b.error());
   for (const auto& f : b->folders) {
     if (f.profile_id != id) continue;
     std::error_code ec;
@@ -150,6 +150,16 @@ std::vector<BoundFolder> bound_folders(AppCtx& ctx, const Uuid& id) {
     out.push_back({f.folder, fs::is_directory(fs::symlink_status(f.folder, ec))});
   }
   return out;
+}
+
+Status unbind_profile_at(AppCtx& ctx, const Uuid& id, const std::string& folder) {
+  auto c = context_of(ctx);
+  if (!c) return fail(c.error());
+  return edit_bindings(c->file, [&](Bindings& b) -> Status {
+    const auto gone = std::erase_if(b.folders, [&](const FolderBinding& f) { return f.profile_id == id && f.folder == folder; });
+    if (gone == 0) return fail(AppError::message("this profile is not bound to " + home_relative(folder, c->home)));
+    return {};
+  });
 }
 
 void forget_profile_bindings(AppCtx& ctx, const Uuid& id) {

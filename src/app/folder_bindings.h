@@ -27,7 +27,10 @@ struct BoundFolder {
   std::string folder;
   bool exists = false;
 };
-[[nodiscard]] std::vector<BoundFolder> bound_folders(AppCtx& ctx, const Uuid& id);
+[[nodiscard]] Result<std::vector<BoundFolder>> bound_folders(AppCtx& ctx, const Uuid& id);
+// Removes the profile's binding at `folder` (as bound_folders names it, existing or not);
+// fails when that profile has none there.
+[[nodiscard]] Status unbind_profile_at(AppCtx& ctx, const Uuid& id, const std::string& folder);
 // After a delete: the profile's bindings and default mark go. Best effort, reported on stderr.
 void forget_profile_bindings(AppCtx& ctx, const Uuid& id);
 

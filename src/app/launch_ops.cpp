@@ -74,7 +74,7 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
   auto app = resolve_installed_app(kind);
   if (!app) return fail(app.error());
   // Items added to the user's own setup since the last launch reach the profile now.
-  refresh_shared_setup(*snapshot, profile);
+  refresh_shared_setup(ctx, *snapshot, profile);
 
   LaunchResult result{*app, std::nullopt, {}, false};
   if (!is_cli(kind) && is_profile_running(profile)) {

@@ -2,6 +2,7 @@
 
 #include "app/profile_command_ops.h"
 #include "app/profile_edit.h"
+#include "app/shared_setup_ops.h"
 #include "app/shell_port.h"
 #include "platform/desktop.h"
 #include "store/persistence.h"
@@ -53,6 +54,11 @@ Result<Preferences> update_preferences(AppCtx& ctx, ShellPort& shell, const Pref
   }
   if (before.global_shortcuts_enabled != saved->global_shortcuts_enabled) shell.apply_global_shortcuts(saved->global_shortcuts_enabled);
   if (before.profile_commands_enabled != saved->profile_commands_enabled) apply_profile_commands_preference(ctx);
+  // Profiles that use the shared setup follow a new choice of items now, not at next launch.
+  if (before.shared_items != saved->shared_items) {
+    if (auto snapshot = profiles_snapshot(ctx))
+      for (const auto& p : snapshot->profiles) refresh_shared_setup(ctx, *snapshot, p);
+  }
   return *saved;
 }
 

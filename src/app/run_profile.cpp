@@ -76,7 +76,7 @@ Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const
   const Profile* found = &snapshot->profiles[*index];
   // As for a launch: a relative or broad dataDir would put a login wherever it points.
   if (auto dir = checked_data_dir(found->name, found->data_dir, snapshot->home); !dir) return fail(dir.error());
-  refresh_shared_setup(*snapshot, *found);
+  refresh_shared_setup(ctx, *snapshot, *found);
 
   auto app = resolve_installed_app(found->app_kind);
   if (!app) return fail(app.error());

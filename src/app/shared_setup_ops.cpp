@@ -11,17 +11,19 @@ namespace {
 
 struct Place {
   Profile profile;
+  std::vector<std::string> items;  // what the preferences share for the profile's kind
   fs::path source;  // the user's own setup: the kind's default folder
   fs::path home;    // the folder the profile's variable names
   fs::path backups;
 };
 
-Result<Place> place_of(const ProfileStore& store, const Profile& p) {
+Result<Place> place_of(const ProfileStore& store, const Profile& p, const Preferences& prefs) {
   if (!is_cli(p.app_kind))
     return fail(AppError::message(p.name + " is a " + std::string(display_name(p.app_kind)) + " profile: the shared setup is for console tools"));
   auto dir = checked_data_dir(p.name, p.data_dir, store.home);
   if (!dir) return fail(dir.error());
-  return Place{p, store.official_data_dirs[index_of(p.app_kind)], *home_path(p.app_kind, *dir),
+  return Place{p, chosen_shared_items(prefs.shared_items, p.app_kind), store.official_data_dirs[index_of(p.app_kind)],
+               *home_path(p.app_kind, *dir),
                store.roots.backups_root / std::string(kind_folder(p.app_kind)) / (to_string(p.id) + "-own-copies")};
 }
 
@@ -30,7 +32,7 @@ Result<Place> place_of(AppCtx& ctx, const Uuid& id) {
   if (!snapshot) return fail(snapshot.error());
   auto pos = find_profile(*snapshot, id);
   if (!pos) return fail(AppError::profile_not_found());
-  return place_of(*snapshot, snapshot->profiles[*pos]);
+  return place_of(*snapshot, snapshot->profiles[*pos], preferences_snapshot(ctx));
 }
 
 void report_broken(const Profile& p, const std::vector<SharedItemStatus>& states) {
@@ -61,7 +63,7 @@ Result<Profile> set_shared_setup(AppCtx& ctx, const Uuid& id, bool enabled) {
     return {};
   }, false);
   if (!st) return fail(st.error());
-  if (enabled) report_broken(updated, refresh_shared_links(updated.app_kind, place->source, place->home));
+  if (enabled) report_broken(updated, refresh_shared_links(updated.app_kind, place->items, place->source, place->home));
   else remove_shared_links(updated.app_kind, place->source, place->home);
   return updated;
 }
@@ -69,8 +71,8 @@ Result<Profile> set_shared_setup(AppCtx& ctx, const Uuid& id, bool enabled) {
 Result<std::vector<SharedItemStatus>> shared_setup_of(AppCtx& ctx, const Uuid& id) {
   auto place = place_of(ctx, id);
   if (!place) return fail(place.error());
-  if (place->profile.shared_setup) return refresh_shared_links(place->profile.app_kind, place->source, place->home);
-  return shared_setup_status(place->profile.app_kind, place->source, place->home);
+  if (place->profile.shared_setup) return refresh_shared_links(place->profile.app_kind, place->items, place->source, place->home);
+  return shared_setup_status(place->items, place->source, place->home);
 }
 
 Result<std::string> use_shared_copy(AppCtx& ctx, const Uuid& id, std::string_view item) {
@@ -81,16 +83,16 @@ Result<std::string> use_shared_copy(AppCtx& ctx, const Uuid& id, std::string_vie
   fs::path backups = place->backups;
   for (int n = 2; platform::file_type(backups / std::string(item)) != platform::FileType::Missing && n < 1000; ++n)
     backups = place->backups.parent_path() / (place->backups.filename().string() + "-" + std::to_string(n));
-  auto moved = use_shared_item(place->profile.app_kind, place->source, place->home, item, backups);
+  auto moved = use_shared_item(place->profile.app_kind, place->items, place->source, place->home, item, backups);
   if (!moved) return fail(moved.error());
   return path_text(*moved);
 }
 
-void refresh_shared_setup(const ProfileStore& snapshot, const Profile& profile) {
+void refresh_shared_setup(AppCtx& ctx, const ProfileStore& snapshot, const Profile& profile) {
   if (!profile.shared_setup || !is_cli(profile.app_kind)) return;
-  auto place = place_of(snapshot, profile);
+  auto place = place_of(snapshot, profile, preferences_snapshot(ctx));
   if (!place) return;
-  report_broken(profile, refresh_shared_links(profile.app_kind, place->source, place->home));
+  report_broken(profile, refresh_shared_links(profile.app_kind, place->items, place->source, place->home));
 }
 
 }  // namespace velmora

@@ -18,6 +18,6 @@ namespace velmora {
 [[nodiscard]] Result<std::string> use_shared_copy(AppCtx& ctx, const Uuid& id, std::string_view item);
 // Before a launch or run of `profile` (a snapshot of the list): refreshes its links when the
 // switch is on; a broken link is reported on stderr, never silently.
-void refresh_shared_setup(const ProfileStore& snapshot, const Profile& profile);
+void refresh_shared_setup(AppCtx& ctx, const ProfileStore& snapshot, const Profile& profile);
 
 }  // namespace velmora

@@ -29,6 +29,9 @@ json app_descriptors_json(const ProfileStore& store) {
     d["profileRoot"] = path_text(store.roots.profiles_root / std::string(kind_folder(k)));
     d["wrapperRoot"] = path_text(store.roots.wrappers_root);
     d["platformSupport"] = support;
+    json shared = json::array();
+    for (auto item : f.shared_items) shared.push_back(item);
+    d["sharedItems"] = std::move(shared);
     apps.push_back(std::move(d));
   }
   return apps;

@@ -35,6 +35,7 @@ json preferences_to_json(const Preferences& p) {
   j["autoPurgeCacheOnStop"] = p.auto_purge_cache_on_stop;
   j["profileCommandsEnabled"] = p.profile_commands_enabled;
   j["startAtLogin"] = p.start_at_login;
+  if (!p.shared_items.empty()) j["sharedItems"] = shared_item_choice_to_json(p.shared_items);
   return j;
 }
 
@@ -73,6 +74,11 @@ Result<Preferences> preferences_from_json(const json& j) {
   if (auto st = flag("autoPurgeCacheOnStop", p.auto_purge_cache_on_stop); !st) return fail(st.error());
   if (auto st = flag("profileCommandsEnabled", p.profile_commands_enabled); !st) return fail(st.error());
   if (auto st = flag("startAtLogin", p.start_at_login); !st) return fail(st.error());
+  if (auto it = j.find("sharedItems"); it != j.end() && !it->is_null()) {
+    auto choice = shared_item_choice_from_json(*it);
+    if (!choice) return fail(choice.error());
+    p.shared_items = std::move(*choice);
+  }
   return p;
 }
 

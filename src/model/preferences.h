@@ -5,6 +5,7 @@
 
 #include "base/app_error.h"
 #include "base/json.h"
+#include "model/shared_items.h"
 
 namespace velmora {
 
@@ -22,6 +23,7 @@ struct Preferences {
   bool auto_purge_cache_on_stop = false;
   bool profile_commands_enabled = false;  // per-profile commands in the user's bin folder
   bool start_at_login = false;  // written last, so older files read as before
+  SharedItemChoice shared_items;  // written only once the user has chosen
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };
 

@@ -63,7 +63,8 @@ std::string event_script(std::string_view name, const json& payload) {
 
 bool is_shell_operation(std::string_view cmd) {
   static constexpr std::array kOps{ops::kUpdaterCheck, ops::kUpdaterDownloadAndInstall, ops::kProcessRestart,
-                                   ops::kProcessExit,  ops::kWindowShow,                 ops::kClipboardWriteText};
+                                   ops::kProcessExit,  ops::kWindowShow,                 ops::kClipboardWriteText,
+                                   ops::kDialogChooseFolder};
   for (auto op : kOps) {
     if (cmd == op) return true;
   }
@@ -84,6 +85,13 @@ std::variant<std::string, BridgeRejection> clipboard_text_arg(const json& args) 
   if (text == args.end()) return BridgeRejection{"invalid args `text` for command plugin:clipboard|write_text: missing required key text"};
   if (!text->is_string()) return BridgeRejection{"invalid args `text` for command plugin:clipboard|write_text: expected a string"};
   return text->get<std::string>();
+}
+
+std::variant<std::string, BridgeRejection> chooser_title_arg(const json& args) {
+  auto title = args.find("title");
+  if (title == args.end() || title->is_null()) return std::string();
+  if (!title->is_string()) return BridgeRejection{"invalid args `title` for command plugin:dialog|choose_folder: expected a string"};
+  return title->get<std::string>();
 }
 
 }  // namespace velmora::shell

@@ -46,11 +46,14 @@ inline constexpr std::string_view kProcessRestart = "plugin:process|restart";
 inline constexpr std::string_view kProcessExit = "plugin:process|exit";
 inline constexpr std::string_view kWindowShow = "plugin:window|show";
 inline constexpr std::string_view kClipboardWriteText = "plugin:clipboard|write_text";
+inline constexpr std::string_view kDialogChooseFolder = "plugin:dialog|choose_folder";
 }  // namespace ops
 [[nodiscard]] bool is_shell_operation(std::string_view cmd);
 
 // Decoded arguments of the shell operations; a rejection carries the error text.
 [[nodiscard]] std::variant<int, BridgeRejection> exit_code_arg(const json& args);
 [[nodiscard]] std::variant<std::string, BridgeRejection> clipboard_text_arg(const json& args);
+// The chooser's title; empty when not given.
+[[nodiscard]] std::variant<std::string, BridgeRejection> chooser_title_arg(const json& args);
 
 }  // namespace velmora::shell

@@ -8,8 +8,8 @@
 namespace velmora {
 namespace {
 
-bool listed(std::span<const std::string_view> list, std::string_view item) {
-  return std::find(list.begin(), list.end(), item) != list.end();
+bool chosen(const std::vector<std::string>& items, std::string_view item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
 }
 
 // A link of ours: it names the source's item exactly.
@@ -52,24 +52,27 @@ std::string_view wire_name(SharedItemState s) {
   return "unknown";
 }
 
-bool shareable_item(AppKind kind, std::string_view item) {
-  return listed(facts(kind).shared_items, item) && !listed(facts(kind).private_items, item);
-}
-
-std::vector<SharedItemStatus> shared_setup_status(AppKind kind, const fs::path& source, const fs::path& home) {
+std::vector<SharedItemStatus> shared_setup_status(const std::vector<std::string>& items, const fs::path& source, const fs::path& home) {
   std::vector<SharedItemStatus> out;
-  for (auto item : facts(kind).shared_items)
-    if (shareable_item(kind, item)) out.push_back(status_of(source, home, item));
+  for (const auto& item : items) out.push_back(status_of(source, home, item));
   return out;
 }
 
-std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const fs::path& source, const fs::path& home) {
+std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const std::vector<std::string>& items, const fs::path& source,
+                                                   const fs::path& home) {
   std::vector<SharedItemStatus> out;
   if (auto made = platform::create_private_directories(home); !made) {
-    for (auto item : facts(kind).shared_items) out.push_back({std::string(item), SharedItemState::Unlinkable, made.error().message()});
+    for (const auto& item : items) out.push_back({item, SharedItemState::Unlinkable, made.error().message()});
     return out;
   }
+  // An item taken off the list stops being shared: only our own link to it goes.
   for (auto item : facts(kind).shared_items) {
+    const fs::path at = home / std::string(item);
+    std::error_code ec;
+    if (!chosen(items, item) && platform::file_type(at) == platform::FileType::Symlink && links_to(at, source / std::string(item)))
+      fs::remove(at, ec);
+  }
+  for (const auto& item : items) {
     if (!shareable_item(kind, item)) continue;
     SharedItemStatus s = status_of(source, home, item);
     const fs::path at = home / std::string(item);
@@ -99,9 +102,11 @@ void remove_shared_links(AppKind kind, const fs::path& source, const fs::path& h
   }
 }
 
-Result<fs::path> use_shared_item(AppKind kind, const fs::path& source, const fs::path& home, std::string_view item, const fs::path& backup_dir) {
+Result<fs::path> use_shared_item(AppKind kind, const std::vector<std::string>& items, const fs::path& source, const fs::path& home,
+                                 std::string_view item, const fs::path& backup_dir) {
   if (!shareable_item(kind, item))
     return fail(AppError::message("\"" + std::string(item) + "\" is not one of " + std::string(display_name(kind)) + "'s shared items"));
+  if (!chosen(items, item)) return fail(AppError::message("\"" + std::string(item) + "\" is not chosen for sharing in the preferences"));
   const SharedItemStatus s = status_of(source, home, item);
   if (s.state != SharedItemState::OwnCopy) return fail(AppError::message("the profile has no own copy of " + std::string(item)));
   if (platform::file_type(source / std::string(item)) == platform::FileType::Missing)
@@ -109,7 +114,7 @@ Result<fs::path> use_shared_item(AppKind kind, const fs::path& source, const fs:
   if (auto made = platform::create_private_directories(backup_dir); !made) return fail(made.error().about(path_text(backup_dir)));
   const fs::path aside = backup_dir / std::string(item);
   if (auto moved = platform::move_no_replace(home / std::string(item), aside); !moved) return fail(moved.error().about(path_text(aside)));
-  auto after = refresh_shared_links(kind, source, home);
+  auto after = refresh_shared_links(kind, items, source, home);
   for (const auto& a : after)
     if (a.item == item && a.state != SharedItemState::Linked) return fail(AppError::message(std::string(item) + " was moved to " + path_text(aside) + " but could not be linked: " + a.detail));
   return aside;

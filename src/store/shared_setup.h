@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/profile.h"
+#include "model/shared_items.h"
 
 namespace velmora {
 
@@ -26,19 +27,21 @@ struct SharedItemStatus {
   std::string detail;  // the link's target, or the reason
 };
 
-// Names a kind may share: in its list, never one of its private items.
-[[nodiscard]] bool shareable_item(AppKind kind, std::string_view item);
+// `items` is what the user chose to share (chosen_shared_items); every name in it is shareable.
 
-// What each of the kind's items is in `home` (the folder the profile's variable names).
-[[nodiscard]] std::vector<SharedItemStatus> shared_setup_status(AppKind kind, const fs::path& source, const fs::path& home);
-// Links each item the source has and the profile lacks; an own copy is left alone, a broken
-// link is reported (and replaced once the source has the item again). The state after.
-[[nodiscard]] std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const fs::path& source, const fs::path& home);
+// What each chosen item is in `home` (the folder the profile's variable names).
+[[nodiscard]] std::vector<SharedItemStatus> shared_setup_status(const std::vector<std::string>& items, const fs::path& source,
+                                                                const fs::path& home);
+// Links each chosen item the source has and the profile lacks; an own copy is left alone, a
+// broken link is reported (and replaced once the source has the item again). Links of ours to
+// items of the kind no longer chosen go. The state after.
+[[nodiscard]] std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const std::vector<std::string>& items,
+                                                                 const fs::path& source, const fs::path& home);
 // Removes the links into `source` (the switch turned off); own copies stay.
 void remove_shared_links(AppKind kind, const fs::path& source, const fs::path& home);
 // Moves the profile's own copy of `item` into `backup_dir` (never replacing anything) and
 // links the shared one in its place. The backup's path.
-[[nodiscard]] Result<fs::path> use_shared_item(AppKind kind, const fs::path& source, const fs::path& home, std::string_view item,
-                                               const fs::path& backup_dir);
+[[nodiscard]] Result<fs::path> use_shared_item(AppKind kind, const std::vector<std::string>& items, const fs::path& source,
+                                               const fs::path& home, std::string_view item, const fs::path& backup_dir);
 
 }  // namespace velmora

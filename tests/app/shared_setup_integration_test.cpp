@@ -8,6 +8,7 @@
 #include "app/login_backups.h"
 #include "app/login_reset.h"
 #include "app/maintenance_ops.h"
+#include "app/preferences_ops.h"
 #include "app/profile_ops.h"
 #include "app/shared_setup_ops.h"
 #include "support/fake_shell.h"
@@ -110,6 +111,30 @@ TEST_F(SharedSetup, ItemsAreLinkedOwnCopiesKeptAndBrokenLinksReported) {
   auto desktop = create_profile(*ctx_, {AppKind::Claude, "Desk", ProfileColor::Blue, false});
   ASSERT_TRUE(desktop);
   EXPECT_FALSE(set_shared_setup(*ctx_, desktop->id, true));
+}
+
+// The preference narrows what is shared: a link of ours to an item taken off the list goes
+// at once, an own copy of it stays, and an item not chosen cannot be taken from the source.
+TEST_F(SharedSetup, TheChosenItemsAreWhatIsLinked) {
+  const Profile work = create("Work");
+  write_file(home_of(work) / "settings.json.keep", "x");
+  ASSERT_EQ(states_of(*shared_setup_of(*ctx_, work.id))["settings.json"], "linked");
+
+  Preferences next = get_preferences(*ctx_);
+  next.shared_items[AppKind::ClaudeCli] = {"CLAUDE.md"};
+  ASSERT_TRUE(update_preferences(*ctx_, shell_, next));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home_of(work) / "settings.json")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home_of(work) / "commands")));
+  EXPECT_TRUE(fs::is_symlink(home_of(work) / "CLAUDE.md"));
+  EXPECT_TRUE(fs::exists(home_of(work) / "settings.json.keep"));
+  EXPECT_EQ(states_of(*shared_setup_of(*ctx_, work.id)), (std::map<std::string, std::string>{{"CLAUDE.md", "linked"}}));
+  EXPECT_TRUE(fs::exists(source_ / "settings.json"));
+
+  write_file(home_of(work) / "settings.json", "own");
+  auto refused = use_shared_copy(*ctx_, work.id, "settings.json");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message().find("not chosen for sharing"), std::string::npos);
+  EXPECT_EQ(read_file(home_of(work) / "settings.json"), "own");
 }
 
 TEST_F(SharedSetup, OperationsThatWalkADataFolderLeaveTheSourceUntouched) {

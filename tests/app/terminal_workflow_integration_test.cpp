@@ -88,6 +88,43 @@ TEST_F(TerminalWorkflow, ABoundFolderPicksItsProfileAndTheDefaultAppliesElsewher
   EXPECT_EQ(in(env_.home(), {"bind", "Personal", "no-such-folder"}).exit_code, 2);
 }
 
+// The edit dialog's side of bindings: list, bind a chosen folder, remove one binding (even
+// of a folder that is gone) without touching another profile's at the same place.
+TEST_F(TerminalWorkflow, ThePageListsBindsAndUnbindsAProfilesFolders) {
+  const json work = create("claude-cli", "Work");
+  create("codex-cli", "Acme");
+  const fs::path old = env_.home() / "old-client";
+  fs::create_directories(old);
+  ASSERT_EQ(in(old, {"bind", "Work"}).exit_code, 0);
+  ASSERT_EQ(in(project_, {"bind", "codex-cli/Acme"}).exit_code, 0);
+  fs::remove(old);
+
+  auto r = env_.ctl("bind_folder", json{{"id", work["id"]}, {"folder", project_.string()}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const json listed = json::array({{{"folder", old.string()}, {"exists", false}}, {{"folder", project_.string()}, {"exists", true}}});
+  EXPECT_EQ(r.value(), listed);
+  EXPECT_EQ(env_.ctl("folder_bindings", json{{"id", work["id"]}}).value(), listed);
+
+  r = env_.ctl("unbind_folder", json{{"id", work["id"]}, {"folder", old.string()}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.value(), json::array({{{"folder", project_.string()}, {"exists", true}}}));
+  ASSERT_EQ(env_.ctl("unbind_folder", json{{"id", work["id"]}, {"folder", project_.string()}}).exit_code, 0);
+  // Acme's binding of the same folder stays.
+  EXPECT_EQ(in(project_, {"which", "--short", "codex-cli"}).out, "Acme\n");
+
+  const std::pair<json, std::string> refused[] = {
+      {json{{"id", work["id"]}, {"folder", "relative/dir"}}, "choose a folder by its full path"},
+      {json{{"id", work["id"]}, {"folder", (env_.home() / "missing").string()}}, "is not a folder"},
+  };
+  for (const auto& [args, text] : refused) {
+    r = env_.ctl("bind_folder", args);
+    EXPECT_NE(r.exit_code, 0) << args.dump();
+    EXPECT_NE((r.out + r.err).find(text), std::string::npos) << r.out << r.err;
+  }
+  r = env_.ctl("unbind_folder", json{{"id", work["id"]}, {"folder", project_.string()}});
+  EXPECT_NE((r.out + r.err).find("this profile is not bound to ~/work/acme"), std::string::npos) << r.out << r.err;
+}
+
 TEST_F(TerminalWorkflow, EnvSetsTheVariableForOneShellOnly) {
   const json work = create("claude-cli", "Work");
   create("claude", "Desktop");

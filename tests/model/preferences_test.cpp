@@ -45,5 +45,35 @@ TEST(PreferencesJson, DecodingReasonsAndDefaultsForMissingMembers) {
   }
 }
 
+// The shared items chosen per console kind: kept only once chosen, and never a name that
+// is not one of the kind's items (credentials above all).
+TEST(PreferencesJson, SharedItemChoice) {
+  auto chosen = preferences_from_json(json{{"sharedItems", {{"claude-cli", {"commands", "CLAUDE.md", "commands"}}}}});
+  ASSERT_TRUE(chosen) << chosen.error().message();
+  EXPECT_EQ(chosen_shared_items(chosen->shared_items, AppKind::ClaudeCli), (std::vector<std::string>{"CLAUDE.md", "commands"}));
+  EXPECT_EQ(chosen_shared_items(chosen->shared_items, AppKind::CodexCli), (std::vector<std::string>{"AGENTS.md", "config.toml", "prompts"}));
+  EXPECT_TRUE(chosen_shared_items(chosen->shared_items, AppKind::Claude).empty());
+  EXPECT_EQ(preferences_to_json(*chosen)["sharedItems"], json::parse(R"({"claude-cli": ["commands", "CLAUDE.md"]})"));
+  EXPECT_FALSE(preferences_to_json(Preferences{}).contains("sharedItems"));
+  auto none = preferences_from_json(json{{"sharedItems", {{"codex-cli", json::array()}}}});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(chosen_shared_items(none->shared_items, AppKind::CodexCli).empty());
+
+  const std::pair<json, std::string> errors[] = {
+      {json{{"claude-cli", {".credentials.json"}}}, "\".credentials.json\" is not one of Claude Code (CLI)'s shared items"},
+      {json{{"claude-cli", {"../settings.json"}}}, "\"../settings.json\" is not one of Claude Code (CLI)'s shared items"},
+      {json{{"codex-cli", {"CLAUDE.md"}}}, "\"CLAUDE.md\" is not one of Codex CLI's shared items"},
+      {json{{"claude", {"x"}}}, "Claude Desktop has no shared setup"},
+      {json{{"gemini", {"x"}}}, "unknown variant `gemini`"},
+      {json{{"claude-cli", "CLAUDE.md"}}, "invalid type: string \"CLAUDE.md\", expected a list of item names"},
+      {json::array(), "invalid type: sequence, expected a map of kinds to item lists"},
+  };
+  for (const auto& [value, reason] : errors) {
+    auto p = preferences_from_json(json{{"sharedItems", value}});
+    ASSERT_FALSE(p) << value.dump();
+    EXPECT_NE(p.error().message().find(reason), std::string::npos) << p.error().message();
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -81,6 +82,13 @@ void ShellOps::run_shell_operation(const BridgeCall& call, const Bridge::ReplyPt
       execv(exe.c_str(), argv);
       std::fprintf(stderr, "[velmora] restart failed: %s\n", std::strerror(errno));
     });
+  } else if (call.cmd == ops::kDialogChooseFolder) {
+    auto title = chooser_title_arg(call.args);
+    if (auto* r = std::get_if<BridgeRejection>(&title)) {
+      reply->answer(err_envelope(r->text));
+      return;
+    }
+    choose_folder(std::get<std::string>(title), reply);
   } else if (call.cmd == ops::kUpdaterCheck) {
     parts_.pool.submit([this, reply] {
       auto result = updater_.check();
@@ -94,6 +102,31 @@ void ShellOps::run_shell_operation(const BridgeCall& call, const Bridge::ReplyPt
   } else {
     reply->answer(err_envelope(command_not_found_text(call.cmd)));
   }
+}
+
+// The desktop's own folder chooser (through the portal where there is one), over the window
+// and without a nested main loop: the reply goes when the user answers; null on cancel.
+void ShellOps::choose_folder(const std::string& title, const Bridge::ReplyPtr& reply) {
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(title.empty() ? "Choose a folder" : title.c_str(), GTK_WINDOW(parts_.window.widget()),
+                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+  auto* pending = new Bridge::ReplyPtr(reply);
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                     std::unique_ptr<Bridge::ReplyPtr> answer(static_cast<Bridge::ReplyPtr*>(data));
+                     json folder = nullptr;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+                         folder = std::string(name);
+                         g_free(name);
+                       }
+                     }
+                     (*answer)->answer(ok_envelope(std::move(folder)));
+                     g_object_unref(dialog);
+                   }),
+                   pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
 // ---- tray and shortcuts -------------------------------------------------------------------

@@ -57,6 +57,7 @@ class ShellOps final : public ShellPort {
 
  private:
   void perform(const ShellReaction& r);
+  void choose_folder(const std::string& title, const Bridge::ReplyPtr& reply);
 
   Parts parts_;
   UpdateService updater_;

@@ -7,7 +7,8 @@ Layout under <root>/install:
                                           its command line carries "claude"/"codex" and the
                                           --user-data-dir= switch exactly as given
   bin/claude, bin/codex                   command-line tools: answer --version, otherwise
-                                          record their arguments and environment and exit
+                                          record their arguments, environment and the items
+                                          of the config folder their variable names, and exit
   bin/e2e-terminal                        the terminal ($TERMINAL): records what it was asked
                                           to run, then runs it with no input, as a terminal
                                           whose window the user closes at once
@@ -38,6 +39,19 @@ if sys.argv[1:] == ["--version"]:
 names = ["CLAUDE_CONFIG_DIR", "CODEX_HOME", "HOME", "PATH"]
 rec = {{"pid": os.getpid(), "argv": sys.argv, "cwd": os.getcwd(),
         "env": {{n: os.environ[n] for n in names if n in os.environ}}}}
+# What the tool would read from its config folder: each item, whether it is a link, and
+# the text of the instruction files.
+home = os.environ.get("CLAUDE_CONFIG_DIR") or os.environ.get("CODEX_HOME")
+items = {{}}
+if home and os.path.isdir(home):
+    for n in sorted(os.listdir(home)):
+        p = os.path.join(home, n)
+        text = None
+        if n.endswith(".md") and os.path.isfile(p):
+            with open(p, encoding="utf-8") as f:
+                text = f.read()
+        items[n] = {{"link": os.path.islink(p), "exists": os.path.exists(p), "text": text}}
+rec["items"] = items
 path = os.path.join("{records}", "{name}-%d.json" % os.getpid())
 with open(path + ".tmp", "w") as f:
     json.dump(rec, f)

@@ -176,12 +176,19 @@ export function App({ bridge, languageTag, startup }: AppProps) {
           {editing
             ? guard(
                 closeThisEdit,
-                <EditProfileModal key={editing.session} profile={editing.profile} supportsWrappers={supportsWrappers} onClose={closeThisEdit} />,
+                <EditProfileModal
+                  key={editing.session}
+                  profile={editing.profile}
+                  supportsWrappers={supportsWrappers}
+                  sourceFolder={apps.find((a) => a.kind === editing.profile.appKind)?.defaultDataDir}
+                  onClose={closeThisEdit}
+                />,
               )
             : null}
           {dialogs.panel === 'settings' ? guard(closePanel,
             <SettingsModal
               preferences={prefs}
+              apps={apps}
               supportsWrappers={supportsWrappers}
               regenerateBusy={busyIds.has('regenerate-all')}
               updateStatus={statusText}

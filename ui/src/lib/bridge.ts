@@ -3,6 +3,7 @@
 import type {
   AppDescriptor,
   AppMetadata,
+  BoundFolder,
   BackupDeleted,
   BackupsTotal,
   BatchPurgeResult,
@@ -23,6 +24,7 @@ import type {
   PurgeResult,
   RegenerateResult,
   RunningInstance,
+  SharedItemStatus,
   ShellState,
   TrayAction,
   UpdateInfo,
@@ -73,6 +75,13 @@ export interface Commands {
   delete_login_backup: Command<{ id: string; backupPath: string }, BackupDeleted>;
   login_backups_size: Command<NoArgs, BackupsTotal>;
   global_shortcuts_status: Command<NoArgs, GlobalShortcutsStatus>;
+  set_shared_setup: Command<{ id: string; enabled: boolean }, Profile>;
+  shared_setup_status: Command<{ id: string }, SharedItemStatus[]>;
+  /** The backup path the profile's own copy was moved to. */
+  use_shared_item: Command<{ id: string; item: string }, string>;
+  folder_bindings: Command<{ id: string }, BoundFolder[]>;
+  bind_folder: Command<{ id: string; folder: string }, BoundFolder[]>;
+  unbind_folder: Command<{ id: string; folder: string }, BoundFolder[]>;
 }
 
 export type CommandName = keyof Commands;
@@ -88,7 +97,8 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'profile_data_size', 'reveal_path', 'open_external', 'list_history', 'clear_history',
   'app_metadata', 'diagnostics', 'list_profile_commands',
   'list_login_backups', 'restore_login_backup', 'delete_login_backup', 'login_backups_size',
-  'global_shortcuts_status',
+  'global_shortcuts_status', 'set_shared_setup', 'shared_setup_status', 'use_shared_item',
+  'folder_bindings', 'bind_folder', 'unbind_folder',
 ];
 
 /** Operations the shell handles itself, outside the commands. */
@@ -99,6 +109,8 @@ export interface ShellOperations {
   'plugin:process|exit': Command<{ code: number }, null>;
   'plugin:window|show': Command<NoArgs, null>;
   'plugin:clipboard|write_text': Command<{ text: string }, null>;
+  /** The shell's folder chooser; null when the user cancels. */
+  'plugin:dialog|choose_folder': Command<{ title: string }, string | null>;
 }
 
 export type ShellOperationName = keyof ShellOperations;

@@ -25,6 +25,8 @@ export interface AppDescriptor {
   profileRoot: string;
   wrapperRoot: string;
   platformSupport: PlatformSupport;
+  /** CLI kinds: the items of the user's own setup that profiles may share. */
+  sharedItems?: string[];
 }
 
 export interface ShellState {
@@ -44,6 +46,8 @@ export interface Profile {
   createdAt?: string;
   lastLaunchedAt: string | null;
   isRunning?: boolean;
+  /** CLI kinds: links the shared setup into the profile's folder. */
+  sharedSetup?: boolean;
 }
 
 export interface InstalledApp {
@@ -63,6 +67,8 @@ export interface Preferences {
   autoPurgeCacheOnStop: boolean;
   profileCommandsEnabled: boolean;
   startAtLogin: boolean;
+  /** Per CLI kind, the shared items chosen; a kind not named shares all of its items. */
+  sharedItems?: Record<string, string[]>;
 }
 
 /** One per-profile command (list_profile_commands). */
@@ -329,4 +335,20 @@ export function shown(v: unknown): string {
   if (typeof v === 'string') return v;
   if (typeof v === 'number' && Number.isFinite(v)) return String(v);
   return '';
+}
+
+/** What a shared item is in a profile's folder (shared_setup_status). */
+export type SharedItemState = 'linked' | 'own-copy' | 'missing-in-source' | 'broken-link' | 'unlinkable' | 'not-linked';
+
+export interface SharedItemStatus {
+  item: string;
+  state: SharedItemState;
+  /** The link's target, or why it cannot be linked. */
+  detail: string;
+}
+
+/** A folder that picks its profile for velmoractl run (folder_bindings). */
+export interface BoundFolder {
+  folder: string;
+  exists: boolean;
 }

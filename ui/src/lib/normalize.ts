@@ -38,6 +38,13 @@ export function preferenceFields(p: unknown): Partial<Preferences> {
     if (typeof p[key] === 'boolean') out[key] = p[key] as boolean;
   }
   if (typeof p.lastLaunchedProfileId === 'string' || p.lastLaunchedProfileId === null) out.lastLaunchedProfileId = p.lastLaunchedProfileId;
+  if (isObject(p.sharedItems)) {
+    const choice: Record<string, string[]> = {};
+    for (const [kind, items] of Object.entries(p.sharedItems)) {
+      if (Array.isArray(items)) choice[kind] = items.filter((i): i is string => typeof i === 'string');
+    }
+    out.sharedItems = choice;
+  }
   return out;
 }
 

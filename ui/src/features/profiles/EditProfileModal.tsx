@@ -3,14 +3,18 @@ import { GhostButton, PrimaryButton } from '../../components/ui/Button';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { SwatchRow } from '../../components/ui/SwatchRow';
 import { TrashIcon } from '../../components/ui/icons';
-import type { DataSize, Profile } from '../../lib/model';
+import { isCliKind, type DataSize, type Profile } from '../../lib/model';
 import { usePage, useT } from '../../lib/page';
+import { BoundFoldersSection } from './BoundFoldersSection';
 import { LoginBackupsSection } from './LoginBackupsSection';
+import { SharedSetupSection } from './SharedSetupSection';
 
 interface EditProfileModalProps {
   /** The profile as it was when the dialog opened; later reloads do not change it. */
   profile: Profile;
   supportsWrappers: boolean;
+  /** The kind's own data folder, which the shared setup links from. */
+  sourceFolder?: string;
   onClose: () => void;
 }
 
@@ -19,7 +23,7 @@ export function isEditDirty(profile: Pick<Profile, 'name' | 'color'>, name: stri
   return name.trim() !== profile.name || color !== profile.color;
 }
 
-export function EditProfileModal({ profile, supportsWrappers, onClose }: EditProfileModalProps) {
+export function EditProfileModal({ profile, supportsWrappers, sourceFolder, onClose }: EditProfileModalProps) {
   const page = usePage();
   const T = useT();
   const [name, setName] = useState(profile.name);
@@ -142,6 +146,12 @@ export function EditProfileModal({ profile, supportsWrappers, onClose }: EditPro
           </div>
           {/* A restore puts other data in place: the figures above follow it. */}
           <LoginBackupsSection profile={profile} onRestored={() => void loadSize()} />
+          {isCliKind(profile.appKind) ? (
+            <>
+              <SharedSetupSection profile={profile} sourceFolder={sourceFolder ?? ''} />
+              <BoundFoldersSection profile={profile} />
+            </>
+          ) : null}
         </div>
         <DialogFooter>
           <GhostButton onClick={onClose}>{T('cancel')}</GhostButton>

@@ -1,11 +1,11 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { LoginBackup, Profile } from '../../lib/model';
-import { LangContext, PageContext, type PageApi } from '../../lib/page';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { profile } from '../../testing/fixtures';
 import { rowOf, toastText } from '../../testing/queries';
 import { renderApp, settle } from '../../testing/renderApp';
+import { renderInPage } from '../../testing/renderInPage';
 import { backupDate, LoginBackupsSection } from './LoginBackupsSection';
 
 async function click(el: HTMLElement) {
@@ -27,22 +27,7 @@ const OLDER = backup('p-20240101-120000', '2024-01-01T12:00:00Z', '512 B');
 
 /** The section alone, with a page whose helpers are recorded. */
 async function renderSection(p: Profile, bridge: FakeBridge, confirmAnswer = true) {
-  const page = {
-    bridge,
-    flashInfo: vi.fn(),
-    flashSuccess: vi.fn(),
-    flashError: vi.fn(),
-    refreshProfiles: vi.fn(async () => {}),
-    confirm: vi.fn(() => confirmAnswer),
-  };
-  render(
-    <LangContext.Provider value="en">
-      <PageContext.Provider value={page as unknown as PageApi}>
-        <LoginBackupsSection profile={p} />
-      </PageContext.Provider>
-    </LangContext.Provider>,
-  );
-  await settle();
+  const page = await renderInPage(<LoginBackupsSection profile={p} />, bridge, confirmAnswer);
   return { page, section: screen.getByRole('region', { name: 'Login backups' }) };
 }
 

@@ -1,8 +1,11 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { GhostButton } from '../../components/ui/Button';
 import { TrashIcon } from '../../components/ui/icons';
 import type { LoginBackup, Profile } from '../../lib/model';
 import { usePage, useT } from '../../lib/page';
+import { useLoadedList } from '../../lib/useLoadedList';
+
+const isBackup = (b: unknown): b is LoginBackup => Boolean(b) && typeof (b as LoginBackup).path === 'string';
 
 /** A backup's time in the web view's locale; the text as sent when it cannot be read. */
 export function backupDate(createdAt: unknown, locale?: string): string {
@@ -29,28 +32,10 @@ export function LoginBackupsSection({
 }) {
   const page = usePage();
   const T = useT();
-  const [backups, setBackups] = useState<LoginBackup[] | null>(null);
   const [busyPath, setBusyPath] = useState<string | null>(null);
-  const alive = useRef(true);
   const running = Boolean(profile.isRunning);
-
-  const load = useCallback(async () => {
-    try {
-      const list = await page.bridge.invoke('list_login_backups', { id: profile.id });
-      if (alive.current) setBackups(Array.isArray(list) ? list.filter((b) => b && typeof b.path === 'string') : []);
-    } catch (e) {
-      if (alive.current) setBackups([]);
-      page.flashError(e);
-    }
-  }, [page, profile.id]);
-
-  useEffect(() => {
-    alive.current = true;
-    void load();
-    return () => {
-      alive.current = false;
-    };
-  }, [load]);
+  const fetch = useCallback(() => page.bridge.invoke('list_login_backups', { id: profile.id }), [page, profile.id]);
+  const { items: backups, reload: load, alive } = useLoadedList(fetch, isBackup, page.flashError);
 
   const act = async (backup: LoginBackup, kind: 'restore' | 'delete') => {
     const prompt =

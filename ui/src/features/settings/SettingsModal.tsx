@@ -5,10 +5,11 @@ import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/Moda
 import { TrashIcon } from '../../components/ui/icons';
 import { LANG_LABELS, SUPPORTED_LANGS } from '../../lib/i18n';
 import type { KeyNames } from '../../lib/keys';
-import { shown, type AppMetadata, type LangCode, type Preferences, type ThemeName } from '../../lib/model';
+import { shown, type AppDescriptor, type AppMetadata, type LangCode, type Preferences, type ThemeName } from '../../lib/model';
 import { usePage, useLang, useT } from '../../lib/page';
 import { GlobalShortcutsSection } from './GlobalShortcutsSection';
 import { ProfileCommandsSection } from './ProfileCommandsSection';
+import { SharedItemsSection } from './SharedItemsSection';
 import { LoginBackupsTotal } from './LoginBackupsTotal';
 import { purgeAllToast, regenerateToast } from './purgeText';
 
@@ -16,6 +17,8 @@ const THEMES: readonly ThemeName[] = ['system', 'light', 'dark'];
 
 interface SettingsModalProps {
   preferences: Preferences;
+  /** The kinds the shell reports, for the shared setup's items. */
+  apps?: AppDescriptor[];
   supportsWrappers: boolean;
   regenerateBusy: boolean;
   updateStatus: string | null;
@@ -108,6 +111,7 @@ export function SettingsModal(props: SettingsModalProps) {
           </Section>
         ) : null}
         <ProfileCommandsSection preferences={preferences} />
+        <SharedItemsSection preferences={preferences} apps={props.apps ?? []} />
         <Section title={T('storageTitle')} hint={T('purgeCacheDescription')}>
           <GhostButton icon={<TrashIcon size={14} />} busy={purging} disabled={purging} onClick={() => void purgeAll()}>
             {purging ? T('purgeCacheBusy') : T('purgeAllCaches')}

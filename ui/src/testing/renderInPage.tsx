@@ -1,0 +1,25 @@
+// One component in an English page whose helpers are recorded, for a dialog section alone.
+import { render } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { vi } from 'vitest';
+import { LangContext, PageContext, type PageApi } from '../lib/page';
+import type { FakeBridge } from './fakeBridge';
+import { settle } from './renderApp';
+
+export async function renderInPage(node: ReactNode, bridge: FakeBridge, confirmAnswer = true) {
+  const page = {
+    bridge,
+    flashInfo: vi.fn(),
+    flashSuccess: vi.fn(),
+    flashError: vi.fn(),
+    refreshProfiles: vi.fn(async () => {}),
+    confirm: vi.fn(() => confirmAnswer),
+  };
+  render(
+    <LangContext.Provider value="en">
+      <PageContext.Provider value={page as unknown as PageApi}>{node}</PageContext.Provider>
+    </LangContext.Provider>,
+  );
+  await settle();
+  return page;
+}
