@@ -94,4 +94,14 @@ inline constexpr std::chrono::milliseconds kLockWaitLimit{5000};
 
 // Renames `from` to `to`, failing (EEXIST) instead of replacing anything already at `to`.
 [[nodiscard]] Status move_no_replace(const fs::path& from, const fs::path& to);
+
+// A link at `at` (which must not exist) to `target`, an existing file or folder: a symbolic
+// link on Linux; on Windows a junction for a folder (no privilege needed) and a symbolic link
+// for a file, which Windows grants only with Developer Mode on or to an administrator (the
+// error then says so).
+[[nodiscard]] Status make_link(const fs::path& target, const fs::path& at);
+// Where the link at `p` points, as it was made; nullopt when `p` is not a link.
+[[nodiscard]] std::optional<fs::path> link_target(const fs::path& p);
+// Removes the link at `p` itself, never what it names.
+[[nodiscard]] Status remove_link(const fs::path& p);
 }  // namespace velmora::platform

@@ -14,8 +14,8 @@ bool chosen(const std::vector<std::string>& items, std::string_view item) {
 
 // A link of ours: it names the source's item exactly.
 bool links_to(const fs::path& link, const fs::path& target) {
-  std::error_code ec;
-  return fs::read_symlink(link, ec) == target && !ec;
+  const auto to = platform::link_target(link);
+  return to && to->lexically_normal() == target.lexically_normal();
 }
 
 SharedItemStatus status_of(const fs::path& source, const fs::path& home, std::string_view item) {
@@ -26,9 +26,7 @@ SharedItemStatus status_of(const fs::path& source, const fs::path& home, std::st
   switch (platform::file_type(at)) {
     case platform::FileType::Missing: s.state = SharedItemState::MissingInSource; break;
     case platform::FileType::Symlink: {
-      std::error_code ec;
-      const fs::path target = fs::read_symlink(at, ec);
-      s.detail = path_text(target);
+      s.detail = path_text(platform::link_target(at).value_or(fs::path()));
       s.state = links_to(at, from) && in_source ? SharedItemState::Linked : SharedItemState::BrokenLink;
       return s;
     }
@@ -68,9 +66,8 @@ std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const std::vect
   // An item taken off the list stops being shared: only our own link to it goes.
   for (auto item : facts(kind).shared_items) {
     const fs::path at = home / std::string(item);
-    std::error_code ec;
     if (!chosen(items, item) && platform::file_type(at) == platform::FileType::Symlink && links_to(at, source / std::string(item)))
-      fs::remove(at, ec);
+      (void)platform::remove_link(at);
   }
   for (const auto& item : items) {
     if (!shareable_item(kind, item)) continue;
@@ -82,12 +79,9 @@ std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const std::vect
     // elsewhere was made by someone else and is only reported.
     const bool ours_dangling = s.state == SharedItemState::BrokenLink && links_to(at, from);
     if (in_source && (s.state == SharedItemState::NotLinked || ours_dangling)) {
-      std::error_code ec;
-      if (ours_dangling) fs::remove(at, ec);
-      ec.clear();
-      if (platform::file_type(from) == platform::FileType::Directory) fs::create_directory_symlink(from, at, ec);
-      else fs::create_symlink(from, at, ec);
-      s = ec ? SharedItemStatus{std::string(item), SharedItemState::Unlinkable, os_error_text(ec.value())} : status_of(source, home, item);
+      if (ours_dangling) (void)platform::remove_link(at);
+      auto made = platform::make_link(from, at);
+      s = made ? status_of(source, home, item) : SharedItemStatus{std::string(item), SharedItemState::Unlinkable, made.error().message()};
     }
     out.push_back(std::move(s));
   }
@@ -97,8 +91,7 @@ std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const std::vect
 void remove_shared_links(AppKind kind, const fs::path& source, const fs::path& home) {
   for (auto item : facts(kind).shared_items) {
     const fs::path at = home / std::string(item);
-    std::error_code ec;
-    if (platform::file_type(at) == platform::FileType::Symlink && links_to(at, source / std::string(item))) fs::remove(at, ec);
+    if (platform::file_type(at) == platform::FileType::Symlink && links_to(at, source / std::string(item))) (void)platform::remove_link(at);
   }
 }
 

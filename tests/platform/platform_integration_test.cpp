@@ -103,6 +103,31 @@ TEST_F(Platform, FileTypesNeverFollowLinks) {
   }
 }
 
+// The shared setup's links: made to a folder or a file, read back, and removed without
+// touching what they name; a path that is not a link is never removed as one.
+TEST_F(Platform, LinksAreMadeReadAndRemovedAsLinks) {
+  const fs::path dir = env_.root() / "source" / "commands", file = env_.root() / "source" / "CLAUDE.md";
+  fs::create_directories(dir);
+  velmora::testing::write_file(dir / "review.md", "review it");
+  velmora::testing::write_file(file, "be brief");
+  for (const auto& target : {dir, file}) {
+    const fs::path at = env_.root() / ("link-" + target.filename().string());
+    ASSERT_TRUE(platform::make_link(target, at)) << target;
+    EXPECT_EQ(file_type(at), FileType::Symlink);
+    EXPECT_EQ(platform::link_target(at), target);
+    EXPECT_FALSE(platform::make_link(target, at)) << "an existing link is never replaced";
+    ASSERT_TRUE(platform::remove_link(at));
+    EXPECT_EQ(file_type(at), FileType::Missing);
+    EXPECT_NE(file_type(target), FileType::Missing);
+  }
+  EXPECT_EQ(velmora::testing::read_file(dir / "review.md"), "review it");
+  EXPECT_FALSE(platform::link_target(file));
+  EXPECT_FALSE(platform::remove_link(dir));
+  EXPECT_FALSE(platform::remove_link(file));
+  EXPECT_TRUE(fs::exists(dir / "review.md"));
+  EXPECT_TRUE(fs::exists(file));
+}
+
 TEST_F(Platform, RunCaptureWaitsAndReportsHowTheProgramEnded) {
   auto r = run_capture("/bin/sh", {"-c", "echo out; echo err >&2; exit 3"});
   EXPECT_TRUE(r.started);

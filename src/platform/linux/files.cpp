@@ -62,4 +62,22 @@ Result<std::string> read_regular_file(const fs::path& p) {
   return bytes;
 }
 
+Status make_link(const fs::path& target, const fs::path& at) {
+  if (::symlink(target.c_str(), at.c_str()) != 0) return fail(AppError::io(at.string() + ": " + os_error_text(errno)));
+  return {};
+}
+
+std::optional<fs::path> link_target(const fs::path& p) {
+  std::error_code ec;
+  fs::path target = fs::read_symlink(p, ec);
+  if (ec) return std::nullopt;
+  return target;
+}
+
+Status remove_link(const fs::path& p) {
+  if (file_type(p) != FileType::Symlink) return fail(AppError::io(p.string() + " is not a link"));
+  if (::unlink(p.c_str()) != 0) return fail(AppError::io(p.string() + ": " + os_error_text(errno)));
+  return {};
+}
+
 }  // namespace velmora::platform

@@ -6,12 +6,16 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <winioctl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/windows/win32.h"
@@ -334,6 +338,123 @@ Status move_no_replace(const fs::path& from, const fs::path& to) {
   const DWORD e = ::GetLastError();
   if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) return fail(AppError::io_errno(EEXIST));
   return fail(win32::io_error(e));
+}
+
+}  // namespace velmora::platform
+
+namespace velmora::platform {
+namespace {
+
+// The reparse data of a junction or a symbolic link, as the file system keeps it. Laid out
+// by hand: the driver kit header that declares it is not part of a desktop build.
+struct ReparseHeader {
+  DWORD tag;
+  WORD data_length;
+  WORD reserved;
+  WORD substitute_offset;
+  WORD substitute_length;
+  WORD print_offset;
+  WORD print_length;
+};
+constexpr DWORD kSymlinkRelative = 1;
+#ifndef SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+#define SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE 0x2
+#endif
+#ifndef MAXIMUM_REPARSE_DATA_BUFFER_SIZE
+#define MAXIMUM_REPARSE_DATA_BUFFER_SIZE (16 * 1024)
+#endif
+
+std::wstring without_nt_prefix(std::wstring s) {
+  if (s.starts_with(L"\\??\\")) s.erase(0, 4);
+  return s;
+}
+
+// The folder junction Windows lets every user make: an empty folder turned into a mount
+// point whose substitute name is the target's NT path.
+Status make_junction(const fs::path& target, const fs::path& at) {
+  const std::wstring print = fs::absolute(target).lexically_normal().make_preferred().wstring();
+  const std::wstring substitute = L"\\??\\" + print;
+  const std::size_t names = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
+  std::vector<char> buffer(sizeof(ReparseHeader) + names);
+  auto* h = reinterpret_cast<ReparseHeader*>(buffer.data());
+  h->tag = IO_REPARSE_TAG_MOUNT_POINT;
+  h->data_length = static_cast<WORD>(buffer.size() - 8);
+  h->substitute_offset = 0;
+  h->substitute_length = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+  h->print_offset = static_cast<WORD>((substitute.size() + 1) * sizeof(wchar_t));
+  h->print_length = static_cast<WORD>(print.size() * sizeof(wchar_t));
+  auto* path = reinterpret_cast<wchar_t*>(buffer.data() + sizeof(ReparseHeader));
+  std::copy(substitute.begin(), substitute.end(), path);
+  std::copy(print.begin(), print.end(), path + substitute.size() + 1);
+
+  if (!::CreateDirectoryW(at.c_str(), nullptr)) return fail(win32::last_io_error().about(win32::path_text(at)));
+  Handle dir = owned(::CreateFileW(at.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  DWORD got = 0;
+  if (!dir.ok() || !::DeviceIoControl(dir.get(), FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, 0,
+                                      &got, nullptr)) {
+    const DWORD e = ::GetLastError();
+    dir = Handle();
+    ::RemoveDirectoryW(at.c_str());
+    return fail(win32::io_error(e).about(win32::path_text(at)));
+  }
+  return {};
+}
+
+}  // namespace
+
+Status make_link(const fs::path& target, const fs::path& at) {
+  if (file_type(target) == FileType::Directory) return make_junction(target, at);
+  // Unprivileged creation needs Developer Mode; older systems reject the flag itself.
+  const std::wstring to = fs::absolute(target).lexically_normal().make_preferred().wstring();
+  if (::CreateSymbolicLinkW(at.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) return {};
+  DWORD e = ::GetLastError();
+  if (e == ERROR_INVALID_PARAMETER && ::CreateSymbolicLinkW(at.c_str(), to.c_str(), 0)) return {};
+  if (e == ERROR_INVALID_PARAMETER) e = ::GetLastError();
+  if (e == ERROR_PRIVILEGE_NOT_HELD)
+    return fail(AppError::io("Windows lets only an administrator, or anyone with Developer Mode on, link a file: " +
+                             win32::path_text(at) + " was not linked (folders need neither)"));
+  return fail(win32::io_error(e).about(win32::path_text(at)));
+}
+
+std::optional<fs::path> link_target(const fs::path& p) {
+  Handle h = owned(::CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.ok()) return std::nullopt;
+  std::vector<char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  if (!::DeviceIoControl(h.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) ||
+      got < sizeof(ReparseHeader))
+    return std::nullopt;
+  const auto* head = reinterpret_cast<const ReparseHeader*>(buffer.data());
+  std::size_t names = sizeof(ReparseHeader);
+  bool relative = false;
+  if (head->tag == IO_REPARSE_TAG_SYMLINK) {
+    DWORD flags = 0;
+    std::memcpy(&flags, buffer.data() + names, sizeof flags);
+    relative = (flags & kSymlinkRelative) != 0;
+    names += sizeof(DWORD);
+  } else if (head->tag != IO_REPARSE_TAG_MOUNT_POINT) {
+    return std::nullopt;
+  }
+  auto name_at = [&](WORD offset, WORD length) -> std::optional<std::wstring> {
+    if (names + offset + length > got) return std::nullopt;
+    return std::wstring(reinterpret_cast<const wchar_t*>(buffer.data() + names + offset), length / sizeof(wchar_t));
+  };
+  auto print = name_at(head->print_offset, head->print_length);
+  if (print && !print->empty()) return fs::path(*print);
+  auto substitute = name_at(head->substitute_offset, head->substitute_length);
+  if (!substitute) return std::nullopt;
+  return relative ? fs::path(*substitute) : fs::path(without_nt_prefix(*substitute));
+}
+
+Status remove_link(const fs::path& p) {
+  const auto e = entry_of(p);
+  if (!e || !is_link(e->attributes, e->reparse_tag)) return fail(AppError::io(win32::path_text(p) + " is not a link"));
+  // A junction or folder link is removed as a folder: only the link goes, never its target.
+  const bool removed = (e->attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(p.c_str()) : ::DeleteFileW(p.c_str());
+  if (!removed) return fail(win32::last_io_error().about(win32::path_text(p)));
+  return {};
 }
 
 }  // namespace velmora::platform

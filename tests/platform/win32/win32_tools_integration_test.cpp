@@ -267,6 +267,34 @@ TEST_F(Win32Tools, TreeWalksMeasureAndNeverFollowLinks) {
   EXPECT_FALSE(platform::tree_size(tree));
 }
 
+// The shared setup's links on Windows: a folder becomes a junction (no privilege needed), a
+// file a symbolic link where the system grants it, else a refusal that says why. Removing a
+// link never touches its target; a real folder or file is never removed as a link.
+TEST_F(Win32Tools, SharedSetupLinksAreJunctionsOrFileLinks) {
+  const fs::path source = root_ / "source", dir = source / "commands", file = source / "CLAUDE.md";
+  fs::create_directories(dir);
+  ASSERT_TRUE(platform::write_file(dir / "review.md", "review it", false));
+  ASSERT_TRUE(platform::write_file(file, "be brief", false));
+  for (const auto& target : {dir, file}) {
+    const fs::path at = root_ / (L"link-" + target.filename().wstring());
+    auto made = platform::make_link(target, at);
+    if (!made) {
+      // Nothing half-made is left, and the reason is given.
+      EXPECT_FALSE(made.error().message().empty());
+      EXPECT_EQ(platform::file_type(at), platform::FileType::Missing) << made.error().message();
+      continue;
+    }
+    EXPECT_EQ(platform::link_target(at).value_or(fs::path()).lexically_normal(), target.lexically_normal());
+    ASSERT_TRUE(platform::remove_link(at));
+    EXPECT_EQ(platform::file_type(at), platform::FileType::Missing);
+  }
+  EXPECT_EQ(read_all(dir / "review.md"), "review it");
+  EXPECT_EQ(read_all(file), "be brief");
+  EXPECT_FALSE(platform::remove_link(dir));
+  EXPECT_FALSE(platform::remove_link(file));
+  EXPECT_FALSE(platform::link_target(dir));
+}
+
 TEST_F(Win32Tools, LaunchersAreCmdFilesAndKnownFoldersAnswer) {
   platform::LauncherScript s;
   s.data_dir = "C:\\Users\\me\\AppData\\Roaming\\Velmora\\Profiles\\claude-cli\\a1";
