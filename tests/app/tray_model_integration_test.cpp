@@ -12,6 +12,7 @@
 #include "store/persistence.h"
 #include "support/make_ctx.h"
 #include "support/temp_home.h"
+#include "support/profile_fixtures.h"
 
 namespace velmora {
 namespace {
@@ -21,13 +22,7 @@ using testing::make_ctx;
 
 using T = TrayMenuItem::Type;
 
-Uuid id_n(int n) {
-  Uuid u;
-  u.bytes[15] = static_cast<std::uint8_t>(n);
-  u.bytes[6] = 0x40;  // version 4
-  u.bytes[8] = 0x80;
-  return u;
-}
+using testing::id_n;
 
 std::vector<std::string> recent_names(const TrayMenu& m) {
   for (const auto& i : m) {

@@ -8,18 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "support/profile_fixtures.h"
+
 namespace velmora {
 namespace {
 
 using T = TrayMenuItem::Type;
 
-Uuid id_n(int n) {
-  Uuid u;
-  u.bytes[15] = static_cast<std::uint8_t>(n);
-  u.bytes[6] = 0x40;  // version 4
-  u.bytes[8] = 0x80;
-  return u;
-}
+using testing::id_n;
 
 TrayProfile tp(int n, std::optional<int> launched_minute, AppKind kind = AppKind::Claude) {
   TrayProfile p;

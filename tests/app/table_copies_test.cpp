@@ -1,8 +1,14 @@
-// docs/bridge.md's command table against the back-end's: every command once, on its lane,
-// with its arguments as the table gives them, an ok value, and errors that name the join
-// text of a command run off the caller's thread.
+// The back-end's tables have copies outside it, each checked here against the table:
+// - ui/src/lib/backend-facts.json, what the back-end says about its commands and kinds, which
+//   the page's tests (backendFacts.test.ts) compare with the page's own copies. After a
+//   change to the command table or the kinds, refresh it with
+//     VELMORA_WRITE_PAGE_FACTS=1 build/tests/velmora_unit_tests --gtest_filter='PageFacts.*'
+// - docs/bridge.md's command table: every command once, on its lane, with its arguments as
+//   the table gives them, an ok value, and errors that name the join text of a command run
+//   off the caller's thread.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -10,12 +16,13 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "catalog/catalog.h"
 
 namespace velmora {
 namespace {
 
-std::string read_doc() {
-  std::ifstream in(VELMORA_SOURCE_DIR "/docs/bridge.md", std::ios::binary);
+std::string source_file(const std::string& relative) {
+  std::ifstream in(VELMORA_SOURCE_DIR "/" + relative, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -28,6 +35,30 @@ std::string_view lane(RunsOn r) {
     case RunsOn::Ordered: return "ordered";
   }
   return "?";
+}
+
+json backend_facts() {
+  json commands = json::array();
+  for (const auto& e : command_table()) commands.push_back({{"name", e.name}, {"runsOn", lane(e.runs_on)}});
+  // The descriptors without what depends on the machine (folders) or the platform.
+  json kinds = json::array();
+  const ProfileStore store = resolve_storage_roots("/h", "/h/.config", "/h/launchers");
+  for (const json& d : app_descriptors_json(store)) {
+    json k = json::object();
+    for (const char* key : {"kind", "flavor", "displayName", "officialName", "downloadUrl", "installCommand"}) k[key] = d.at(key);
+    kinds.push_back(std::move(k));
+  }
+  return {{"commands", std::move(commands)}, {"kinds", std::move(kinds)}};
+}
+
+TEST(PageFacts, FileMatchesTheCommandTableAndTheCatalogue) {
+  const std::string file = "ui/src/lib/backend-facts.json";
+  const std::string expected = backend_facts().dump(2) + "\n";
+  if (const char* w = std::getenv("VELMORA_WRITE_PAGE_FACTS"); w != nullptr && std::string(w) == "1") {
+    std::ofstream(VELMORA_SOURCE_DIR "/" + file, std::ios::binary) << expected;
+  }
+  EXPECT_EQ(source_file(file), expected) << file << " is out of date; refresh it with VELMORA_WRITE_PAGE_FACTS=1 "
+                                                    "build/tests/velmora_unit_tests --gtest_filter='PageFacts.*'";
 }
 
 std::string trimmed(std::string_view s) {
@@ -93,14 +124,14 @@ std::vector<std::string> doc_mismatches(const std::string& doc, std::span<const 
 }
 
 TEST(BridgeDoc, DocumentsEveryCommandAsTheTableRunsIt) {
-  const std::string doc = read_doc();
+  const std::string doc = source_file("docs/bridge.md");
   ASSERT_FALSE(command_rows(doc).empty()) << "docs/bridge.md has no command table under \"## Commands\"";
   EXPECT_EQ(doc_mismatches(doc, command_table()), std::vector<std::string>{});
 }
 
 // The checker itself: each kind of planted mismatch is reported by name.
 TEST(BridgeDoc, ReportsEachPlantedMismatch) {
-  const std::string doc = read_doc();
+  const std::string doc = source_file("docs/bridge.md");
   auto planted = [&](std::string_view from, std::string_view to) {
     std::string changed = doc;
     const std::size_t at = changed.find(from);
