@@ -27,6 +27,7 @@
 #include "platform/launchers.h"
 #include "platform/processes.h"
 #include "platform/programs.h"
+#include "platform/program_search.h"
 #include "app/profile_ops.h"
 #include "store/profile_rules.h"
 

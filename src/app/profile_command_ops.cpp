@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/launchers.h"
 #include "platform/programs.h"
+#include "platform/program_search.h"
 #include "store/persistence.h"
 
 namespace velmora {

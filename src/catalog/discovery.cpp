@@ -8,6 +8,8 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/programs.h"
+#include "platform/program_search.h"
+#include "platform/terminal.h"
 
 namespace velmora {
 namespace {

@@ -2,6 +2,7 @@
 #include "model/text_path.h"
 
 #include "platform/launchers.h"
+#include "platform/terminal.h"
 
 namespace velmora {
 

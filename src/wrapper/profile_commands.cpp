@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/launchers.h"
 #include "platform/programs.h"
+#include "platform/program_search.h"
 
 namespace velmora {
 namespace {
