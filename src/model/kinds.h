@@ -22,24 +22,26 @@ enum class Flavor : std::uint8_t { Desktop, Cli };
 // Which user folder holds the official application's own data.
 enum class UserFolder : std::uint8_t { Home, Roaming };
 
+// Rows name their fields; the optional ones may be left out, and leaving out any other one
+// draws a missing-initializer warning.
 struct KindFacts {
-  std::string_view wire;                          // "claude", "claude-cli", ...
-  std::optional<std::string_view> alias;          // also accepted when read: "claude-desktop"
+  std::string_view wire;                                           // "claude", "claude-cli", ...
+  std::optional<std::string_view> alias = std::nullopt;            // also accepted when read: "claude-desktop"
   Flavor flavor;
-  std::string_view folder;                        // under Profiles/, backups and launchers
-  std::string_view label;                         // "Claude", "Claude CLI", ...
-  std::string_view display;                       // "Claude Desktop", "Claude Code (CLI)", ...
+  std::string_view folder;                                         // under Profiles/, backups and launchers
+  std::string_view label;                                          // "Claude", "Claude CLI", ...
+  std::string_view display;                                        // "Claude Desktop", "Claude Code (CLI)", ...
   std::string_view official_name;
   std::string_view download_url;
-  std::optional<std::string_view> install_command;
-  std::optional<std::string_view> npm_package;    // what install_command installs
-  std::optional<std::string_view> command_name;   // CLI kinds: the command on PATH
-  std::optional<std::string_view> program_name;   // desktop kinds: the program file, also the process signature
-  std::optional<std::string_view> isolation_var;  // CLAUDE_CONFIG_DIR / CODEX_HOME
-  std::optional<std::string_view> home_subfolder; // the variable's folder inside the data directory
+  std::optional<std::string_view> install_command = std::nullopt;
+  std::optional<std::string_view> npm_package = std::nullopt;      // what install_command installs
+  std::optional<std::string_view> command_name = std::nullopt;     // CLI kinds: the command on PATH
+  std::optional<std::string_view> program_name = std::nullopt;     // desktop kinds: the program file, also the process signature
+  std::optional<std::string_view> isolation_var = std::nullopt;    // CLAUDE_CONFIG_DIR / CODEX_HOME
+  std::optional<std::string_view> home_subfolder = std::nullopt;   // the variable's folder inside the data directory
   UserFolder official_base;
-  std::string_view official_folder;               // the official data folder under official_base
-  int window_style;                               // launcher window: 1 normal, 7 minimised
+  std::string_view official_folder;                                // the official data folder under official_base
+  int window_style;                                                // launcher window: 1 normal, 7 minimised
   // CLI kinds: what the shared setup links by default (instructions, settings, commands...),
   // and what it may never name (credentials, sessions, history, state).
   std::span<const std::string_view> shared_items = {};
