@@ -18,6 +18,7 @@
 #include "app/headless_shell.h"
 #include "app/startup.h"
 #include "base/worker_pool.h"
+#include "model/text_path.h"
 #include "platform/env.h"
 #include "store/persistence.h"
 

@@ -41,6 +41,7 @@
 #include "base/json.h"
 #include "app/startup.h"
 #include "app/completion.h"
+#include "model/text_path.h"
 #include "store/persistence.h"
 #include "base/worker_pool.h"
 

@@ -8,6 +8,7 @@
 #include "app/profile_edit.h"
 #include "app/run_profile.h"
 #include "model/path_guard.h"
+#include "model/text_path.h"
 #include "process/launch.h"
 #include "store/bindings_file.h"
 #include "store/persistence.h"

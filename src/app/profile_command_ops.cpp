@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "model/text_path.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/launchers.h"

@@ -8,6 +8,7 @@
 #include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "model/path_guard.h"
+#include "model/text_path.h"
 #include "platform/files.h"
 #include "platform/stop_points.h"
 #include "store/persistence.h"

@@ -7,6 +7,7 @@
 #include "base/version.h"
 #include "catalog/catalog.h"
 #include "catalog/discovery.h"
+#include "model/text_path.h"
 #include "platform/env.h"
 #include "store/persistence.h"
 

@@ -1,5 +1,6 @@
 #include "catalog/catalog.h"
 
+#include "model/text_path.h"
 #include "platform/env.h"
 #include "platform/launchers.h"
 

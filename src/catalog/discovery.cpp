@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "model/profile.h"
+#include "model/text_path.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/programs.h"

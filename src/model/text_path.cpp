@@ -2,7 +2,20 @@
 
 #include <type_traits>
 
+#include "base/utf8.h"
+
 namespace velmora {
+
+std::string path_text(const std::filesystem::path& p) {
+  // Bytes on Linux, UTF-16 on Windows; either way the text is lossy UTF-8.
+  using Char = std::filesystem::path::value_type;
+  const std::basic_string_view<Char> units(p.native());
+  if constexpr (std::is_same_v<Char, char>) {
+    return lossy_utf8(units);
+  } else {
+    return lossy_utf16(units);
+  }
+}
 
 std::filesystem::path text_path(std::string_view utf8) {
   using Char = std::filesystem::path::value_type;

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "model/text_path.h"
 #include "store/persistence.h"
 
 namespace velmora {

@@ -1,4 +1,5 @@
 #include "store/persistence.h"
+#include "model/text_path.h"
 #include "store/private_modes.h"
 
 #include <atomic>

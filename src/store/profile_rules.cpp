@@ -11,6 +11,7 @@
 
 #include "base/utf8.h"
 #include "model/path_guard.h"
+#include "model/text_path.h"
 #include "platform/files.h"
 #include "platform/launchers.h"
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "model/text_path.h"
 #include "platform/files.h"
 #include "platform/launchers.h"
 #include "platform/programs.h"

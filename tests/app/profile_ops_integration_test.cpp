@@ -8,6 +8,7 @@
 
 #include "app/app_ctx.h"
 #include "app/process_cache.h"
+#include "model/text_path.h"
 #include "platform/processes.h"
 #include "platform/programs.h"
 #include "store/persistence.h"

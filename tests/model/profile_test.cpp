@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/text_path.h"
 #include "support/profile_fixtures.h"
 
 namespace velmora {

@@ -16,6 +16,7 @@
 #include "app/process_cache.h"
 #include "app/profile_ops.h"
 #include "base/worker_pool.h"
+#include "model/text_path.h"
 #include "process/inventory.h"
 #include "store/login_backup.h"
 #include "store/persistence.h"

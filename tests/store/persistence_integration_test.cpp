@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/text_path.h"
 #include "support/preferences_text.h"
 
 #include <fcntl.h>
