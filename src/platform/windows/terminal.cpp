@@ -12,10 +12,7 @@ namespace velmora::platform {
 std::string cli_install_text(std::string_view install_command, std::string_view, std::string_view) { return std::string(install_command); }
 
 Status open_in_terminal(const std::string& command_text, const std::string& title, const EnvVars& extra_env) {
-  // The window title goes first, made literal so no name can add a command to the line.
-  std::string text = command_text;
-  if (title != "Velmora") text = "title " + win::cmd_literal(win::console_title_name(title)) + " && " + text;
-  win::Invocation inv = win::console_invocation(text);
+  win::Invocation inv = win::titled_console_invocation(title, command_text);
   const fs::path cmd = win32::tool_path("cmd.exe");
   inv.program = win32::path_text(cmd);
   auto line = win::console_command_line(inv);
