@@ -7,29 +7,22 @@
 #include <cstddef>
 
 #include "platform/env.h"
+#include "platform/linux/fd.h"
 
 namespace velmora::platform {
 
 namespace {
 
 Status read_urandom(unsigned char* out, std::size_t len) {
-  int fd;
-  do {
-    fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(AppError::io_errno(errno));
+  const Fd fd = open_fd("/dev/urandom", O_RDONLY);
+  if (!fd.ok()) return fail(AppError::io_errno(errno));
   std::size_t done = 0;
   while (done < len) {
-    ssize_t n = ::read(fd, out + done, len - done);
+    ssize_t n = ::read(fd.get(), out + done, len - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      return fail(AppError::io_errno(err));
-    }
+    if (n <= 0) return fail(AppError::io_errno(n < 0 ? errno : EIO));
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   return {};
 }
 
