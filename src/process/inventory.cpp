@@ -1,6 +1,7 @@
 #include "process/inventory.h"
 
 #include "base/ascii.h"
+#include "base/json.h"
 #include "base/utf8.h"
 #include "model/path_guard.h"
 #include "platform/launchers.h"
