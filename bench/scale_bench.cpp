@@ -20,7 +20,8 @@
 #include "base/worker_pool.h"
 #include "model/text_path.h"
 #include "platform/env.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
 
 namespace {
 

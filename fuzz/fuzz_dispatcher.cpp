@@ -21,7 +21,8 @@
 #include "fuzz_support.h"
 #include "model/storage.h"
 #include "platform/env.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
 
 using namespace velmora;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "store/persistence.h"
+#include "store/preferences_file.h"
 
 using namespace velmora;
 

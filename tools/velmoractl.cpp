@@ -42,7 +42,7 @@
 #include "app/startup.h"
 #include "app/completion.h"
 #include "model/text_path.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
 #include "base/worker_pool.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "model/text_path.h"
 #include "process/launch.h"
 #include "store/bindings_file.h"
-#include "store/persistence.h"
+#include "store/owned_files.h"
 
 namespace velmora {
 namespace {

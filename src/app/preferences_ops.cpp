@@ -4,7 +4,7 @@
 #include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "platform/desktop.h"
-#include "store/persistence.h"
+#include "store/preferences_file.h"
 
 namespace velmora {
 

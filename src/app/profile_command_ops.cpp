@@ -8,7 +8,7 @@
 #include "platform/launchers.h"
 #include "platform/programs.h"
 #include "platform/program_search.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
 
 namespace velmora {
 namespace {

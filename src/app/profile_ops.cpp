@@ -11,7 +11,8 @@
 #include "model/text_path.h"
 #include "platform/files.h"
 #include "platform/stop_points.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
 #include "store/profile_rules.h"
 
 namespace velmora {

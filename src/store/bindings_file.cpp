@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "model/text_path.h"
-#include "store/persistence.h"
+#include "store/owned_files.h"
 
 namespace velmora {
 

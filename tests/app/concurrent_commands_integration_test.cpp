@@ -21,7 +21,7 @@
 #include "app/dispatcher.h"
 #include "app/startup.h"
 #include "base/worker_pool.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
 #include "support/fake_shell.h"
 #include "support/test_env.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app_ctx.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
 #include "support/make_ctx.h"
 #include "support/temp_home.h"
 #include "support/profile_fixtures.h"

@@ -19,7 +19,8 @@
 #include "model/text_path.h"
 #include "process/inventory.h"
 #include "store/login_backup.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
 #include "support/fake_shell.h"
 #include "support/test_env.h"
 

@@ -1,5 +1,5 @@
 // The written form of the profile list.
-#include "store/persistence.h"
+#include "store/owned_files.h"
 
 #include <gtest/gtest.h>
 
