@@ -29,7 +29,7 @@
 #include "platform/programs.h"
 #include "platform/program_search.h"
 #include "app/profile_ops.h"
-#include "store/profile_rules.h"
+#include "store/import_copy.h"
 
 namespace {
 

@@ -13,7 +13,10 @@
 #include "platform/stop_points.h"
 #include "store/profiles_file.h"
 #include "store/store_setup.h"
-#include "store/profile_rules.h"
+#include "store/import_copy.h"
+#include "store/launcher_removal.h"
+#include "store/profile_names.h"
+#include "store/profile_order.h"
 
 namespace velmora {
 
