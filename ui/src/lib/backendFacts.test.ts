@@ -55,7 +55,7 @@ describe('the page against the back-end', () => {
   it('reports a command missing, extra, on another lane or out of order', () => {
     const [first, second, ...rest] = backend.commands;
     const page = Object.fromEntries(backend.commands.map((c) => [c.name, { runsOn: c.runsOn }]));
-    const { [first!.name]: _dropped, ...withoutFirst } = page;
+    const withoutFirst = Object.fromEntries(Object.entries(page).filter(([name]) => name !== first!.name));
     expect(commandDifferences(withoutFirst, backend.commands)).toEqual([`${first!.name}: missing from the page`]);
     expect(commandDifferences({ ...page, frobnicate: { runsOn: 'inline' } }, backend.commands)).toEqual([
       'frobnicate: not a back-end command',
