@@ -34,6 +34,15 @@ using bench::Clock;
 using bench::median;
 using bench::ms_since;
 
+// Ends exactly the processes this program started, whatever happens.
+struct Children {
+  std::vector<std::uint32_t> pids;
+  ~Children() {
+    for (auto pid : pids) platform::terminate_tree(pid);
+    for (auto pid : pids) (void)platform::reap_child(pid);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/json.h"
 #include "fuzz_support.h"
 #include "store/preferences_file.h"
 
