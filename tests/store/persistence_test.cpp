@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json.h"
+#include "model/profile.h"
+
 namespace velmora {
 namespace {
 
