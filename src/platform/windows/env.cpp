@@ -1,4 +1,4 @@
-// Known folders, the environment, randomness and local time through Win32.
+// Known folders, the environment and randomness through Win32.
 // windows.h first: the others rely on its types.
 #include <windows.h>
 
