@@ -13,6 +13,7 @@
 #include "support/make_ctx.h"
 #include "support/temp_home.h"
 #include "support/profile_fixtures.h"
+#include "support/tray_menu_reading.h"
 
 namespace velmora {
 namespace {
@@ -24,16 +25,7 @@ using T = TrayMenuItem::Type;
 
 using testing::id_n;
 
-std::vector<std::string> recent_names(const TrayMenu& m) {
-  for (const auto& i : m) {
-    if (i.type == T::Submenu) {
-      std::vector<std::string> names;
-      for (const auto& c : i.children) names.push_back(c.text);
-      return names;
-    }
-  }
-  return {};
-}
+using testing::recent_names;
 
 class TrayMenuFromStore : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/profile_fixtures.h"
+#include "support/tray_menu_reading.h"
 
 namespace velmora {
 namespace {
@@ -32,16 +33,7 @@ std::vector<std::string> types_and_ids(const TrayMenu& m) {
   return out;
 }
 
-std::vector<std::string> recent_names(const TrayMenu& m) {
-  for (const auto& i : m) {
-    if (i.type == T::Submenu) {
-      std::vector<std::string> names;
-      for (const auto& c : i.children) names.push_back(c.text);
-      return names;
-    }
-  }
-  return {};
-}
+using testing::recent_names;
 
 TEST(TrayMenuModel, EmptyStoreHasNoRecentSubmenu) {
   EXPECT_EQ(types_and_ids(tray_menu_from_recent({})),
