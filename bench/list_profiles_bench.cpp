@@ -8,14 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_figures.h"
 #include "app/app_ctx.h"
 #include "app/dispatcher.h"
-#include "app/shell_port.h"
+#include "app/headless_shell.h"
 #include "app/startup.h"
 #include "base/worker_pool.h"
 #include "platform/desktop.h"
@@ -30,28 +30,9 @@
 namespace {
 
 using namespace velmora;
-using Clock = std::chrono::steady_clock;
-
-class QuietShell final : public ShellPort {
- public:
-  explicit QuietShell(WorkerPool& pool) : pool_(pool) {}
-  void emit_event(const std::string&, const json&) override {}
-  void refresh_tray_menu() override {}
-  void apply_global_shortcuts(bool) override {}
-  void show_main_window() override {}
-  void spawn_background(std::function<void()> work) override { pool_.submit(std::move(work)); }
-
- private:
-  WorkerPool& pool_;
-};
-
-Reply call(DispatchEnv env, const std::string& name, json args = json::object()) {
-  auto promise = std::make_shared<std::promise<Reply>>();
-  auto future = promise->get_future();
-  if (!dispatch_command(env, {name, std::move(args), [promise](Reply r) { promise->set_value(std::move(r)); }}))
-    return {false, nullptr, command_not_found_text(name)};
-  return future.get();
-}
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 
 // Ends exactly the processes this program started, whatever happens.
 struct Children {
@@ -61,13 +42,6 @@ struct Children {
     for (auto pid : pids) (void)platform::reap_child(pid);
   }
 };
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 }  // namespace
 
@@ -87,12 +61,12 @@ int main(int argc, char** argv) {
   {
     auto ctx = start_backend_or_exit();
     WorkerPool pool(2);
-    QuietShell shell(pool);
+    HeadlessShell shell(&pool);
     DispatchEnv env{*ctx, shell, pool};
     const char* kinds[] = {"claude", "claude-cli", "codex", "codex-cli"};
     std::vector<std::string> desktop_dirs;
     for (int i = 0; i < kProfiles; ++i) {
-      auto r = call(env, "create_profile",
+      auto r = dispatch_and_wait(env, "create_profile",
                     {{"args", {{"appKind", kinds[i % 4]}, {"name", "Profile " + std::to_string(i)}, {"color", "blue"}}}});
       if (!r.ok) {
         std::fprintf(stderr, "create_profile failed: %s\n", r.error.c_str());
@@ -114,7 +88,7 @@ int main(int argc, char** argv) {
       const std::string dir = i % 5 == 0 && i / 5 < static_cast<int>(desktop_dirs.size())
                                   ? desktop_dirs[static_cast<std::size_t>(i / 5)]
                                   : (root / "other" / std::to_string(i)).string();
-      args = {"--type=renderer", "--user-data-dir=" + dir, "--lang=en-US", "--enable-features=SomeFeature,OtherFeature"};
+      args = {"--type=renderer", std::string(platform::kDataDirSwitch) + dir, "--lang=en-US", "--enable-features=SomeFeature,OtherFeature"};
 #else
       args = {"600"};
 #endif
@@ -135,10 +109,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds + 3; ++i) {
       invalidate_process_cache();
       auto t0 = Clock::now();
-      auto r = call(env, "list_profiles");
+      auto r = dispatch_and_wait(env, "list_profiles");
       const double a = ms_since(t0);
       t0 = Clock::now();
-      auto again = call(env, "list_profiles");  // right after: within the 250 ms cache
+      auto again = dispatch_and_wait(env, "list_profiles");  // right after: within the 250 ms cache
       const double c = ms_since(t0);
       t0 = Clock::now();
       auto p = platform::run_capture("ps", {"-eo", "pid,ppid,args"});

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "maintenance/maintenance.h"
+#include "bench_figures.h"
 #include "app/maintenance_ops.h"
 #include "platform/desktop.h"
 #include "platform/env.h"
@@ -26,22 +27,17 @@
 #include "platform/launchers.h"
 #include "platform/processes.h"
 #include "platform/programs.h"
+#include "platform/program_search.h"
 #include "app/profile_ops.h"
-#include "store/profile_rules.h"
+#include "store/import_copy.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace velmora;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 
 fs::path tool(const char* name) {
   auto found = platform::find_on_path(name);

@@ -9,48 +9,26 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <string>
 #include <vector>
 
+#include "bench_figures.h"
 #include "app/dispatcher.h"
 #include "app/profile_ops.h"
-#include "app/shell_port.h"
+#include "app/headless_shell.h"
 #include "app/startup.h"
 #include "base/worker_pool.h"
+#include "model/text_path.h"
 #include "platform/env.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
 
 namespace {
 
 using namespace velmora;
-using Clock = std::chrono::steady_clock;
-
-class QuietShell final : public ShellPort {
- public:
-  void emit_event(const std::string&, const json&) override {}
-  void refresh_tray_menu() override {}
-  void apply_global_shortcuts(bool) override {}
-  void show_main_window() override {}
-  void spawn_background(std::function<void()> work) override { work(); }
-};
-
-Reply call(DispatchEnv env, const std::string& name, json args = json::object()) {
-  auto promise = std::make_shared<std::promise<Reply>>();
-  auto future = promise->get_future();
-  if (!dispatch_command(env, {name, std::move(args), [promise](Reply r) { promise->set_value(std::move(r)); }}))
-    return {false, nullptr, command_not_found_text(name)};
-  return future.get();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-const AppKind kKinds[] = {AppKind::Claude, AppKind::ClaudeCli, AppKind::Codex, AppKind::CodexCli};
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 
 }  // namespace
 
@@ -72,7 +50,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < n; ++i) {
         Profile p;
         p.id = new_profile_id();
-        p.app_kind = kKinds[i % 4];
+        p.app_kind = kAllKinds[i % kKindCount];
         p.name = "Profile " + std::to_string(i);
         p.data_dir = path_text(store.roots.profiles_root / kind_folder(p.app_kind) / to_string(p.id));
         p.created_at = now_utc();
@@ -83,7 +61,7 @@ int main(int argc, char** argv) {
 
     auto ctx = start_backend_or_exit();
     WorkerPool pool(2);
-    QuietShell shell;
+    HeadlessShell shell(nullptr);
     DispatchEnv env{*ctx, shell, pool};
     std::vector<Uuid> ids;
     {
@@ -99,9 +77,9 @@ int main(int argc, char** argv) {
       if (!reorder_profiles(*ctx, shell, AppKind::Claude, ids)) return 1;
       reorder.push_back(ms_since(t0));
 
-      (void)call(env, "list_profiles");  // settles the process listing's cache
+      (void)dispatch_and_wait(env, "list_profiles");  // settles the process listing's cache
       t0 = Clock::now();
-      auto listed = call(env, "list_profiles");
+      auto listed = dispatch_and_wait(env, "list_profiles");
       poll.push_back(ms_since(t0));
       if (!listed.ok || listed.value.size() != static_cast<std::size_t>(n)) return 1;
 
@@ -111,7 +89,7 @@ int main(int argc, char** argv) {
         if (!reload_profiles(other) || !save_profiles(std::as_const(other))) return 1;
       }
       t0 = Clock::now();
-      (void)call(env, "list_profiles");
+      (void)dispatch_and_wait(env, "list_profiles");
       changed.push_back(ms_since(t0));
     }
     const double re = median(reorder), po = median(poll), ch = median(changed);

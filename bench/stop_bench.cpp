@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_figures.h"
 #include "platform/desktop.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -23,21 +24,17 @@
 
 namespace fs = std::filesystem;
 using namespace velmora;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
 
 namespace {
 
 constexpr int kRuns = 15;
 constexpr std::size_t kProcesses = 5;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // Starts the instance and waits until all five processes are listed.
 std::uint32_t start_instance(const fs::path& app, const std::string& data) {
-  auto pid = platform::spawn_child(app, {"--user-data-dir=" + data, "--children", std::to_string(kProcesses - 1)});
+  auto pid = platform::spawn_child(app, {std::string(platform::kDataDirSwitch) + data, "--children", std::to_string(kProcesses - 1)});
   if (!pid) return 0;
   const auto end = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < end && match_profile_processes(platform::list_processes(), data, AppKind::Claude).size() != kProcesses)

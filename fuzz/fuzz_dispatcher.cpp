@@ -16,29 +16,17 @@
 #include "app/app_ctx.h"
 #include "app/commands.h"
 #include "app/dispatcher.h"
-#include "app/shell_port.h"
+#include "app/headless_shell.h"
 #include "base/worker_pool.h"
 #include "fuzz_support.h"
 #include "model/storage.h"
 #include "platform/env.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
 
 using namespace velmora;
 
 namespace {
-
-class QuietShell final : public ShellPort {
- public:
-  explicit QuietShell(WorkerPool& pool) : pool_(pool) {}
-  void emit_event(const std::string&, const json& payload) override { (void)payload.dump(-1, ' ', false, json::error_handler_t::replace); }
-  void refresh_tray_menu() override {}
-  void apply_global_shortcuts(bool) override {}
-  void show_main_window() override {}
-  void spawn_background(std::function<void()> work) override { pool_.submit(std::move(work)); }
-
- private:
-  WorkerPool& pool_;
-};
 
 Result<json> decode_kind(CommandCall& c) {
   if (auto k = c.kind(); !k) return fail(k.error());
@@ -68,7 +56,7 @@ struct World {
   fs::path root;
   std::unique_ptr<AppCtx> ctx;
   std::unique_ptr<WorkerPool> pool;
-  std::unique_ptr<QuietShell> shell;
+  std::unique_ptr<HeadlessShell> shell;
 };
 
 World* world = nullptr;
@@ -99,7 +87,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const fs::path prefs = store.roots.app_support_root / "preferences.json";
   world->ctx = std::make_unique<AppCtx>(prefs, Preferences{}, std::move(store));
   world->pool = std::make_unique<WorkerPool>(2);
-  world->shell = std::make_unique<QuietShell>(*world->pool);
+  // Each event's payload is written out, as the shell would send it to the page.
+  world->shell = std::make_unique<HeadlessShell>(world->pool.get(), [](const std::string&, const json& payload) {
+    (void)payload.dump(-1, ' ', false, json::error_handler_t::replace);
+  });
   return 0;
 }
 

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/json.h"
 #include "fuzz_support.h"
-#include "store/persistence.h"
+#include "store/preferences_file.h"
 
 using namespace velmora;
 

@@ -1,6 +1,6 @@
 // What process listings hand us: a Linux /proc cmdline + stat, a command line for
 // user_data_dir_of and the stop's matching, and the Windows tools' outputs (the
-// Win32_Process JSON listing, tasklist, where, --version). The first byte picks the reader.
+// Win32_Process JSON listing, tasklist, where). The first byte picks the reader.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
       (void)win::tasklist_reports_alive(text);
       (void)win::where_first_line(text);
-      (void)win::version_first_line(text);
       break;
   }
   return 0;

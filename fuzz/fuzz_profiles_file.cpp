@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "store/persistence.h"
+#include "store/owned_files.h"
+#include "store/profiles_file.h"
 
 using namespace velmora;
 

@@ -17,7 +17,7 @@ if [ -z "$build" ] || [ ! -x "$build/velmora" ] || [ ! -x "$build/velmoractl" ];
   if [ -f "$here/ui/package.json" ]; then
     (cd "$here/ui" && npm run --silent build)
   fi
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
+  (cd "$here" && cmake --preset release -B "$build" >/dev/null)
   cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target velmora velmoractl
 fi
 

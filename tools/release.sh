@@ -43,8 +43,7 @@ if [ -z "$build" ]; then
   [ -f "$here/ui/package.json" ] || die "ui/package.json is missing"
   (cd "$here/ui" && npm run --silent build)
   [ -f "$here/ui/dist/index.html" ] || die "the page was not built (ui/dist/index.html)"
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF \
-    -DVELMORA_TEST_HOOKS=OFF >/dev/null
+  (cd "$here" && cmake --preset release -B "$build" >/dev/null)
   cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target velmora velmoractl
   make_deb=1
 else

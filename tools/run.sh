@@ -9,6 +9,6 @@ build="${VELMORA_BUILD_DIR:-$here/build}"
 if [ -f ui/package.json ]; then
   (cd ui && npm run --silent build)
 fi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target velmora velmoractl
 exec "$here/tools/launch.sh" "$build/velmora"

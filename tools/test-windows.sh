@@ -19,9 +19,7 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DVELMORA_TEST_HOOKS=ON -DVELMORA_BUILD_SHELL=OFF -DVELMORA_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --preset windows -B "$build" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # One wineserver for the whole run (each test would otherwise start and wait for its own),

@@ -24,10 +24,8 @@
 //
 // Events are written to stderr as "event NAME PAYLOAD"; diagnostics go to stderr too.
 #include <algorithm>
-#include <future>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -36,14 +34,15 @@
 #include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/folder_bindings.h"
+#include "app/headless_shell.h"
 #include "app/profile_edit.h"
 #include "app/shared_setup_ops.h"
 #include "app/run_profile.h"
 #include "base/json.h"
-#include "app/shell_port.h"
 #include "app/startup.h"
 #include "app/completion.h"
-#include "store/persistence.h"
+#include "model/text_path.h"
+#include "store/profiles_file.h"
 #include "base/worker_pool.h"
 
 namespace {
@@ -52,31 +51,10 @@ using velmora::json;
 
 std::string compact(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// Stands in for the desktop shell: events are printed, the tray and the shortcuts do not
-// exist here, background work goes to the same pool as the pooled commands.
-class CtlShell final : public velmora::ShellPort {
- public:
-  explicit CtlShell(velmora::WorkerPool& pool) : pool_(pool) {}
-  void emit_event(const std::string& name, const json& payload) override {
-    std::lock_guard lock(mu_);
-    std::cerr << "event " << name << ' ' << compact(payload) << std::endl;
-  }
-  void refresh_tray_menu() override {}
-  void apply_global_shortcuts(bool) override {}
-  void show_main_window() override {}
-  void spawn_background(std::function<void()> work) override { pool_.submit(std::move(work)); }
-
- private:
-  velmora::WorkerPool& pool_;
-  std::mutex mu_;
-};
-
-velmora::Reply run(velmora::DispatchEnv env, std::string name, json args) {
-  auto promise = std::make_shared<std::promise<velmora::Reply>>();
-  auto future = promise->get_future();
-  velmora::CommandRequest request{name, std::move(args), [promise](velmora::Reply r) { promise->set_value(std::move(r)); }};
-  if (!velmora::dispatch_command(env, std::move(request))) return {false, nullptr, velmora::command_not_found_text(name)};
-  return future.get();
+// The headless shell's events, one line each on standard error; its background work goes to
+// the same pool as the pooled commands.
+void print_event(const std::string& name, const json& payload) {
+  std::cerr << "event " << name << ' ' << compact(payload) << std::endl;
 }
 
 struct Request {
@@ -162,7 +140,7 @@ int run_main(int argc, char** argv) {
     return 2;
   }
   velmora::WorkerPool pool(1);
-  CtlShell shell(pool);
+  velmora::HeadlessShell shell(&pool, print_event);
   auto plan = velmora::run_profile(*ctx, shell, profile->id, args);
   if (!plan) {
     std::cerr << "velmoractl: " << plan.error().message() << std::endl;
@@ -358,12 +336,12 @@ int main(int argc, char** argv) {
 
   auto ctx = velmora::start_backend_or_exit();
   velmora::WorkerPool pool(4);
-  CtlShell shell(pool);
+  velmora::HeadlessShell shell(&pool, print_event);
   velmora::DispatchEnv env{*ctx, shell, pool};
 
   int status = 0;
   if (single) {
-    auto reply = run(env, single->name, std::move(single->args));
+    auto reply = velmora::dispatch_and_wait(env, single->name, std::move(single->args));
     std::cout << compact(reply.ok ? reply.value : json(reply.error)) << std::endl;
     status = reply.ok ? 0 : 1;
   } else {
@@ -376,7 +354,7 @@ int main(int argc, char** argv) {
         out["err"] = *err;
       } else {
         auto& req = std::get<Request>(parsed);
-        auto reply = run(env, req.name, std::move(req.args));
+        auto reply = velmora::dispatch_and_wait(env, req.name, std::move(req.args));
         if (reply.ok)
           out["ok"] = std::move(reply.value);
         else

@@ -1,6 +1,6 @@
 #include "app/app_ctx.h"
 
-#include "store/persistence.h"
+#include "store/preferences_file.h"
 
 namespace velmora {
 

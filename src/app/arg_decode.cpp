@@ -24,13 +24,11 @@ Decoded<T> enumeration(const json& v, std::optional<T> (*parse)(std::string_view
   return Unexpected(json_invalid_type(v, "string or map"));
 }
 
-// The store reports reader failures as "serialization error: <reason>"; argument
-// decoding wants the bare reason.
+// The record reader fails with a Serialization error; argument decoding wants the reader's
+// reason itself, which is the error's one value, not its "serialization error: " wording.
 std::string reason_of(const AppError& e) {
-  std::string m = e.message();
-  constexpr std::string_view prefix = "serialization error: ";
-  if (e.kind() == AppError::Kind::Serialization && std::string_view(m).starts_with(prefix)) m.erase(0, prefix.size());
-  return m;
+  if (e.kind() == AppError::Kind::Serialization) return e.params().front();
+  return e.message();
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // The command table: one row per command name, each with how it runs and its handler.
 // Every handler has one shape: it names its arguments through CommandCall (whose decoders
 // fail with the exact invalid-args text), runs one operation, and writes its JSON result.
-// A new command is one row here plus one operation in src/app/.
+// A new command is a row and a handler in commands.cpp, its operation in src/app/ (and the
+// engine functions it needs), its entry in the page's COMMANDS (ui/src/lib/bridge.ts) and a
+// row in docs/bridge.md; the page-facts and bridge-doc tests fail until those agree with the
+// table (docs/architecture.md, "Where new things go").
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -1,5 +1,7 @@
 #include "app/completion.h"
 
+#include "model/kinds.h"
+
 namespace velmora {
 namespace {
 
@@ -20,7 +22,7 @@ _velmoractl() {
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = completion ]; then
     COMPREPLY=($(compgen -W "bash zsh fish" -- "$cur"))
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = default ] || { [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = which ]; }; then
-    COMPREPLY=($(compgen -W "claude claude-cli codex codex-cli" -- "$cur"))
+    COMPREPLY=($(compgen -W "@KINDS@" -- "$cur"))
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = env ] && [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--unset --shell" -- "$cur"))
   elif [ "$COMP_CWORD" -eq 3 ] && [ "${COMP_WORDS[2]}" = --shell ]; then
@@ -44,7 +46,7 @@ _velmoractl() {
   elif (( CURRENT == 3 )) && [[ $words[2] == completion ]]; then
     compadd -- bash zsh fish
   elif (( CURRENT == 3 )) && [[ $words[2] == (default|which) ]]; then
-    compadd -- claude claude-cli codex codex-cli
+    compadd -- @KINDS@
   elif { (( CURRENT == 3 )) && [[ $words[2] == (run|bind|env|shared-status) ]]; } || { (( CURRENT == 4 )) && [[ $words[2] == default ]]; }; then
     local -a names
     names=("${(@f)$(command velmoractl run --names 2>/dev/null)}")
@@ -59,7 +61,7 @@ complete -c velmoractl -f
 complete -c velmoractl -n 'test (count (commandline -opc)) -eq 1' -a '@COMMANDS@'
 complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from completion' -a 'bash zsh fish'
 complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from run bind env shared-status' -a '(command velmoractl run --names 2>/dev/null)'
-complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from default which' -a 'claude claude-cli codex codex-cli'
+complete -c velmoractl -n 'test (count (commandline -opc)) -eq 2; and __fish_seen_subcommand_from default which' -a '@KINDS@'
 complete -c velmoractl -n 'test (count (commandline -opc)) -eq 3; and __fish_seen_subcommand_from default' -a '(command velmoractl run --names 2>/dev/null)'
 complete -c velmoractl -n '__fish_seen_subcommand_from env' -l shell -xa 'bash zsh fish powershell'
 complete -c velmoractl -n '__fish_seen_subcommand_from env' -l unset
@@ -73,9 +75,14 @@ std::optional<std::string> completion_script(std::string_view shell, const std::
   else if (shell == "zsh") tmpl = kZsh;
   else if (shell == "fish") tmpl = kFish;
   else return std::nullopt;
+  std::vector<std::string> kinds;
+  for (AppKind k : kAllKinds) kinds.emplace_back(wire_name(k));
   std::string out(tmpl);
-  const std::string marker = "@COMMANDS@";
-  out.replace(out.find(marker), marker.size(), joined(commands));
+  for (const auto& [marker, words] : {std::pair<std::string_view, const std::vector<std::string>&>{"@COMMANDS@", commands},
+                                      std::pair<std::string_view, const std::vector<std::string>&>{"@KINDS@", kinds}}) {
+    const std::size_t at = out.find(marker);
+    out.replace(at, marker.size(), joined(words));
+  }
   return out;
 }
 

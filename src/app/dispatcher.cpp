@@ -3,8 +3,11 @@
 #include "app/commands.h"
 #include "base/worker_pool.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 
 namespace velmora {
@@ -88,6 +91,17 @@ bool dispatch_command(DispatchEnv env, CommandRequest request) {
       break;
   }
   return true;
+}
+
+Reply dispatch_and_wait(DispatchEnv env, std::string name, json args) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  auto future = promise->get_future();
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  CommandRequest request{name, std::move(args), [promise, answers](Reply r) {
+                           if (answers->fetch_add(1) == 0) promise->set_value(std::move(r));
+                         }};
+  if (!dispatch_command(env, std::move(request))) return {false, nullptr, command_not_found_text(name)};
+  return future.get();
 }
 
 bool is_known_command(std::string_view name) { return find_command(name) != nullptr; }

@@ -8,9 +8,10 @@
 #include "app/profile_edit.h"
 #include "app/run_profile.h"
 #include "model/path_guard.h"
+#include "model/text_path.h"
 #include "process/launch.h"
 #include "store/bindings_file.h"
-#include "store/persistence.h"
+#include "store/owned_files.h"
 
 namespace velmora {
 namespace {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/shell_port.h"
+#include "base/json.h"
 
 namespace velmora {
 

@@ -5,6 +5,7 @@
 
 #include "app/process_cache.h"
 #include "app/profile_edit.h"
+#include "model/text_path.h"
 #include "platform/processes.h"
 #include "model/path_guard.h"
 #include "platform/files.h"

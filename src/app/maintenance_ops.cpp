@@ -5,6 +5,7 @@
 #include "app/process_cache.h"
 #include "app/shell_port.h"
 #include "model/path_guard.h"
+#include "model/text_path.h"
 
 namespace velmora {
 namespace {

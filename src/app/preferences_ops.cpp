@@ -5,7 +5,7 @@
 #include "app/shared_setup_ops.h"
 #include "app/shell_port.h"
 #include "platform/desktop.h"
-#include "store/persistence.h"
+#include "store/preferences_file.h"
 
 namespace velmora {
 

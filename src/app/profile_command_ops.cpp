@@ -2,11 +2,13 @@
 
 #include <iostream>
 
+#include "model/text_path.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/launchers.h"
 #include "platform/programs.h"
-#include "store/persistence.h"
+#include "platform/program_search.h"
+#include "store/profiles_file.h"
 
 namespace velmora {
 namespace {

@@ -1,7 +1,9 @@
 #include "app/profile_edit.h"
 
 #include "app/profile_command_ops.h"
-#include "store/persistence.h"
+#include "store/owned_files.h"
+#include "store/preferences_file.h"
+#include "store/profiles_file.h"
 
 namespace velmora {
 

@@ -8,10 +8,15 @@
 #include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "model/path_guard.h"
+#include "model/text_path.h"
 #include "platform/files.h"
 #include "platform/stop_points.h"
-#include "store/persistence.h"
-#include "store/profile_rules.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
+#include "store/import_copy.h"
+#include "store/launcher_removal.h"
+#include "store/profile_names.h"
+#include "store/profile_order.h"
 
 namespace velmora {
 

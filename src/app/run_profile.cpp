@@ -10,6 +10,7 @@
 #include "catalog/discovery.h"
 #include "model/path_guard.h"
 #include "platform/files.h"
+#include "platform/launchers.h"
 #include "process/launch.h"
 
 namespace velmora {
@@ -90,7 +91,7 @@ Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const
   if (is_cli(found->app_kind)) {
     plan = ExecPlan{app->app_path, args, isolation_env(*found)};
   } else {
-    std::vector<std::string> argv{"--user-data-dir=" + found->data_dir};
+    std::vector<std::string> argv{std::string(platform::kDataDirSwitch) + found->data_dir};
     argv.insert(argv.end(), args.begin(), args.end());
     if (auto st = platform::spawn_detached(text_path(app->app_path), argv, isolation_env(*found)); !st) return fail(st.error());
   }

@@ -30,7 +30,7 @@ struct ExecPlan {
 
 // Resolves the installation, creates the data and home folders and keeps the books
 // (lastLaunchedAt, a "launched" history entry, lastLaunchedProfileId). A desktop kind is
-// started here, detached, with "--user-data-dir=" and `args`, and the result is empty; a
+// started here, detached, with the data-folder switch and `args`, and the result is empty; a
 // console tool is returned as the plan to exec, since exec leaves no later moment.
 [[nodiscard]] Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id,
                                                           const std::vector<std::string>& args);

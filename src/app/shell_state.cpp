@@ -7,8 +7,10 @@
 #include "base/version.h"
 #include "catalog/catalog.h"
 #include "catalog/discovery.h"
+#include "model/text_path.h"
 #include "platform/env.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
 
 namespace velmora {
 

@@ -2,7 +2,7 @@
 // Commands that describe the installation: shell state, supported apps, metadata and
 // diagnostics.
 #include "base/app_error.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 
 namespace velmora {
 

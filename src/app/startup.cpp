@@ -8,7 +8,11 @@
 #include "model/system_language.h"
 #include "platform/env.h"
 #include "platform/files.h"
-#include "store/persistence.h"
+#include "store/legacy_migration.h"
+#include "store/owned_files.h"
+#include "store/preferences_file.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
 
 namespace velmora {
 

@@ -1,5 +1,6 @@
 #pragma once
-// Start-up steps 1-8, shared by the desktop program and velmoractl.
+// Start-up steps 1-8 (docs/architecture.md, "Start-up order"), shared by the desktop
+// program and velmoractl.
 #include <chrono>
 #include <filesystem>
 #include <memory>

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/app_ctx.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
 
 namespace velmora {
 

@@ -3,6 +3,7 @@
 #include "app/profile_edit.h"
 #include "catalog/discovery.h"
 #include "model/path_guard.h"
+#include "model/text_path.h"
 
 namespace velmora {
 namespace {

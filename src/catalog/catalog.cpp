@@ -1,15 +1,20 @@
 #include "catalog/catalog.h"
 
+#include "model/text_path.h"
 #include "platform/env.h"
+#include "platform/launchers.h"
 
 namespace velmora {
 json platform_support_json() {
   json j = json::object();
   j["platform"] = platform::platform_name();
   j["supportsWrappers"] = true;
-  j["wrapperLabel"] = ".desktop launcher";
+  j["wrapperLabel"] = platform::launcher_label();
   j["supportsBundleDiscovery"] = true;
-  j["launchIsolationStrategy"] = "official executable + --user-data-dir (CODEX_HOME via .sh hop)";
+  // The switch without its "=", and the script a desktop kind with a variable hops through.
+  const std::string_view data_switch = platform::kDataDirSwitch.substr(0, platform::kDataDirSwitch.size() - 1);
+  j["launchIsolationStrategy"] = "official executable + " + std::string(data_switch) + " (CODEX_HOME via " +
+                                 platform::launcher_script_extension() + " hop)";
   return j;
 }
 

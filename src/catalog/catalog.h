@@ -1,6 +1,6 @@
 #pragma once
 // What the page is told about the four supported applications on this platform.
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "model/storage.h"
 
 namespace velmora {

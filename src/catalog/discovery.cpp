@@ -5,9 +5,12 @@
 
 #include "base/utf8.h"
 #include "model/profile.h"
+#include "model/text_path.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/programs.h"
+#include "platform/program_search.h"
+#include "platform/terminal.h"
 
 namespace velmora {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "model/profile.h"
+#include "model/text_path.h"
 #include "platform/files.h"
 
 namespace velmora {

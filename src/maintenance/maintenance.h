@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 
 namespace velmora {
 

@@ -1,4 +1,5 @@
 #include "model/bindings.h"
+#include "model/text_path.h"
 
 #include <algorithm>
 

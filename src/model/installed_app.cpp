@@ -1,3 +1,4 @@
+#include "base/json.h"
 #include "model/installed_app.h"
 
 namespace velmora {

@@ -3,31 +3,6 @@
 #include "model/json_reader.h"
 
 namespace velmora {
-namespace {
-
-constexpr std::string_view kClaudeShared[] = {"CLAUDE.md", "settings.json", "commands", "agents", "skills", "plugins", "output-styles"};
-constexpr std::string_view kClaudePrivate[] = {".credentials.json", ".claude.json", "projects", "history.jsonl", "todos", "statsig",
-                                               "shell-snapshots", "settings.local.json"};
-constexpr std::string_view kCodexShared[] = {"AGENTS.md", "config.toml", "prompts"};
-constexpr std::string_view kCodexPrivate[] = {"auth.json", "sessions", "history.jsonl", "log"};
-
-// Download pages are the vendors' public pages; only the page hands them to the browser.
-constexpr std::array<KindFacts, 4> kKinds{{
-    {"claude", "claude-desktop", Flavor::Desktop, "claude", "Claude", "Claude Desktop", "Claude Desktop Official",
-     "https://claude.ai/download", std::nullopt, std::nullopt, std::nullopt, "claude", std::nullopt, std::nullopt, UserFolder::Roaming, "Claude", 1},
-    {"claude-cli", std::nullopt, Flavor::Cli, "claude-cli", "Claude CLI", "Claude Code (CLI)", "Claude Code CLI",
-     "https://docs.anthropic.com/en/docs/claude-code/setup", "npm install -g @anthropic-ai/claude-code", "@anthropic-ai/claude-code", "claude", std::nullopt,
-     "CLAUDE_CONFIG_DIR", "claude-home", UserFolder::Home, ".claude", 1, kClaudeShared, kClaudePrivate},
-    {"codex", "codex-desktop", Flavor::Desktop, "codex", "Codex", "Codex", "Codex Official", "https://openai.com/codex/",
-     std::nullopt, std::nullopt, std::nullopt, "codex", "CODEX_HOME", "CodexHome", UserFolder::Roaming, "Codex", 7},
-    {"codex-cli", std::nullopt, Flavor::Cli, "codex-cli", "Codex CLI", "Codex CLI", "Codex CLI", "https://github.com/openai/codex",
-     "npm install -g @openai/codex", "@openai/codex", "codex", std::nullopt, "CODEX_HOME", "codex-home", UserFolder::Home, ".codex", 1,
-     kCodexShared, kCodexPrivate},
-}};
-
-}  // namespace
-
-const KindFacts& facts(AppKind k) { return kKinds[index_of(k)]; }
 
 std::optional<AppKind> parse_app_kind(std::string_view text) {
   for (AppKind k : kAllKinds)

@@ -1,7 +1,8 @@
 #pragma once
-// The four application kinds and every fact that differs between them. A new kind is one
-// row in the table of kinds.cpp (plus its enumerator here).
+// The application kinds and every fact that differs between them. A new kind is one
+// enumerator and one row of kKinds below; every per-kind array is sized from the table.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,40 +14,85 @@ namespace velmora {
 
 namespace fs = std::filesystem;
 
-enum class AppKind : std::uint8_t { Claude = 0, ClaudeCli = 1, Codex = 2, CodexCli = 3 };
-inline constexpr std::array<AppKind, 4> kAllKinds{AppKind::Claude, AppKind::ClaudeCli, AppKind::Codex, AppKind::CodexCli};
+// In the order of kKinds' rows: an enumerator's value is its row.
+enum class AppKind : std::uint8_t { Claude, ClaudeCli, Codex, CodexCli };
 
 enum class Flavor : std::uint8_t { Desktop, Cli };
 
 // Which user folder holds the official application's own data.
 enum class UserFolder : std::uint8_t { Home, Roaming };
 
+// Rows name their fields; the optional ones may be left out, and leaving out any other one
+// draws a missing-initializer warning.
 struct KindFacts {
-  std::string_view wire;                          // "claude", "claude-cli", ...
-  std::optional<std::string_view> alias;          // also accepted when read: "claude-desktop"
+  std::string_view wire;                                           // "claude", "claude-cli", ...
+  std::optional<std::string_view> alias = std::nullopt;            // also accepted when read: "claude-desktop"
   Flavor flavor;
-  std::string_view folder;                        // under Profiles/, backups and launchers
-  std::string_view label;                         // "Claude", "Claude CLI", ...
-  std::string_view display;                       // "Claude Desktop", "Claude Code (CLI)", ...
+  std::string_view folder;                                         // under Profiles/, backups and launchers
+  std::string_view label;                                          // "Claude", "Claude CLI", ...
+  std::string_view display;                                        // "Claude Desktop", "Claude Code (CLI)", ...
   std::string_view official_name;
   std::string_view download_url;
-  std::optional<std::string_view> install_command;
-  std::optional<std::string_view> npm_package;    // what install_command installs
-  std::optional<std::string_view> command_name;   // CLI kinds: the command on PATH
-  std::optional<std::string_view> program_name;   // desktop kinds: the program file, also the process signature
-  std::optional<std::string_view> isolation_var;  // CLAUDE_CONFIG_DIR / CODEX_HOME
-  std::optional<std::string_view> home_subfolder; // the variable's folder inside the data directory
+  std::optional<std::string_view> install_command = std::nullopt;
+  std::optional<std::string_view> npm_package = std::nullopt;      // what install_command installs
+  std::optional<std::string_view> command_name = std::nullopt;     // CLI kinds: the command on PATH
+  std::optional<std::string_view> program_name = std::nullopt;     // desktop kinds: the program file, also the process signature
+  std::optional<std::string_view> isolation_var = std::nullopt;    // CLAUDE_CONFIG_DIR / CODEX_HOME
+  std::optional<std::string_view> home_subfolder = std::nullopt;   // the variable's folder inside the data directory
   UserFolder official_base;
-  std::string_view official_folder;               // the official data folder under official_base
-  int window_style;                               // launcher window: 1 normal, 7 minimised
+  std::string_view official_folder;                                // the official data folder under official_base
+  int window_style;                                                // launcher window: 1 normal, 7 minimised
   // CLI kinds: what the shared setup links by default (instructions, settings, commands...),
   // and what it may never name (credentials, sessions, history, state).
   std::span<const std::string_view> shared_items = {};
   std::span<const std::string_view> private_items = {};
 };
 
-[[nodiscard]] const KindFacts& facts(AppKind k);
-[[nodiscard]] inline std::size_t index_of(AppKind k) { return static_cast<std::size_t>(k); }
+namespace kind_items {
+inline constexpr std::string_view kClaudeShared[] = {"CLAUDE.md", "settings.json", "commands", "agents", "skills", "plugins", "output-styles"};
+inline constexpr std::string_view kClaudePrivate[] = {".credentials.json", ".claude.json", "projects", "history.jsonl", "todos", "statsig",
+                                                      "shell-snapshots", "settings.local.json"};
+inline constexpr std::string_view kCodexShared[] = {"AGENTS.md", "config.toml", "prompts"};
+inline constexpr std::string_view kCodexPrivate[] = {"auth.json", "sessions", "history.jsonl", "log"};
+}  // namespace kind_items
+
+// One row per kind, in AppKind order. Download pages are the vendors' public pages; only
+// the page hands them to the browser.
+inline constexpr KindFacts kKinds[] = {
+    {.wire = "claude", .alias = "claude-desktop", .flavor = Flavor::Desktop, .folder = "claude", .label = "Claude",
+     .display = "Claude Desktop", .official_name = "Claude Desktop Official", .download_url = "https://claude.ai/download",
+     .program_name = "claude", .official_base = UserFolder::Roaming, .official_folder = "Claude", .window_style = 1},
+    {.wire = "claude-cli", .flavor = Flavor::Cli, .folder = "claude-cli", .label = "Claude CLI", .display = "Claude Code (CLI)",
+     .official_name = "Claude Code CLI", .download_url = "https://docs.anthropic.com/en/docs/claude-code/setup",
+     .install_command = "npm install -g @anthropic-ai/claude-code", .npm_package = "@anthropic-ai/claude-code",
+     .command_name = "claude", .isolation_var = "CLAUDE_CONFIG_DIR", .home_subfolder = "claude-home",
+     .official_base = UserFolder::Home, .official_folder = ".claude", .window_style = 1,
+     .shared_items = kind_items::kClaudeShared, .private_items = kind_items::kClaudePrivate},
+    {.wire = "codex", .alias = "codex-desktop", .flavor = Flavor::Desktop, .folder = "codex", .label = "Codex", .display = "Codex",
+     .official_name = "Codex Official", .download_url = "https://openai.com/codex/", .program_name = "codex",
+     .isolation_var = "CODEX_HOME", .home_subfolder = "CodexHome", .official_base = UserFolder::Roaming,
+     .official_folder = "Codex", .window_style = 7},
+    {.wire = "codex-cli", .flavor = Flavor::Cli, .folder = "codex-cli", .label = "Codex CLI", .display = "Codex CLI",
+     .official_name = "Codex CLI", .download_url = "https://github.com/openai/codex", .install_command = "npm install -g @openai/codex",
+     .npm_package = "@openai/codex", .command_name = "codex", .isolation_var = "CODEX_HOME", .home_subfolder = "codex-home",
+     .official_base = UserFolder::Home, .official_folder = ".codex", .window_style = 1,
+     .shared_items = kind_items::kCodexShared, .private_items = kind_items::kCodexPrivate},
+};
+
+// Size per-kind arrays with this, never a number.
+inline constexpr std::size_t kKindCount = std::size(kKinds);
+
+static_assert(static_cast<std::size_t>(AppKind::CodexCli) + 1 == kKindCount, "one row of kKinds per AppKind enumerator");
+
+// Every kind, in table order.
+inline constexpr auto kAllKinds = [] {
+  std::array<AppKind, kKindCount> all{};
+  for (std::size_t i = 0; i < kKindCount; ++i) all[i] = static_cast<AppKind>(i);
+  return all;
+}();
+
+[[nodiscard]] constexpr std::size_t index_of(AppKind k) { return static_cast<std::size_t>(k); }
+[[nodiscard]] constexpr const KindFacts& facts(AppKind k) { return kKinds[index_of(k)]; }
 
 // Accepts the wire names and their aliases; exact case.
 [[nodiscard]] std::optional<AppKind> parse_app_kind(std::string_view text);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/app_error.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "model/shared_items.h"
 
 namespace velmora {

@@ -1,9 +1,6 @@
 #include "model/profile.h"
 
-#include <type_traits>
-
 #include "base/ascii.h"
-#include "base/utf8.h"
 
 namespace velmora {
 
@@ -39,16 +36,6 @@ Status read_nullable(const json& record, std::string_view key, Decoded<T> (*read
   if (auto st = read_member(record, key, reader, value, true); !st) return st;
   out = std::move(value);
   return {};
-}
-
-// Paths are bytes on Linux and UTF-16 on Windows; either way the text is lossy UTF-8.
-template <class Char>
-std::string native_text(std::basic_string_view<Char> units) {
-  if constexpr (std::is_same_v<Char, char>) {
-    return lossy_utf8(units);
-  } else {
-    return lossy_utf16(units);
-  }
 }
 
 }  // namespace
@@ -112,7 +99,5 @@ Result<Profile> profile_from_json(const json& j) {
 }
 
 bool names_clash(std::string_view a, std::string_view b) { return ascii_iequal(a, b); }
-
-std::string path_text(const fs::path& p) { return native_text(std::basic_string_view<fs::path::value_type>(p.native())); }
 
 }  // namespace velmora

@@ -45,7 +45,4 @@ struct Profile {
 
 [[nodiscard]] bool names_clash(std::string_view a, std::string_view b);  // ASCII case folding only
 
-// Path as page/file text: lossy UTF-8 (invalid sequences -> U+FFFD).
-[[nodiscard]] std::string path_text(const std::filesystem::path& p);
-
 }  // namespace velmora

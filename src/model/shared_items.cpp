@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/json.h"
 #include "model/json_reader.h"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "model/kinds.h"
 
 namespace velmora {

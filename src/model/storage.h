@@ -20,7 +20,7 @@ struct StorageRoots {
 
 struct ProfileStore {
   StorageRoots roots;
-  std::array<fs::path, 4> official_data_dirs;  // indexed by AppKind
+  std::array<fs::path, kKindCount> official_data_dirs;  // indexed by AppKind
   std::vector<Profile> profiles;
   // profiles.json as last read or written by this process: another process's change shows
   // as a different stamp.

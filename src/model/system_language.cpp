@@ -1,6 +1,7 @@
 #include "model/system_language.h"
 
 #include "base/ascii.h"
+#include "base/json.h"
 #include "platform/env.h"
 
 namespace velmora {

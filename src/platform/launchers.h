@@ -13,10 +13,14 @@ namespace velmora::platform {
 
 namespace fs = std::filesystem;
 
+// The switch that gives a desktop application (Chromium-based) its own data folder; its
+// value follows the "=".
+inline constexpr std::string_view kDataDirSwitch = "--user-data-dir=";
+
 // What a profile's launcher script does: create the data folder and, when a variable is
 // given, the home folder; set the variable to the home path; then run the executable,
 // either as a console tool in the terminal the launcher opened or as a desktop
-// application with "--user-data-dir=" and the data folder.
+// application with kDataDirSwitch and the data folder.
 struct LauncherScript {
   std::string data_dir;
   std::optional<std::string> variable;  // CLAUDE_CONFIG_DIR / CODEX_HOME
@@ -26,6 +30,8 @@ struct LauncherScript {
 };
 [[nodiscard]] std::string launcher_script_extension();  // ".sh" / ".cmd"
 [[nodiscard]] std::string shortcut_extension();         // ".desktop" / ".lnk"
+// What the page calls a launcher: ".desktop launcher" / ".lnk shortcut".
+[[nodiscard]] std::string launcher_label();
 // The script text, every inserted value quoted so that it cannot change what runs.
 [[nodiscard]] Result<std::string> launcher_script_text(const LauncherScript& script);
 // Creates or replaces the script file (executable where that matters); Io on failure.

@@ -1,8 +1,27 @@
+// Local wall-clock time both ways, for both systems: the C library's time zone functions,
+// under the names each system gives them.
 #include <ctime>
+#include <string>
 
 #include "platform/env.h"
 
 namespace velmora::platform {
+
+std::string local_time_text(std::chrono::system_clock::time_point t, const char* format) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  // The conversion may keep a time zone read earlier; take TZ as it is now.
+  std::tm parts{};
+#ifdef _WIN32
+  _tzset();
+  if (::localtime_s(&parts, &secs) != 0) ::gmtime_s(&parts, &secs);
+#else
+  ::tzset();
+  if (::localtime_r(&secs, &parts) == nullptr) ::gmtime_r(&secs, &parts);
+#endif
+  char text[128];
+  const std::size_t n = std::strftime(text, sizeof text, format, &parts);
+  return std::string(text, n);
+}
 
 std::optional<std::chrono::system_clock::time_point> local_time_point(int year, int month, int day, int hour, int minute, int second) {
   // mktime may keep a time zone read earlier; take TZ as it is now.

@@ -1,13 +1,13 @@
 #include "process/inventory.h"
 
 #include "base/ascii.h"
+#include "base/json.h"
 #include "base/utf8.h"
 #include "model/path_guard.h"
+#include "platform/launchers.h"
 
 namespace velmora {
 namespace {
-
-constexpr std::string_view kSwitch = "--user-data-dir=";
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
@@ -59,7 +59,7 @@ bool names_same_folder(const std::string& value, const std::vector<std::string>&
 // command line reads (Windows listings; helpers that rewrote their title into one string).
 bool switch_names_folder(const ProcessRecord& r, const std::vector<std::string>& candidates) {
   for (const auto& a : r.argv)
-    if (a.starts_with(kSwitch) && names_same_folder(a.substr(kSwitch.size()), candidates)) return true;
+    if (a.starts_with(platform::kDataDirSwitch) && names_same_folder(a.substr(platform::kDataDirSwitch.size()), candidates)) return true;
   const auto value = user_data_dir_of(r.command_line);
   return value && names_same_folder(*value, candidates);
 }
@@ -96,9 +96,9 @@ json running_instance_to_json(const RunningInstance& r) {
 }
 
 std::optional<std::string> user_data_dir_of(std::string_view command_line) {
-  const auto at = command_line.find(kSwitch);
+  const auto at = command_line.find(platform::kDataDirSwitch);
   if (at == std::string_view::npos) return std::nullopt;
-  std::string_view rest = trim_unicode_start(command_line.substr(at + kSwitch.size()));
+  std::string_view rest = trim_unicode_start(command_line.substr(at + platform::kDataDirSwitch.size()));
   if (rest.empty()) return std::nullopt;
   std::string_view value;
   if (is_quote(rest.front())) {

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "model/kinds.h"
 #include "platform/processes.h"
 

@@ -2,7 +2,8 @@
 
 #include <system_error>
 
-#include "store/persistence.h"
+#include "model/text_path.h"
+#include "store/owned_files.h"
 
 namespace velmora {
 

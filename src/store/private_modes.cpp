@@ -2,7 +2,7 @@
 
 #include "model/path_guard.h"
 #include "platform/private_modes.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
 
 namespace velmora {
 

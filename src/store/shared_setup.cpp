@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "model/text_path.h"
 #include "platform/files.h"
 
 namespace velmora {

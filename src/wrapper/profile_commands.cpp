@@ -7,9 +7,11 @@
 #include <set>
 #include <system_error>
 
+#include "model/text_path.h"
 #include "platform/files.h"
 #include "platform/launchers.h"
 #include "platform/programs.h"
+#include "platform/program_search.h"
 
 namespace velmora {
 namespace {

@@ -49,7 +49,7 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
     script.home_path = path_text(*home_path(kind, text_path(profile.data_dir)));
   }
 
-  const std::string switch_arg = "--user-data-dir=" + profile.data_dir;
+  const std::string switch_arg = std::string(platform::kDataDirSwitch) + profile.data_dir;
   // A desktop kind without a variable needs no script, so its shortcut starts the application
   // itself, unless a value cannot be written into a shortcut; then it hops through a script
   // like the rest.

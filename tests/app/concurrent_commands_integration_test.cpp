@@ -21,8 +21,7 @@
 #include "app/dispatcher.h"
 #include "app/startup.h"
 #include "base/worker_pool.h"
-#include "store/persistence.h"
-#include "support/call_command.h"
+#include "store/profiles_file.h"
 #include "support/fake_shell.h"
 #include "support/test_env.h"
 
@@ -196,7 +195,7 @@ TEST(ConcurrentCommands, ThousandMixedCommandsFromFourThreadsLoseNothingAndNever
   }
   ASSERT_EQ(total, kThreads * kCommandsPerThread);
 
-  Reply list = velmora::testing::call_command(denv, "list_profiles");
+  Reply list = dispatch_and_wait(denv, "list_profiles");
   ASSERT_TRUE(list.ok) << list.error;
   std::map<std::string, std::string> listed;
   for (const auto& p : list.value) listed[p["id"].get<std::string>()] = p["name"].get<std::string>();
@@ -208,7 +207,7 @@ TEST(ConcurrentCommands, ThousandMixedCommandsFromFourThreadsLoseNothingAndNever
   std::map<std::string, std::string> on_disk;
   for (const auto& p : *stored) on_disk[to_string(p.id)] = p.name;
   EXPECT_EQ(on_disk, expected);
-  Reply prefs = velmora::testing::call_command(denv, "get_preferences");
+  Reply prefs = dispatch_and_wait(denv, "get_preferences");
   ASSERT_TRUE(prefs.ok) << prefs.error;
   if (!themes.empty()) {
     EXPECT_TRUE(themes.contains(prefs.value["theme"].get<std::string>())) << prefs.value.dump();

@@ -15,7 +15,6 @@
 #include "app/commands.h"
 #include "app/startup.h"
 #include "base/worker_pool.h"
-#include "support/call_command.h"
 #include "support/fake_shell.h"
 #include "support/test_env.h"
 
@@ -23,8 +22,6 @@ namespace velmora {
 namespace {
 
 using velmora::testing::FakeShell;
-
-using velmora::testing::call_command;
 
 class Dispatcher : public ::testing::Test {
  protected:
@@ -34,7 +31,7 @@ class Dispatcher : public ::testing::Test {
   FakeShell shell_{pool_};
 
   DispatchEnv denv() { return {*ctx_, shell_, pool_}; }
-  Reply call(const std::string& name, json args = json::object()) { return call_command(denv(), name, std::move(args)); }
+  Reply call(const std::string& name, json args = json::object()) { return dispatch_and_wait(denv(), name, std::move(args)); }
   json create(const std::string& name, const std::string& kind = "claude") {
     auto r = call("create_profile", {{"args", {{"appKind", kind}, {"name", name}, {"color", "blue"}}}});
     EXPECT_TRUE(r.ok) << r.error;

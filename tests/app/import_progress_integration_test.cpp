@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/app_ctx.h"
+#include "app/dispatcher.h"
 #include "app/startup.h"
-#include "support/call_command.h"
 #include "support/fake_shell.h"
 #include "support/temp_home.h"
 #include "support/test_env.h"
@@ -60,8 +60,8 @@ class ImportCommand : public ::testing::Test {
 TEST_F(ImportCommand, CreateWithImportSendsProgressFromZeroBetweenTheBusyEvents) {
   // The Codex CLI's official data lives in ~/.codex.
   velmora::testing::write_file(env_.home() / ".codex" / "auth.json", std::string(2048, 'a'));
-  auto r = velmora::testing::call_command({*ctx_, shell_, pool_}, "create_profile",
-                                          {{"args", {{"appKind", "codex-cli"}, {"name", "A"}, {"color", "gray"}, {"importDefaultData", true}}}});
+  auto r = dispatch_and_wait({*ctx_, shell_, pool_}, "create_profile",
+                             {{"args", {{"appKind", "codex-cli"}, {"name", "A"}, {"color", "gray"}, {"importDefaultData", true}}}});
   ASSERT_TRUE(r.ok) << r.error;
   const auto calls = shell_.calls();
   ASSERT_GE(calls.size(), 4u);

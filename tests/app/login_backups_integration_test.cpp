@@ -7,6 +7,7 @@
 
 #include "app/login_reset.h"
 #include "app/process_cache.h"
+#include "model/text_path.h"
 #include "support/data_dirs.h"
 #include "support/fake_shell.h"
 #include "support/make_ctx.h"

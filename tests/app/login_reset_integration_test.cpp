@@ -15,7 +15,7 @@
 #include "app/login_backups.h"
 #include "app/process_cache.h"
 #include "platform/processes.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
 #include "support/data_dirs.h"
 #include "support/make_ctx.h"
 #include "support/test_env.h"

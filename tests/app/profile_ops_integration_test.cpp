@@ -8,9 +8,10 @@
 
 #include "app/app_ctx.h"
 #include "app/process_cache.h"
+#include "model/text_path.h"
 #include "platform/processes.h"
 #include "platform/programs.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
 #include "support/fake_shell.h"
 #include "support/make_ctx.h"
 #include "support/temp_home.h"

@@ -8,24 +8,19 @@
 #include "support/launch_fixtures.h"
 #include "support/make_ctx.h"
 #include "support/test_env.h"
+#include "support/profile_fixtures.h"
 
 namespace velmora {
 namespace {
 
 using testing::TestEnv;
 
-Profile make(AppKind kind, std::string name) {
-  Profile p;
-  p.id = new_profile_id();
-  p.app_kind = kind;
-  p.name = std::move(name);
-  return p;
-}
+using testing::make_profile;
 
 TEST(RunProfileLookup, NamesKindsPrefixesAndIds) {
-  const std::vector<Profile> profiles{make(AppKind::Claude, "Work"), make(AppKind::ClaudeCli, "Work"),
-                                      make(AppKind::ClaudeCli, "Personal"), make(AppKind::CodexCli, "Client: Acme"),
-                                      make(AppKind::CodexCli, "Acme"), make(AppKind::Codex, "a/b")};
+  const std::vector<Profile> profiles{make_profile(AppKind::Claude, "Work"), make_profile(AppKind::ClaudeCli, "Work"),
+                                      make_profile(AppKind::ClaudeCli, "Personal"), make_profile(AppKind::CodexCli, "Client: Acme"),
+                                      make_profile(AppKind::CodexCli, "Acme"), make_profile(AppKind::Codex, "a/b")};
   struct Case {
     std::string text;
     int expected;  // index into profiles, -1: an error

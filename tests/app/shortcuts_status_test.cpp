@@ -5,6 +5,7 @@
 
 #include "app/shell_port.h"
 #include "app/shell_state.h"
+#include "base/json.h"
 
 namespace velmora {
 namespace {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "app/app_ctx.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
 #include "support/make_ctx.h"
 #include "support/temp_home.h"
+#include "support/profile_fixtures.h"
+#include "support/tray_menu_reading.h"
 
 namespace velmora {
 namespace {
@@ -21,24 +23,9 @@ using testing::make_ctx;
 
 using T = TrayMenuItem::Type;
 
-Uuid id_n(int n) {
-  Uuid u;
-  u.bytes[15] = static_cast<std::uint8_t>(n);
-  u.bytes[6] = 0x40;  // version 4
-  u.bytes[8] = 0x80;
-  return u;
-}
+using testing::id_n;
 
-std::vector<std::string> recent_names(const TrayMenu& m) {
-  for (const auto& i : m) {
-    if (i.type == T::Submenu) {
-      std::vector<std::string> names;
-      for (const auto& c : i.children) names.push_back(c.text);
-      return names;
-    }
-  }
-  return {};
-}
+using testing::recent_names;
 
 class TrayMenuFromStore : public ::testing::Test {
  protected:

@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "support/profile_fixtures.h"
+#include "support/tray_menu_reading.h"
+
 namespace velmora {
 namespace {
 
 using T = TrayMenuItem::Type;
 
-Uuid id_n(int n) {
-  Uuid u;
-  u.bytes[15] = static_cast<std::uint8_t>(n);
-  u.bytes[6] = 0x40;  // version 4
-  u.bytes[8] = 0x80;
-  return u;
-}
+using testing::id_n;
 
 TrayProfile tp(int n, std::optional<int> launched_minute, AppKind kind = AppKind::Claude) {
   TrayProfile p;
@@ -36,16 +33,7 @@ std::vector<std::string> types_and_ids(const TrayMenu& m) {
   return out;
 }
 
-std::vector<std::string> recent_names(const TrayMenu& m) {
-  for (const auto& i : m) {
-    if (i.type == T::Submenu) {
-      std::vector<std::string> names;
-      for (const auto& c : i.children) names.push_back(c.text);
-      return names;
-    }
-  }
-  return {};
-}
+using testing::recent_names;
 
 TEST(TrayMenuModel, EmptyStoreHasNoRecentSubmenu) {
   EXPECT_EQ(types_and_ids(tray_menu_from_recent({})),

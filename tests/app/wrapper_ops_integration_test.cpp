@@ -11,6 +11,7 @@
 #include "app/app_ctx.h"
 #include "app/run_profile.h"
 #include "model/history.h"
+#include "store/profiles_file.h"
 #include "support/fake_shell.h"
 #include "support/launch_fixtures.h"
 #include "support/make_ctx.h"

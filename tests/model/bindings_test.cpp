@@ -7,21 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "support/profile_fixtures.h"
+
 namespace velmora {
 namespace {
 
-Profile make(AppKind kind, std::string name) {
-  Profile p;
-  p.id = new_profile_id();
-  p.app_kind = kind;
-  p.name = std::move(name);
-  return p;
-}
+using testing::make_profile;
 
 TEST(FolderBindings, NearestBoundAncestorThenTheDefault) {
-  const std::vector<Profile> profiles{make(AppKind::ClaudeCli, "Work"), make(AppKind::ClaudeCli, "Personal"),
-                                      make(AppKind::CodexCli, "Acme"), make(AppKind::ClaudeCli, "Client")};
-  const Profile gone = make(AppKind::ClaudeCli, "Gone");
+  const std::vector<Profile> profiles{make_profile(AppKind::ClaudeCli, "Work"), make_profile(AppKind::ClaudeCli, "Personal"),
+                                      make_profile(AppKind::CodexCli, "Acme"), make_profile(AppKind::ClaudeCli, "Client")};
+  const Profile gone = make_profile(AppKind::ClaudeCli, "Gone");
   Bindings b;
   bind_folder(b, "/home/u/work", profiles[0]);
   bind_folder(b, "/home/u/work", profiles[2]);
@@ -71,7 +67,7 @@ TEST(FolderBindings, NearestBoundAncestorThenTheDefault) {
 
 TEST(FolderBindings, FileFormatRoundTripsAndBadInputIsAnError) {
   Bindings b;
-  const Profile work = make(AppKind::ClaudeCli, "Work");
+  const Profile work = make_profile(AppKind::ClaudeCli, "Work");
   bind_folder(b, "/p", work);
   bind_folder(b, "/p", work);  // one binding per folder and kind
   set_default(b, AppKind::CodexCli, work.id);

@@ -3,21 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/profile_fixtures.h"
+
 namespace velmora {
 namespace {
 
-json full_profile() {
-  return json::parse(R"({
-    "id": "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c",
-    "appKind": "codex-cli",
-    "name": "Work",
-    "color": "green",
-    "dataDir": "/home/u/.config/Velmora/Profiles/codex-cli/3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c",
-    "generatedAppPath": "/home/u/.local/share/applications/velmora/codex-cli/Work.desktop",
-    "createdAt": "2025-03-07T09:41:05.123456700Z",
-    "lastLaunchedAt": "2025-03-08T10:00:00Z"
-  })");
-}
+using testing::full_profile;
 
 TEST(StorageRoots, RoamingAndHomeEachFeedTheirOwnFolders) {
   // A redirected roaming folder carries the data; launchers and CLI homes stay with home.

@@ -6,6 +6,8 @@
 #include "platform/launchers.h"
 #include "platform/processes.h"
 #include "platform/programs.h"
+#include "platform/program_search.h"
+#include "platform/terminal.h"
 
 #include <gtest/gtest.h>
 

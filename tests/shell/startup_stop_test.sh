@@ -74,7 +74,7 @@ if wait_for 10 gone "$app"; then wait "$app"; status=$?; fi
 check "\"Quit\" ends with status 101 (status $status)" test "$status" = 101
 check "... with the same line on standard error" grep -qxF -- "$expected_line" "$tmp/quit.err"
 check "... and leaves the file as it was" test "$(cat "$list")" = "$damaged"
-check "... and no copy" test -z "$(ls "$app_dir" | grep damaged)"
+check "... and no copy" test -z "$(find "$app_dir" -mindepth 1 -maxdepth 1 -name '*damaged*' -print -quit)"
 
 # 3. "Keep a copy and start empty": the file is renamed beside itself and the program starts.
 : >"$list"  # a zero-byte list, as a full disk leaves it
@@ -86,7 +86,8 @@ wait_for 20 window_shown "$dialog_title"
 press k
 check "\"Keep a copy and start empty\" starts the program" wait_for 20 window_shown Velmora
 check "... which keeps running" alive "$app"
-copies="$(ls "$app_dir" | grep -E '^profiles\.json\.damaged-[0-9]{8}-[0-9]{6}$')"
+copies="$(find "$app_dir" -mindepth 1 -maxdepth 1 -regextype posix-extended \
+  -regex '.*/profiles\.json\.damaged-[0-9]{8}-[0-9]{6}' -printf '%f\n')"
 check "... the file is kept beside itself with a time stamp ($copies)" test "$(printf '%s\n' "$copies" | grep -c .)" = 1
 check "... with its bytes (zero)" test -f "$app_dir/$copies" -a ! -s "$app_dir/$copies"
 check "... and the list starts empty" bash -c "[ ! -e '$list' ] || grep -qx '\[\]' '$list'"

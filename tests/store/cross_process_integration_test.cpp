@@ -10,7 +10,7 @@
 
 #include <set>
 
-#include "store/persistence.h"
+#include "store/profiles_file.h"
 #include "support/launch_fixtures.h"
 #include "support/make_ctx.h"
 #include "support/fake_shell.h"

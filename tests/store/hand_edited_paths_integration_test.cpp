@@ -16,9 +16,11 @@
 #include "app/process_cache.h"
 #include "app/profile_ops.h"
 #include "base/worker_pool.h"
+#include "model/text_path.h"
 #include "process/inventory.h"
 #include "store/login_backup.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
 #include "support/fake_shell.h"
 #include "support/test_env.h"
 

@@ -1,6 +1,6 @@
 // The import reports its progress: the total measured first (same skip rules as the copy),
 // then the bytes as they arrive, also inside a large file, up to the total.
-#include "store/profile_rules.h"
+#include "store/import_copy.h"
 
 #include <gtest/gtest.h>
 

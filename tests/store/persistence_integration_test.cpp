@@ -1,8 +1,13 @@
 // The profile list, the preferences file and the legacy migration on a temporary home.
-#include "store/persistence.h"
+#include "store/legacy_migration.h"
+#include "store/owned_files.h"
+#include "store/preferences_file.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
 
 #include <gtest/gtest.h>
 
+#include "model/text_path.h"
 #include "support/preferences_text.h"
 
 #include <fcntl.h>

@@ -1,7 +1,10 @@
 // The written form of the profile list.
-#include "store/persistence.h"
+#include "store/owned_files.h"
 
 #include <gtest/gtest.h>
+
+#include "base/json.h"
+#include "model/profile.h"
 
 namespace velmora {
 namespace {

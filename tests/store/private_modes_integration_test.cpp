@@ -9,7 +9,8 @@
 #include "app/app_ctx.h"
 #include "app/login_reset.h"
 #include "app/profile_ops.h"
-#include "store/persistence.h"
+#include "store/preferences_file.h"
+#include "store/store_setup.h"
 #include "support/temp_home.h"
 
 namespace velmora {

@@ -1,5 +1,5 @@
 // Importing an official application's data folder into a profile, on real files.
-#include "store/profile_rules.h"
+#include "store/import_copy.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

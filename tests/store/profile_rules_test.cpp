@@ -1,5 +1,7 @@
 // The profile rules: name normalisation, what an import skips, and reordering.
-#include "store/profile_rules.h"
+#include "store/import_copy.h"
+#include "store/profile_names.h"
+#include "store/profile_order.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/programs.h"
+#include "platform/program_search.h"
 
 namespace velmora::testing {
 

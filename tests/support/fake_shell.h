@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shell_port.h"
+#include "base/json.h"
 #include "base/worker_pool.h"
 
 namespace velmora::testing {

@@ -10,7 +10,8 @@
 
 #include "app/app_ctx.h"
 #include "model/history.h"
-#include "store/persistence.h"
+#include "store/profiles_file.h"
+#include "store/store_setup.h"
 #include "support/temp_home.h"
 
 namespace velmora::testing {

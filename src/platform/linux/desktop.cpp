@@ -11,7 +11,7 @@
 
 #include "platform/linux/launcher_text.h"
 #include "platform/desktop.h"
-#include "platform/programs.h"
+#include "platform/terminal.h"
 #include "platform/web_address.h"
 
 namespace velmora::platform {

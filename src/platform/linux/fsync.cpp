@@ -7,18 +7,15 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/linux/fd.h"
 
 namespace velmora::platform {
 
 Status sync_path(const fs::path& p) {
-  int fd;
-  do {
-    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(AppError::io_errno(errno));
-  int rc = ::fsync(fd);
-  int err = rc == 0 ? 0 : errno;
-  ::close(fd);
+  const Fd fd = open_fd(p.c_str(), O_RDONLY);
+  if (!fd.ok()) return fail(AppError::io_errno(errno));
+  const int rc = ::fsync(fd.get());
+  const int err = rc == 0 ? 0 : errno;
   // Some file systems cannot sync a folder; there is nothing more to do there.
   if (rc != 0 && err != EINVAL && err != ENOTSUP) return fail(AppError::io_errno(err));
   return {};
@@ -27,37 +24,20 @@ Status sync_path(const fs::path& p) {
 namespace {
 
 Status write_with_mode(const fs::path& p, std::string_view bytes, bool flush_to_disk, mode_t mode, bool force_mode) {
-  int fd;
-  do {
-    // Close-on-exec: a program launched meanwhile on another thread must not inherit it.
-    fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(AppError::io_errno(errno));
+  Fd fd = open_fd(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (!fd.ok()) return fail(AppError::io_errno(errno));
   // open() keeps the mode of a file that was already there (a temporary file left by a
   // failed save, say).
-  if (force_mode && ::fchmod(fd, mode) != 0) {
-    int err = errno;
-    ::close(fd);
-    return fail(AppError::io_errno(err));
-  }
+  if (force_mode && ::fchmod(fd.get(), mode) != 0) return fail(AppError::io_errno(errno));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return fail(AppError::io_errno(err));
-    }
+    if (n < 0) return fail(AppError::io_errno(errno));
     done += static_cast<std::size_t>(n);
   }
-  if (flush_to_disk && ::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    return fail(AppError::io_errno(err));
-  }
-  // close() reports delayed write errors on some file systems (NFS).
-  if (::close(fd) != 0 && errno != EINTR) return fail(AppError::io_errno(errno));
+  if (flush_to_disk && ::fsync(fd.get()) != 0) return fail(AppError::io_errno(errno));
+  if (const int err = close_reporting(fd); err != 0 && err != EINTR) return fail(AppError::io_errno(err));
   return {};
 }
 

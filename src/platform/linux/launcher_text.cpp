@@ -49,7 +49,7 @@ Result<std::string> script_text(const LauncherScript& s) {
     t += "export " + *s.variable + "\n";
   }
   t += "exec " + sh_quote(s.executable);
-  if (s.desktop_app) t += " " + sh_quote("--user-data-dir=" + s.data_dir);
+  if (s.desktop_app) t += " " + sh_quote(std::string(kDataDirSwitch) + s.data_dir);
   t += "\n";
   return t;
 }

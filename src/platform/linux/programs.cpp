@@ -1,4 +1,4 @@
-// Starting programs: captured runs, detached starts, PATH search and terminal windows.
+// Starting programs: captured runs, detached starts, attached children, exec.
 // Programs always get an argument vector; no shell parses our arguments except where a
 // shell is itself the program and receives one command text.
 #include <fcntl.h>
@@ -17,11 +17,11 @@
 #include <set>
 
 #include "platform/linux/fd.h"
-#include "platform/linux/launcher_text.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/launchers.h"
 #include "platform/processes.h"
+#include "platform/program_search.h"
 #include "platform/programs.h"
 
 extern char** environ;
@@ -67,11 +67,6 @@ CStrings make_env(const EnvVars& extra) {
 }
 
 bool has_slash(const fs::path& p) { return p.native().find('/') != std::string::npos; }
-
-bool executable_file(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
-}
 
 std::optional<fs::path> resolve_program(const fs::path& program) {
   if (has_slash(program)) return program;
@@ -290,129 +285,6 @@ Result<std::uint32_t> spawn_child(const fs::path& program, const std::vector<std
 int reap_child(std::uint32_t pid) {
   if (pid == 0 || pid > 0x7fffffffU) return -1;
   return wait_for(static_cast<pid_t>(pid));
-}
-
-std::optional<fs::path> find_on_path_outside(const std::string& command, const fs::path& skip_dir) {
-  if (command.empty() || command.find('/') != std::string::npos) return std::nullopt;
-  const std::string path = env_var("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
-  const fs::path skip = skip_dir.lexically_normal();
-  for (std::size_t start = 0;;) {
-    const std::size_t end = path.find(':', start);
-    const fs::path dir = fs::path(path.substr(start, end == std::string::npos ? std::string::npos : end - start)).lexically_normal();
-    // A relative entry names a different folder in every working folder.
-    std::error_code ec;
-    const bool skipped = !dir.is_absolute() || dir == skip || (dir / "") == (skip / "") || fs::equivalent(dir, skip_dir, ec);
-    if (!skipped && executable_file(dir / command)) return dir / command;
-    if (end == std::string::npos) return std::nullopt;
-    start = end + 1;
-  }
-}
-
-std::optional<fs::path> find_on_path(const std::string& command) {
-  if (command.empty()) return std::nullopt;
-  if (command.find('/') != std::string::npos) {
-    if (executable_file(command)) return fs::path(command);
-    return std::nullopt;
-  }
-  const std::string path = env_var("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = path.find(':', start);
-    std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    fs::path candidate = fs::path(dir.empty() ? "." : dir) / command;
-    if (executable_file(candidate)) return candidate;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
-bool folder_on_path(const fs::path& dir) {
-  const std::string path = env_var("PATH").value_or("");
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = path.find(':', start);
-    const fs::path entry = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    // Both with a trailing separator, so "/x/bin/" and "/x/bin" compare equal.
-    if (!entry.empty() && (entry / "").lexically_normal() == (dir / "").lexically_normal()) return true;
-    if (end == std::string::npos) return false;
-    start = end + 1;
-  }
-}
-
-std::optional<fs::path> cli_fallback_probe(const fs::path& home, const std::string& command) {
-  // npm's two usual per-user prefixes when PATH does not carry them.
-  for (const fs::path& p : {home / ".local" / "bin" / command, home / ".npm-global" / "bin" / command})
-    if (executable_file(p)) return p;
-  return std::nullopt;
-}
-
-std::vector<fs::path> desktop_candidates(const std::string& exe_name) {
-  std::vector<fs::path> out;
-  if (auto p = find_on_path(exe_name + "-desktop")) out.push_back(*p);
-  std::string capital = exe_name;
-  if (!capital.empty() && capital[0] >= 'a' && capital[0] <= 'z') capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
-  out.push_back(fs::path("/opt") / capital / exe_name);
-  out.push_back(fs::path("/opt") / exe_name / exe_name);
-  out.push_back(fs::path("/opt") / (exe_name + "-desktop") / exe_name);
-  out.push_back(fs::path("/usr/lib") / (exe_name + "-desktop") / exe_name);
-  out.push_back(fs::path("/usr/lib") / exe_name / exe_name);
-  return out;
-}
-
-namespace {
-
-// How a terminal takes a title and a program with its arguments. The title is always a
-// separate argument; a terminal whose title option would parse it further gets none.
-std::vector<std::string> terminal_args(const fs::path& terminal, const std::string& title, const std::string& script) {
-  const std::string name = terminal.filename().string();
-  std::vector<std::string> cmd{"/bin/sh", "-c", script};
-  std::vector<std::string> head;
-  if (name == "gnome-terminal" || name == "mate-terminal") {
-    head = {"--title", title, "--"};
-  } else if (name == "xfce4-terminal") {
-    head = {"--title", title, "-x"};
-  } else if (name == "kitty" || name == "foot") {
-    head = {"--title", title};
-  } else if (name == "alacritty") {
-    head = {"--title", title, "-e"};
-  } else if (name == "konsole") {
-    head = {"-e"};  // its title option is a profile-property list; a name could add properties
-  } else if (name == "x-terminal-emulator" || name == "xterm" || name == "uxterm" || name == "urxvt" || name == "rxvt" ||
-             name == "lxterminal" || name == "terminator" || name == "tilix") {
-    head = {"-T", title, "-e"};  // the x-terminal-emulator convention
-  } else {
-    head = {"-e"};
-  }
-  head.insert(head.end(), cmd.begin(), cmd.end());
-  return head;
-}
-
-std::optional<fs::path> pick_terminal() {
-  if (auto t = env_var("TERMINAL"); t && !t->empty())
-    if (auto p = find_on_path(*t)) return p;
-  for (const char* name : {"x-terminal-emulator", "gnome-terminal", "konsole", "xterm"})
-    if (auto p = find_on_path(name)) return p;
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::string cli_install_text(std::string_view, std::string_view package, std::string_view display_name) {
-  return linux_text::npm_install_script(package, display_name);
-}
-
-Status open_in_terminal(const std::string& command_text, const std::string& title, const EnvVars& extra_env) {
-  auto terminal = pick_terminal();
-  if (!terminal) return fail(AppError::io("no terminal emulator found (set $TERMINAL)"));
-  // The command gets its own line so that a trailing comment cannot swallow the rest; the
-  // window then stays open until a key is pressed, as on the other platform.
-  // Console tools start in the home folder, as from a fresh terminal: the tool treats its
-  // working folder as the user's project, and ours is wherever Velmora was started.
-  const std::string start = home_dir() ? "cd -- " + quote_for_terminal(home_dir()->string()) + " 2>/dev/null\n" : std::string();
-  const std::string script =
-      start + command_text + "\necho\necho '--- done ---'\nprintf 'Press Enter to close . . . '\nread -r _ || true\n";
-  return spawn_detached(*terminal, terminal_args(*terminal, title, script), extra_env);
 }
 
 Status exec_replace(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/linux/fd.h"
 
 namespace velmora::platform::linux_files {
 
@@ -33,23 +34,21 @@ fs::path temp_sibling(const fs::path& path) {
 
 int replace_file(const fs::path& path, std::string_view bytes, mode_t mode) {
   fs::path tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+  Fd fd;
+  for (int attempt = 0; attempt < 8 && !fd.ok(); ++attempt) {
     tmp = temp_sibling(path);
-    do {
-      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno != EEXIST) return errno;
+    fd = open_fd(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (!fd.ok() && errno != EEXIST) return errno;
   }
-  if (fd < 0) return EEXIST;
+  if (!fd.ok()) return EEXIST;
   auto give_up = [&](int e) {
-    ::close(fd);
+    fd.reset();
     ::unlink(tmp.c_str());
     return e;
   };
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return give_up(errno);
@@ -57,12 +56,8 @@ int replace_file(const fs::path& path, std::string_view bytes, mode_t mode) {
     done += static_cast<std::size_t>(n);
   }
   // The umask may have narrowed the mode at creation; the caller needs exactly this one.
-  if (::fchmod(fd, mode) != 0) return give_up(errno);
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(tmp.c_str());
-    return e;
-  }
+  if (::fchmod(fd.get(), mode) != 0) return give_up(errno);
+  if (const int e = close_reporting(fd); e != 0) return give_up(e);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const int e = errno;
     ::unlink(tmp.c_str());

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
-#include <ctime>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -298,17 +297,6 @@ Status move_no_replace(const fs::path& from, const fs::path& to) {
   if (::lstat(to.c_str(), &st) == 0) return fail(AppError::io_errno(EEXIST));
   if (::rename(from.c_str(), to.c_str()) != 0) return fail(AppError::io_errno(errno));
   return {};
-}
-
-std::string local_time_text(std::chrono::system_clock::time_point t, const char* format) {
-  std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  // localtime_r may keep a time zone read earlier; take TZ as it is now.
-  ::tzset();
-  std::tm parts{};
-  if (::localtime_r(&secs, &parts) == nullptr) ::gmtime_r(&secs, &parts);
-  char text[128];
-  std::size_t n = std::strftime(text, sizeof text, format, &parts);
-  return std::string(text, n);
 }
 
 }  // namespace velmora::platform

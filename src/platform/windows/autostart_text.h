@@ -3,7 +3,8 @@
 // reads at every sign-in. Per user, so no administrator rights are needed.
 //   HKCU\Software\Microsoft\Windows\CurrentVersion\Run   value "Velmora" (REG_SZ)
 //   data: "C:\...\Velmora.exe" --hidden
-// Pure: the Windows platform layer runs the vectors below, tests compare them.
+// Pure. No program runs these vectors yet (the Windows desktop shell's start-at-login
+// setting is to); the tests compare them.
 #include <string>
 #include <string_view>
 

@@ -38,7 +38,7 @@ struct Invocation {
 // form names a defined variable (names ending in "^" are never defined in practice).
 [[nodiscard]] std::string cmd_literal(std::string_view text);
 
-// Command line for the console vectors (`console_invocation`, `cli_launch_invocation`):
+// Command line for the console vectors (`console_invocation`):
 // cmd.exe /C start "" cmd.exe /K TEXT. Everything but the last argument is written as by
 // `command_line`; the last argument, the text for the inner interpreter, goes through
 // two interpreters and so is written as ^" + cmd_literal(TEXT) + ^".

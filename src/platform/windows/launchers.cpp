@@ -19,20 +19,9 @@ namespace velmora::platform {
 
 std::string launcher_script_extension() { return ".cmd"; }
 std::string shortcut_extension() { return ".lnk"; }
+std::string launcher_label() { return shortcut_extension() + " shortcut"; }
 
-Result<std::string> launcher_script_text(const LauncherScript& script) {
-  win::ScriptKind kind = win::ScriptKind::Codex;
-  if (!script.desktop_app) {
-    if (!script.variable) return fail(AppError::message("a console tool's launcher needs its home variable"));
-    if (*script.variable == win::script_variable(win::ScriptKind::ClaudeCli))
-      kind = win::ScriptKind::ClaudeCli;
-    else if (*script.variable == win::script_variable(win::ScriptKind::CodexCli))
-      kind = win::ScriptKind::CodexCli;
-    else
-      return fail(AppError::message("no launcher script for the variable " + *script.variable));
-  }
-  return win::wrapper_script_text(kind, script.data_dir, script.home_path, script.executable);
-}
+Result<std::string> launcher_script_text(const LauncherScript& script) { return win::wrapper_script_text(script); }
 
 namespace {
 
@@ -98,9 +87,8 @@ namespace {
 
 // The shortcut's Arguments text: the forms the launchers use, else each argument quoted.
 std::string shortcut_arguments(const std::vector<std::string>& args) {
-  constexpr std::string_view kSwitch = "--user-data-dir=";
   if (args.size() == 2 && args[0] == "/c") return win::script_shortcut_arguments(args[1]);
-  if (args.size() == 1 && args[0].starts_with(kSwitch)) return win::desktop_shortcut_arguments(std::string_view(args[0]).substr(kSwitch.size()));
+  if (args.size() == 1 && args[0].starts_with(kDataDirSwitch)) return win::desktop_shortcut_arguments(std::string_view(args[0]).substr(kDataDirSwitch.size()));
   std::string out;
   for (const auto& a : args) {
     if (!out.empty()) out += ' ';

@@ -59,13 +59,4 @@ std::optional<std::string> where_first_line(std::string_view stdout_bytes) {
   return std::string(first);
 }
 
-std::optional<std::string> version_first_line(std::string_view stdout_bytes) {
-  const std::string text = lossy_utf8(stdout_bytes);
-  const auto lines = split_lines(text);
-  if (lines.empty()) return std::nullopt;
-  const auto first = trim_unicode(lines.front());
-  if (first.empty()) return std::nullopt;
-  return std::string(first);
-}
-
 }  // namespace velmora::win

@@ -32,7 +32,4 @@ struct WinProcess {
 // line is non-empty. Later lines are never considered.
 [[nodiscard]] std::optional<std::string> where_first_line(std::string_view stdout_bytes);
 
-// TOOL --version: the first line, decoded lossily and trimmed; none when it is empty.
-[[nodiscard]] std::optional<std::string> version_first_line(std::string_view stdout_bytes);
-
 }  // namespace velmora::win

@@ -32,6 +32,16 @@ Status check_script_value(std::string_view what, std::string_view value) {
   return {};
 }
 
+// A name `set "NAME=..."` takes literally: letters, digits and underscores, not first a digit.
+bool is_identifier(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (const char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 bool has_non_ascii(std::string_view value) {
   for (const char c : value) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
@@ -52,12 +62,12 @@ std::string batch_literal(std::string_view value) {
 
 }  // namespace
 
-std::string_view script_variable(ScriptKind kind) {
-  return kind == ScriptKind::ClaudeCli ? "CLAUDE_CONFIG_DIR" : "CODEX_HOME";
-}
-
-Result<std::string> wrapper_script_text(ScriptKind kind, std::string_view data_dir, std::string_view home_path,
-                                        std::string_view executable) {
+Result<std::string> wrapper_script_text(const platform::LauncherScript& script) {
+  const std::string_view data_dir = script.data_dir;
+  const std::string_view home_path = script.variable ? std::string_view(script.home_path) : std::string_view();
+  const std::string_view executable = script.executable;
+  if (script.variable && !is_identifier(*script.variable))
+    return fail(AppError::message("invalid environment variable name: " + *script.variable));
   if (auto ok = check_script_value("data directory", data_dir); !ok) return fail(ok.error());
   if (auto ok = check_script_value("home path", home_path); !ok) return fail(ok.error());
   if (auto ok = check_script_value("executable path", executable); !ok) return fail(ok.error());
@@ -75,10 +85,12 @@ Result<std::string> wrapper_script_text(ScriptKind kind, std::string_view data_d
   // or a path under a user folder with an accented name reaches mkdir and the tool mangled.
   if (has_non_ascii(data_dir) || has_non_ascii(home_path) || has_non_ascii(executable)) line("chcp 65001 >nul");
   line("if not exist \"" + data + "\" mkdir \"" + data + "\"");
-  line("if not exist \"" + home + "\" mkdir \"" + home + "\"");
-  line("set \"" + std::string(script_variable(kind)) + "=" + home + "\"");
-  if (kind == ScriptKind::Codex) {
-    line("start \"\" \"" + exe + "\" --user-data-dir=" + quote_argument(data, true));
+  if (script.variable) {
+    line("if not exist \"" + home + "\" mkdir \"" + home + "\"");
+    line("set \"" + *script.variable + "=" + home + "\"");
+  }
+  if (script.desktop_app) {
+    line("start \"\" \"" + exe + "\" " + std::string(platform::kDataDirSwitch) + quote_argument(data, true));
   } else {
     line("\"" + exe + "\"");
   }
@@ -96,7 +108,7 @@ Invocation shortcut_invocation(const ShortcutFields& f) {
 }
 
 std::string desktop_shortcut_arguments(std::string_view data_dir) {
-  return "--user-data-dir=" + quote_argument(data_dir, true);
+  return std::string(platform::kDataDirSwitch) + quote_argument(data_dir, true);
 }
 
 std::string script_shortcut_arguments(std::string_view script_path) {

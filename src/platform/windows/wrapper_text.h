@@ -7,31 +7,29 @@
 #include <string_view>
 
 #include "base/app_error.h"
+#include "platform/launchers.h"
 #include "platform/windows/command_line_text.h"
 
 namespace velmora::win {
 
-// The kinds that get a script; Claude desktop's shortcut targets the application itself.
-enum class ScriptKind { ClaudeCli, Codex, CodexCli };
-[[nodiscard]] std::string_view script_variable(ScriptKind kind);  // CLAUDE_CONFIG_DIR / CODEX_HOME
-
-// The .cmd text: UTF-8 without a byte-order mark, every line ended by CR LF:
+// The .cmd text of the launch the script describes: UTF-8 without a byte-order mark,
+// every line ended by CR LF:
 //   @echo off
 //   chcp 65001 >nul                               (only when a value is not ASCII)
 //   if not exist "DATA" mkdir "DATA"
-//   if not exist "HOME" mkdir "HOME"
-//   set "VAR=HOME"
-//   "EXE"                                         (claude-cli, codex-cli)
-//   start "" "EXE" --user-data-dir="DATA"         (codex)
+//   if not exist "HOME" mkdir "HOME"              (only with a variable)
+//   set "VAR=HOME"                                (only with a variable)
+//   "EXE"                                         (a console tool)
+//   start "" "EXE" --user-data-dir="DATA"         (a desktop application)
 // Values are inserted as given except that each % is doubled (a batch file would
 // otherwise expand %NAME% or %1 inside them) and, in the --user-data-dir value, the
 // backslashes before its closing quote are doubled so the application does not read
 // "\"" as an escaped quote. A value holding a double quote, line break or NUL is refused:
 // it would end the quoting or the line and let the rest run as commands, and no Windows
-// path can hold one. cmd reads a script in the console code page, so a script with
-// non-ASCII values first switches that to UTF-8.
-[[nodiscard]] Result<std::string> wrapper_script_text(ScriptKind kind, std::string_view data_dir,
-                                                      std::string_view home_path, std::string_view executable);
+// path can hold one; so is a variable name that is not a plain identifier. cmd reads a
+// script in the console code page, so a script with non-ASCII values first switches that
+// to UTF-8.
+[[nodiscard]] Result<std::string> wrapper_script_text(const platform::LauncherScript& script);
 
 // The PowerShell script that writes a shortcut from its six arguments (238 characters,
 // LF line ends). Values only ever arrive as $args, never inside the script.

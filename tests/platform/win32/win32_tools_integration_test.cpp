@@ -19,6 +19,7 @@
 #include "platform/launchers.h"
 #include "platform/processes.h"
 #include "platform/programs.h"
+#include "platform/program_search.h"
 
 namespace velmora {
 namespace {

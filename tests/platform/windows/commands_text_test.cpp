@@ -30,9 +30,6 @@ TEST(WinCommandsText, ToolVectorsAreExact) {
        "taskkill.exe /F /T /PID 4294967295"},
       {tasklist_invocation(17), "tasklist.exe", {"/FI", "PID eq 17", "/NH"}, "tasklist.exe /FI \"PID eq 17\" /NH"},
       {where_invocation("claude"), "where", {"claude"}, "where claude"},
-      {version_invocation("C:\\Users\\me\\AppData\\Roaming\\npm\\codex.cmd"),
-       "C:\\Users\\me\\AppData\\Roaming\\npm\\codex.cmd", {"--version"},
-       "C:\\Users\\me\\AppData\\Roaming\\npm\\codex.cmd --version"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.got.program, c.program);
@@ -55,22 +52,17 @@ TEST(WinCommandsText, OpenInTerminalAddsTheDoneSuffixAndKeepsTheWindow) {
   EXPECT_EQ(run.inner.operators, (Args{"&", "&", "&"}));
 }
 
-TEST(WinCommandsText, CliLaunchTextHasTheDocumentedShape) {
-  const std::string home = "C:\\Users\\me\\AppData\\Roaming\\Velmora\\Profiles\\claude-cli\\1f\\claude-home";
-  const std::string exe = "C:\\Users\\me\\AppData\\Roaming\\npm\\claude.cmd";
-  EXPECT_EQ(cli_launch_text("Work", "CLAUDE_CONFIG_DIR", home, exe).value(),
-            "title Velmora - Work && set \"CLAUDE_CONFIG_DIR=" + home + "\" && \"" + exe + "\"");
-  const auto inv = cli_launch_invocation("Work", "CODEX_HOME", "C:\\h", "C:\\c.cmd").value();
-  EXPECT_EQ(inv.program, "cmd.exe");
+TEST(WinCommandsText, TitledConsoleNamesTheWindowFirst) {
+  const auto inv = titled_console_invocation("Velmora - Work", "\"C:\\c.cmd\"");
   EXPECT_EQ(inv.args, (Args{"/C", "start", "", "cmd.exe", "/K",
-                            "title Velmora - Work && set \"CODEX_HOME=C:\\h\" && \"C:\\c.cmd\""}));
-  EXPECT_EQ(console_command_line(inv).value(),
-            "cmd.exe /C start \"\" cmd.exe /K ^\"title Velmora - Work ^&^& set ^\"CODEX_HOME=C:\\h^\" ^&^& "
-            "^\"C:\\c.cmd^\"^\"");
+                            "title Velmora - Work && \"C:\\c.cmd\" & echo. & echo --- done --- & pause"}));
+  // The console's own title adds nothing.
+  EXPECT_EQ(titled_console_invocation("Velmora", "npm -v").args, console_invocation("npm -v").args);
 }
 
-// Whatever a profile is called, the console runs exactly three commands and its title
-// shows the name literally (double quotes removed, line breaks as one space).
+// Whatever a profile is called, its console runs exactly the title and the command (then
+// the closing lines), and its title shows the name literally (double quotes removed, line
+// breaks as one space).
 TEST(WinCommandsText, HostileNamesNeverAddCommands) {
   struct Case {
     std::string name;
@@ -100,45 +92,22 @@ TEST(WinCommandsText, HostileNamesNeverAddCommands) {
       {"$(calc) `calc` 'q'", "$(calc) `calc` 'q'"},
       {"\xE4\xBB\x95\xE4\xBA\x8B caf\xC3\xA9", "\xE4\xBB\x95\xE4\xBA\x8B caf\xC3\xA9"},
   };
-  const std::string home = "C:\\Users\\A&B (x)^\\P\\claude-home";
   const std::string exe = "C:\\Program Files (x86)\\n&m\\claude.cmd";
   for (const auto& c : cases) {
     EXPECT_EQ(console_title_name(c.name), c.title);
-    const auto inv = cli_launch_invocation(c.name, "CLAUDE_CONFIG_DIR", home, exe);
-    ASSERT_TRUE(inv.has_value()) << c.name;
-    const auto line = console_command_line(*inv);
+    const auto inv = titled_console_invocation("Velmora - " + c.name, "\"" + exe + "\"");
+    const auto line = console_command_line(inv);
     ASSERT_TRUE(line.has_value()) << c.name;
     const auto run = test::run_console_command_line(*line, test::hostile_env());
     ASSERT_TRUE(run.started) << *line;
-    EXPECT_EQ(run.inner.commands, (Args{test::trim_spaces("title Velmora - " + c.title),
-                                        "set \"CLAUDE_CONFIG_DIR=" + home + "\"", "\"" + exe + "\""}))
+    EXPECT_EQ(run.inner.commands, (Args{test::trim_spaces("title Velmora - " + c.title), "\"" + exe + "\"", "echo.",
+                                        "echo --- done ---", "pause"}))
         << *line;
-    EXPECT_EQ(run.inner.operators, (Args{"&&", "&&"})) << *line;
-  }
-}
-
-TEST(WinCommandsText, CliLaunchRefusesPathsThatWouldLeaveTheirQuotes) {
-  struct Case {
-    std::string home;
-    std::string exe;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"C:\\h\" & calc & \"", "C:\\c.cmd",
-       "home path holds a double quote, line break or NUL character: C:\\h\" & calc & \""},
-      {"C:\\h", "C:\\c.cmd\r\ncalc", "executable path holds a double quote, line break or NUL character: C:\\c.cmd\r\ncalc"},
-  };
-  for (const auto& c : cases) {
-    const auto text = cli_launch_text("Work", "CODEX_HOME", c.home, c.exe);
-    ASSERT_FALSE(text.has_value());
-    EXPECT_EQ(text.error().message(), c.message);
-    EXPECT_FALSE(cli_launch_invocation("Work", "CODEX_HOME", c.home, c.exe).has_value());
+    EXPECT_EQ(run.inner.operators, (Args{"&&", "&", "&", "&"})) << *line;
   }
 }
 
 TEST(WinCommandsText, RevealSelectsFilesAndOpensFolders) {
-  EXPECT_EQ(reveal_invocation("C:\\W\\Claude - A.lnk", false), (Invocation{"explorer", {"/select,C:\\W\\Claude - A.lnk"}}));
-  EXPECT_EQ(reveal_invocation("C:\\W\\claude", true), (Invocation{"explorer", {"C:\\W\\claude"}}));
   EXPECT_EQ(reveal_command_line("C:\\W\\Claude - a,b.lnk", false).value(), "explorer /select,\"C:\\W\\Claude - a,b.lnk\"");
   EXPECT_EQ(reveal_command_line("C:\\My Data\\p", true).value(), "explorer \"C:\\My Data\\p\"");
   const auto bad = reveal_command_line("C:\\a\" /e,C:\\b", false);

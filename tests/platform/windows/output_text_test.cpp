@@ -109,21 +109,5 @@ TEST(WinOutputText, WhereTakesTheFirstLineOfStrictUtf8) {
   for (const auto& c : cases) EXPECT_EQ(where_first_line(c.out), c.path) << c.out;
 }
 
-TEST(WinOutputText, VersionTakesTheFirstLineLossily) {
-  struct Case {
-    std::string out;
-    std::optional<std::string> version;
-  };
-  const std::vector<Case> cases = {
-      {"1.0.58 (Claude Code)\n", "1.0.58 (Claude Code)"},
-      {"  codex-cli 0.21.0\r\nextra\r\n", "codex-cli 0.21.0"},
-      {"v1\xFF\n", "v1\xEF\xBF\xBD"},
-      {"\n1.0\n", std::nullopt},
-      {"   \r\n", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(version_first_line(c.out), c.version) << c.out;
-}
-
 }  // namespace
 }  // namespace velmora::win

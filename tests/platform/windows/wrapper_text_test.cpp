@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/windows/cmd_model.h"
@@ -15,34 +17,60 @@ using Args = std::vector<std::string>;
 const std::string kData = "C:\\Users\\me\\AppData\\Roaming\\Velmora\\Profiles\\codex\\0b1e";
 const std::string kExe = "C:\\Users\\me\\AppData\\Local\\Programs\\codex\\codex.exe";
 
-TEST(WinWrapperText, ScriptTextPerKind) {
+// The launch descriptions the wrapper engine hands over: a console tool with its home
+// variable, a desktop application with or without one.
+platform::LauncherScript console(std::string variable, std::string data, std::string home, std::string exe) {
+  return {std::move(data), std::move(variable), std::move(home), std::move(exe), false};
+}
+platform::LauncherScript desktop(std::optional<std::string> variable, std::string data, std::string home, std::string exe) {
+  return {std::move(data), std::move(variable), std::move(home), std::move(exe), true};
+}
+
+// The script follows the description it is given: the variable named there (and only when
+// there is one), the switch only for a desktop application.
+TEST(WinWrapperText, ScriptFollowsTheLaunchDescription) {
   struct Case {
-    ScriptKind kind;
-    std::string home;
-    std::string last_line;
+    std::string what;
+    platform::LauncherScript script;
+    std::string after_data;  // the lines after the data folder's mkdir
   };
+  const std::string start = "start \"\" \"" + kExe + "\" --user-data-dir=\"" + kData + "\"";
+  const std::string run = "\"" + kExe + "\"";
   const std::vector<Case> cases = {
-      {ScriptKind::ClaudeCli, kData + "\\claude-home", "\"" + kExe + "\""},
-      {ScriptKind::CodexCli, kData + "\\codex-home", "\"" + kExe + "\""},
-      {ScriptKind::Codex, kData + "\\CodexHome", "start \"\" \"" + kExe + "\" --user-data-dir=\"" + kData + "\""},
+      {"console, CLAUDE_CONFIG_DIR", console("CLAUDE_CONFIG_DIR", kData, kData + "\\claude-home", kExe),
+       "if not exist \"" + kData + "\\claude-home\" mkdir \"" + kData + "\\claude-home\"\r\n"
+       "set \"CLAUDE_CONFIG_DIR=" + kData + "\\claude-home\"\r\n" + run + "\r\n"},
+      {"console, CODEX_HOME", console("CODEX_HOME", kData, kData + "\\codex-home", kExe),
+       "if not exist \"" + kData + "\\codex-home\" mkdir \"" + kData + "\\codex-home\"\r\n"
+       "set \"CODEX_HOME=" + kData + "\\codex-home\"\r\n" + run + "\r\n"},
+      {"desktop with a variable", desktop("CODEX_HOME", kData, kData + "\\CodexHome", kExe),
+       "if not exist \"" + kData + "\\CodexHome\" mkdir \"" + kData + "\\CodexHome\"\r\n"
+       "set \"CODEX_HOME=" + kData + "\\CodexHome\"\r\n" + start + "\r\n"},
+      // A desktop application without a variable hops through a script only when its values
+      // cannot go into a shortcut: it gets no home folder and no variable of another kind.
+      {"desktop without a variable", desktop(std::nullopt, kData, "", kExe), start + "\r\n"},
+      {"another variable name", console("OTHER_TOOL_HOME", kData, kData + "\\h", kExe),
+       "if not exist \"" + kData + "\\h\" mkdir \"" + kData + "\\h\"\r\n"
+       "set \"OTHER_TOOL_HOME=" + kData + "\\h\"\r\n" + run + "\r\n"},
   };
   for (const auto& c : cases) {
-    const std::string var(script_variable(c.kind));
-    EXPECT_EQ(wrapper_script_text(c.kind, kData, c.home, kExe).value(),
-              "@echo off\r\n"
-              "if not exist \"" + kData + "\" mkdir \"" + kData + "\"\r\n"
-              "if not exist \"" + c.home + "\" mkdir \"" + c.home + "\"\r\n"
-              "set \"" + var + "=" + c.home + "\"\r\n" +
-              c.last_line + "\r\n");
+    EXPECT_EQ(wrapper_script_text(c.script).value(),
+              "@echo off\r\nif not exist \"" + kData + "\" mkdir \"" + kData + "\"\r\n" + c.after_data)
+        << c.what;
   }
-  EXPECT_EQ(script_variable(ScriptKind::ClaudeCli), "CLAUDE_CONFIG_DIR");
-  EXPECT_EQ(script_variable(ScriptKind::Codex), "CODEX_HOME");
-  EXPECT_EQ(script_variable(ScriptKind::CodexCli), "CODEX_HOME");
+}
+
+TEST(WinWrapperText, ScriptRefusesAVariableNameThatIsNotAnIdentifier) {
+  for (const std::string name : {"", "A\" & calc & \"", "1X", "A B", "A=B"}) {
+    const auto text = wrapper_script_text(console(name, kData, kData + "\\h", kExe));
+    ASSERT_FALSE(text.has_value()) << name;
+    EXPECT_EQ(text.error().message(), "invalid environment variable name: " + name);
+  }
 }
 
 TEST(WinWrapperText, ScriptHasNoByteOrderMarkAndOnlyCrLfLineEnds) {
   const std::string text =
-      wrapper_script_text(ScriptKind::ClaudeCli, "C:\\caf\xC3\xA9", "C:\\caf\xC3\xA9\\claude-home", kExe).value();
+      wrapper_script_text(console("CLAUDE_CONFIG_DIR", "C:\\caf\xC3\xA9", "C:\\caf\xC3\xA9\\claude-home", kExe)).value();
   EXPECT_FALSE(text.starts_with("\xEF\xBB\xBF"));
   EXPECT_NE(text.find("caf\xC3\xA9"), std::string::npos);  // UTF-8 as given
   std::size_t lines = 0;
@@ -72,7 +100,7 @@ TEST(WinWrapperText, NonAsciiValuesSwitchTheConsoleToUtf8First) {
       {"C:\\P\\1", "C:\\P\\1\\claude-home", "C:\\\xE5\xB7\xA5\xE5\x85\xB7\\claude.cmd", true},
   };
   for (const auto& c : cases) {
-    const std::string text = wrapper_script_text(ScriptKind::ClaudeCli, c.data, c.home, c.exe).value();
+    const std::string text = wrapper_script_text(console("CLAUDE_CONFIG_DIR", c.data, c.home, c.exe)).value();
     const std::string head = c.switched ? "@echo off\r\nchcp 65001 >nul\r\n" : "@echo off\r\n";
     EXPECT_TRUE(text.starts_with(head + "if not exist \"" + c.data + "\" mkdir")) << text;
   }
@@ -83,7 +111,7 @@ TEST(WinWrapperText, PercentInValuesIsDoubled) {
   const std::string data = "C:\\100%\\%PATH%";
   const std::string home = data + "\\codex-home";
   const std::string exe = "C:\\tools%1\\codex.cmd";
-  const std::string text = wrapper_script_text(ScriptKind::Codex, data, home, exe).value();
+  const std::string text = wrapper_script_text(desktop("CODEX_HOME", data, home, exe)).value();
   EXPECT_EQ(text,
             "@echo off\r\n"
             "if not exist \"C:\\100%%\\%%PATH%%\" mkdir \"C:\\100%%\\%%PATH%%\"\r\n"
@@ -106,7 +134,7 @@ TEST(WinWrapperText, PercentInValuesIsDoubled) {
 TEST(WinWrapperText, ScriptKeepsOtherCmdCharactersInsideItsQuotes) {
   const std::string data = "C:\\A&B (x)^!\\p";
   const std::string home = data + "\\claude-home";
-  const std::string text = wrapper_script_text(ScriptKind::ClaudeCli, data, home, kExe).value();
+  const std::string text = wrapper_script_text(console("CLAUDE_CONFIG_DIR", data, home, kExe)).value();
   const auto lines = std::vector<std::string>{"@echo off", "if not exist \"" + data + "\" mkdir \"" + data + "\"",
                                               "if not exist \"" + home + "\" mkdir \"" + home + "\"",
                                               "set \"CLAUDE_CONFIG_DIR=" + home + "\"", "\"" + kExe + "\""};
@@ -132,7 +160,7 @@ TEST(WinWrapperText, ScriptRefusesValuesThatWouldEndTheirQuotesOrLines) {
        "C:\\e.exe\ncalc"},
   };
   for (const auto& c : cases) {
-    const auto text = wrapper_script_text(ScriptKind::Codex, c.data, c.home, c.exe);
+    const auto text = wrapper_script_text(desktop("CODEX_HOME", c.data, c.home, c.exe));
     ASSERT_FALSE(text.has_value());
     EXPECT_EQ(text.error().message(), c.message);
   }
@@ -140,7 +168,7 @@ TEST(WinWrapperText, ScriptRefusesValuesThatWouldEndTheirQuotesOrLines) {
 
 TEST(WinWrapperText, DataDirEndingInBackslashReachesTheAppIntact) {
   const std::string data = "C:\\Profiles\\work\\";
-  const std::string text = wrapper_script_text(ScriptKind::Codex, data, data + "CodexHome", kExe).value();
+  const std::string text = wrapper_script_text(desktop("CODEX_HOME", data, data + "CodexHome", kExe)).value();
   EXPECT_NE(text.find(" --user-data-dir=\"C:\\Profiles\\work\\\\\"\r\n"), std::string::npos);
   // What codex.exe reads from the line `start` hands it:
   EXPECT_EQ(test::command_line_to_argv("codex.exe --user-data-dir=\"C:\\Profiles\\work\\\\\""),

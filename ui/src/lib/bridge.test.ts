@@ -1,12 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
-import { BridgeError, COMMAND_NAMES, createBridge, unwrapEnvelope } from './bridge';
+import { BridgeError, createBridge, unwrapEnvelope } from './bridge';
 
 describe('bridge', () => {
-  it('names every command once', () => {
-    expect(new Set(COMMAND_NAMES).size).toBe(COMMAND_NAMES.length);
-    expect(COMMAND_NAMES).toContain('cancel_import');
-  });
-
   it('unwraps the envelope: ok values (null included) and err texts as errors', async () => {
     expect(unwrapEnvelope('x', { ok: null })).toBeNull();
     expect(unwrapEnvelope('x', { ok: [1] })).toEqual([1]);

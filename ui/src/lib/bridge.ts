@@ -32,85 +32,92 @@ import type {
 
 type NoArgs = Record<never, never>;
 
-interface Command<A, R> {
+interface Signature<A, R> {
   args: A;
   result: R;
 }
 
-export interface Commands {
-  get_shell_state: Command<NoArgs, ShellState>;
-  list_supported_apps: Command<NoArgs, AppDescriptor[]>;
-  list_installed_apps: Command<NoArgs, InstalledApp[]>;
-  list_profiles: Command<NoArgs, Profile[]>;
-  locate_app: Command<{ kind: string }, InstalledApp | null>;
-  install_cli: Command<{ kind: string }, string>;
-  create_profile: Command<{ args: CreateProfileArgs }, Profile>;
-  cancel_import: Command<NoArgs, null>;
-  rename_profile: Command<{ id: string; name: string }, Profile>;
-  update_profile_color: Command<{ id: string; color: string }, Profile>;
-  delete_profile: Command<{ id: string; wipeData: boolean }, null>;
-  reorder_profiles: Command<{ kind: string; orderedIds: string[] }, null>;
-  generate_wrapper: Command<{ id: string }, string>;
-  regenerate_all_wrappers: Command<{ kind: string | null }, RegenerateResult>;
-  get_preferences: Command<NoArgs, Preferences>;
-  update_preferences: Command<{ preferences: Preferences }, Preferences>;
-  launch_official: Command<{ kind: string }, InstalledApp>;
-  launch_profile: Command<{ id: string }, LaunchResult>;
-  restart_profile: Command<{ id: string }, LaunchResult>;
-  stop_profile: Command<{ id: string }, number>;
-  list_running_instances: Command<NoArgs, RunningInstance[]>;
-  reset_profile_login: Command<{ id: string }, LoginResetResult>;
-  purge_profile_cache: Command<{ id: string }, PurgeResult>;
-  purge_all_caches: Command<NoArgs, BatchPurgeResult>;
-  profile_data_size: Command<{ id: string }, DataSize>;
-  reveal_path: Command<{ path: string }, null>;
-  open_external: Command<{ url: string }, null>;
-  list_history: Command<NoArgs, HistoryEntry[]>;
-  clear_history: Command<NoArgs, null>;
-  app_metadata: Command<NoArgs, AppMetadata>;
-  diagnostics: Command<NoArgs, DiagnosticsReport>;
-  list_profile_commands: Command<NoArgs, ProfileCommands>;
-  list_login_backups: Command<{ id: string }, LoginBackup[]>;
-  restore_login_backup: Command<{ id: string; backupPath: string }, LoginRestoreResult>;
-  delete_login_backup: Command<{ id: string; backupPath: string }, BackupDeleted>;
-  login_backups_size: Command<NoArgs, BackupsTotal>;
-  global_shortcuts_status: Command<NoArgs, GlobalShortcutsStatus>;
-  set_shared_setup: Command<{ id: string; enabled: boolean }, Profile>;
-  shared_setup_status: Command<{ id: string }, SharedItemStatus[]>;
-  /** The backup path the profile's own copy was moved to. */
-  use_shared_item: Command<{ id: string; item: string }, string>;
-  folder_bindings: Command<{ id: string }, BoundFolder[]>;
-  bind_folder: Command<{ id: string; folder: string }, BoundFolder[]>;
-  unbind_folder: Command<{ id: string; folder: string }, BoundFolder[]>;
+/**
+ * Where the back-end runs a command: on the caller's thread before it answers (`inline`),
+ * on the worker pool in any order (`pool`), or one at a time in the order sent (`ordered`).
+ */
+export type RunsOn = 'inline' | 'pool' | 'ordered';
+
+/** A command's lane, and its argument and result types (types only, never a value). */
+interface Command<A, R> {
+  readonly runsOn: RunsOn;
+  readonly signature?: Signature<A, R>;
 }
 
-export type CommandName = keyof Commands;
-export type ArgsOf<C extends CommandName> = Commands[C]['args'];
-export type ResultOf<C extends CommandName> = Commands[C]['result'];
+function command<A, R>(runsOn: RunsOn): Command<A, R> {
+  return { runsOn };
+}
 
-export const COMMAND_NAMES: readonly CommandName[] = [
-  'get_shell_state', 'list_supported_apps', 'list_installed_apps', 'list_profiles', 'locate_app',
-  'install_cli', 'create_profile', 'cancel_import', 'rename_profile', 'update_profile_color', 'delete_profile',
-  'reorder_profiles', 'generate_wrapper', 'regenerate_all_wrappers', 'get_preferences',
-  'update_preferences', 'launch_official', 'launch_profile', 'restart_profile', 'stop_profile',
-  'list_running_instances', 'reset_profile_login', 'purge_profile_cache', 'purge_all_caches',
-  'profile_data_size', 'reveal_path', 'open_external', 'list_history', 'clear_history',
-  'app_metadata', 'diagnostics', 'list_profile_commands',
-  'list_login_backups', 'restore_login_backup', 'delete_login_backup', 'login_backups_size',
-  'global_shortcuts_status', 'set_shared_setup', 'shared_setup_status', 'use_shared_item',
-  'folder_bindings', 'bind_folder', 'unbind_folder',
-];
+/** Every back-end command, named once, in the back-end's table order. */
+export const COMMANDS = {
+  get_shell_state: command<NoArgs, ShellState>('inline'),
+  list_supported_apps: command<NoArgs, AppDescriptor[]>('inline'),
+  list_installed_apps: command<NoArgs, InstalledApp[]>('inline'),
+  list_profiles: command<NoArgs, Profile[]>('inline'),
+  locate_app: command<{ kind: string }, InstalledApp | null>('inline'),
+  install_cli: command<{ kind: string }, string>('inline'),
+  create_profile: command<{ args: CreateProfileArgs }, Profile>('pool'),
+  cancel_import: command<NoArgs, null>('inline'),
+  rename_profile: command<{ id: string; name: string }, Profile>('ordered'),
+  update_profile_color: command<{ id: string; color: string }, Profile>('ordered'),
+  delete_profile: command<{ id: string; wipeData: boolean }, null>('ordered'),
+  reorder_profiles: command<{ kind: string; orderedIds: string[] }, null>('ordered'),
+  generate_wrapper: command<{ id: string }, string>('pool'),
+  regenerate_all_wrappers: command<{ kind: string | null }, RegenerateResult>('pool'),
+  get_preferences: command<NoArgs, Preferences>('inline'),
+  update_preferences: command<{ preferences: Preferences }, Preferences>('ordered'),
+  launch_official: command<{ kind: string }, InstalledApp>('inline'),
+  launch_profile: command<{ id: string }, LaunchResult>('pool'),
+  restart_profile: command<{ id: string }, LaunchResult>('pool'),
+  stop_profile: command<{ id: string }, number>('pool'),
+  list_running_instances: command<NoArgs, RunningInstance[]>('inline'),
+  reveal_path: command<{ path: string }, null>('inline'),
+  open_external: command<{ url: string }, null>('inline'),
+  reset_profile_login: command<{ id: string }, LoginResetResult>('pool'),
+  purge_profile_cache: command<{ id: string }, PurgeResult>('pool'),
+  purge_all_caches: command<NoArgs, BatchPurgeResult>('pool'),
+  profile_data_size: command<{ id: string }, DataSize>('pool'),
+  list_history: command<NoArgs, HistoryEntry[]>('inline'),
+  clear_history: command<NoArgs, null>('inline'),
+  app_metadata: command<NoArgs, AppMetadata>('inline'),
+  diagnostics: command<NoArgs, DiagnosticsReport>('inline'),
+  list_profile_commands: command<NoArgs, ProfileCommands>('inline'),
+  list_login_backups: command<{ id: string }, LoginBackup[]>('pool'),
+  restore_login_backup: command<{ id: string; backupPath: string }, LoginRestoreResult>('pool'),
+  delete_login_backup: command<{ id: string; backupPath: string }, BackupDeleted>('pool'),
+  login_backups_size: command<NoArgs, BackupsTotal>('pool'),
+  set_shared_setup: command<{ id: string; enabled: boolean }, Profile>('ordered'),
+  shared_setup_status: command<{ id: string }, SharedItemStatus[]>('pool'),
+  /** The backup path the profile's own copy was moved to. */
+  use_shared_item: command<{ id: string; item: string }, string>('pool'),
+  global_shortcuts_status: command<NoArgs, GlobalShortcutsStatus>('inline'),
+  folder_bindings: command<{ id: string }, BoundFolder[]>('pool'),
+  bind_folder: command<{ id: string; folder: string }, BoundFolder[]>('ordered'),
+  unbind_folder: command<{ id: string; folder: string }, BoundFolder[]>('ordered'),
+} as const;
+
+export type Commands = typeof COMMANDS;
+export type CommandName = keyof Commands;
+export type ArgsOf<C extends CommandName> = NonNullable<Commands[C]['signature']>['args'];
+export type ResultOf<C extends CommandName> = NonNullable<Commands[C]['signature']>['result'];
+
+export const COMMAND_NAMES = Object.keys(COMMANDS) as readonly CommandName[];
 
 /** Operations the shell handles itself, outside the commands. */
 export interface ShellOperations {
-  'plugin:updater|check': Command<NoArgs, UpdateInfo | null>;
-  'plugin:updater|download_and_install': Command<NoArgs, null>;
-  'plugin:process|restart': Command<NoArgs, null>;
-  'plugin:process|exit': Command<{ code: number }, null>;
-  'plugin:window|show': Command<NoArgs, null>;
-  'plugin:clipboard|write_text': Command<{ text: string }, null>;
+  'plugin:updater|check': Signature<NoArgs, UpdateInfo | null>;
+  'plugin:updater|download_and_install': Signature<NoArgs, null>;
+  'plugin:process|restart': Signature<NoArgs, null>;
+  'plugin:process|exit': Signature<{ code: number }, null>;
+  'plugin:window|show': Signature<NoArgs, null>;
+  'plugin:clipboard|write_text': Signature<{ text: string }, null>;
   /** The shell's folder chooser; null when the user cancels. */
-  'plugin:dialog|choose_folder': Command<{ title: string }, string | null>;
+  'plugin:dialog|choose_folder': Signature<{ title: string }, string | null>;
 }
 
 export type ShellOperationName = keyof ShellOperations;

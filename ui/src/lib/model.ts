@@ -1,6 +1,5 @@
 // Records the page reads from the back-end, and the page's own fixed values.
 
-export type AppKind = 'claude' | 'claude-cli' | 'codex' | 'codex-cli';
 export type ProfileColor = 'orange' | 'blue' | 'green' | 'purple' | 'gray';
 export type ThemeName = 'system' | 'light' | 'dark';
 export type LangCode = 'zh' | 'en' | 'ja';
@@ -69,6 +68,13 @@ export interface Preferences {
   startAtLogin: boolean;
   /** Per CLI kind, the shared items chosen; a kind not named shares all of its items. */
   sharedItems?: Record<string, string[]>;
+}
+
+/** One item of a console profile's shared setup (shared_setup_status). */
+export interface SharedItemStatus {
+  item: string;
+  state: 'linked' | 'own-copy' | 'missing-in-source' | 'broken-link' | 'not-linked' | 'unlinkable';
+  detail: string;
 }
 
 /** One per-profile command (list_profile_commands). */
@@ -217,12 +223,68 @@ export interface UpdateInfo {
   viaPackageManager?: boolean;
 }
 
+/**
+ * The page's own facts per kind, in the back-end's order: the page needs them before the
+ * first reply (FALLBACK_STATE) and for a kind it was not told about. `backendFacts.test.ts`
+ * compares them with what `list_supported_apps` answers. `brand` picks the mark the page
+ * draws; `fallbackDataDir` is the official data folder FALLBACK_STATE shows.
+ */
+export const KIND_FACTS = [
+  {
+    kind: 'claude',
+    flavor: 'desktop',
+    displayName: 'Claude Desktop',
+    officialName: 'Claude Desktop Official',
+    downloadUrl: 'https://claude.ai/download',
+    installCommand: null,
+    brand: 'claude',
+    fallbackDataDir: '~/Library/Application Support/Claude',
+  },
+  {
+    kind: 'claude-cli',
+    flavor: 'cli',
+    displayName: 'Claude Code (CLI)',
+    officialName: 'Claude Code CLI',
+    downloadUrl: 'https://docs.anthropic.com/en/docs/claude-code/setup',
+    installCommand: 'npm install -g @anthropic-ai/claude-code',
+    brand: 'claude',
+    fallbackDataDir: '~/.claude',
+  },
+  {
+    kind: 'codex',
+    flavor: 'desktop',
+    displayName: 'Codex',
+    officialName: 'Codex Official',
+    downloadUrl: 'https://openai.com/codex/',
+    installCommand: null,
+    brand: 'codex',
+    fallbackDataDir: '~/Library/Application Support/Codex',
+  },
+  {
+    kind: 'codex-cli',
+    flavor: 'cli',
+    displayName: 'Codex CLI',
+    officialName: 'Codex CLI',
+    downloadUrl: 'https://github.com/openai/codex',
+    installCommand: 'npm install -g @openai/codex',
+    brand: 'codex',
+    fallbackDataDir: '~/.codex',
+  },
+] as const;
+
+export type AppKind = (typeof KIND_FACTS)[number]['kind'];
+
+function kindFacts(kind: string) {
+  return KIND_FACTS.find((f) => f.kind === kind);
+}
+
+// A kind the page does not know draws the Codex mark, as before.
 export function appBrand(kind: string): 'claude' | 'codex' {
-  return kind === 'claude' || kind === 'claude-cli' ? 'claude' : 'codex';
+  return kindFacts(kind)?.brand ?? 'codex';
 }
 
 export function isCliKind(kind: string): boolean {
-  return kind === 'claude-cli' || kind === 'codex-cli';
+  return kindFacts(kind)?.flavor === 'cli';
 }
 
 export const PROFILE_COLOR_HEX: Readonly<Record<ProfileColor, string>> = {
@@ -259,48 +321,24 @@ export const MACOS_SUPPORT: Readonly<PlatformSupport> = {
   launchIsolationStrategy: 'official app binary + --user-data-dir',
 };
 
-// The vendor pages of the fallback descriptors; the back-end's catalogue carries the same.
-export const VENDOR_URLS: Readonly<Record<AppKind, string>> = {
-  claude: 'https://claude.ai/download',
-  'claude-cli': 'https://docs.anthropic.com/en/docs/claude-code/setup',
-  codex: 'https://openai.com/codex/',
-  'codex-cli': 'https://github.com/openai/codex',
-};
-
 const FALLBACK_ROOT = '~/Library/Application Support/Velmora';
-
-function fallbackApp(
-  kind: AppKind,
-  flavor: string,
-  displayName: string,
-  officialName: string,
-  installCommand: string | null,
-  defaultDataDir: string,
-): AppDescriptor {
-  return {
-    kind,
-    flavor,
-    displayName,
-    officialName,
-    downloadUrl: VENDOR_URLS[kind],
-    installCommand,
-    defaultDataDir,
-    profileRoot: `${FALLBACK_ROOT}/Profiles/${kind}`,
-    wrapperRoot: '~/Applications/Velmora',
-    platformSupport: { ...MACOS_SUPPORT },
-  };
-}
 
 export const FALLBACK_STATE: Readonly<ShellState> = {
   platform: 'macos',
   appSupportRoot: FALLBACK_ROOT,
   configPath: `${FALLBACK_ROOT}/profiles.json`,
-  apps: [
-    fallbackApp('claude', 'desktop', 'Claude Desktop', 'Claude Desktop Official', null, '~/Library/Application Support/Claude'),
-    fallbackApp('claude-cli', 'cli', 'Claude Code (CLI)', 'Claude Code CLI', 'npm install -g @anthropic-ai/claude-code', '~/.claude'),
-    fallbackApp('codex', 'desktop', 'Codex', 'Codex Official', null, '~/Library/Application Support/Codex'),
-    fallbackApp('codex-cli', 'cli', 'Codex CLI', 'Codex CLI', 'npm install -g @openai/codex', '~/.codex'),
-  ],
+  apps: KIND_FACTS.map((f) => ({
+    kind: f.kind,
+    flavor: f.flavor,
+    displayName: f.displayName,
+    officialName: f.officialName,
+    downloadUrl: f.downloadUrl,
+    installCommand: f.installCommand,
+    defaultDataDir: f.fallbackDataDir,
+    profileRoot: `${FALLBACK_ROOT}/Profiles/${f.kind}`,
+    wrapperRoot: '~/Applications/Velmora',
+    platformSupport: { ...MACOS_SUPPORT },
+  })),
 };
 
 // Byte counts as the settings dialog shows freed space: GiB with two decimals, MiB and

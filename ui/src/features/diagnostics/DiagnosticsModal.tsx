@@ -4,17 +4,12 @@ import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
 import { Section } from '../../components/ui/Controls';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { PulseIcon, RefreshIcon } from '../../components/ui/icons';
-import { shown } from '../../lib/model';
+import { KIND_FACTS, shown } from '../../lib/model';
 import { useT } from '../../lib/page';
 import { useDiagnostics } from './useDiagnostics';
 
-// Fixed, whatever the shell state lists.
-const DIAG_KINDS: readonly { kind: string; label: string }[] = [
-  { kind: 'claude', label: 'Claude Desktop' },
-  { kind: 'claude-cli', label: 'Claude Code (CLI)' },
-  { kind: 'codex', label: 'Codex' },
-  { kind: 'codex-cli', label: 'Codex CLI' },
-];
+// The page's own kinds, whatever the shell state lists.
+const DIAG_KINDS: readonly { kind: string; label: string }[] = KIND_FACTS.map((f) => ({ kind: f.kind, label: f.displayName }));
 
 function Item({ label, badge, path, compact }: { label: ReactNode; badge?: ReactNode; path?: string; compact?: boolean }) {
   return (

@@ -1,4 +1,4 @@
-// Known folders, the environment, randomness and local time through Win32.
+// Known folders, the environment and randomness through Win32.
 // windows.h first: the others rely on its types.
 #include <windows.h>
 
@@ -115,16 +115,6 @@ Status secure_random(void* out, std::size_t len) {
     len -= chunk;
   }
   return {};
-}
-
-std::string local_time_text(std::chrono::system_clock::time_point t, const char* format) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  _tzset();
-  std::tm parts{};
-  if (::localtime_s(&parts, &secs) != 0) ::gmtime_s(&parts, &secs);
-  char text[128];
-  const std::size_t n = std::strftime(text, sizeof text, format, &parts);
-  return std::string(text, n);
 }
 
 }  // namespace velmora::platform

@@ -25,6 +25,7 @@ int write_file_replacing(const fs::path& path, const std::string& bytes, mode_t 
 
 std::string launcher_script_extension() { return ".sh"; }
 std::string shortcut_extension() { return ".desktop"; }
+std::string launcher_label() { return shortcut_extension() + " launcher"; }
 
 Result<std::string> launcher_script_text(const LauncherScript& script) { return linux_text::script_text(script); }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang 14, build dir build-fuzz or $VELMORA_FUZZ_BUILD_DIR)
 # and runs each in turn:
-#   bench/fuzz.sh MINUTES          MINUTES in all, shared equally between the targets
-#   bench/fuzz.sh --seconds N      N seconds per target (tools/test.sh uses 15)
+#   fuzz/fuzz.sh MINUTES          MINUTES in all, shared equally between the targets
+#   fuzz/fuzz.sh --seconds N      N seconds per target (tools/test.sh uses 15)
 # Prints per target the executions and the crashes (crash, leak, timeout and out-of-memory
 # inputs), and a total. Each target starts from its seeds (fuzz/corpus/<target>) plus what
 # earlier runs found (build-fuzz/corpus/<target>); failing inputs are written to
@@ -10,7 +10,7 @@
 # Exit status 1 when any target crashed.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-usage() { echo "usage: bench/fuzz.sh MINUTES | bench/fuzz.sh --seconds SECONDS_PER_TARGET" >&2; exit 2; }
+usage() { echo "usage: fuzz/fuzz.sh MINUTES | fuzz/fuzz.sh --seconds SECONDS_PER_TARGET" >&2; exit 2; }
 per_target=""
 case "${1:-}" in
   --seconds) per_target="${2:-}"; [[ "$per_target" =~ ^[0-9]+$ ]] || usage ;;

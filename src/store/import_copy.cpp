@@ -1,18 +1,15 @@
-#include "store/profile_rules.h"
+#include "store/import_copy.h"
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
-#include <iostream>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
-#include "base/utf8.h"
-#include "model/path_guard.h"
+#include "model/profile.h"
+#include "model/text_path.h"
 #include "platform/files.h"
-#include "platform/launchers.h"
 
 namespace velmora {
 
@@ -35,8 +32,6 @@ bool in_folded(const std::array<std::string_view, N>& list, std::string_view nam
   }
   return false;
 }
-
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 // Large enough to keep the copy fast, small enough that a file of gigabytes reports often.
 constexpr std::size_t kCopyChunk = 1 << 20;
@@ -143,28 +138,6 @@ Status copy_tree(const fs::path& source_root, const fs::path& target_root, CopyC
 
 }  // namespace
 
-bool name_taken(const ProfileStore& store, AppKind kind, std::string_view name, const Uuid* except) {
-  for (const auto& p : store.profiles) {
-    if (except && p.id == *except) continue;
-    if (p.app_kind == kind && names_clash(p.name, name)) return true;
-  }
-  return false;
-}
-
-Result<std::string> normalize_profile_name(std::string_view raw) {
-  const std::string text = lossy_utf8(raw);
-  const std::string_view trimmed = trim_unicode(text);
-  std::string out;
-  out.reserve(trimmed.size());
-  for (std::size_t i = 0; i < trimmed.size();) {
-    const CodePoint cp = decode_utf8_at(trimmed, i);
-    if (!is_control(cp.value)) out.append(trimmed.substr(i, cp.size));
-    i += cp.size;
-  }
-  if (out.empty()) return fail(AppError::empty_name());
-  return out;
-}
-
 bool import_skips(const fs::path& relative) {
   bool first = true;
   for (const auto& part : relative) {
@@ -209,70 +182,6 @@ Status copy_default_data(const fs::path& source, const fs::path& target, const C
   // Files that shrank since they were measured: the end is still reported as complete.
   if (progress && counter.copied != counter.total) progress(counter.total, counter.total);
   return {};
-}
-
-std::vector<Profile> reordered(const std::vector<Profile>& profiles, AppKind kind, const std::vector<Uuid>& ordered_ids) {
-  // One pass to index the kind's profiles by id, one over the given ids: linear in both, so
-  // a list of tens of thousands reorders at once.
-  struct UuidHash {
-    std::size_t operator()(const Uuid& id) const noexcept {
-      std::uint64_t h = 1469598103934665603ULL;
-      for (auto b : id.bytes) h = (h ^ b) * 1099511628211ULL;
-      return static_cast<std::size_t>(h);
-    }
-  };
-  std::unordered_map<Uuid, std::size_t, UuidHash> index;
-  index.reserve(profiles.size());
-  for (std::size_t i = 0; i < profiles.size(); ++i)
-    if (profiles[i].app_kind == kind) index.emplace(profiles[i].id, i);  // the first of a repeated id wins
-  std::vector<Profile> out;
-  out.reserve(profiles.size());
-  std::vector<bool> taken(profiles.size(), false);
-  for (const auto& id : ordered_ids) {
-    auto it = index.find(id);
-    if (it == index.end() || taken[it->second]) continue;
-    taken[it->second] = true;
-    out.push_back(profiles[it->second]);
-  }
-  for (std::size_t i = 0; i < profiles.size(); ++i) {
-    if (!taken[i] && profiles[i].app_kind == kind) {
-      taken[i] = true;
-      out.push_back(profiles[i]);
-    }
-  }
-  for (std::size_t i = 0; i < profiles.size(); ++i) {
-    if (!taken[i]) out.push_back(profiles[i]);
-  }
-  return out;
-}
-
-void remove_launcher(const std::string& text, const fs::path& wrappers_root, AppKind kind) {
-  if (text.empty()) return;
-  const fs::path folder = lexical_path(path_text(wrappers_root / std::string(kind_folder(kind))));
-  const fs::path path = lexical_path(text);
-  auto leave = [&](const std::string& why) {
-    std::cerr << "[velmora] launcher left in place: " << text << " (" << why << ")\n" << std::flush;
-  };
-  if (!path.is_absolute() || path.parent_path() != folder || path.extension() != platform::shortcut_extension()) {
-    leave("not a " + platform::shortcut_extension() + " file in " + path_text(folder));
-    return;
-  }
-  fs::path script = path;
-  script.replace_extension(platform::launcher_script_extension());
-  for (const fs::path& file : {path, script}) {
-    switch (platform::file_type(file)) {
-      case platform::FileType::Missing:
-        break;  // already gone
-      case platform::FileType::File: {
-        std::error_code ec;
-        fs::remove(file, ec);  // best effort: the profile change does not wait on it
-        break;
-      }
-      default:
-        leave(path_text(file) + " is not a regular file");
-        return;
-    }
-  }
 }
 
 }  // namespace velmora

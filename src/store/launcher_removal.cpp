@@ -1,0 +1,42 @@
+#include "store/launcher_removal.h"
+
+#include <iostream>
+#include <system_error>
+
+#include "model/path_guard.h"
+#include "model/text_path.h"
+#include "platform/files.h"
+#include "platform/launchers.h"
+
+namespace velmora {
+
+void remove_launcher(const std::string& text, const fs::path& wrappers_root, AppKind kind) {
+  if (text.empty()) return;
+  const fs::path folder = lexical_path(path_text(wrappers_root / std::string(kind_folder(kind))));
+  const fs::path path = lexical_path(text);
+  auto leave = [&](const std::string& why) {
+    std::cerr << "[velmora] launcher left in place: " << text << " (" << why << ")\n" << std::flush;
+  };
+  if (!path.is_absolute() || path.parent_path() != folder || path.extension() != platform::shortcut_extension()) {
+    leave("not a " + platform::shortcut_extension() + " file in " + path_text(folder));
+    return;
+  }
+  fs::path script = path;
+  script.replace_extension(platform::launcher_script_extension());
+  for (const fs::path& file : {path, script}) {
+    switch (platform::file_type(file)) {
+      case platform::FileType::Missing:
+        break;  // already gone
+      case platform::FileType::File: {
+        std::error_code ec;
+        fs::remove(file, ec);  // best effort: the profile change does not wait on it
+        break;
+      }
+      default:
+        leave(path_text(file) + " is not a regular file");
+        return;
+    }
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,17 @@
+#pragma once
+// profiles.json: the profile list read, saved and read again when another process changed it.
+#include <vector>
+
+#include "model/storage.h"
+
+namespace velmora {
+
+[[nodiscard]] Result<std::vector<Profile>> load_profiles(const fs::path& file);  // missing -> empty
+[[nodiscard]] Status save_profiles(const ProfileStore& store);
+[[nodiscard]] Status save_profiles(ProfileStore& store);     // also records what it wrote
+[[nodiscard]] Status reload_profiles(ProfileStore& store);  // on failure the list is unchanged
+// Reads the list again only when another process changed the file since this one last read
+// or wrote it (its stamp differs); on failure the list is unchanged.
+[[nodiscard]] Status refresh_profiles(ProfileStore& store);
+
+}  // namespace velmora
