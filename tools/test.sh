@@ -21,6 +21,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWI
   -DVELMORA_TEST_HOOKS=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
+tools/test-desktops.sh "$build"  # the shell against KDE's, GNOME's and an X11 session's own components
 if [ -f ui/package.json ]; then
   (cd ui && npm run --silent test)
 fi

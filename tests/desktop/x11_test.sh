@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The shell in an X11 session (Xvfb):   x11_test.sh PATH/TO/velmora PATH/TO/velmoractl
+# 1. KDE's own components on X11: its global-shortcuts service and xdg-desktop-portal with
+#    the KDE back-end, and Debian's status-notifier-watcher + gtk-sni-tray-standalone as the
+#    tray. The chords are held through the portal and real key presses reach the program;
+#    the icon registers, closing hides, the tray menu shows and quits.
+# 2. A portal that lists the interface but refuses the chords: the program falls back to
+#    its own X11 key grabs, and real key presses reach it.
+# 3. Start at login: the entry the program writes, as systemd's autostart generator and
+#    dex read it, starts "velmora --hidden": the tray icon and no window.
+set -uo pipefail
+velmora="${1:?velmora path}"
+velmoractl="${2:?velmoractl path}"
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/lib.sh"
+kde_portal=/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
+generator=/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator
+need Xvfb xdotool kglobalaccel5 status-notifier-watcher gtk-sni-tray-standalone dex /usr/libexec/xdg-desktop-portal \
+  "$kde_portal" "$generator" gdbus
+
+export DBUS_SESSION_BUS_ADDRESS="$(start_bus session)"
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+started $!
+export DISPLAY=":$n" XDG_SESSION_TYPE=x11 GDK_BACKEND=x11 QT_QPA_PLATFORM=xcb
+wait_for 10 test -e "/tmp/.X11-unix/X$n" || give_up "Xvfb did not start"
+
+status-notifier-watcher >"$tmp/sn-watcher.log" 2>&1 &
+started $!
+wait_for 10 bus_has org.kde.StatusNotifierWatcher || give_up "status-notifier-watcher did not start"
+gtk-sni-tray-standalone >"$tmp/sni-tray.log" 2>&1 &
+started $!
+host_registered() {
+  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered 2>/dev/null |
+    grep -q true
+}
+wait_for 20 host_registered || give_up "gtk-sni-tray-standalone did not register as tray host"
+
+visible_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -1; }
+window_shown() { [ -n "$(visible_window)" ]; }
+window_hidden() { [ -z "$(visible_window)" ]; }
+log_has() { grep -qF -- "$1" "$log"; }
+events() { grep -cF "[velmora] event global-shortcut \"$1\"" "$log"; }
+close_window() { xdotool windowclose "$(visible_window)" 2>/dev/null || xdotool key --window "$(visible_window)" alt+F4; }
+
+# ---- 1. KDE's components on X11 --------------------------------------------------------
+XDG_CURRENT_DESKTOP=KDE kglobalaccel5 >"$tmp/kglobalaccel.log" 2>&1 &
+kga=$!
+started "$kga"
+wait_for 20 bus_has org.kde.kglobalaccel || give_up "kglobalaccel5 did not start"
+XDG_CURRENT_DESKTOP=KDE "$kde_portal" >"$tmp/portal-kde.log" 2>&1 &
+portal_kde=$!
+started "$portal_kde"
+wait_for 20 bus_has org.freedesktop.impl.portal.desktop.kde || give_up "the KDE portal back-end did not start"
+XDG_CURRENT_DESKTOP=KDE /usr/libexec/xdg-desktop-portal >"$tmp/portal.log" 2>&1 &
+portal=$!
+started "$portal"
+wait_for 20 bus_has org.freedesktop.portal.Desktop || give_up "xdg-desktop-portal did not start"
+
+log="$tmp/velmora.log"
+XDG_CURRENT_DESKTOP=KDE start_velmora "$log"
+check "the window maps" wait_for 30 window_shown
+check "... and the page's first command is answered" wait_for 30 page_answered "$log"
+check "the tray icon registers with the watcher" wait_for 10 item_registered "$app"
+check "the chords are held through KDE's portal" wait_for 10 log_has "[velmora] global shortcuts held through the desktop's portal"
+xdotool key shift+super+l
+check "Shift+Super+L, grabbed by KDE's service, sends global-shortcut launch-last" \
+  wait_for 5 log_has '[velmora] event global-shortcut "launch-last"'
+xdotool key shift+super+p
+check "Shift+Super+P sends global-shortcut toggle-app" wait_for 5 log_has '[velmora] event global-shortcut "toggle-app"'
+check "... each press once (no second grab of our own)" test "$(events launch-last)" = 1
+close_window
+check "closing with a tray host hides the window" wait_for 10 window_hidden
+check "... and the process stays" alive "$app"
+show_by_menu
+check "\"Show Velmora\" in the tray menu shows it again" wait_for 10 window_shown
+status="$(quit_by_menu)"
+check "\"Quit Velmora\" ends the program with status 0 (status $status)" test "$status" = 0
+check "no GTK warning or critical" no_gtk_criticals "$log"
+stop "$portal"
+stop "$portal_kde"
+stop "$kga"
+
+# ---- 2. A portal that lists the interface and refuses the chords -----------------------
+/usr/bin/python3 "$here/../shell/support/shortcuts_portal.py" --refuse >"$tmp/refusing-portal.log" 2>&1 &
+started $!
+wait_for 10 grep -q ready "$tmp/refusing-portal.log" || give_up "the refusing portal did not start"
+log="$tmp/refused.log"
+start_velmora "$log" --hidden
+check "a refusing portal is asked" wait_for 20 grep -q '^bound ' "$tmp/refusing-portal.log"
+check "... and the program grabs the keys itself instead" wait_for 10 log_has "X11 key grabs for the others"
+xdotool key shift+super+l
+check "Shift+Super+L through the key grab sends global-shortcut launch-last" \
+  wait_for 5 log_has '[velmora] event global-shortcut "launch-last"'
+check "... and shows the hidden window" wait_for 10 window_shown
+xdotool key shift+super+p
+check "Shift+Super+P through the key grab sends global-shortcut toggle-app" \
+  wait_for 5 log_has '[velmora] event global-shortcut "toggle-app"'
+status="$(quit_by_menu)"
+check "\"Quit Velmora\" ends it with status 0 (status $status)" test "$status" = 0
+
+# ---- 3. Start at login -----------------------------------------------------------------
+"$velmoractl" update_preferences '{"preferences":{"startAtLogin":true}}' >"$tmp/velmoractl.log" 2>&1
+entry="$XDG_CONFIG_HOME/autostart/velmora.desktop"
+check "turning on start at login writes the autostart entry" test -f "$entry"
+mkdir -p "$tmp/units"
+XDG_CONFIG_DIRS="$tmp/no-system-entries" "$generator" "$tmp/units" "$tmp/units" "$tmp/units" 2>"$tmp/generator.log"
+unit="$(ls "$tmp"/units/app-velmora@autostart.service 2>/dev/null)"
+check "systemd's autostart generator makes a unit of it" test -n "$unit"
+check "... whose command starts the program into the tray" grep -qE '^ExecStart=.*velmora"? --hidden$' "${unit:-/dev/null}"
+# dex runs the entries of the autostart folders as a desktop does at login (here only the
+# private one), and waits for them, so that it is the one process to stop.
+VELMORA_DEBUG_BRIDGE=1 XDG_CONFIG_DIRS="$tmp/no-system-entries" dex -a -w -s "$XDG_CONFIG_HOME/autostart" >"$tmp/autostart.log" 2>&1 &
+dex_pid=$!
+started "$dex_pid"
+wait_for 20 bash -c "pgrep -P $dex_pid >/dev/null" && app="$(pgrep -P "$dex_pid" | head -1)"
+log="$tmp/autostart.log"
+check "dex starts the entry's program" test -n "${app:-}"
+check "... which registers its tray icon" wait_for 30 item_registered "${app:-0}"
+sleep 1
+check "... and shows no window" window_hidden
+show_by_menu
+check "... until \"Show Velmora\" in the tray" wait_for 10 window_shown
+owner="$(menu_owner "${app:-0}")" && menu_click "$owner" 'Quit Velmora'
+check "\"Quit Velmora\" ends it" wait_for 10 gone "${app:-0}"
+check "... and dex with it" wait_for 10 gone "$dex_pid"
+
+finish
