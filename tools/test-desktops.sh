@@ -12,7 +12,7 @@ start=$SECONDS
 failed=()
 for scenario in kde gnome x11; do
   args=("$build/velmora")
-  [ "$scenario" = x11 ] && args+=("$build/velmoractl")
+  [ "$scenario" = x11 ] && args+=("$build/velmoractl" "$build/tests/shell/velmora_x_close_window")
   begun=$SECONDS
   echo "[velmora] real desktop: $scenario"
   bash "$here/tests/desktop/${scenario}_test.sh" "${args[@]}" || failed+=("$scenario")

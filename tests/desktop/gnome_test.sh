@@ -112,7 +112,7 @@ status="$(later_start "$tmp/later.log")"
 check "a second start exits 0 (status $status)" test "$status" = 0
 check "... and brings the minimised window back, in front" wait_for 10 window_is "minimized=false top=true"
 
-status="$(quit_by_menu)"
+quit_by_menu
 check "\"Quit Velmora\" in the tray menu ends the program with status 0 (status $status)" test "$status" = 0
 check "no GTK warning or critical on any of it" no_gtk_criticals "$log"
 

@@ -130,7 +130,7 @@ on_window 'c.minimized = false'
 on_window 'c.closeWindow()'
 check "... and closing hides again" wait_for 10 no_window
 
-status="$(quit_by_menu)"
+quit_by_menu
 check "\"Quit Velmora\" in the tray menu ends the program with status 0 (status $status)" test "$status" = 0
 check "no GTK warning or critical on any of it" no_gtk_criticals "$log"
 

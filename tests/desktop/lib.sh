@@ -99,6 +99,14 @@ gone() { ! kill -0 "$1" 2>/dev/null; }
 # The unique bus name of process PID that serves the tray menu (com.canonical.dbusmenu).
 menu_owner() {
   local name pid
+  # Usually the connection that holds the program's own name; else any of that process.
+  name="$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+            --method org.freedesktop.DBus.GetNameOwner io.velmora.Velmora 2>/dev/null | grep -oE ':[0-9.]+')"
+  if [ -n "$name" ] && gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+       --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null | grep -qE "[( ]$1,"; then
+    echo "$name"
+    return 0
+  fi
   for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
                   --method org.freedesktop.DBus.ListNames | grep -oE "':[0-9.]+'" | tr -d "'"); do
     pid="$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
@@ -147,12 +155,13 @@ later_start() {
   local pid=$!
   if wait_for 15 gone "$pid"; then wait "$pid"; echo $?; else kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; echo timeout; fi
 }
-# quit_by_menu: "Quit Velmora" in the tray menu; prints the exit status ("timeout" when the
-# process did not end within 10 s).
+# quit_by_menu: "Quit Velmora" in the tray menu; sets $status to the exit status ("timeout"
+# when the process did not end within 10 s). Not in a subshell: only this shell can wait.
 quit_by_menu() {
   local owner
-  owner="$(menu_owner "$app")" && menu_click "$owner" 'Quit Velmora' || { echo "no menu"; return; }
-  if wait_for 10 gone "$app"; then wait "$app"; echo $?; else echo timeout; fi
+  status="no menu"
+  owner="$(menu_owner "$app")" && menu_click "$owner" 'Quit Velmora' || return 0
+  if wait_for 10 gone "$app"; then wait "$app"; status=$?; else status=timeout; fi
 }
 show_by_menu() { local owner; owner="$(menu_owner "$app")" && menu_click "$owner" 'Show Velmora'; }
 need() { # need PROGRAM...: stops with a clear word when the install step was not run

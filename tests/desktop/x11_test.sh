@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The shell in an X11 session (Xvfb):   x11_test.sh PATH/TO/velmora PATH/TO/velmoractl
+# The shell in an X11 session (Xvfb):
+#   x11_test.sh PATH/TO/velmora PATH/TO/velmoractl PATH/TO/x_close_window
 # 1. KDE's own components on X11: its global-shortcuts service and xdg-desktop-portal with
 #    the KDE back-end, and Debian's status-notifier-watcher + gtk-sni-tray-standalone as the
 #    tray. The chords are held through the portal and real key presses reach the program;
@@ -11,6 +12,7 @@
 set -uo pipefail
 velmora="${1:?velmora path}"
 velmoractl="${2:?velmoractl path}"
+closer="${3:?x_close_window path}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/lib.sh"
 kde_portal=/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
@@ -43,7 +45,7 @@ window_shown() { [ -n "$(visible_window)" ]; }
 window_hidden() { [ -z "$(visible_window)" ]; }
 log_has() { grep -qF -- "$1" "$log"; }
 events() { grep -cF "[velmora] event global-shortcut \"$1\"" "$log"; }
-close_window() { xdotool windowclose "$(visible_window)" 2>/dev/null || xdotool key --window "$(visible_window)" alt+F4; }
+close_window() { "$closer" "$(visible_window)"; }  # WM_DELETE_WINDOW, as a window manager sends it
 
 # ---- 1. KDE's components on X11 --------------------------------------------------------
 XDG_CURRENT_DESKTOP=KDE kglobalaccel5 >"$tmp/kglobalaccel.log" 2>&1 &
@@ -76,7 +78,7 @@ check "closing with a tray host hides the window" wait_for 10 window_hidden
 check "... and the process stays" alive "$app"
 show_by_menu
 check "\"Show Velmora\" in the tray menu shows it again" wait_for 10 window_shown
-status="$(quit_by_menu)"
+quit_by_menu
 check "\"Quit Velmora\" ends the program with status 0 (status $status)" test "$status" = 0
 check "no GTK warning or critical" no_gtk_criticals "$log"
 stop "$portal"
@@ -91,6 +93,7 @@ log="$tmp/refused.log"
 start_velmora "$log" --hidden
 check "a refusing portal is asked" wait_for 20 grep -q '^bound ' "$tmp/refusing-portal.log"
 check "... and the program grabs the keys itself instead" wait_for 10 log_has "X11 key grabs for the others"
+wait_for 30 page_answered "$log"  # a chord pressed before the page listens is carried out without an event
 xdotool key shift+super+l
 check "Shift+Super+L through the key grab sends global-shortcut launch-last" \
   wait_for 5 log_has '[velmora] event global-shortcut "launch-last"'
@@ -98,7 +101,7 @@ check "... and shows the hidden window" wait_for 10 window_shown
 xdotool key shift+super+p
 check "Shift+Super+P through the key grab sends global-shortcut toggle-app" \
   wait_for 5 log_has '[velmora] event global-shortcut "toggle-app"'
-status="$(quit_by_menu)"
+quit_by_menu
 check "\"Quit Velmora\" ends it with status 0 (status $status)" test "$status" = 0
 
 # ---- 3. Start at login -----------------------------------------------------------------
@@ -111,20 +114,25 @@ unit="$(ls "$tmp"/units/app-velmora@autostart.service 2>/dev/null)"
 check "systemd's autostart generator makes a unit of it" test -n "$unit"
 check "... whose command starts the program into the tray" grep -qE '^ExecStart=.*velmora"? --hidden$' "${unit:-/dev/null}"
 # dex runs the entries of the autostart folders as a desktop does at login (here only the
-# private one), and waits for them, so that it is the one process to stop.
-VELMORA_DEBUG_BRIDGE=1 XDG_CONFIG_DIRS="$tmp/no-system-entries" dex -a -w -s "$XDG_CONFIG_HOME/autostart" >"$tmp/autostart.log" 2>&1 &
-dex_pid=$!
-started "$dex_pid"
-wait_for 20 bash -c "pgrep -P $dex_pid >/dev/null" && app="$(pgrep -P "$dex_pid" | head -1)"
+# private one). It leaves the program behind on its own, so the program is found, and later
+# stopped, by the process id behind its bus name.
+check "dex reads the entry as \"velmora --hidden\"" bash -c "dex -a -d -s '$XDG_CONFIG_HOME/autostart' | grep -qE 'velmora\"? --hidden\$'"
+VELMORA_DEBUG_BRIDGE=1 dex -a -s "$XDG_CONFIG_HOME/autostart" >"$tmp/autostart.log" 2>&1
 log="$tmp/autostart.log"
-check "dex starts the entry's program" test -n "${app:-}"
-check "... which registers its tray icon" wait_for 30 item_registered "${app:-0}"
+app=""
+instance_pid() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID io.velmora.Velmora 2>/dev/null | grep -oE '[0-9]+' | tail -1
+}
+wait_for 20 bus_has io.velmora.Velmora && app="$(instance_pid)"
+[ -n "$app" ] && started "$app"
+check "dex starts the entry's program" test -n "$app"
+check "... which registers its tray icon" wait_for 20 item_registered "${app:-none}"
 sleep 1
 check "... and shows no window" window_hidden
 show_by_menu
 check "... until \"Show Velmora\" in the tray" wait_for 10 window_shown
-owner="$(menu_owner "${app:-0}")" && menu_click "$owner" 'Quit Velmora'
-check "\"Quit Velmora\" ends it" wait_for 10 gone "${app:-0}"
-check "... and dex with it" wait_for 10 gone "$dex_pid"
+owner="$(menu_owner "${app:-none}")" && menu_click "$owner" 'Quit Velmora'
+check "\"Quit Velmora\" ends it" wait_for 10 gone "${app:-none}"
 
 finish
