@@ -27,9 +27,15 @@ wait_for 30 bus_has org.kde.kglobalaccel || give_up "KWin did not start"
 "$kde_portal" >"$tmp/portal-kde.log" 2>&1 &
 started $!
 wait_for 20 bus_has org.freedesktop.impl.portal.desktop.kde || give_up "the KDE portal back-end did not start"
-/usr/libexec/xdg-desktop-portal >"$tmp/portal.log" 2>&1 &
-started $!
-wait_for 20 bus_has org.freedesktop.portal.Desktop || give_up "xdg-desktop-portal did not start"
+# As at login, the portal is started on demand by its first client's call, and may take long
+# to come up: here it is held back until the test lets it go, after the window is up.
+dbus-update-activation-environment XDG_CURRENT_DESKTOP XDG_SESSION_TYPE WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_RUNTIME_DIR HOME
+cat >"$tmp/session-services/org.freedesktop.portal.Desktop.service" <<SERVICE
+[D-BUS Service]
+Name=org.freedesktop.portal.Desktop
+Exec=/bin/sh -c 'while [ ! -e $tmp/portal-go ]; do sleep 0.1; done; exec /usr/libexec/xdg-desktop-portal >$tmp/portal.log 2>&1'
+SERVICE
+gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.ReloadConfig >/dev/null
 mkdir -p "$tmp/waybar"
 echo '{ "layer": "top", "height": 28, "modules-left": ["tray"], "tray": { "spacing": 4 } }' >"$tmp/waybar/config"
 echo '* { font-size: 12px; }' >"$tmp/waybar/style.css"
@@ -44,7 +50,6 @@ host_registered() {
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered 2>/dev/null |
     grep -q true
 }
-start_waybar
 
 # kwin_eval BODY: what a script body returns, as KWin's scripting sees it (KWin prints a
 # script's print() to its output).
@@ -82,16 +87,23 @@ log="$tmp/velmora.log"
 log_has() { grep -qF -- "$1" "$log"; }
 events() { grep -cF "[velmora] event global-shortcut \"$1\"" "$log"; }
 
-# 1. The window maps, in front; the page answers.
+# 1. The window maps, in front, while the portal is still starting; the page answers. Once
+#    the portal is up, the program (which did not wait for it) binds the chords through it.
 start_velmora "$log"
-check "the window maps, in front" wait_for 30 window_is "minimized=false active=true"
+check "the window maps, in front, while the portal is still starting" wait_for 30 window_is "minimized=false active=true"
 check "... and the page's first command is answered" wait_for 30 page_answered "$log"
+touch "$tmp/portal-go"
+wait_for 20 bus_has org.freedesktop.portal.Desktop || give_up "xdg-desktop-portal was not started on demand"
+portal_pid="$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.portal.Desktop | grep -oE '[0-9]+' | tail -1)"
+[ -n "$portal_pid" ] && started "$portal_pid"
+start_waybar
 
 # 2. The tray icon, registered with Waybar's watcher.
 check "the tray icon is registered with the desktop's watcher" wait_for 10 item_registered "$app"
 
 # 3. Both chords held through the real portal, and a chord pressed in KDE's service runs.
-check "the chords are held through KDE's portal" wait_for 10 log_has "[velmora] global shortcuts held through the desktop's portal"
+check "the chords are held through KDE's portal, once it is up" wait_for 30 log_has "[velmora] global shortcuts held through the desktop's portal"
 check "... under the program's own shortcuts component" wait_for 5 bash -c "gdbus call --session --dest org.kde.kglobalaccel \
   --object-path /component/velmora_shortcuts --method org.kde.kglobalaccel.Component.shortcutNames | grep -q launch-last"
 invoke launch-last

@@ -137,7 +137,7 @@ item_registered() {
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null |
     grep -qF "$owner"
 }
-no_gtk_criticals() { ! grep -qE 'Gtk-CRITICAL|Gtk-WARNING|GLib-GObject-CRITICAL' "$1"; }
+no_gtk_criticals() { ! grep -qE -- '-CRITICAL \*\*|Gtk-WARNING \*\*' "$1"; }
 
 # start_velmora LOG ARGS...: the program under test, its output in LOG; sets $app.
 start_velmora() {
