@@ -5,6 +5,7 @@ chmod 700 "$tmp"
 pids_to_end=()
 cleanup() {
   local i p
+  exec 2>/dev/null  # a component that crashes on SIGTERM (gnome-shell does) is no finding
   for ((i = ${#pids_to_end[@]} - 1; i >= 0; i--)); do kill "${pids_to_end[i]}" 2>/dev/null; done
   for _ in $(seq 30); do
     local left=0
@@ -160,7 +161,9 @@ later_start() {
 quit_by_menu() {
   local owner
   status="no menu"
-  owner="$(menu_owner "$app")" && menu_click "$owner" 'Quit Velmora' || return 0
+  owner="$(menu_owner "$app")" || return 0
+  # The program may end before it answers the click: only its end counts.
+  menu_click "$owner" 'Quit Velmora' || true
   if wait_for 10 gone "$app"; then wait "$app"; status=$?; else status=timeout; fi
 }
 show_by_menu() { local owner; owner="$(menu_owner "$app")" && menu_click "$owner" 'Show Velmora'; }

@@ -67,6 +67,7 @@ check "the window maps" wait_for 30 window_shown
 check "... and the page's first command is answered" wait_for 30 page_answered "$log"
 check "the tray icon registers with the watcher" wait_for 10 item_registered "$app"
 check "the chords are held through KDE's portal" wait_for 10 log_has "[velmora] global shortcuts held through the desktop's portal"
+sleep 1  # kglobalaccel5 grabs the keys on the X server a moment after the portal has answered
 xdotool key shift+super+l
 check "Shift+Super+L, grabbed by KDE's service, sends global-shortcut launch-last" \
   wait_for 5 log_has '[velmora] event global-shortcut "launch-last"'
@@ -132,7 +133,7 @@ sleep 1
 check "... and shows no window" window_hidden
 show_by_menu
 check "... until \"Show Velmora\" in the tray" wait_for 10 window_shown
-owner="$(menu_owner "${app:-none}")" && menu_click "$owner" 'Quit Velmora'
+owner="$(menu_owner "${app:-none}")" && { menu_click "$owner" 'Quit Velmora' || true; }
 check "\"Quit Velmora\" ends it" wait_for 10 gone "${app:-none}"
 
 finish
