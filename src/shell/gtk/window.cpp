@@ -238,16 +238,16 @@ void MainWindow::present(std::uint32_t event_time, std::string_view activation_t
   if (!window_) return;
   GtkWindow* window = GTK_WINDOW(window_);
   GdkDisplay* display = gtk_widget_get_display(window_);
-  if (!activation_token.empty()) {
-    gtk_window_set_startup_id(window, std::string(activation_token).c_str());
-  } else if (on_wayland(display) && gtk_widget_get_visible(window_) && !gtk_window_is_active(window) &&
-             g_get_monotonic_time() - mapped_at_ > kMapSettleUs) {
+  if (on_wayland(display) && gtk_widget_get_visible(window_) && !gtk_window_is_active(window) &&
+      g_get_monotonic_time() - mapped_at_ > kMapSettleUs) {
     // Wayland gives a program no way to un-minimise its window (nor to learn that it is
-    // minimised), and GNOME only flags a window that asks for the focus without the
-    // desktop's token. A window mapped afresh comes up in front, on every compositor. One
-    // mapped a moment ago is on its way there already (the page asks to show it too).
+    // minimised), and GNOME only flags a window that asks for the focus without a token it
+    // accepts. A window mapped afresh comes up in front, on every compositor. One mapped a
+    // moment ago is on its way there already (the page asks to show it too).
     gtk_widget_hide(window_);
   }
+  // The desktop's permission to take the focus, used by the present below.
+  if (!activation_token.empty()) gtk_window_set_startup_id(window, std::string(activation_token).c_str());
   if (!gtk_widget_get_visible(window_)) mapped_at_ = g_get_monotonic_time();
   gtk_widget_show(window_);
   gtk_window_deiconify(window);
