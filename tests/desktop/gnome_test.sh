@@ -14,10 +14,10 @@ indicator_extension=ubuntu-appindicators@ubuntu.com  # Debian's gnome-shell-exte
 [ -d "/usr/share/gnome-shell/extensions/$indicator_extension" ] ||
   { echo "FAIL: gnome-shell-extension-appindicator is missing; tools/install-deps.sh installs it"; echo "0 passed, 1 failed"; exit 1; }
 
-export DBUS_SESSION_BUS_ADDRESS="$(start_bus session)"
+start_bus session
 # An empty system bus of its own: the shell looks there for logind, accounts, networking,
 # and must find nothing of the machine's.
-export DBUS_SYSTEM_BUS_ADDRESS="$(start_bus system)"
+start_bus system
 export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=keyfile
 # The shell's Eval method answers only in unsafe mode; this extension of the test's own
 # turns it on, so the test can read and change window state.

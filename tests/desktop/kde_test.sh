@@ -14,7 +14,7 @@ source "$here/lib.sh"
 kde_portal=/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
 need kwin_wayland waybar /usr/libexec/xdg-desktop-portal "$kde_portal" gdbus
 
-export DBUS_SESSION_BUS_ADDRESS="$(start_bus session)"
+start_bus session
 export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true
 # The packaged binary carries a file capability (CAP_SYS_RESOURCE), which a container may
 # not grant: a plain copy runs anywhere.

@@ -67,7 +67,9 @@ unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP DESKTOP_START
 export NO_AT_BRIDGE=1 GTK_A11Y=none
 
 # start_bus NAME: a private bus (session or system) that activates nothing by itself, so
-# every service on it is one that the scenario started; prints its address.
+# every service on it is one that the scenario started; its address goes into the
+# environment (DBUS_SESSION_BUS_ADDRESS or DBUS_SYSTEM_BUS_ADDRESS). Not in a subshell:
+# the daemon must be ended with the others.
 start_bus() {
   local name="$1"
   mkdir -p "$tmp/$name-services"
@@ -89,7 +91,8 @@ CONF
   dbus-daemon --config-file="$tmp/$name.conf" --nofork --nopidfile >"$tmp/$name-bus.out" 2>&1 &
   started $!
   wait_for 10 test -S "$tmp/$name-bus" || give_up "the private $name bus did not start"
-  echo "unix:path=$tmp/$name-bus"
+  if [ "$name" = system ]; then export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$tmp/$name-bus"
+  else export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/$name-bus"; fi
 }
 
 bus_has() { gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \

@@ -20,7 +20,7 @@ generator=/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator
 need Xvfb xdotool kglobalaccel5 status-notifier-watcher gtk-sni-tray-standalone dex /usr/libexec/xdg-desktop-portal \
   "$kde_portal" "$generator" gdbus
 
-export DBUS_SESSION_BUS_ADDRESS="$(start_bus session)"
+start_bus session
 n=90
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
