@@ -19,7 +19,7 @@ export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true
 # The packaged binary carries a file capability (CAP_SYS_RESOURCE), which a container may
 # not grant: a plain copy runs anywhere.
 cp /usr/bin/kwin_wayland "$tmp/kwin_wayland"
-KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$tmp/kwin_wayland" --virtual --no-lockscreen --socket wayland-velmora \
+"$tmp/kwin_wayland" --virtual --no-lockscreen --socket wayland-velmora \
   --width 1280 --height 900 >"$tmp/kwin.log" 2>&1 &
 started $!
 export WAYLAND_DISPLAY=wayland-velmora GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland
