@@ -67,13 +67,26 @@ check "the window maps" wait_for 30 window_shown
 check "... and the page's first command is answered" wait_for 30 page_answered "$log"
 check "the tray icon registers with the watcher" wait_for 10 item_registered "$app"
 check "the chords are held through KDE's portal" wait_for 10 log_has "[velmora] global shortcuts held through the desktop's portal"
-sleep 1  # kglobalaccel5 grabs the keys on the X server a moment after the portal has answered
+# kglobalaccel5 grabs the keys on the X server some time after the portal has answered
+# (up to a few seconds on a busy machine): the first chord is pressed until it arrives.
+more_events() { [ "$(events "$1")" -gt "$2" ]; }  # more_events NAME COUNT
+press_until_event() { # press_until_event NAME KEYS: true once a press has reached the program
+  local before i
+  before="$(events "$1")"
+  for i in 1 2 3 4 5 6; do
+    xdotool key "$2"
+    wait_for 2 more_events "$1" "$before" && return 0
+  done
+  return 1
+}
+check "Shift+Super+L, grabbed by KDE's service, sends global-shortcut launch-last" press_until_event launch-last shift+super+l
+before="$(events launch-last)"
 xdotool key shift+super+l
-check "Shift+Super+L, grabbed by KDE's service, sends global-shortcut launch-last" \
-  wait_for 5 log_has '[velmora] event global-shortcut "launch-last"'
+wait_for 5 more_events launch-last "$before"
+sleep 1
+check "... each press once (no second grab of our own)" test "$(events launch-last)" = $((before + 1))
 xdotool key shift+super+p
 check "Shift+Super+P sends global-shortcut toggle-app" wait_for 5 log_has '[velmora] event global-shortcut "toggle-app"'
-check "... each press once (no second grab of our own)" test "$(events launch-last)" = 1
 close_window
 check "closing with a tray host hides the window" wait_for 10 window_hidden
 check "... and the process stays" alive "$app"
