@@ -105,7 +105,9 @@ for _ in 1 2 3; do
 done
 check "closing while the shell is busy hides the window ($busy_hidden of 3)" test "$busy_hidden" = 3
 
-# 5. A minimised window comes back from a second start.
+# 5. A minimised window comes back from a second start. (A window shown less than a second
+#    before is left to settle rather than mapped again: the page asks to show it too.)
+sleep 1.2
 on_window 'w.minimize()'
 wait_for 5 window_minimized
 status="$(later_start "$tmp/later.log")"
