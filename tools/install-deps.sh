@@ -14,6 +14,12 @@ APT_PACKAGES=(
   g++-mingw-w64-x86-64-posix wine64
   clang-14 libclang-rt-14-dev ccache
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  # Real desktops' components for tools/test-desktops.sh (about 120 MB to fetch): KDE
+  # Plasma's compositor, portal and shortcut service, Waybar as a tray host, GNOME Shell and
+  # its AppIndicator extension, an X11 tray watcher and host, and autostart runners.
+  kwin-wayland qtwayland5 xdg-desktop-portal xdg-desktop-portal-kde waybar
+  gnome-shell gnome-shell-extension-appindicator
+  haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils dex systemd
 )
 
 missing=()

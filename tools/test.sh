@@ -4,8 +4,9 @@
 #                             back-end's unit and integration tests (ctest) and the page's
 #                             tests (Vitest): a few minutes on a warm build
 #   tools/test.sh full        fast, then the rest of the main build's tests (concurrency,
-#                             display tests under Xvfb, end-to-end), the Debian package
-#                             installed and removed, and the Windows build under Wine
+#                             display tests under Xvfb, end-to-end), the shell against real
+#                             KDE, GNOME and X11 components, the Debian package installed
+#                             and removed, and the Windows build under Wine
 #   tools/test.sh hardening   the back-end's unit and integration tests again under
 #                             AddressSanitizer + UndefinedBehaviorSanitizer (build-asan), and
 #                             each fuzz target for 15 s (build-fuzz)
@@ -48,6 +49,7 @@ stage_full() {
   local start=$SECONDS
   # Everything the fast stage left out: concurrency, display and end-to-end.
   (cd "$build" && ctest --output-on-failure -j"$jobs" -LE 'unit|integration')
+  tools/test-desktops.sh "$build"  # the shell against KDE's, GNOME's and an X11 session's own components
   # The Debian package, installed with apt-get as a user would and removed again.
   tools/deb-check.sh "$build"
   # The back-end, velmoractl.exe and their tests, cross-built with mingw-w64 and run under

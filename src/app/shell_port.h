@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/json_fwd.h"
 
@@ -20,6 +22,9 @@ class ShellPort {
   // Whether the global shortcuts asked for can be had on this desktop; nullopt when not
   // known (none asked for, an answer still to come, or no desktop shell at all).
   [[nodiscard]] virtual std::optional<bool> global_shortcuts_available() const { return std::nullopt; }
+  // Each global shortcut asked for, by name: held (true), not to be had (false), not known
+  // yet (nullopt). Empty when none is asked for or there is no desktop shell.
+  [[nodiscard]] virtual std::vector<std::pair<std::string, std::optional<bool>>> global_shortcut_states() const { return {}; }
   virtual void show_main_window() = 0;
   // Runs work on the worker pool (background purge after stop, pooled commands).
   virtual void spawn_background(std::function<void()> work) = 0;

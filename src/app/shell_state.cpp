@@ -78,6 +78,9 @@ json global_shortcuts_status_json(const ShellPort& shell) {
   const std::optional<bool> available = shell.global_shortcuts_available();
   json j = json::object();
   j["available"] = available ? json(*available) : json(nullptr);
+  json chords = json::object();
+  for (const auto& [name, held] : shell.global_shortcut_states()) chords[name] = held ? json(*held) : json(nullptr);
+  j["chords"] = std::move(chords);
   return j;
 }
 

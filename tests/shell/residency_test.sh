@@ -8,7 +8,7 @@
 set -uo pipefail
 if [ -z "${VELMORA_DISPLAY_TEST_BUS:-}" ]; then
   export VELMORA_DISPLAY_TEST_BUS=1
-  exec dbus-run-session -- bash "$0" "$@"
+  exec dbus-run-session --config-file="$(dirname "$0")/support/session-bus.conf" -- bash "$0" "$@"
 fi
 velmora="${1:?velmora path}"
 closer="${2:?x_close_window path}"

@@ -94,9 +94,10 @@ class GtkShell {
     if (!tray_.create(error)) return false;
 
     // 4. Closing the main window only hides it, or minimises it where no tray shows.
+    watch_tray_host();
     window_.hide_on_close(&tray_host_present);
     // 5. A later start of Velmora shows this one's window.
-    on_show_requested([this] { ops_.show_main_window(); });
+    on_show_requested([this](const std::string& token) { ops_.show_for_later_start(token); });
 
     // 6. Hidden for long, the page goes; a WebDriver session keeps its page.
     if (!dev_switches().automation) residency_.watch(start_hidden_);

@@ -35,8 +35,13 @@ void ShellOps::apply_global_shortcuts(bool enabled) {
 
 std::optional<bool> ShellOps::global_shortcuts_available() const { return parts_.shortcuts.available(); }
 
+std::vector<std::pair<std::string, std::optional<bool>>> ShellOps::global_shortcut_states() const {
+  return parts_.shortcuts.chord_states();
+}
+
 void ShellOps::show_main_window() {
-  parts_.main.run([this] { parts_.window.present(parts_.shortcuts.press_time()); });
+  // Within a shortcut's handler this runs at once, while its press time and token are set.
+  parts_.main.run([this] { parts_.window.present(parts_.shortcuts.press_time(), parts_.shortcuts.activation_token()); });
 }
 
 void ShellOps::spawn_background(std::function<void()> work) { parts_.pool.submit(std::move(work)); }
@@ -140,6 +145,8 @@ void ShellOps::on_menu_item(const std::string& id) {
   }
   perform(react_to_menu_item(id));
 }
+
+void ShellOps::show_for_later_start(const std::string& activation_token) { parts_.window.present(0, activation_token); }
 
 void ShellOps::on_icon_primary_click() { perform(react_to_icon_click(parts_.window.visible())); }
 

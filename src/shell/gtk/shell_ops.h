@@ -44,6 +44,7 @@ class ShellOps final : public ShellPort {
   void refresh_tray_menu() override;
   void apply_global_shortcuts(bool enabled) override;
   [[nodiscard]] std::optional<bool> global_shortcuts_available() const override;
+  [[nodiscard]] std::vector<std::pair<std::string, std::optional<bool>>> global_shortcut_states() const override;
   void show_main_window() override;
   void spawn_background(std::function<void()> work) override;
 
@@ -54,6 +55,8 @@ class ShellOps final : public ShellPort {
   void on_shortcut(std::string_view name, bool pressed);
   void on_menu_item(const std::string& id);
   void on_icon_primary_click();
+  // A later start asked for the window, with the activation token its launcher gave it.
+  void show_for_later_start(const std::string& activation_token);
 
  private:
   void perform(const ShellReaction& r);

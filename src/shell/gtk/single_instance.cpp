@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "shell/gtk/gobject_ptr.h"
@@ -24,23 +25,12 @@ constexpr const char* kIntrospection =
 constexpr int kShowTimeoutMs = 10000;
 
 struct State {
-  std::function<void()> show;
-  bool pending = false;
+  std::function<void(const std::string&)> show;
+  std::optional<std::string> pending;  // the token of a request that came before `show`
 };
 State& state() {
   static State s;
   return s;
-}
-
-// The desktop's permission to take the focus, which came with the later start (its
-// launcher set it): without it a desktop may only flag the window instead of raising it.
-void pass_activation_token(const char* token) {
-  if (!token || !*token) return;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w; w = w->next) {
-    if (std::string_view(gtk_widget_get_name(GTK_WIDGET(w->data))) == kMainWindowLabel) gtk_window_set_startup_id(GTK_WINDOW(w->data), token);
-  }
-  g_list_free(windows);
 }
 
 void handle_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
@@ -48,11 +38,12 @@ void handle_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, c
   if (g_strcmp0(method, "Show") == 0) {
     const gchar* token = nullptr;
     g_variant_get(parameters, "(&s)", &token);
-    pass_activation_token(token);
+    // The desktop's permission to take the focus, which came with the later start (its
+    // launcher set it): without it a desktop may only flag the window instead of raising it.
     if (state().show) {
-      state().show();
+      state().show(token ? token : "");
     } else {
-      state().pending = true;
+      state().pending = token ? token : "";
     }
   }
   g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -111,11 +102,12 @@ InstanceRole claim_single_instance(bool hidden) {
   return InstanceRole::Forwarded;
 }
 
-void on_show_requested(std::function<void()> show) {
+void on_show_requested(std::function<void(const std::string&)> show) {
   state().show = std::move(show);
   if (state().pending && state().show) {
-    state().pending = false;
-    state().show();
+    const std::string token = std::move(*state().pending);
+    state().pending.reset();
+    state().show(token);
   }
 }
 

@@ -15,8 +15,9 @@ enum class InstanceRole {
 // Forwarded. Without a session bus the program runs anyway.
 [[nodiscard]] InstanceRole claim_single_instance(bool hidden);
 
-// What a later start asks of this one; runs on the main loop. Requests that came in
-// before this is set are kept and delivered then.
-void on_show_requested(std::function<void()> show);
+// What a later start asks of this one, with the activation token its launcher gave it
+// (empty when none); runs on the main loop. Requests that came in before this is set are
+// kept and delivered then.
+void on_show_requested(std::function<void(const std::string& activation_token)> show);
 
 }  // namespace velmora::shell

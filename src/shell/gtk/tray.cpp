@@ -8,6 +8,11 @@
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/window.h"
 
+// Last: Xlib's macros (Status, None…) would clash with names in the headers above.
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 namespace velmora::shell {
 
 Tray* Tray::instance_ = nullptr;
@@ -33,8 +38,11 @@ bool Tray::create(std::string& error) {
   instance_ = this;
   {
     GOwned<AppIndicatorClass, g_type_class_unref> klass(static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE)));
-    klass->fallback = &Tray::fallback_icon;
-    klass->unfallback = &Tray::unfallback_icon;
+    // An XEmbed icon only exists on X11: GtkStatusIcon cannot work on Wayland (each try
+    // prints a Gtk-CRITICAL), so there no watcher means no icon.
+    const bool x11 = GDK_IS_X11_DISPLAY(gdk_display_get_default());
+    klass->fallback = x11 ? &Tray::fallback_icon : nullptr;
+    klass->unfallback = x11 ? &Tray::unfallback_icon : nullptr;
     std::string theme_dir = write_tray_icon_file();
     indicator_ = theme_dir.empty()
                      ? app_indicator_new("main", "application-x-executable", APP_INDICATOR_CATEGORY_APPLICATION_STATUS)

@@ -11,11 +11,30 @@
 #include "shell/gtk/ui_without_gl.h"
 #include "shell/shell_config.h"
 
+// Last: Xlib's macros (Status, None…) would clash with names in the headers above.
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 namespace velmora::shell {
 
 namespace {
 
 constexpr guint kPageMemoryLimitMiB = 256;
+
+// How long a window just mapped is left to reach the front before it is mapped again.
+constexpr gint64 kMapSettleUs = 1'000'000;
+
+bool on_wayland([[maybe_unused]] GdkDisplay* display) {
+#ifdef GDK_WINDOWING_WAYLAND
+  return GDK_IS_WAYLAND_DISPLAY(display);
+#else
+  return false;
+#endif
+}
 
 void set_window_icons(GtkWindow* window) {
   GObjectListPtr icons;
@@ -127,7 +146,10 @@ bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) 
   set_window_icons(GTK_WINDOW(window_));
   // Started hidden (at login), the page still loads so that events and the tray work; the
   // window appears when the user asks for it.
-  if (!options_.start_hidden) gtk_widget_show_all(window_);
+  if (!options_.start_hidden) {
+    gtk_widget_show_all(window_);
+    mapped_at_ = g_get_monotonic_time();
+  }
   return true;
 }
 
@@ -212,15 +234,30 @@ void MainWindow::hide_on_close(std::function<bool()> tray_shown) {
                    this);
 }
 
-void MainWindow::present(std::uint32_t press_time) {
+void MainWindow::present(std::uint32_t event_time, std::string_view activation_token) {
   if (!window_) return;
-  gtk_widget_show(window_);
-  gtk_window_deiconify(GTK_WINDOW(window_));
-  if (press_time != 0) {
-    gtk_window_present_with_time(GTK_WINDOW(window_), static_cast<guint32>(press_time));
-  } else {
-    gtk_window_present(GTK_WINDOW(window_));
+  GtkWindow* window = GTK_WINDOW(window_);
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  if (on_wayland(display) && gtk_widget_get_visible(window_) && !gtk_window_is_active(window) &&
+      g_get_monotonic_time() - mapped_at_ > kMapSettleUs) {
+    // Wayland gives a program no way to un-minimise its window (nor to learn that it is
+    // minimised), and GNOME only flags a window that asks for the focus without a token it
+    // accepts. A window mapped afresh comes up in front, on every compositor. One mapped a
+    // moment ago is on its way there already (the page asks to show it too).
+    gtk_widget_hide(window_);
   }
+  // The desktop's permission to take the focus, used by the present below.
+  if (!activation_token.empty()) gtk_window_set_startup_id(window, std::string(activation_token).c_str());
+  if (!gtk_widget_get_visible(window_)) mapped_at_ = g_get_monotonic_time();
+  gtk_widget_show(window_);
+  gtk_window_deiconify(window);
+  guint32 time = event_time;
+#ifdef GDK_WINDOWING_X11
+  // A request that came without a timestamp (a tray menu item, a later start) is the user's
+  // action of just now; X window managers refuse the focus to a request of time 0.
+  if (time == 0 && GDK_IS_X11_DISPLAY(display)) time = gdk_x11_get_server_time(gtk_widget_get_window(window_));
+#endif
+  gtk_window_present_with_time(window, time != 0 ? time : GDK_CURRENT_TIME);
 }
 
 void MainWindow::hide() {

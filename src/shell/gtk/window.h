@@ -53,9 +53,11 @@ class MainWindow {
   // the tray icon, and only minimises it otherwise, so that the program is never lost.
   void hide_on_close(std::function<bool()> tray_shown);
 
-  // Shows, de-iconifies and raises the window; `press_time` is the X server time of the
-  // shortcut press that asked for it, 0 when there was none.
-  void present(std::uint32_t press_time);
+  // Shows the window, brought back from minimised and to the front. `event_time` is the X
+  // server time of the key press that asked for it (0 when none did: the server's current
+  // time is used then); `activation_token` is the desktop's permission to raise it, handed
+  // over by a later start or a shortcut (empty when none came).
+  void present(std::uint32_t event_time, std::string_view activation_token);
   void hide();
   // nullopt before the window exists.
   [[nodiscard]] std::optional<bool> visible() const;
@@ -72,6 +74,7 @@ class MainWindow {
   Bridge* bridge_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  gint64 mapped_at_ = 0;  // monotonic time of the last show of a hidden window
 };
 
 }  // namespace velmora::shell

@@ -1,5 +1,6 @@
 # Shared by the display tests (sourced): a private X server, results, waiting, clean-up.
-# The caller re-executes itself under dbus-run-session first when it needs a session bus.
+# The caller re-executes itself under dbus-run-session first when it needs a session bus
+# (with support/session-bus.conf: nothing of the machine is started on demand there).
 tmp="$(mktemp -d)"
 pids_to_end=()
 cleanup() {

@@ -147,6 +147,8 @@ export interface BackupDeleted {
  * work. */
 export interface GlobalShortcutsStatus {
   available: boolean | null;
+  /** Each chord asked for, by name ("toggle-app", "launch-last"): held, not to be had, not known yet. */
+  chords?: Readonly<Record<string, boolean | null>>;
 }
 
 export interface BackupsTotal {

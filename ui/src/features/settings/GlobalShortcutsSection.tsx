@@ -1,6 +1,7 @@
 // Settings: the two global shortcuts, and a plain word where this desktop cannot give them.
 import { useEffect, useState } from 'react';
 import { CheckRow, Section } from '../../components/ui/Controls';
+import { fill } from '../../lib/i18n';
 import type { KeyNames } from '../../lib/keys';
 import type { Preferences } from '../../lib/model';
 import { usePage, useT } from '../../lib/page';
@@ -14,6 +15,8 @@ export function GlobalShortcutsSection({ preferences, keys }: { preferences: Pre
   const T = useT();
   const enabled = preferences.globalShortcutsEnabled;
   const [available, setAvailable] = useState<boolean | null>(null);
+  // The chords the desktop did not give, while it gives the other one.
+  const [refused, setRefused] = useState<string[]>([]);
 
   useEffect(() => {
     let alive = true;
@@ -24,6 +27,8 @@ export function GlobalShortcutsSection({ preferences, keys }: { preferences: Pre
           if (!alive || !r || typeof r !== 'object') return;
           const a = typeof r.available === 'boolean' ? r.available : null;
           setAvailable(a);
+          const chords = r.chords && typeof r.chords === 'object' ? r.chords : {};
+          setRefused(Object.keys(chords).filter((id) => chords[id] === false));
           if (a === null && enabled && left > 1) timer = setTimeout(() => ask(left - 1), ASK_AGAIN_MS);
         },
         () => undefined,
@@ -35,6 +40,7 @@ export function GlobalShortcutsSection({ preferences, keys }: { preferences: Pre
       if (timer) clearTimeout(timer);
     };
   }, [page, enabled]);
+  const chordNames: Readonly<Record<string, string>> = { 'toggle-app': keys.toggleApp, 'launch-last': keys.launchLast };
 
   return (
     <Section title={T('shortcutsTitle')} hint={T('shortcutsDescription')}>
@@ -49,6 +55,13 @@ export function GlobalShortcutsSection({ preferences, keys }: { preferences: Pre
           {T('shortcutsUnavailable')}
         </p>
       ) : null}
+      {enabled && available === true
+        ? refused.map((id) => (
+            <p className="hint" role="status" key={id}>
+              {fill(T('shortcutNotHeld'), [chordNames[id] ?? id])}
+            </p>
+          ))
+        : null}
     </Section>
   );
 }
