@@ -276,8 +276,12 @@ TEST_F(Win32Tools, SharedSetupLinksAreJunctionsOrFileLinks) {
   fs::create_directories(dir);
   ASSERT_TRUE(platform::write_file(dir / "review.md", "review it", false));
   ASSERT_TRUE(platform::write_file(file, "be brief", false));
+  // Wine makes a file link as a host link that its own reparse calls cannot read back; the
+  // junction it keeps as Windows does.
+  const bool wine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
   for (const auto& target : {dir, file}) {
     const fs::path at = root_ / (L"link-" + target.filename().wstring());
+    if (wine && target == file) continue;
     auto made = platform::make_link(target, at);
     if (!made) {
       // Nothing half-made is left, and the reason is given.
