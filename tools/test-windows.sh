@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the back-end, velmoractl.exe and the back-end tests for Windows (mingw-w64)
+# Cross-builds the back-end, velmoractl.exe, velmora.exe (when the WebView2 SDK was fetched)
+# and the tests for Windows (mingw-w64)
 # and runs the tests under Wine. Called by tools/test.sh; runs on its own as well.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,7 +22,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DVELMORA_TEST_HOOKS=ON -DVELMORA_BUILD_SHELL=OFF -DVELMORA_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+  -DVELMORA_TEST_HOOKS=ON -DVELMORA_BUILD_SHELL=ON -DVELMORA_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # One wineserver for the whole run (each test would otherwise start and wait for its own),

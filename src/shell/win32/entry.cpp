@@ -73,11 +73,12 @@ void copy_to_sinks(HANDLE reader, HANDLE log, HANDLE console) {
 }
 
 void finish_log_copy() {
-  // Closing this end lets the copier write what is left. A program this one started may
-  // hold a copy of the pipe, so the wait is short rather than for the end of the pipe.
+  // Closing the pipe's end lets the copier write what is left and stop. A program this one
+  // started may hold a copy of the pipe, so the wait is bounded.
   std::fflush(stderr);
-  std::fclose(stderr);
-  ::WaitForSingleObject(g_log_copied, 500);
+  std::freopen("NUL", "w", stderr);
+  ::SetStdHandle(STD_ERROR_HANDLE, nullptr);
+  ::WaitForSingleObject(g_log_copied, 2000);
 }
 
 }  // namespace
