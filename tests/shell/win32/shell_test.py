@@ -170,7 +170,13 @@ class Shell:
 
 
 def wait_started(shell):
-    shell.wait_page(r"^navigate-to " + re.escape(PAGE) + "$", "the page to be navigated")
+    started = poll(lambda: shell.proc.poll() is not None or re.search(r"^navigate-to " + re.escape(PAGE) + "$", shell.page(), re.M),
+                   "the page to be navigated")
+    if shell.proc.poll() is not None:
+        # Nothing further can pass; say why rather than wait out every step.
+        check(False, "the program ended at start (status %s): %s" % (shell.proc.returncode, shell.log().strip()[-300:]))
+        raise SystemExit(1)
+    return started
 
 
 def page_suite(display):
