@@ -11,7 +11,7 @@ APT_PACKAGES=(
   xvfb xauth xdotool dbus dbus-x11 libglib2.0-bin libx11-dev webkit2gtk-driver minisign imagemagick
   python3 procps
   appstream dpkg-dev file
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine64 nsis libgcrypt-mingw-w64-dev libz-mingw-w64-dev
   clang-14 libclang-rt-14-dev ccache
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # Real desktops' components for tools/test-desktops.sh (about 120 MB to fetch): KDE
@@ -68,4 +68,19 @@ if [ -f "$here/ui/package.json" ]; then
     (cd "$here/ui" && if [ -f package-lock.json ]; then npm ci --no-audit --no-fund --loglevel=error; else npm install --no-audit --no-fund --loglevel=error; fi)
     echo "$want" > "$stamp"
   fi
+fi
+
+# The WebView2 SDK for the Windows shell, from NuGet through dotnet, into the Windows build's
+# cache folder (never into the repository). Without dotnet the Windows build leaves the shell
+# out and says so.
+wv2_cache="${VELMORA_WINDOWS_BUILD_DIR:-$here/build-win}/webview2-sdk"
+wv2_version="$(sed -n 's/.*Include="Microsoft.Web.WebView2" Version="\([^"]*\)".*/\1/p' "$here/cmake/webview2-sdk.csproj")"
+if ! command -v dotnet >/dev/null 2>&1; then
+  echo "[install-deps] dotnet is missing: the Windows shell (velmora.exe) will not be built, only velmoractl.exe" >&2
+elif [ ! -f "$wv2_cache/packages/microsoft.web.webview2/$wv2_version/build/native/include/WebView2.h" ]; then
+  echo "[install-deps] fetching the WebView2 SDK $wv2_version" >&2
+  mkdir -p "$wv2_cache"
+  cp "$here/cmake/webview2-sdk.csproj" "$wv2_cache/"
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet restore "$wv2_cache/webview2-sdk.csproj" \
+    --packages "$wv2_cache/packages" --verbosity quiet >&2
 fi

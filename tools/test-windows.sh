@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the back-end, velmoractl.exe and the back-end tests for Windows (mingw-w64)
+# Cross-builds the back-end, velmoractl.exe, velmora.exe (when the WebView2 SDK was fetched)
+# and the tests for Windows (mingw-w64)
 # and runs the tests under Wine. Called by tools/test.sh; runs on its own as well.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"

@@ -1,5 +1,6 @@
 #include "app/shell_reactions.h"
 
+#include "app/app_ctx.h"
 #include "app/shell_port.h"
 #include "app/tray_model.h"
 
@@ -21,6 +22,19 @@ ShellReaction react_to_menu_item(std::string_view id) {
     return {W::Show, "tray-action", tray_action_payload("launch-profile", std::string(id.substr(kTrayLaunchPrefix.size())))};
   }
   return {};
+}
+
+std::optional<std::string> launch_requested(const ShellReaction& reaction, AppCtx& ctx) {
+  if (!reaction.event) return std::nullopt;
+  const json& p = reaction.payload;
+  if (*reaction.event == "global-shortcut" && p.is_string() && p.get<std::string>() == "launch-last") {
+    return preferences_snapshot(ctx).last_launched_profile_id.value_or(std::string());
+  }
+  if (*reaction.event == "tray-action" && p.is_object() && p.value("kind", json()) == "launch-profile") {
+    const json& id = p.value("payload", json());
+    return id.is_string() ? id.get<std::string>() : std::string();
+  }
+  return std::nullopt;
 }
 
 ShellReaction react_to_icon_click(std::optional<bool> visible) {

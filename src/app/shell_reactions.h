@@ -12,6 +12,7 @@
 namespace velmora {
 
 class ShellPort;
+struct AppCtx;
 
 struct ShellReaction {
   enum class Window : std::uint8_t { Keep, Show, Hide };
@@ -32,6 +33,11 @@ struct ShellReaction {
 [[nodiscard]] ShellReaction react_to_icon_click(std::optional<bool> visible);
 // A registered chord was pressed (pressed=true) or released.
 [[nodiscard]] ShellReaction react_to_shortcut(std::string_view name, bool pressed);
+
+// The profile a tray item or the "launch-last" shortcut asks to launch: nullopt when the
+// reaction is no launch, an empty string when it is one with nothing to launch. A shell
+// without a ready page carries these out itself.
+[[nodiscard]] std::optional<std::string> launch_requested(const ShellReaction& reaction, AppCtx& ctx);
 
 // Window step first (show through the port, hide through `hide_window`), then the event.
 void carry_out(const ShellReaction& reaction, ShellPort& port, const std::function<void()>& hide_window);

@@ -1,4 +1,5 @@
-// The desktop program: back-end start-up, then the desktop shell until the user quits.
+// The desktop program: back-end start-up, then the desktop shell until the user quits. The
+// same for every shell; what differs is behind shell/shell_entry.h.
 #include <pthread.h>
 
 #include <cstdio>
@@ -14,13 +15,9 @@
 #include "app/startup.h"
 #include "base/version.h"
 #include "base/worker_pool.h"
-#include "platform/env.h"
 #include "shell/bench_marks.h"
-#include "shell/gtk/gtk_shell.h"
-#include "shell/gtk/single_instance.h"
-#include "shell/gtk/startup_stop_dialog.h"
-#include "shell/gtk/ui_without_gl.h"
 #include "shell/shell_config.h"
+#include "shell/shell_entry.h"
 #include "shell/update_service.h"
 
 namespace {
@@ -63,36 +60,11 @@ velmora::shell::ShellConfig build_context_or_exit() {
   return std::move(*job.config);
 }
 
-// WebKit's system-wide memory monitor reads /proc/meminfo and the cgroup's counters every
-// few seconds in this process, for as long as it runs (in the tray too, with no page left to
-// warn). The page's own web process still trims itself at its limit (window.cpp), and a page
-// hidden for a minute is released altogether.
-void quiet_memory_monitor() {
-  if (!velmora::platform::env_var("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR")) {
-    velmora::platform::set_env_var("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1");
-  }
-}
-
-// With either variable set, WebKit serves the page's inspector on a TCP port without any
-// authentication, and any local user could drive every command through it. Only Velmora's
-// own development switches keep them: the inspector (VELMORA_DEVTOOLS=1), and, in a build
-// configured for tests, automation (VELMORA_AUTOMATION=1), since WebKitWebDriver reaches
-// the program through that server.
-void drop_inspector_server_variables() {
-  if (velmora::shell::dev_switches().keeps_inspector_server()) return;
-  for (const char* name : {"WEBKIT_INSPECTOR_HTTP_SERVER", "WEBKIT_INSPECTOR_SERVER"}) {
-    velmora::platform::set_env_var(name, std::nullopt);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // While only this thread runs: it changes the environment.
-  velmora::shell::keep_gl_driver_out();
-  quiet_memory_monitor();
-  // Before anything starts WebKit's processes, which inherit the environment.
-  drop_inspector_server_variables();
+  velmora::shell::prepare_process();
   const auto options = velmora::shell::parse_program_options(std::vector<std::string_view>(argv + 1, argv + argc));
   switch (options.action) {
     case velmora::shell::ProgramOptions::Action::Help: std::fputs(velmora::shell::program_help_text().c_str(), stdout); return 0;
@@ -103,7 +75,7 @@ int main(int argc, char** argv) {
     case velmora::shell::ProgramOptions::Action::Run: break;
   }
   // Before the back-end touches any file: a second start only shows the first one's window.
-  if (velmora::shell::claim_single_instance(options.hidden) == velmora::shell::InstanceRole::Forwarded) return 0;
+  if (velmora::shell::hand_over_to_running_instance(options.hidden)) return 0;
   velmora::shell::bench_mark("main");
   // Steps 1-8: roots, migration, store, preferences, history, context.
   std::unique_ptr<velmora::AppCtx> ctx = velmora::shell::start_backend_or_explain();
@@ -115,7 +87,7 @@ int main(int argc, char** argv) {
   config.start_hidden = options.hidden;
   velmora::shell::bench_mark("config-ready");
   // Steps 11-13.
-  int code = velmora::shell::run_gtk_shell(*ctx, pool, config);
+  int code = velmora::shell::run_desktop_shell(*ctx, pool, config);
   std::fflush(nullptr);
   // The pool finishes its queued work when it goes out of scope; nothing there waits for
   // the main loop, so this cannot hang.

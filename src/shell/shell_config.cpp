@@ -53,8 +53,9 @@ std::string content_security_policy(std::string_view update_endpoint) {
   return csp;
 }
 
-bool is_app_uri(std::string_view uri) {
-  const std::string origin(kAppOrigin);
+bool is_app_uri(std::string_view uri) { return is_uri_on_origin(uri, kAppOrigin); }
+
+bool is_uri_on_origin(std::string_view uri, std::string_view origin) {
   if (!uri.starts_with(origin)) return false;
   std::string_view rest = uri.substr(origin.size());
   // "velmora://app.example/" or "velmora://app:1/" are other origins.

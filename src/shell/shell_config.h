@@ -24,6 +24,11 @@ inline constexpr std::string_view kAppScheme = "velmora";
 inline constexpr std::string_view kAppHost = "app";
 inline constexpr std::string_view kAppOrigin = "velmora://app";
 inline constexpr std::string_view kStartUri = "velmora://app/index.html";
+// WebView2 hands only http(s) requests to the program's resource handler, so on Windows the
+// page's origin is a name under ".localhost", which never leaves the machine (RFC 6761) and,
+// over https, is a secure context as velmora://app is.
+inline constexpr std::string_view kWebViewOrigin = "https://velmora.localhost";
+inline constexpr std::string_view kWebViewStartUri = "https://velmora.localhost/index.html";
 // The IPC origin the policy allows besides the scheme; the bridge itself needs neither.
 inline constexpr std::string_view kIpcHttpOrigin = "http://ipc.localhost";
 
@@ -73,6 +78,8 @@ struct DevSwitches {
 [[nodiscard]] std::string content_security_policy(std::string_view update_endpoint);
 // True only for addresses on the app's own origin (exact scheme and host).
 [[nodiscard]] bool is_app_uri(std::string_view uri);
+// The same for a given origin ("scheme://host[:port]", no path).
+[[nodiscard]] bool is_uri_on_origin(std::string_view uri, std::string_view origin);
 // Content type by file extension of an asset path.
 [[nodiscard]] std::string_view mime_type_for(std::string_view path);
 // The asset key for a request path: "" and "/" mean the page document.

@@ -2,12 +2,17 @@
 // embedded assets.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "shell/assets.h"
 #include "shell/bridge_protocol.h"
 #include "shell/shell_config.h"
+#include "shell/web_message.h"
 
 namespace velmora::shell {
 namespace {
@@ -131,6 +136,83 @@ TEST(PageOrigin, OnlyTheAppsOwnOriginCounts) {
                         Case{"https://app/index.html", false}, Case{"about:blank", false}, Case{"", false},
                         Case{"file:///velmora://app/", false}}) {
     EXPECT_EQ(is_app_uri(c.uri), c.app) << c.uri;
+  }
+}
+
+TEST(PageOrigin, TheWebViewOriginIsExactToo) {
+  struct Case {
+    const char* uri;
+    bool on;
+  };
+  for (const auto& c : {Case{"https://velmora.localhost/index.html", true}, Case{"https://velmora.localhost", true},
+                        Case{"https://velmora.localhost?x", true}, Case{"https://velmora.localhost.example.com/", false},
+                        Case{"https://velmora.localhost:8443/", false}, Case{"http://velmora.localhost/", false},
+                        Case{"velmora://app/index.html", false}, Case{"", false}}) {
+    EXPECT_EQ(is_uri_on_origin(c.uri, kWebViewOrigin), c.on) << c.uri;
+  }
+}
+
+// The Windows transport: numbered requests, replies carrying the number, events.
+TEST(WebMessage, RequestsKeepTheirNumberAndTheUsualRejections) {
+  struct Case {
+    std::string message;
+    std::optional<std::uint64_t> id;
+    std::string outcome;  // the command, or the rejection's text
+  };
+  const std::vector<Case> cases{
+      {R"({"id":1,"cmd":"list_profiles"})", 1, "list_profiles"},
+      {R"({"id":9007199254740992,"cmd":"x","args":null})", 9007199254740992ULL, "x"},
+      {R"({"id":3.0,"cmd":"x"})", 3, "x"},
+      {R"({"id":2,"cmd":""})", 2, "invalid bridge request: missing string cmd"},
+      {R"({"id":4,"cmd":"x","args":[1]})", 4, "invalid bridge request: args is not an object"},
+      {R"({"cmd":"list_profiles"})", std::nullopt, "list_profiles"},
+      {R"({"id":-1,"cmd":"x"})", std::nullopt, "x"},
+      {R"({"id":1.5,"cmd":"x"})", std::nullopt, "x"},
+      {R"({"id":"1","cmd":"x"})", std::nullopt, "x"},
+      {R"({"id":9007199254740993,"cmd":"x"})", std::nullopt, "x"},
+      {"[1]", std::nullopt, "invalid bridge request: message is not an object"},
+      {"{", std::nullopt, "invalid bridge request: message is not JSON"},
+  };
+  for (const auto& c : cases) {
+    WebMessageRequest r = parse_web_message(c.message);
+    EXPECT_EQ(r.id, c.id) << c.message;
+    const std::string outcome =
+        std::holds_alternative<BridgeCall>(r.call) ? std::get<BridgeCall>(r.call).cmd : std::get<BridgeRejection>(r.call).text;
+    EXPECT_EQ(outcome, c.outcome) << c.message;
+  }
+  const std::string big = R"({"id":5,"cmd":"x","args":{"a":")" + std::string(kMaxBridgePayload, 'a') + "\"}}";
+  WebMessageRequest r = parse_web_message(big);
+  EXPECT_EQ(std::get<BridgeRejection>(r.call).text, "invalid bridge request: payload larger than 1 MiB");
+}
+
+TEST(WebMessage, RepliesAndEventsAreAsciiJson) {
+  EXPECT_EQ(web_reply_message(7, ok_envelope(json("\u00e9\u2028"))), R"({"id":7,"reply":{"ok":"\u00e9\u2028"}})");
+  EXPECT_EQ(web_reply_message(8, err_envelope("profile not found", "profile-not-found", json::array())),
+            R"({"id":8,"reply":{"err":"profile not found","code":"profile-not-found","params":[]}})");
+  EXPECT_EQ(web_event_message("global-shortcut", "toggle-app"), R"({"event":"global-shortcut","payload":"toggle-app"})");
+}
+
+TEST(AssetResponse, BundleBytesWithTheHeadersElseNotFound) {
+  const std::string csp = content_security_policy("https://updates.velmora.app/latest.json");
+  const EmbeddedAsset* index = find_asset("/index.html");
+  ASSERT_NE(index, nullptr);
+  struct Case {
+    std::string uri;
+    int status;
+    std::string type;
+  };
+  for (const auto& c : {Case{"https://velmora.localhost/index.html", 200, "text/html"}, Case{"https://velmora.localhost/", 200, "text/html"},
+                        Case{"https://velmora.localhost/?v=1#top", 200, "text/html"},
+                        Case{"https://velmora.localhost/assets/none.js", 404, "text/plain"},
+                        Case{"https://elsewhere.example/index.html", 404, "text/plain"},
+                        Case{"https://velmora.localhost.example/index.html", 404, "text/plain"}}) {
+    const AssetResponse r = asset_response(c.uri, kWebViewOrigin, csp);
+    EXPECT_EQ(r.status, c.status) << c.uri;
+    EXPECT_EQ(r.content_type, c.type) << c.uri;
+    if (c.status == 200) EXPECT_EQ(r.body, inflate_asset(*index).value()) << c.uri;
+    const std::vector<std::pair<std::string, std::string>> headers{
+        {"Content-Type", c.type}, {"Content-Security-Policy", csp}, {"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}};
+    EXPECT_EQ(r.headers, headers) << c.uri;
   }
 }
 

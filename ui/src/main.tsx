@@ -1,7 +1,8 @@
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
-import { createBridge, webkitTransport } from './lib/bridge';
+import { createBridge } from './lib/bridge';
+import { shellTransport } from './lib/webviewTransport';
 import { loadStartupAnswers } from './lib/startup';
 import './styles.css';
 
@@ -9,7 +10,7 @@ import './styles.css';
 performance.mark('velmora-script');
 const root = document.getElementById('root');
 if (!root) throw new Error('Tarnwick root element was not found.');
-const bridge = createBridge(webkitTransport());
+const bridge = createBridge(shellTransport());
 // The first answers are asked for before React starts, and the first render, with them,
 // happens at once rather than in a later task: the list is in the first painted frame.
 void loadStartupAnswers(bridge).then((startup) => {

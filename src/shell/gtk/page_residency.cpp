@@ -70,17 +70,4 @@ void PageResidency::cancel_timer() {
   timer_ = 0;
 }
 
-std::optional<std::string> launch_requested(const ShellReaction& reaction, AppCtx& ctx) {
-  if (!reaction.event) return std::nullopt;
-  const json& p = reaction.payload;
-  if (*reaction.event == "global-shortcut" && p.is_string() && p.get<std::string>() == "launch-last") {
-    return preferences_snapshot(ctx).last_launched_profile_id.value_or(std::string());
-  }
-  if (*reaction.event == "tray-action" && p.is_object() && p.value("kind", json()) == "launch-profile") {
-    const json& id = p.value("payload", json());
-    return id.is_string() ? id.get<std::string>() : std::string();
-  }
-  return std::nullopt;
-}
-
 }  // namespace velmora::shell

@@ -48,8 +48,4 @@ class PageResidency {
   guint timer_ = 0;
 };
 
-// The profile a tray item or the "launch-last" shortcut asks to launch: nullopt when the
-// reaction is no launch, an empty string when it is one with nothing to launch.
-[[nodiscard]] std::optional<std::string> launch_requested(const ShellReaction& reaction, AppCtx& ctx);
-
 }  // namespace velmora::shell

@@ -1,12 +1,10 @@
 #include "shell/gtk/scheme.h"
 
 #include <cstdio>
-#include <optional>
-#include <string_view>
 
-#include "shell/assets.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/shell_config.h"
+#include "shell/web_message.h"
 
 namespace velmora::shell {
 
@@ -29,34 +27,16 @@ void AssetScheme::register_on(WebKitWebContext* web) {
 void AssetScheme::on_request(WebKitURISchemeRequest* request, gpointer self) {
   auto* scheme = static_cast<AssetScheme*>(self);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  const EmbeddedAsset* asset = nullptr;
-  std::string key;
-  if (uri && is_app_uri(uri)) {
-    key = asset_key_for(webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "/");
-    asset = find_asset(key);
-  }
-  std::optional<std::string> body = asset ? inflate_asset(*asset) : std::nullopt;
-  int status = 200;
-  const char* reason = "OK";
-  std::string_view mime = mime_type_for(key);
-  if (!body) {
-    status = 404;
-    reason = "Not Found";
-    mime = "text/plain";
-    body = "not found";
-  }
-  if (scheme->debug_) std::fprintf(stderr, "[velmora] asset %s %d\n", uri ? uri : "?", status);
-  GObjectPtr<GInputStream> stream = stream_of(*body);
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body->size())));
-  webkit_uri_scheme_response_set_status(response.get(), status, reason);
-  webkit_uri_scheme_response_set_content_type(response.get(), std::string(mime).c_str());
+  const AssetResponse answer = asset_response(uri ? uri : "", kAppOrigin, scheme->content_security_policy_);
+  if (scheme->debug_) std::fprintf(stderr, "[velmora] asset %s %d\n", uri ? uri : "?", answer.status);
+  GObjectPtr<GInputStream> stream = stream_of(answer.body);
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+  webkit_uri_scheme_response_set_status(response.get(), answer.status, answer.reason.c_str());
+  webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
   // The header list replaces what set_content_type stored, so the type goes in it as well;
   // without it a stylesheet is refused under nosniff.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", std::string(mime).c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy", scheme->content_security_policy_.c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  for (const auto& [name, value] : answer.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }

@@ -1,4 +1,10 @@
-#include "shell/gtk/startup_stop_dialog.h"
+// Steps 1-8 of the start-up for the GTK shell. A start-up that has to stop says why on
+// screen, not only on standard error: someone who started Velmora from the desktop's menu
+// would otherwise see nothing happen. On a fatal stop with a display, a dialog gives the
+// reason and the file's path and offers to open its folder, to keep a copy of a damaged
+// list and start empty, or to quit; quitting (or having no display) ends the process as
+// before: the reason on standard error, status 101.
+#include "shell/shell_entry.h"
 
 #include <gtk/gtk.h>
 

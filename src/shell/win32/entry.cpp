@@ -1,0 +1,168 @@
+// The Win32 shell's side of the program's entry (shell/shell_entry.h): where the
+// "[velmora] " lines go, one instance per session, the start-up's stop explained in a
+// message box, and the shell itself.
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/app_ctx.h"
+#include "app/startup.h"
+#include "platform/env.h"
+#include "platform/windows/win32.h"
+#include "shell/shell_entry.h"
+#include "shell/win32/win32_shell.h"
+
+namespace velmora::shell {
+
+namespace {
+
+using platform::win32::wide;
+
+constexpr std::uintmax_t kLogLimit = 1u << 20;
+
+HANDLE g_instance_mutex = nullptr;
+HANDLE g_log_copied = nullptr;  // set once the copier has written everything
+
+// The log file in the application-support root; the previous one is kept once it is large.
+HANDLE open_log_file() {
+  const auto roaming = platform::roaming_dir();
+  if (!roaming) return INVALID_HANDLE_VALUE;
+  const std::filesystem::path folder = *roaming / L"Velmora";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::filesystem::path log = folder / L"velmora.log";
+  if (std::filesystem::file_size(log, ec) > kLogLimit && !ec) {
+    std::filesystem::rename(log, folder / L"velmora.log.old", ec);
+  }
+  HANDLE h = ::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h;
+}
+
+// Points the C runtime's stream at a Win32 handle it may write to.
+void redirect(FILE* stream, HANDLE target) {
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(target), _O_WRONLY | _O_BINARY);
+  if (fd < 0) return;
+  // A GUI program's streams have no descriptor yet: give them one, then replace it.
+  if (::_fileno(stream) < 0) std::freopen("NUL", "w", stream);
+  ::_dup2(fd, ::_fileno(stream));
+  if (fd != ::_fileno(stream)) ::_close(fd);
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+}
+
+// Everything written to standard error reaches every sink, in order, from one thread.
+void copy_to_sinks(HANDLE reader, HANDLE log, HANDLE console) {
+  char buf[4096];
+  DWORD got = 0;
+  while (::ReadFile(reader, buf, sizeof buf, &got, nullptr) && got > 0) {
+    DWORD put = 0;
+    if (log != INVALID_HANDLE_VALUE) ::WriteFile(log, buf, got, &put, nullptr);
+    if (console) ::WriteFile(console, buf, got, &put, nullptr);
+  }
+  ::SetEvent(g_log_copied);
+}
+
+void finish_log_copy() {
+  // Closing the pipe's end lets the copier write what is left and stop. A program this one
+  // started may hold a copy of the pipe, so the wait is bounded.
+  std::fflush(stderr);
+  std::freopen("NUL", "w", stderr);
+  ::SetStdHandle(STD_ERROR_HANDLE, nullptr);
+  ::WaitForSingleObject(g_log_copied, 2000);
+}
+
+}  // namespace
+
+void prepare_process() {
+  // A GUI program has no console: started from one (or with its output redirected), it
+  // writes there as well as to the log.
+  HANDLE inherited = ::GetStdHandle(STD_ERROR_HANDLE);
+  if ((!inherited || inherited == INVALID_HANDLE_VALUE) && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+    inherited = ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  if (inherited == INVALID_HANDLE_VALUE) inherited = nullptr;
+  // --help and --version answer where the user asked.
+  if (HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE); out && out != INVALID_HANDLE_VALUE) {
+    redirect(stdout, out);
+  } else if (inherited) {
+    redirect(stdout, inherited);
+  }
+  HANDLE log = open_log_file();
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  if (!::CreatePipe(&reader, &writer, nullptr, 0)) {
+    if (log != INVALID_HANDLE_VALUE) redirect(stderr, log);
+    return;
+  }
+  g_log_copied = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread(copy_to_sinks, reader, log, inherited).detach();
+  redirect(stderr, writer);
+  ::SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stderr))));
+  std::atexit(&finish_log_copy);
+}
+
+bool hand_over_to_running_instance(bool hidden) {
+  // One per user session ("Local\"); the first start holds it until it ends.
+  g_instance_mutex = ::CreateMutexW(nullptr, FALSE, L"Local\\Velmora.SingleInstance");
+  if (!g_instance_mutex || ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  if (hidden) return true;  // "be running": it is
+  // The first one may still be starting: its window comes once its back-end is up.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    if (HWND first = ::FindWindowW(win32::kMainWindowClass, nullptr)) {
+      COPYDATASTRUCT data{win32::kShowRequest, 0, nullptr};
+      DWORD_PTR result = 0;
+      ::SendMessageTimeoutW(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5000, &result);
+      // It may bring itself forward.
+      ::AllowSetForegroundWindow(ASFW_ANY);
+      return true;
+    }
+    ::Sleep(50);
+  } while (std::chrono::steady_clock::now() < deadline);
+  std::fprintf(stderr, "[velmora] another Velmora is starting but shows no window; not starting a second one\n");
+  return true;
+}
+
+std::unique_ptr<AppCtx> start_backend_or_explain() {
+  std::optional<StartupStop> stop;
+  for (;;) {
+    if (auto ctx = start_backend(stop)) return ctx;
+    std::wstring text = wide(stop->message + ": " + stop->description);
+    if (stop->damaged_file.empty()) {
+      ::MessageBoxW(nullptr, text.c_str(), L"Velmora cannot start", MB_OK | MB_ICONERROR);
+      fatal_stop(stop->message, stop->description);
+    }
+    text += L"\n\nFile: " + stop->damaged_file.wstring() +
+            L"\n\nKeep a copy of this file and start with an empty list? (No quits Velmora; nothing is changed.)";
+    if (::MessageBoxW(nullptr, text.c_str(), L"Velmora cannot start", MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES) {
+      fatal_stop(stop->message, stop->description);
+    }
+    auto copy = keep_damaged_copy(stop->damaged_file, std::chrono::system_clock::now());
+    if (!copy) fatal_stop("the copy could not be made", copy.error().message());
+    std::fprintf(stderr, "[velmora] the damaged %s was kept as %s; starting with an empty list\n",
+                 platform::win32::path_text(stop->damaged_file).c_str(), platform::win32::path_text(*copy).c_str());
+  }
+}
+
+int run_desktop_shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config) { return win32::run_win32_shell(ctx, pool, config); }
+
+}  // namespace velmora::shell
+
+namespace velmora::shell::win32 {
+
+void release_single_instance() {
+  if (g_instance_mutex) ::CloseHandle(g_instance_mutex);
+  g_instance_mutex = nullptr;
+}
+
+}  // namespace velmora::shell::win32

@@ -1,0 +1,59 @@
+#include "shell/win32/hotkeys.h"
+
+#include <cstdio>
+
+namespace velmora::shell::win32 {
+
+namespace {
+constexpr int kFirstId = 0x5600;
+}  // namespace
+
+UINT chord_key(std::string_view accelerator) {
+  const auto close = accelerator.rfind('>');
+  std::string_view key = close == std::string_view::npos ? accelerator : accelerator.substr(close + 1);
+  if (key.size() != 1) return 0;
+  const char c = key.front();
+  if (c >= 'a' && c <= 'z') return static_cast<UINT>(c - 'a' + 'A');
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return static_cast<UINT>(c);
+  return 0;
+}
+
+void HotKeys::unregister_all() {
+  for (const auto& [id, name] : registered_) ::UnregisterHotKey(window_, id);
+  registered_.clear();
+  asked_ = 0;
+  bound_ = 0;
+}
+
+bool HotKeys::register_chord(const GlobalShortcut& shortcut) {
+  ++asked_;
+  const UINT key = chord_key(shortcut.accelerator);
+  const int id = kFirstId + asked_.load();
+  if (key == 0 || !window_) return false;
+  if (!::RegisterHotKey(window_, id, MOD_SHIFT | MOD_WIN | MOD_NOREPEAT, key)) {
+    const DWORD error = ::GetLastError();
+    std::fprintf(stderr, "[velmora] the global shortcut %.*s (Shift+Win+%c) cannot be had: %s (error %lu)\n",
+                 static_cast<int>(shortcut.name.size()), shortcut.name.data(), static_cast<char>(key),
+                 error == ERROR_HOTKEY_ALREADY_REGISTERED ? "another program holds it" : "refused", error);
+    return false;
+  }
+  registered_.emplace_back(id, std::string(shortcut.name));
+  ++bound_;
+  return true;
+}
+
+void HotKeys::on_hotkey(WPARAM id) {
+  for (const auto& [registered_id, name] : registered_) {
+    if (static_cast<WPARAM>(registered_id) == id) {
+      if (handler_) handler_(name, true);
+      return;
+    }
+  }
+}
+
+std::optional<bool> HotKeys::available() const {
+  if (asked_ == 0) return std::nullopt;
+  return bound_ > 0;
+}
+
+}  // namespace velmora::shell::win32

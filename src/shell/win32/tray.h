@@ -1,0 +1,62 @@
+#pragma once
+// The notification-area icon "main" through Shell_NotifyIconW, with the menu model of
+// app/tray_model.h (the same items as on Linux). The primary button's release toggles the
+// window; the secondary button opens the menu at the cursor.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "app/tray_model.h"
+
+namespace velmora {
+struct AppCtx;
+}  // namespace velmora
+
+namespace velmora::shell::win32 {
+
+class Tray {
+ public:
+  static constexpr UINT kCallbackMessage = WM_APP + 41;
+  struct Handlers {
+    std::function<void(const std::string& id)> menu_item;
+    std::function<void()> primary_click;
+  };
+  struct Options {
+    bool debug = false;  // where the menu's items are drawn, for tests (VELMORA_DEBUG_BRIDGE)
+  };
+
+  Tray(AppCtx& ctx, Handlers handlers, Options options) : ctx_(ctx), handlers_(std::move(handlers)), options_(options) {}
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
+  ~Tray() { remove(); }
+
+  // Window thread. Builds the menu and adds the icon; false with a description on failure.
+  bool create(HWND window, HICON icon, std::string& error);
+  // Window thread: the menu from the profile list again.
+  void refresh();
+  // The icon again, after Explorer restarted (the "TaskbarCreated" message).
+  void add_again();
+  void remove();
+  // Window thread: the icon's callback message.
+  void on_callback(LPARAM event);
+  // Window thread: the open menu is idle (WM_ENTERIDLE); reports where its items are once.
+  void on_menu_idle();
+
+ private:
+  void open_menu();
+  [[nodiscard]] bool add();
+
+  AppCtx& ctx_;
+  Handlers handlers_;
+  Options options_;
+  HWND window_ = nullptr;
+  HICON icon_ = nullptr;
+  bool added_ = false;
+  TrayMenu menu_;
+  HMENU open_ = nullptr;  // while the menu shows
+  bool reported_ = false;
+  std::vector<std::string> ids_;  // command id - 1 -> item id
+};
+
+}  // namespace velmora::shell::win32

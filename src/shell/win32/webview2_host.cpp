@@ -1,0 +1,250 @@
+// The page host on Microsoft's WebView2: WebView2Loader.dll beside the program finds the
+// installed runtime and creates the view. The page's assets are answered from the bundle
+// carried in the program through the resource handler of the app's own origin; nothing is
+// served from disk or a local server.
+#include <windows.h>
+#include <WebView2.h>
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "platform/windows/win32.h"
+#include "shell/shell_config.h"
+#include "shell/web_message.h"
+#include "shell/win32/com_callback.h"
+#include "shell/win32/page_host.h"
+
+namespace velmora::shell::win32 {
+
+namespace {
+
+using platform::win32::narrow;
+using platform::win32::wide;
+
+using CreateEnvironmentFn = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+
+// A string the runtime allocated, as UTF-8; freed here.
+std::string take_string(LPWSTR s) {
+  if (!s) return {};
+  std::string out = narrow(s);
+  ::CoTaskMemFree(s);
+  return out;
+}
+
+std::string hresult_text(HRESULT hr) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08lX", static_cast<unsigned long>(hr));
+  return buf;
+}
+
+class WebView2Host final : public PageHost {
+ public:
+  explicit WebView2Host(WebViewSettings settings) : settings_(std::move(settings)) {}
+  ~WebView2Host() override {
+    if (controller_) controller_->Close();
+    if (loader_) ::FreeLibrary(loader_);
+  }
+
+  void create(HWND parent, Events events) override {
+    parent_ = parent;
+    events_ = std::move(events);
+    // The loader by its full path only: never one found on the search path.
+    loader_ = ::LoadLibraryExW(settings_.loader.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!loader_) {
+      const DWORD error = ::GetLastError();
+      return fail(error == ERROR_MOD_NOT_FOUND ? "WebView2Loader.dll is missing beside the program"
+                                               : "WebView2Loader.dll cannot be loaded (" + platform::win32::error_text(error) + ")");
+    }
+    auto create_env = reinterpret_cast<CreateEnvironmentFn>(
+        reinterpret_cast<void*>(::GetProcAddress(loader_, "CreateCoreWebView2EnvironmentWithOptions")));
+    if (!create_env) return fail("WebView2Loader.dll has no CreateCoreWebView2EnvironmentWithOptions");
+    auto* done = ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>::make(
+        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+        [this](HRESULT hr, ICoreWebView2Environment* env) { return on_environment(hr, env); });
+    const HRESULT hr = create_env(nullptr, settings_.data_folder.c_str(), nullptr, done);
+    done->Release();
+    if (FAILED(hr)) fail("the WebView2 runtime is not installed or cannot start (" + hresult_text(hr) + ")");
+  }
+
+  void resize(const RECT& bounds) override {
+    if (controller_) controller_->put_Bounds(bounds);
+  }
+
+  void set_visible(bool visible) override {
+    if (controller_) controller_->put_IsVisible(visible ? TRUE : FALSE);
+  }
+
+  void post_json(const std::string& json) override {
+    if (view_) view_->PostWebMessageAsJson(wide(json).c_str());
+  }
+
+ private:
+  void fail(const std::string& why) {
+    if (failed_) return;
+    failed_ = true;
+    view_.reset();
+    controller_.reset();
+    if (events_.failed) events_.failed(why);
+  }
+
+  HRESULT on_environment(HRESULT hr, ICoreWebView2Environment* env) {
+    if (FAILED(hr) || !env) {
+      fail("the WebView2 runtime is not installed or cannot start (" + hresult_text(hr) + ")");
+      return S_OK;
+    }
+    env->AddRef();
+    env_ = ComPtr<ICoreWebView2Environment>(env);
+    auto* done = ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>::make(
+        IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+        [this](HRESULT hr2, ICoreWebView2Controller* controller) { return on_controller(hr2, controller); });
+    const HRESULT created = env_->CreateCoreWebView2Controller(parent_, done);
+    done->Release();
+    if (FAILED(created)) fail("the web view cannot be created (" + hresult_text(created) + ")");
+    return S_OK;
+  }
+
+  HRESULT on_controller(HRESULT hr, ICoreWebView2Controller* controller) {
+    if (FAILED(hr) || !controller) {
+      fail("the web view cannot be created (" + hresult_text(hr) + ")");
+      return S_OK;
+    }
+    controller->AddRef();
+    controller_ = ComPtr<ICoreWebView2Controller>(controller);
+    if (FAILED(controller_->get_CoreWebView2(view_.put())) || !view_) {
+      fail("the web view has no page");
+      return S_OK;
+    }
+    configure();
+    RECT bounds{};
+    ::GetClientRect(parent_, &bounds);
+    controller_->put_Bounds(bounds);
+    if (events_.ready) events_.ready();
+    const HRESULT navigated = view_->Navigate(wide(settings_.start_uri).c_str());
+    if (FAILED(navigated)) fail("the page cannot be loaded (" + hresult_text(navigated) + ")");
+    return S_OK;
+  }
+
+  void configure() {
+    ComPtr<ICoreWebView2Settings> s;
+    if (SUCCEEDED(view_->get_Settings(s.put())) && s) {
+      s->put_IsScriptEnabled(TRUE);
+      s->put_IsWebMessageEnabled(TRUE);
+      s->put_AreHostObjectsAllowed(FALSE);
+      s->put_IsStatusBarEnabled(FALSE);
+      s->put_AreDevToolsEnabled(settings_.devtools ? TRUE : FALSE);
+      s->put_AreDefaultContextMenusEnabled(settings_.devtools ? TRUE : FALSE);
+    }
+    EventRegistrationToken token{};
+    const std::wstring filter = wide(std::string(kWebViewOrigin) + "/*");
+    view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    add(&ICoreWebView2::add_WebResourceRequested, IID_ICoreWebView2WebResourceRequestedEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) { return on_resource(args); }, &token);
+    add(&ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+          LPWSTR raw = nullptr;
+          args->get_Uri(&raw);
+          const std::string uri = take_string(raw);
+          if (!is_uri_on_origin(uri, kWebViewOrigin)) {
+            args->put_Cancel(TRUE);
+            if (events_.refused) events_.refused(uri);
+          }
+          return S_OK;
+        },
+        &token);
+    add(&ICoreWebView2::add_NewWindowRequested, IID_ICoreWebView2NewWindowRequestedEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+          LPWSTR raw = nullptr;
+          args->get_Uri(&raw);
+          const std::string uri = take_string(raw);
+          // Handled without a window given: none opens. External addresses go through
+          // open_external, which the page calls itself.
+          args->put_Handled(TRUE);
+          if (events_.refused) events_.refused(uri);
+          return S_OK;
+        },
+        &token);
+    add(&ICoreWebView2::add_PermissionRequested, IID_ICoreWebView2PermissionRequestedEventHandler,
+        [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+          args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+          return S_OK;
+        },
+        &token);
+    add(&ICoreWebView2::add_WebMessageReceived, IID_ICoreWebView2WebMessageReceivedEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+          LPWSTR source = nullptr;
+          LPWSTR json = nullptr;
+          args->get_Source(&source);
+          args->get_WebMessageAsJson(&json);
+          const std::string from = take_string(source);
+          const std::string text = take_string(json);
+          if (events_.message) events_.message(text, from);
+          return S_OK;
+        },
+        &token);
+    add(&ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+          COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+          args->get_ProcessFailedKind(&kind);
+          // Only the browser process's end takes the view with it; a renderer is restarted.
+          if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) fail("the WebView2 runtime stopped");
+          return S_OK;
+        },
+        &token);
+  }
+
+  // Registers one event handler on the view.
+  template <class Handler, class Fn>
+  void add(HRESULT (STDMETHODCALLTYPE ICoreWebView2::*method)(Handler*, EventRegistrationToken*), const IID& iid, Fn fn,
+           EventRegistrationToken* token) {
+    using Callback = ComCallback<Handler, ICoreWebView2*, typename EventArgsOf<Fn>::type>;
+    Handler* h = Callback::make(iid, std::move(fn));
+    (view_.get()->*method)(h, token);
+    h->Release();
+  }
+
+  // The event-arguments type of a handler function (its second parameter).
+  template <class Fn>
+  struct EventArgsOf : EventArgsOf<decltype(&Fn::operator())> {};
+  template <class C, class R, class A>
+  struct EventArgsOf<R (C::*)(ICoreWebView2*, A) const> {
+    using type = A;
+  };
+
+  HRESULT on_resource(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    if (FAILED(args->get_Request(request.put())) || !request) return S_OK;
+    LPWSTR raw = nullptr;
+    request->get_Uri(&raw);
+    const std::string uri = take_string(raw);
+    const AssetResponse r = asset_response(uri, kWebViewOrigin, settings_.content_security_policy);
+    if (settings_.debug) std::fprintf(stderr, "[velmora] asset %s %d\n", uri.c_str(), r.status);
+    ComPtr<IStream> stream(::SHCreateMemStream(reinterpret_cast<const BYTE*>(r.body.data()), static_cast<UINT>(r.body.size())));
+    std::string headers;
+    for (const auto& [name, value] : r.headers) headers += name + ": " + value + "\r\n";
+    ComPtr<ICoreWebView2WebResourceResponse> response;
+    if (!stream || FAILED(env_->CreateWebResourceResponse(stream.get(), r.status, wide(r.reason).c_str(), wide(headers).c_str(),
+                                                          response.put()))) {
+      return S_OK;
+    }
+    args->put_Response(response.get());
+    return S_OK;
+  }
+
+  WebViewSettings settings_;
+  HWND parent_ = nullptr;
+  Events events_;
+  HMODULE loader_ = nullptr;
+  bool failed_ = false;
+  ComPtr<ICoreWebView2Environment> env_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> view_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageHost> make_webview2_host(WebViewSettings settings) { return std::make_unique<WebView2Host>(std::move(settings)); }
+
+}  // namespace velmora::shell::win32

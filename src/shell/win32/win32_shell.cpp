@@ -1,0 +1,452 @@
+#include "shell/win32/win32_shell.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "app/app_ctx.h"
+#include "app/dispatcher.h"
+#include "app/shell_port.h"
+#include "app/shell_reactions.h"
+#include "app/startup.h"
+#include "app/tray_model.h"
+#include "base/lock_recovering.h"
+#include "base/worker_pool.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/programs.h"
+#include "platform/windows/win32.h"
+#include "shell/assets.h"
+#include "shell/bench_marks.h"
+#include "shell/bridge_protocol.h"
+#include "shell/win32/bridge.h"
+#include "shell/win32/hotkeys.h"
+#include "shell/win32/page_host.h"
+#include "shell/win32/tray.h"
+#include "shell/win32/ui_thread.h"
+
+namespace velmora::shell::win32 {
+
+namespace {
+
+using platform::win32::wide;
+
+constexpr UINT kShowRuntimeDialog = WM_APP + 42;
+constexpr UINT_PTR kExitTimer = 1;
+constexpr std::string_view kRuntimeDownloadPage = "https://developer.microsoft.com/microsoft-edge/webview2/";
+
+bool env_flag(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+// An icon from one of the embedded PNG images; null when it cannot be made.
+HICON icon_from_png(std::string_view key, int size) {
+  const EmbeddedAsset* asset = find_icon(key);
+  if (!asset) return nullptr;
+  std::optional<std::string> png = inflate_asset(*asset);
+  if (!png) return nullptr;
+  return ::CreateIconFromResourceEx(reinterpret_cast<PBYTE>(png->data()), static_cast<DWORD>(png->size()), TRUE, 0x00030000, size,
+                                    size, LR_DEFAULTCOLOR);
+}
+
+int scaled(int logical, UINT dpi) { return ::MulDiv(logical, static_cast<int>(dpi), 96); }
+
+class Win32Shell final : public ShellPort {
+ public:
+  Win32Shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config)
+      : ctx_(ctx),
+        pool_(pool),
+        config_(config),
+        debug_(env_flag("VELMORA_DEBUG_BRIDGE")),
+        bridge_(ui_, debug_,
+                {.command = [this](CommandRequest request) { return dispatch_command(DispatchEnv{ctx_, *this, pool_}, std::move(request)); },
+                 .shell_operation = [this](const BridgeCall& call, const WebBridge::ReplyPtr& reply) { run_shell_operation(call, reply); },
+                 .post = [this](const std::string& text) {
+                   if (page_) page_->post_json(text);
+                 }}),
+        tray_(ctx, {.menu_item = [this](const std::string& id) { on_menu_item(id); }, .primary_click = [this] { on_icon_click(); }},
+              {.debug = debug_}),
+        hotkeys_([this](std::string_view name, bool pressed) { perform(react_to_shortcut(name, pressed)); }) {}
+  Win32Shell(const Win32Shell&) = delete;
+  Win32Shell& operator=(const Win32Shell&) = delete;
+
+  bool build(std::string& error) {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    small_icon_ = icon_from_png("/32x32.png", ::GetSystemMetrics(SM_CXSMICON));
+    large_icon_ = icon_from_png("/128x128.png", ::GetSystemMetrics(SM_CXICON));
+    if (!small_icon_) small_icon_ = ::LoadIconW(nullptr, IDI_APPLICATION);
+    if (!large_icon_) large_icon_ = small_icon_;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &Win32Shell::window_proc;
+    wc.hInstance = instance;
+    wc.hIcon = large_icon_;
+    wc.hIconSm = small_icon_;
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kMainWindowClass;
+    if (!::RegisterClassExW(&wc)) {
+      error = "cannot register the window class (" + platform::win32::error_text(::GetLastError()) + ")";
+      return false;
+    }
+    const UINT dpi = ::GetDpiForSystem();
+    window_ = ::CreateWindowExW(0, kMainWindowClass, wide(kMainWindowTitle).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                scaled(kWindowWidth, dpi), scaled(kWindowHeight, dpi), nullptr, nullptr, instance, this);
+    if (!window_) {
+      error = "cannot create the main window (" + platform::win32::error_text(::GetLastError()) + ")";
+      return false;
+    }
+    ui_.attach(window_);
+    hotkeys_.attach(window_);
+    taskbar_created_ = ::RegisterWindowMessageW(L"TaskbarCreated");
+    if (!config_.start_hidden) {
+      ::ShowWindow(window_, SW_SHOWNORMAL);
+      ::UpdateWindow(window_);
+    }
+    build_page();
+    return true;
+  }
+
+  // Shortcuts, tray; closing hides (window_proc).
+  bool setup_hook(std::string& error) {
+    velmora::apply_global_shortcuts(hotkeys_, preferences_snapshot(ctx_).global_shortcuts_enabled);
+    return tray_.create(window_, small_icon_, error);
+  }
+
+  int run() {
+    bench_mark("main-loop");
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    return exit_code_;
+  }
+
+  // ---- ShellPort (any thread) -------------------------------------------------------------
+  void emit_event(const std::string& name, const json& payload) override { bridge_.emit(name, payload); }
+  void refresh_tray_menu() override {
+    ui_.run([this] { tray_.refresh(); });
+  }
+  void apply_global_shortcuts(bool enabled) override {
+    ui_.run([this, enabled] { velmora::apply_global_shortcuts(hotkeys_, enabled); });
+  }
+  [[nodiscard]] std::optional<bool> global_shortcuts_available() const override { return hotkeys_.available(); }
+  void show_main_window() override {
+    ui_.run([this] { show_window(); });
+  }
+  void spawn_background(std::function<void()> work) override { pool_.submit(std::move(work)); }
+
+ private:
+  // ---- the page -----------------------------------------------------------------------------
+  void build_page() {
+    WebViewSettings s;
+    auto exe = platform::current_executable().value_or(std::filesystem::path(L"velmora.exe"));
+    s.loader = exe.parent_path() / L"WebView2Loader.dll";
+    // The view's profile is Velmora's own, beside its data; never a user's profile.
+    s.data_folder = lock_recovering(ctx_.profile_store)->roots.app_support_root / L"WebView2";
+    s.start_uri = std::string(kWebViewStartUri);
+    s.content_security_policy = config_.content_security_policy;
+    s.devtools = dev_switches().devtools;
+    s.debug = debug_;
+    page_ = make_webview2_host(std::move(s));
+    bridge_.set_page(true);
+    page_->create(window_, {.message = [this](const std::string& text, const std::string& source) { bridge_.handle_message(text, source); },
+                            .ready = [this] {
+                              bench_mark("page-created");
+                              page_->set_visible(::IsWindowVisible(window_) != FALSE);
+                            },
+                            .failed = [this](const std::string& why) { page_failed(why); },
+                            .refused = [this](const std::string& uri) {
+                              if (debug_) std::fprintf(stderr, "[velmora] refused to open %s in the window\n", uri.c_str());
+                            }});
+  }
+
+  void page_failed(const std::string& why) {
+    std::fprintf(stderr, "[velmora] the page cannot be shown: %s\n", why.c_str());
+    no_page_reason_ = why;
+    bridge_.set_page(false);
+    ::InvalidateRect(window_, nullptr, TRUE);
+    // Outside the runtime's callback; shown now, or when the window first shows.
+    runtime_dialog_due_ = true;
+    if (::IsWindowVisible(window_)) ::PostMessageW(window_, kShowRuntimeDialog, 0, 0);
+  }
+
+  void show_runtime_dialog() {
+    if (!runtime_dialog_due_) return;
+    runtime_dialog_due_ = false;
+    const std::wstring text = wide(
+        "Velmora shows its window with the Microsoft Edge WebView2 Runtime, which is missing or could not start on this "
+        "computer (" +
+        no_page_reason_ +
+        ").\n\nOpen Microsoft's download page for the WebView2 Runtime now?\n\nVelmora keeps running in the notification area.");
+    if (::MessageBoxW(window_, text.c_str(), L"Velmora", MB_YESNO | MB_ICONWARNING) == IDYES) {
+      if (auto opened = platform::open_url(std::string(kRuntimeDownloadPage)); !opened) {
+        std::fprintf(stderr, "[velmora] cannot open the download page: %s\n", opened.error().message().c_str());
+      }
+    }
+  }
+
+  void paint_without_page() {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(window_, &ps);
+    if (page_ && no_page_reason_.empty()) {
+      ::EndPaint(window_, &ps);
+      return;
+    }
+    RECT r;
+    ::GetClientRect(window_, &r);
+    ::InflateRect(&r, -scaled(32, ::GetDpiForWindow(window_)), -scaled(32, ::GetDpiForWindow(window_)));
+    const std::wstring text = wide("Velmora cannot show its page: the Microsoft Edge WebView2 Runtime is missing or could not start (" +
+                                   no_page_reason_ + "). The tray menu, the shortcuts and velmoractl still work.");
+    ::SetBkMode(dc, TRANSPARENT);
+    ::DrawTextW(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+    ::EndPaint(window_, &ps);
+  }
+
+  // ---- window -------------------------------------------------------------------------------
+  void show_window() {
+    if (!window_) return;
+    ::ShowWindow(window_, SW_SHOW);
+    if (::IsIconic(window_)) ::ShowWindow(window_, SW_RESTORE);
+    ::SetForegroundWindow(window_);
+    if (page_) page_->set_visible(true);
+    if (debug_) std::fprintf(stderr, "[velmora] window shown\n");
+    if (runtime_dialog_due_) ::PostMessageW(window_, kShowRuntimeDialog, 0, 0);
+  }
+
+  void hide_window() {
+    if (!window_) return;
+    ::ShowWindow(window_, SW_HIDE);
+    if (page_) page_->set_visible(false);
+    if (debug_) std::fprintf(stderr, "[velmora] window hidden\n");
+  }
+
+  void quit(int code) {
+    exit_code_ = code;
+    tray_.remove();
+    hotkeys_.unregister_all();
+    ::PostQuitMessage(code);
+  }
+
+  static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
+      ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Shell*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
+    return self->handle(hwnd, msg, wp, lp);
+  }
+
+  LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+      case WM_CLOSE:
+        // Closing only hides: the program stays in the notification area.
+        hide_window();
+        return 0;
+      case WM_SIZE:
+        if (page_) {
+          RECT r;
+          ::GetClientRect(hwnd, &r);
+          page_->resize(r);
+        }
+        return 0;
+      case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        const UINT dpi = ::GetDpiForWindow(hwnd);
+        RECT r{0, 0, scaled(kWindowMinWidth, dpi), scaled(kWindowMinHeight, dpi)};
+        ::AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+        info->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
+        return 0;
+      }
+      case WM_PAINT: paint_without_page(); return 0;
+      case WM_COPYDATA: {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+        if (data && data->dwData == kShowRequest) {
+          if (debug_) std::fprintf(stderr, "[velmora] a later start asked to show the window\n");
+          show_window();
+          return TRUE;
+        }
+        return FALSE;
+      }
+      case WM_HOTKEY: hotkeys_.on_hotkey(wp); return 0;
+      case WM_ENTERIDLE:
+        if (wp == MSGF_MENU) tray_.on_menu_idle();
+        return 0;
+      case WM_TIMER:
+        if (wp == kExitTimer) {
+          ::KillTimer(hwnd, kExitTimer);
+          quit(pending_exit_code_);
+        }
+        return 0;
+      case Tray::kCallbackMessage: tray_.on_callback(lp); return 0;
+      case UiThread::kRunTasksMessage: ui_.run_pending(); return 0;
+      case kShowRuntimeDialog: show_runtime_dialog(); return 0;
+      default:
+        if (msg == taskbar_created_ && taskbar_created_ != 0) {
+          tray_.add_again();
+          return 0;
+        }
+        return ::DefWindowProcW(hwnd, msg, wp, lp);
+    }
+  }
+
+  // ---- tray and shortcuts -----------------------------------------------------------------
+  void on_menu_item(const std::string& id) {
+    if (id == kTrayQuitId) {
+      quit(0);
+      return;
+    }
+    perform(react_to_menu_item(id));
+  }
+
+  void on_icon_click() { perform(react_to_icon_click(::IsWindowVisible(window_) != FALSE)); }
+
+  void perform(const ShellReaction& r) {
+    if (r.event && !bridge_.page_ready() && launch_without_page(r)) {
+      carry_out({r.window, std::nullopt, nullptr}, *this, [this] { hide_window(); });
+      return;
+    }
+    carry_out(r, *this, [this] { hide_window(); });
+  }
+
+  // The tray's launch items and "launch-last" launch through the back-end directly while no
+  // page is there to do it.
+  bool launch_without_page(const ShellReaction& r) {
+    auto id = launch_requested(r, ctx_);
+    if (!id) return false;
+    if (id->empty()) return true;
+    if (debug_) std::fprintf(stderr, "[velmora] launch without a page %s\n", id->c_str());
+    json args = json::object();
+    args["id"] = *id;
+    dispatch_command(DispatchEnv{ctx_, *this, pool_}, CommandRequest{"launch_profile", std::move(args), [](velmora::Reply reply) {
+                                                                        if (!reply.ok) {
+                                                                          std::fprintf(stderr, "[velmora] launch failed: %s\n",
+                                                                                       reply.error.c_str());
+                                                                        }
+                                                                      }});
+    return true;
+  }
+
+  // ---- the page's shell operations ----------------------------------------------------------
+  void run_shell_operation(const BridgeCall& call, const WebBridge::ReplyPtr& reply) {
+    if (call.cmd == ops::kWindowShow) {
+      show_window();
+      reply->answer(ok_envelope(nullptr));
+    } else if (call.cmd == ops::kClipboardWriteText) {
+      auto text = clipboard_text_arg(call.args);
+      if (auto* r = std::get_if<BridgeRejection>(&text)) {
+        reply->answer(err_envelope(r->text));
+        return;
+      }
+      reply->answer(write_clipboard(std::get<std::string>(text)) ? ok_envelope(nullptr)
+                                                                  : err_envelope("cannot write to the clipboard"));
+    } else if (call.cmd == ops::kProcessExit) {
+      auto code = exit_code_arg(call.args);
+      if (auto* r = std::get_if<BridgeRejection>(&code)) {
+        reply->answer(err_envelope(r->text));
+        return;
+      }
+      reply->answer(ok_envelope(nullptr));
+      // Leave the reply a moment to reach the page before the loop ends.
+      pending_exit_code_ = std::get<int>(code);
+      ::SetTimer(window_, kExitTimer, 100, nullptr);
+    } else if (call.cmd == ops::kProcessRestart) {
+      restart(reply);
+    } else if (call.cmd == ops::kUpdaterCheck || call.cmd == ops::kUpdaterDownloadAndInstall) {
+      reply->answer(err_envelope("updates are not available in this build of Velmora for Windows"));
+    } else {
+      reply->answer(err_envelope(command_not_found_text(call.cmd)));
+    }
+  }
+
+  bool write_clipboard(const std::string& text) {
+    const std::wstring w = wide(text);
+    if (!::OpenClipboard(window_)) return false;
+    ::EmptyClipboard();
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t));
+    bool ok = false;
+    if (block) {
+      std::memcpy(::GlobalLock(block), w.c_str(), (w.size() + 1) * sizeof(wchar_t));
+      ::GlobalUnlock(block);
+      ok = ::SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+      if (!ok) ::GlobalFree(block);
+    }
+    ::CloseClipboard();
+    return ok;
+  }
+
+  // The program's file as it is now (after an update, the new one), started with no options
+  // once this one has let go of the single-instance claim.
+  void restart(const WebBridge::ReplyPtr& reply) {
+    auto exe = platform::current_executable();
+    if (!exe || ::GetFileAttributesW(exe->c_str()) == INVALID_FILE_ATTRIBUTES) {
+      reply->answer(err_envelope("cannot restart Velmora: its program file was not found"));
+      return;
+    }
+    std::wstring line = L"\"" + exe->wstring() + L"\"";
+    release_single_instance();
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(exe->c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      reply->answer(err_envelope("cannot restart Velmora: " + platform::win32::error_text(::GetLastError())));
+      return;
+    }
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    reply->answer(ok_envelope(nullptr));
+    // The new one finds no window of this one to hand its start to.
+    hide_window();
+    tray_.remove();
+    pending_exit_code_ = 0;
+    ::SetTimer(window_, kExitTimer, 100, nullptr);
+  }
+
+  AppCtx& ctx_;
+  WorkerPool& pool_;
+  const ShellConfig& config_;
+  bool debug_;
+  UiThread ui_;
+  WebBridge bridge_;
+  Tray tray_;
+  HotKeys hotkeys_;
+  std::unique_ptr<PageHost> page_;
+  HWND window_ = nullptr;
+  HICON small_icon_ = nullptr;
+  HICON large_icon_ = nullptr;
+  UINT taskbar_created_ = 0;
+  std::string no_page_reason_;
+  bool runtime_dialog_due_ = false;
+  int exit_code_ = 0;
+  int pending_exit_code_ = 0;
+};
+
+}  // namespace
+
+int run_win32_shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config) {
+  // The web view's callbacks arrive on this thread through its message loop.
+  if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) fatal_stop("failed to run Velmora desktop shell", "COM cannot start");
+  auto shell = std::make_unique<Win32Shell>(ctx, pool, config);
+  std::string error;
+  if (!shell->build(error)) fatal_stop("failed to run Velmora desktop shell", error);
+  bench_mark("window-built");
+  if (!shell->setup_hook(error)) fatal_stop("failed to run Velmora desktop shell", error);
+  int code = shell->run();
+  // The shell object stays alive until exit: worker threads may still hold replies to it.
+  (void)shell.release();
+  return code;
+}
+
+}  // namespace velmora::shell::win32

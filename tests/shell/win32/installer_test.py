@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""The Windows installer under Wine: a silent install puts the files, the Start-menu shortcut
+and the uninstall entry in place; a silent install while velmora.exe runs is refused with a
+non-zero status and changes nothing; a silent uninstall removes exactly what was installed
+and keeps the profiles and settings. Files and registry values are checked, not only exit
+codes. Waits poll; nothing sleeps a fixed time.
+
+Usage: installer_test.py INSTALLER PROBE_EXE VERSION
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+INSTALLER, PROBE, VERSION = sys.argv[1:4]
+WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
+FAILURES = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        FAILURES.append(what)
+
+
+def poll(fn, what, timeout=60.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if fn():
+            return True
+        time.sleep(0.05)
+    check(False, "timed out waiting for " + what)
+    return False
+
+
+def wine(*args, env, timeout=120):
+    return subprocess.run([WINE, *args], env=env, capture_output=True, text=True, timeout=timeout)
+
+
+def reg_value(env, key, name):
+    out = wine("reg", "query", key, "/v", name, env=env).stdout
+    m = re.search(re.escape(name) + r"\s+REG_\w+\s+(.*)", out)
+    return m.group(1).strip() if m else None
+
+
+def unix_path(env, windows_path):
+    return wine("winepath", "-u", windows_path, env=env).stdout.strip()
+
+
+def main():
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], pass_fds=(w,),
+                            stderr=subprocess.DEVNULL)
+    os.close(w)
+    with os.fdopen(r) as f:
+        display = ":" + f.readline().strip()
+    env = dict(os.environ, DISPLAY=display)
+    try:
+        run(env)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        return 1
+    return 0
+
+
+def run(env):
+    local = wine("cmd", "/c", "echo %LOCALAPPDATA%", env=env).stdout.strip()
+    roaming = wine("cmd", "/c", "echo %APPDATA%", env=env).stdout.strip()
+    windows_install_dir = local + r"\Programs\Velmora"
+    install_dir = unix_path(env, windows_install_dir)
+    shortcut = unix_path(env, roaming + r"\Microsoft\Windows\Start Menu\Programs\Velmora.lnk")
+    data_dir = unix_path(env, roaming + r"\Velmora")
+    files = ["velmora.exe", "velmoractl.exe", "WebView2Loader.dll", "uninstall.exe"]
+    # A left-over of an earlier run would make every check below pass or fail for nothing.
+    shutil.rmtree(install_dir, ignore_errors=True)
+    wine("reg", "delete", UNINSTALL_KEY, "/f", env=env)
+
+    # The profiles and settings that must outlive an uninstall; another test's are set aside.
+    aside = data_dir + ".before-installer-test"
+    if os.path.exists(data_dir):
+        os.rename(data_dir, aside)
+    try:
+        install_and_uninstall(env, windows_install_dir, install_dir, shortcut, data_dir, files)
+    finally:
+        shutil.rmtree(data_dir, ignore_errors=True)
+        if os.path.exists(aside):
+            os.rename(aside, data_dir)
+
+
+def install_and_uninstall(env, windows_install_dir, install_dir, shortcut, data_dir, files):
+    os.makedirs(os.path.join(data_dir, "Profiles", "claude", "kept"), exist_ok=True)
+    with open(os.path.join(data_dir, "preferences.json"), "w") as f:
+        f.write('{"theme": "dark"}')
+
+    check(wine(INSTALLER, "/S", env=env).returncode == 0, "a silent install succeeds")
+    check(sorted(os.listdir(install_dir)) == sorted(files) if os.path.isdir(install_dir) else False,
+          "exactly the program's files are installed in the local programs folder")
+    check(os.path.isfile(shortcut), "a Start-menu shortcut")
+    check(reg_value(env, UNINSTALL_KEY, "DisplayVersion") == VERSION, "the uninstall entry carries the version")
+    check((reg_value(env, UNINSTALL_KEY, "QuietUninstallString") or "").endswith(r'\Programs\Velmora\uninstall.exe" /S'),
+          "the uninstall entry's quiet uninstall command")
+    check(reg_value(env, UNINSTALL_KEY, "DisplayName") == "Velmora", "the uninstall entry's name")
+
+    # While the installed program runs, a silent install must fail and leave it as it is.
+    program = os.path.join(install_dir, "velmora.exe")
+    before = {f: os.stat(os.path.join(install_dir, f)).st_mtime_ns for f in files}
+    # The running program keeps its own data in folders of the test's.
+    scratch = tempfile.mkdtemp(prefix="velmora-installer-")
+    run_env = dict(env, VELMORA_TEST_PROFILE_DIR="Z:" + scratch.replace("/", "\\"),
+                   VELMORA_TEST_ROAMING_DIR="Z:" + scratch.replace("/", "\\"))
+    running = subprocess.Popen([WINE, program, "--hidden"], env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        poll(lambda: wine(PROBE, "visible", env=env).stdout.strip() == "0", "the installed program to run")
+        again = wine(INSTALLER, "/S", env=env)
+        check(again.returncode != 0, "a silent install over a running velmora.exe fails (status %d)" % again.returncode)
+        after = {f: os.stat(os.path.join(install_dir, f)).st_mtime_ns for f in files}
+        check(after == before, "... and leaves the installed files untouched")
+        # In place (_?=), so that its status is the uninstaller's own and it has finished.
+        uninstall = wine(os.path.join(install_dir, "uninstall.exe"), "/S", "_?=" + windows_install_dir, env=env)
+        check(uninstall.returncode == 2 and os.path.isfile(program) and reg_value(env, UNINSTALL_KEY, "DisplayName") == "Velmora",
+              "an uninstall while it runs fails and removes nothing (status %d)" % uninstall.returncode)
+    finally:
+        running.kill()
+        running.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+    poll(lambda: wine(PROBE, "visible", env=env).stdout.strip() == "none", "the program to end")
+
+    # The uninstaller runs from a copy of itself and returns at once: wait for its work.
+    check(wine(os.path.join(install_dir, "uninstall.exe"), "/S", env=env).returncode == 0, "a silent uninstall starts")
+    poll(lambda: not os.path.exists(install_dir), "the installation folder to go")
+    check(not os.path.exists(install_dir), "the program's files and folder are gone")
+    check(not os.path.exists(shortcut), "the Start-menu shortcut is gone")
+    check(reg_value(env, UNINSTALL_KEY, "DisplayName") is None, "the uninstall entry is gone")
+    check(os.path.isdir(os.path.join(data_dir, "Profiles", "claude", "kept")), "the profiles are kept")
+    with open(os.path.join(data_dir, "preferences.json")) as f:
+        check(f.read() == '{"theme": "dark"}', "the settings are kept")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

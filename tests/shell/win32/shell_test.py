@@ -1,0 +1,422 @@
+#!/usr/bin/env python3
+"""The Win32 shell (velmora.exe) under Wine, on an Xvfb display of its own.
+
+A copy of the program runs in a folder of the test's own, beside the stand-in WebView2
+runtime (WebView2Loader.dll, tests/shell/win32/standin_webview2.cpp), which plays a page
+from a script this test writes step by step and logs what the shell answered. Every wait
+polls the log or the window's state; nothing sleeps a fixed time.
+
+Usage: shell_test.py page|shell|runtime_missing VELMORA_EXE STANDIN_DLL PROBE_EXE PAGE_INDEX
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SUITE, VELMORA, STANDIN, PROBE, PAGE_INDEX = sys.argv[1:6]
+WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
+ORIGIN = "https://velmora.localhost"
+PAGE = ORIGIN + "/index.html"
+FAILURES = []
+
+
+def win_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        FAILURES.append(what)
+
+
+def poll(fn, what, timeout=60.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = fn()
+        if value:
+            return value
+        time.sleep(0.05)
+    check(False, "timed out waiting for " + what)
+    return None
+
+
+class Display:
+    def __init__(self):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                     pass_fds=(w,), stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.name = ":" + f.readline().strip()
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+class Shell:
+    """One copy of the program with its own data folders, display and page script."""
+
+    def __init__(self, display, loader=True, extra_env=None):
+        self.dir = tempfile.mkdtemp(prefix="velmora-win32-")
+        self.app = os.path.join(self.dir, "app")
+        os.makedirs(self.app)
+        shutil.copy(VELMORA, os.path.join(self.app, "velmora.exe"))
+        if loader:
+            shutil.copy(STANDIN, os.path.join(self.app, "WebView2Loader.dll"))
+        for d in ("home", "roaming"):
+            os.makedirs(os.path.join(self.dir, d))
+        self.script = os.path.join(self.dir, "page-script.txt")
+        open(self.script, "w").close()
+        self.page_log = os.path.join(self.dir, "page.log")
+        self.env = dict(os.environ, DISPLAY=display.name, VELMORA_DEBUG_BRIDGE="1",
+                        VELMORA_TEST_PROFILE_DIR=win_path(os.path.join(self.dir, "home")),
+                        VELMORA_TEST_ROAMING_DIR=win_path(os.path.join(self.dir, "roaming")),
+                        VELMORA_STANDIN_WEBVIEW_SCRIPT=win_path(self.script),
+                        VELMORA_STANDIN_WEBVIEW_LOG=win_path(self.page_log))
+        self.env.update(extra_env or {})
+        self.proc = None
+        self.next_id = 1
+        self.steps = 0
+
+    def start(self, *args):
+        self.stderr = open(os.path.join(self.dir, "stderr.txt"), "wb")
+        self.proc = subprocess.Popen([WINE, os.path.join(self.app, "velmora.exe"), *args], env=self.env, cwd=self.dir,
+                                     stdout=subprocess.DEVNULL, stderr=self.stderr)
+
+    def run_again(self, *args):
+        """A second start of the same program; returns its exit status."""
+        return subprocess.run([WINE, os.path.join(self.app, "velmora.exe"), *args], env=self.env, cwd=self.dir,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60).returncode
+
+    def log(self):
+        try:
+            with open(os.path.join(self.dir, "roaming", "Velmora", "velmora.log"), encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def page(self):
+        try:
+            with open(self.page_log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def wait_log(self, pattern, what, timeout=60.0):
+        return poll(lambda: re.search(pattern, self.log()), what, timeout)
+
+    def wait_page(self, pattern, what, timeout=60.0):
+        return poll(lambda: re.search(pattern, self.page(), re.M), what, timeout)
+
+    def step(self, line):
+        """Appends one step to the page's script and waits until the stand-in ran it."""
+        with open(self.script, "a") as f:
+            f.write(line + "\n")
+        self.steps += 1
+        self.wait_page(r"^step %d done$" % self.steps, "step: " + line[:80])
+
+    def request(self, cmd, args=None, source=PAGE, numbered=True):
+        message = {"cmd": cmd}
+        if args is not None:
+            message["args"] = args
+        rid = None
+        if numbered:
+            rid = self.next_id
+            self.next_id += 1
+            message["id"] = rid
+        self.step("message %s %s" % (source, json.dumps(message)))
+        return rid
+
+    def posted(self):
+        out = []
+        for line in self.page().splitlines():
+            if line.startswith("posted "):
+                out.append(json.loads(line[len("posted "):]))
+        return out
+
+    def reply(self, rid, timeout=60.0):
+        found = poll(lambda: [m for m in self.posted() if m.get("id") == rid], "reply to request %d" % rid, timeout)
+        return found[0]["reply"] if found else None
+
+    def event(self, name, payload, timeout=30.0):
+        return poll(lambda: any(m.get("event") == name and m.get("payload") == payload for m in self.posted()),
+                    "event %s %s" % (name, json.dumps(payload)), timeout)
+
+    def probe(self, *args):
+        return subprocess.run([WINE, PROBE, *args], env=self.env, capture_output=True, text=True, timeout=60).stdout.strip()
+
+    def visible(self, want):
+        return poll(lambda: self.probe("visible") == want, "window visible = " + want)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30).stdout.strip()
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def exit_status(self, timeout=30.0):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+
+def wait_started(shell):
+    started = poll(lambda: shell.proc.poll() is not None or re.search(r"^navigate-to " + re.escape(PAGE) + "$", shell.page(), re.M),
+                   "the page to be navigated")
+    if shell.proc.poll() is not None:
+        # Nothing further can pass; say why rather than wait out every step.
+        check(False, "the program ended at start (status %s): %s" % (shell.proc.returncode, shell.log().strip()[-300:]))
+        raise SystemExit(1)
+    return started
+
+
+def page_suite(display):
+    shell = Shell(display)
+    shell.start()
+    wait_started(shell)
+    text = shell.page()
+    check(re.search(r"data-folder=.*\\roaming\\Velmora\\WebView2$", text, re.M) is not None,
+          "the view's data folder is Velmora's own, under the roaming folder")
+    check("filter " + ORIGIN + "/*" in text, "assets are asked for on the app's origin only")
+    check("setting host-objects off" in text and "setting devtools off" in text, "no host objects, no developer tools")
+
+    # Assets: the bundle's bytes with the content type and the policy; a 404 otherwise.
+    shell.step("request " + PAGE)
+    m = re.search(r"^response %s 200 body=(\S+) headers=(.*)$" % re.escape(PAGE), shell.page(), re.M)
+    check(m is not None, "the page document is answered 200")
+    if m:
+        body_path = m.group(1).replace("Z:", "", 1).replace("\\", "/")
+        with open(body_path, "rb") as got, open(PAGE_INDEX, "rb") as want:
+            check(got.read() == want.read(), "the document's bytes are the bundle's")
+        headers = m.group(2)
+        check("Content-Type: text/html|" in headers, "content type text/html")
+        check(re.search(r"Content-Security-Policy: default-src 'self'; script-src 'self';[^|]*connect-src 'self' ipc: http://ipc.localhost",
+                        headers) is not None, "the page's content-security policy")
+        check("X-Content-Type-Options: nosniff|" in headers and "Cache-Control: no-store|" in headers, "nosniff, no-store")
+    shell.step("request " + ORIGIN + "/assets/missing.js")
+    check(re.search(r"^response %s/assets/missing.js 404 " % re.escape(ORIGIN), shell.page(), re.M) is not None,
+          "an asset not in the bundle is 404")
+
+    # Navigation away and new windows are refused; the app's own addresses are not.
+    for uri, cancelled in (("https://example.com/", "1"), ("https://velmora.localhost.example.com/index.html", "1"),
+                           ("http://velmora.localhost/index.html", "1"), (PAGE + "#settings", "0")):
+        shell.step("navigate " + uri)
+        check("navigation %s cancelled=%s" % (uri, cancelled) in shell.page(), "navigation to %s cancelled=%s" % (uri, cancelled))
+    shell.step("new-window https://example.com/")
+    check("new-window https://example.com/ handled=1" in shell.page(), "a new window is refused")
+
+    # The bridge: every numbered request gets exactly one reply, with its number.
+    cases = [
+        (("list_profiles",), {"ok": []}),
+        (("list_profiles", None, "https://example.com/"), {"err": "Command list_profiles not allowed by ACL"}),
+        (("no_such_command",), {"err": "Command no_such_command not found"}),
+        (("plugin:window|show",), {"ok": None}),
+        (("plugin:process|exit", {"code": "x"}), None),  # a rejection, whatever its words
+    ]
+    ids = []
+    for call, want in cases:
+        rid = shell.request(*call)
+        ids.append(rid)
+        got = shell.reply(rid)
+        if want is None:
+            check(got is not None and "err" in got, "%s with bad arguments is refused" % call[0])
+        else:
+            check(got == want, "%s -> %s (got %s)" % (call[0], json.dumps(want), json.dumps(got)))
+    shell.step('message %s {"id": 99, "cmd": 7}' % PAGE)
+    check(shell.reply(99) == {"err": "invalid bridge request: missing string cmd"}, "a request without a string cmd")
+    before = len(shell.posted())
+    shell.request("list_profiles", numbered=False)
+    shell.wait_log(r"without a request number was ignored", "the unnumbered message to be logged")
+    check(len(shell.posted()) == before, "an unnumbered message gets nothing back")
+
+    # A pooled command answers later, from a worker thread, still exactly once.
+    rid = shell.request("create_profile", {"args": {"appKind": "claude-cli", "name": "Wine", "color": "blue", "importDefaultData": False}})
+    created = shell.reply(rid)
+    check(created is not None and created.get("ok", {}).get("name") == "Wine", "create_profile (pooled) answers the new profile")
+    rid = shell.request("list_profiles")
+    listed = shell.reply(rid)
+    check(listed is not None and [p.get("name") for p in listed.get("ok", [])] == ["Wine"], "the list has it")
+
+    # Start at login: the preference writes and removes the per-user Run value.
+    rid = shell.request("get_preferences")
+    prefs = (shell.reply(rid) or {}).get("ok", {})
+    run_key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+    for on in (True, False):
+        rid = shell.request("update_preferences", {"preferences": dict(prefs, startAtLogin=on)})
+        check("ok" in (shell.reply(rid) or {}), "update_preferences startAtLogin=%s" % on)
+        q = subprocess.run([WINE, "reg", "query", run_key, "/v", "Velmora"], env=shell.env, capture_output=True, text=True, timeout=60)
+        if on:
+            check(re.search(r'Velmora\s+REG_SZ\s+"?[A-Z]:[^"]*\\app\\velmora\.exe"? --hidden$', q.stdout, re.M) is not None,
+                  "the Run value starts this velmora.exe --hidden (%s)" % q.stdout.strip().splitlines()[-1:])
+        else:
+            check("REG_SZ" not in q.stdout, "the Run value is gone")
+
+    counts = {}
+    for m in shell.posted():
+        if "id" in m:
+            counts[m["id"]] = counts.get(m["id"], 0) + 1
+    check(all(n == 1 for n in counts.values()), "no request was answered twice")
+    shell.stop()
+
+
+def tray_icon(shell):
+    # Wine's tray window sits in the top-left corner, where the main window opens too: the
+    # main window moves aside so that clicks reach the tray.
+    for w in shell.xdotool("search", "--name", "^Velmora$").split():
+        shell.xdotool("windowmove", w, "400", "300")
+    out = poll(lambda: shell.xdotool("search", "--name", "Wine System Tray"), "the tray window")
+    if not out:
+        return None
+    geo = shell.xdotool("getwindowgeometry", out.split()[0])
+    m = re.search(r"Position: (-?\d+),(-?\d+)", geo)
+    return (int(m.group(1)) + 10, int(m.group(2)) + 10) if m else None
+
+
+def click_icon(shell, icon, button, answer):
+    """Clicks the tray icon until the shell logs one more `answer` line: a synthetic click
+    that Wine's tray window drops (seen for the first one after another window had the
+    pointer) is sent again, at most three times."""
+    for _ in range(3):
+        before = shell.log().count(answer)
+        shell.xdotool("mousemove", "--sync", str(icon[0]), str(icon[1]))
+        shell.xdotool("click", button)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            if shell.log().count(answer) > before:
+                return True
+            time.sleep(0.05)
+    check(False, "the tray icon never answered a click with " + answer)
+    return False
+
+
+def click_menu_item(shell, icon, item):
+    if not click_icon(shell, icon, "3", "tray menu opened"):
+        return False
+    # The items of the menu just opened: after the last "opened" line.
+    text = poll(lambda: (lambda t: t if re.search(r"tray menu item %s at" % re.escape(item), t) else None)(
+        shell.log().rsplit("tray menu opened", 1)[-1]), "the menu item " + item)
+    m = re.search(r"tray menu item %s at (-?\d+) (-?\d+) (-?\d+) (-?\d+)" % re.escape(item), text or "")
+    if not m:
+        return False
+    x = (int(m.group(1)) + int(m.group(3))) // 2
+    y = (int(m.group(2)) + int(m.group(4))) // 2
+    # The menu picks the item under the pointer once it has seen the pointer move there.
+    answer = "tray menu closed " + item
+    for _ in range(3):
+        before = shell.log().count(answer)
+        shell.xdotool("mousemove", "--sync", str(x - 1), str(y))
+        shell.xdotool("mousemove", "--sync", str(x), str(y))
+        shell.xdotool("click", "1")
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            if shell.log().count(answer) > before:
+                return True
+            time.sleep(0.05)
+    check(False, "the menu never took a click on " + item)
+    shell.xdotool("key", "Escape")
+    return False
+
+
+def shell_suite(display):
+    # Another program holds Shift+Win+L: the shell says so and keeps the other chord.
+    holder_env = dict(os.environ, DISPLAY=display.name)
+    holder = subprocess.Popen([WINE, PROBE, "hold-chord", "L"], env=holder_env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    check(holder.stdout.readline().strip() == "held", "a second program holds Shift+Win+L")
+    shell = Shell(display)
+    shell.start()
+    wait_started(shell)
+    check(shell.wait_log(r"launch-last \(Shift\+Win\+L\) cannot be had: another program holds it \(error 1409\)",
+                         "the held chord to be reported") is not None, "a held chord is reported with error 1409")
+    rid = shell.request("global_shortcuts_status")
+    check(shell.reply(rid) == {"ok": {"available": True}}, "the shortcuts count as available while one chord is had")
+    holder.stdin.close()
+    holder.wait(timeout=30)
+
+    # Close hides; a second start shows the first one's window and exits 0.
+    check(shell.visible("1") is not None, "the window shows at start")
+    shell.probe("close")
+    check(shell.visible("0") is not None, "closing hides the window")
+    check(shell.proc.poll() is None, "the program keeps running in the tray")
+    check(shell.run_again() == 0, "a second start exits 0")
+    check(shell.visible("1") is not None, "a second start shows the first one's window")
+    check(shell.run_again("--hidden") == 0 and shell.probe("visible") == "1", "a second start --hidden only checks it runs")
+
+    # The tray: primary click toggles, the menu's items act.
+    icon = tray_icon(shell)
+    check(icon is not None, "the tray icon is there")
+    if icon:
+        click_icon(shell, icon, "1", "window hidden")
+        check(shell.visible("0") is not None, "a primary click on the icon hides the visible window")
+        click_icon(shell, icon, "1", "window shown")
+        check(shell.visible("1") is not None, "the next one shows it")
+        shell.probe("close")
+        shell.visible("0")
+        if click_menu_item(shell, icon, "tray-check-updates"):
+            check(shell.event("tray-action", {"kind": "check-updates", "payload": None}) is not None,
+                  "Check for updates shows the window and tells the page")
+            check(shell.visible("1") is not None, "... with the window shown")
+
+    # A registered chord reaches the shell while a Wine window has focus.
+    win = shell.xdotool("search", "--name", "^Velmora$")
+    if win:
+        shell.xdotool("windowactivate", "--sync", win.split()[0])
+    shell.xdotool("key", "--clearmodifiers", "shift+super+p")
+    check(shell.event("global-shortcut", "toggle-app") is not None, "Shift+Win+P sends global-shortcut toggle-app")
+
+    # Quit from the menu ends the program with status 0.
+    if icon and click_menu_item(shell, icon, "tray-quit"):
+        check(shell.exit_status() == 0, "Quit Velmora ends the program with status 0")
+    shell.stop()
+
+
+def runtime_missing_suite(display):
+    for name, loader, env, why in (("no loader", False, {}, r"WebView2Loader\.dll is missing beside the program"),
+                                   ("runtime fails", True, {"VELMORA_STANDIN_WEBVIEW_FAIL": "1"},
+                                    r"the WebView2 runtime is not installed or cannot start \(0x80070002\)")):
+        shell = Shell(display, loader=loader, extra_env=env)
+        shell.start()
+        check(shell.wait_log(r"the page cannot be shown: " + why, name + ": the reason is logged") is not None,
+              name + ": the missing page is reported")
+        # The dialog: a second window titled "Velmora" beside the main one, answered No.
+        visible = lambda: shell.xdotool("search", "--onlyvisible", "--name", "^Velmora$").split()
+        dialogs = poll(lambda: len(visible()) >= 2, name + ": the dialog")
+        check(bool(dialogs), name + ": a dialog offers the runtime's download page")
+        # The message box is the small one; the main window is 1280 pixels wide.
+        width = lambda w: int((re.search(r"Geometry: (\d+)x", shell.xdotool("getwindowgeometry", w)) or [0, "0"])[1])
+        for w in [w for w in visible() if width(w) < 1000]:
+            shell.xdotool("windowactivate", "--sync", w)
+            shell.xdotool("key", "n")
+        poll(lambda: len(visible()) <= 1, name + ": the dialog to close")
+        check(shell.proc.poll() is None, name + ": the program keeps running")
+        shell.probe("close")
+        check(shell.visible("0") is not None, name + ": closing hides the window")
+        check(shell.run_again() == 0 and shell.visible("1") is not None, name + ": a second start still shows the window")
+        icon = tray_icon(shell)
+        check(icon is not None and click_menu_item(shell, icon, "tray-quit") and shell.exit_status() == 0,
+              name + ": the tray's Quit still works")
+        shell.stop()
+
+
+def main():
+    display = Display()
+    try:
+        {"page": page_suite, "shell": shell_suite, "runtime_missing": runtime_missing_suite}[SUITE](display)
+    finally:
+        display.close()
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,46 @@
+// Asks the running shell's window what the Win32 shell tests check, from another process:
+//   visible        "1", "0", or "none" when there is no window
+//   close          the window's close button (WM_CLOSE)
+//   foreground     "1" when the window is the foreground one
+//   hold-chord K   holds Shift+Win+K as another program would: "held" (or "refused N"),
+//                  then keeps it until its standard input closes
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr wchar_t kMainWindowClass[] = L"Velmora.MainWindow";
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const char* what = argv[1];
+  HWND window = ::FindWindowW(kMainWindowClass, nullptr);
+  if (std::strcmp(what, "visible") == 0) {
+    std::puts(window ? (::IsWindowVisible(window) ? "1" : "0") : "none");
+    return 0;
+  }
+  if (std::strcmp(what, "foreground") == 0) {
+    std::puts(window && ::GetForegroundWindow() == window ? "1" : "0");
+    return 0;
+  }
+  if (std::strcmp(what, "close") == 0) {
+    if (!window) return 1;
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (std::strcmp(what, "hold-chord") == 0 && argc == 3) {
+    if (!::RegisterHotKey(nullptr, 1, MOD_SHIFT | MOD_WIN | MOD_NOREPEAT, static_cast<UINT>(argv[2][0]))) {
+      std::printf("refused %lu\n", ::GetLastError());
+      return 1;
+    }
+    std::puts("held");
+    std::fflush(stdout);
+    char buf[16];
+    while (std::fgets(buf, sizeof buf, stdin)) {
+    }
+    return 0;
+  }
+  return 2;
+}
