@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 #include <shellapi.h>
+#include <shobjidl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -364,11 +365,43 @@ class Win32Shell final : public ShellPort {
       ::SetTimer(window_, kExitTimer, 100, nullptr);
     } else if (call.cmd == ops::kProcessRestart) {
       restart(reply);
+    } else if (call.cmd == ops::kDialogChooseFolder) {
+      auto title = chooser_title_arg(call.args);
+      if (auto* r = std::get_if<BridgeRejection>(&title)) {
+        reply->answer(err_envelope(r->text));
+        return;
+      }
+      reply->answer(choose_folder(std::get<std::string>(title)));
     } else if (call.cmd == ops::kUpdaterCheck || call.cmd == ops::kUpdaterDownloadAndInstall) {
       reply->answer(err_envelope("updates are not available in this build of Velmora for Windows"));
     } else {
       reply->answer(err_envelope(command_not_found_text(call.cmd)));
     }
+  }
+
+  // The system's folder chooser, modal to the window; the chosen folder's path, or null.
+  json choose_folder(const std::string& title) {
+    IFileOpenDialog* dialog = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
+      return err_envelope("cannot open the folder chooser");
+    DWORD options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    if (!title.empty()) dialog->SetTitle(wide(title).c_str());
+    json folder = nullptr;
+    if (SUCCEEDED(dialog->Show(window_))) {
+      IShellItem* item = nullptr;
+      if (SUCCEEDED(dialog->GetResult(&item))) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+          folder = platform::win32::path_text(fs::path(path));
+          ::CoTaskMemFree(path);
+        }
+        item->Release();
+      }
+    }
+    dialog->Release();
+    return ok_envelope(std::move(folder));
   }
 
   bool write_clipboard(const std::string& text) {
