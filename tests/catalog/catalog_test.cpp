@@ -22,7 +22,7 @@ TEST(Catalogue, DescriptorsInKindOrderWithPathsFromTheStore) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : d.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"kind", "flavor", "displayName", "officialName", "downloadUrl", "installCommand",
-                                              "defaultDataDir", "profileRoot", "wrapperRoot", "platformSupport"}));
+                                              "defaultDataDir", "profileRoot", "wrapperRoot", "platformSupport", "sharedItems"}));
     EXPECT_EQ(d["kind"], kinds[i]);
     EXPECT_EQ(d["flavor"], i % 2 ? "cli" : "desktop");
     EXPECT_EQ(d["displayName"], names[i]);
@@ -33,7 +33,11 @@ TEST(Catalogue, DescriptorsInKindOrderWithPathsFromTheStore) {
     EXPECT_EQ(d["profileRoot"], "/h/.config/Velmora/Profiles/" + kinds[i]);
     EXPECT_EQ(d["wrapperRoot"], "/h/.local/share/applications/velmora");
     EXPECT_EQ(d["platformSupport"], apps[0]["platformSupport"]);
+    // What the shared setup may link: the user's own setup, never a login or its state.
+    EXPECT_EQ(d["sharedItems"].empty(), i % 2 == 0);
+    for (const auto& item : d["sharedItems"]) EXPECT_TRUE(item != ".credentials.json" && item != "auth.json") << item;
   }
+  EXPECT_EQ(apps[3]["sharedItems"], json::parse(R"(["AGENTS.md", "config.toml", "prompts"])"));
   EXPECT_EQ(apps[1]["installCommand"], "npm install -g @anthropic-ai/claude-code");
   EXPECT_EQ(apps[3]["installCommand"], "npm install -g @openai/codex");
   EXPECT_EQ(apps[0]["platformSupport"].dump(),
