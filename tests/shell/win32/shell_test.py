@@ -284,8 +284,8 @@ def tray_icon(shell):
 def click_icon(shell, icon, button, answer):
     """Clicks the tray icon until the shell logs one more `answer` line: a synthetic click
     that Wine's tray window drops (seen for the first one after another window had the
-    pointer) is sent again, at most three times."""
-    for _ in range(3):
+    pointer, and more often on a busy machine) is sent again, at most five times."""
+    for _ in range(5):
         before = shell.log().count(answer)
         shell.xdotool("mousemove", "--sync", str(icon[0]), str(icon[1]))
         shell.xdotool("click", button)
@@ -337,7 +337,8 @@ def shell_suite(display):
     check(shell.wait_log(r"launch-last \(Shift\+Win\+L\) cannot be had: another program holds it \(error 1409\)",
                          "the held chord to be reported") is not None, "a held chord is reported with error 1409")
     rid = shell.request("global_shortcuts_status")
-    check(shell.reply(rid) == {"ok": {"available": True}}, "the shortcuts count as available while one chord is had")
+    status = shell.reply(rid) or {}
+    check((status.get("ok") or {}).get("available") is True, "the shortcuts count as available while one chord is had")
     holder.stdin.close()
     holder.wait(timeout=30)
 

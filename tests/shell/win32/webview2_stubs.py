@@ -7,6 +7,7 @@ always comes from Microsoft's header.
 Usage: webview2_stubs.py WebView2.h OUT.h Interface...
 """
 import re
+import os
 import sys
 
 METHOD = re.compile(r"virtual\s+(?:/\*.*?\*/\s*)?HRESULT\s+STDMETHODCALLTYPE\s+(\w+)\(\s*(.*?)\)\s*=\s*0;", re.S)
@@ -32,6 +33,8 @@ def main(argv):
             lines.append(f"  HRESULT STDMETHODCALLTYPE {method}({params}) override {{ return E_NOTIMPL; }}")
         lines.append("};")
         lines.append("")
+    # Make does not create a custom command's output folder (Ninja does).
+    os.makedirs(os.path.dirname(out), exist_ok=True)
     with open(out, "w", encoding="utf-8") as fh:
         fh.write("\n".join(lines))
 
