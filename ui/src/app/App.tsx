@@ -92,7 +92,7 @@ export function App({ bridge, languageTag, startup }: AppProps) {
       if (p) void actions.launch(p);
     },
     checkForUpdates: () => void updater.checkFromTray(),
-    importBusy: () => flashInfo(t('importBusy', lang)),
+    importBusy: () => flashInfo(T('importBusy')),
   });
 
   const installedEntry = installed.find((a) => a.kind === selectedKind);
@@ -107,13 +107,13 @@ export function App({ bridge, languageTag, startup }: AppProps) {
     [setSelectedKind, resetOrder],
   );
   const refreshWithToast = useCallback(() => {
-    flashInfo(t('refresh', lang));
+    flashInfo(T('refresh'));
     void refreshAll();
-  }, [refreshAll, flashInfo, lang]);
+  }, [refreshAll, flashInfo, T]);
   const onReorder = useCallback((ids: string[]) => void reorder(ids), [reorder]);
 
   // A part that fails to draw goes away with a message; the rest of the page stays.
-  const failed = useCallback(() => flashError(t('toast.copyError', lang)), [flashError, lang]);
+  const failed = useCallback(() => flashError(T('toast.copyError')), [flashError, T]);
   const guard = (close: () => void, node: ReactNode) => (
     <ErrorBoundary
       onError={() => {
@@ -140,7 +140,6 @@ export function App({ bridge, languageTag, startup }: AppProps) {
             apps={apps}
             selectedKind={selectedKind}
             supportsWrappers={supportsWrappers}
-            lang={lang}
             keys={keys}
             onSelectKind={selectKind}
             onSettings={openSettings}
@@ -158,7 +157,6 @@ export function App({ bridge, languageTag, startup }: AppProps) {
                 appMissing={installedLoaded && !installedEntry}
                 profiles={shown}
                 busyIds={busyIds}
-                lang={lang}
                 actions={actions}
                 onOpenEdit={openEdit}
                 onCreate={openCreate}

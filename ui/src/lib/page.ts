@@ -39,10 +39,10 @@ export function usePlatform(): string {
   return useContext(PlatformContext);
 }
 
-export function useT(): (key: TKey) => string {
+export function useT(): (key: TKey | undefined) => string {
   const lang = useContext(LangContext);
   const platform = useContext(PlatformContext);
-  return useCallback((key: TKey) => t(key, lang, platform), [lang, platform]);
+  return useCallback((key: TKey | undefined) => t(key, lang, platform), [lang, platform]);
 }
 
 /** The text of a failure in the page's language when its code is known, else as sent. */

@@ -1,16 +1,14 @@
 import { GhostButton, PrimaryButton, SmallIconButton } from '../../components/ui/Button';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { RefreshIcon } from '../../components/ui/icons';
-import { t } from '../../lib/i18n';
 import { shown } from '../../lib/model';
 import { splitPaths } from '../../lib/paths';
-import { useLang, useT } from '../../lib/page';
+import { useT } from '../../lib/page';
 import { formatTime, historyLabelKey } from './formatTime';
 import { useHistory } from './useHistory';
 
 export function HistoryModal({ onClose }: { onClose: () => void }) {
   const T = useT();
-  const lang = useLang();
   const { entries, load, clear } = useHistory();
 
   let body;
@@ -22,7 +20,7 @@ export function HistoryModal({ onClose }: { onClose: () => void }) {
         {entries.filter((e) => e && typeof e === 'object').map((e, i) => (
           <li key={i} className={`history-item${e.kind === 'error' ? ' history-error' : e.kind === 'deleted' ? ' history-deleted' : ''}`}>
             <span className="history-time">{formatTime(e.at)}</span>
-            <span className="history-chip">{t(historyLabelKey(String(e.kind)), lang)}</span>
+            <span className="history-chip">{T(historyLabelKey(String(e.kind)))}</span>
             {shown(e.profileName) ? (
               <span className="history-name" dir="auto" title={shown(e.profileName)}>
                 {shown(e.profileName)}

@@ -2,7 +2,7 @@ import { PrimaryButton } from '../../components/ui/Button';
 import { PlusIcon } from '../../components/ui/icons';
 import { useT } from '../../lib/page';
 
-export function EmptyState({ displayName, onCreate }: { displayName: string; lang: string; onCreate: () => void }) {
+export function EmptyState({ displayName, onCreate }: { displayName: string; onCreate: () => void }) {
   const T = useT();
   return (
     <div className="row empty-row">

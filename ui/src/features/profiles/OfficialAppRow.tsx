@@ -13,7 +13,6 @@ interface OfficialAppRowProps {
   descriptor: AppDescriptor;
   installed: InstalledApp | undefined;
   officialBusy: boolean;
-  lang: string;
   onEnable: () => void;
 }
 

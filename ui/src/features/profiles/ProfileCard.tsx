@@ -44,7 +44,6 @@ export interface ProfileCardProps {
   draggable: boolean;
   /** The official row says the application is not found: nothing can be launched or generated. */
   appMissing: boolean;
-  lang: string;
   handlers: RowHandlers;
 }
 
@@ -159,7 +158,6 @@ export function rowPropsEqual(a: ProfileCardProps, b: ProfileCardProps): boolean
     a.supportsWrappers === b.supportsWrappers &&
     a.draggable === b.draggable &&
     a.appMissing === b.appMissing &&
-    a.lang === b.lang &&
     a.handlers === b.handlers
   );
 }

@@ -1,7 +1,7 @@
 // The main list: the official application row, the selected kind's profiles (or the
 // placeholder) and drag-and-drop reordering.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { t } from '../../lib/i18n';
+import { useT } from '../../lib/page';
 import { dropOrder } from '../../lib/profiles';
 import type { AppDescriptor, InstalledApp, Profile } from '../../lib/model';
 import { EmptyState } from './EmptyState';
@@ -16,14 +16,14 @@ interface ProfileListProps {
   appMissing: boolean;
   profiles: Profile[];
   busyIds: ReadonlySet<string>;
-  lang: string;
   actions: ProfileActions;
   onOpenEdit: (p: Profile) => void;
   onCreate: () => void;
   onReorder: (orderedIds: string[]) => void;
 }
 
-export function ProfileList({ descriptor, installed, appMissing, profiles, busyIds, lang, actions, onOpenEdit, onCreate, onReorder }: ProfileListProps) {
+export function ProfileList({ descriptor, installed, appMissing, profiles, busyIds, actions, onOpenEdit, onCreate, onReorder }: ProfileListProps) {
+  const T = useT();
   const [dragOverId, setDragOverId] = useState<string | null>(null);
   const [announcement, setAnnouncement] = useState('');
   const dragged = useRef<string | null>(null);
@@ -31,8 +31,8 @@ export function ProfileList({ descriptor, installed, appMissing, profiles, busyI
   const refocus = useRef<string | null>(null);
 
   // Rows keep one handler object for the page's life; it reads the latest props here.
-  const latest = useRef({ profiles, actions, onOpenEdit, onReorder, lang });
-  latest.current = { profiles, actions, onOpenEdit, onReorder, lang };
+  const latest = useRef({ profiles, actions, onOpenEdit, onReorder, T });
+  latest.current = { profiles, actions, onOpenEdit, onReorder, T };
 
   useEffect(() => {
     const id = refocus.current;
@@ -69,7 +69,7 @@ export function ProfileList({ descriptor, installed, appMissing, profiles, busyI
         refocus.current = id;
         latest.current.onReorder(order);
         setAnnouncement(
-          t('reorderMoved', latest.current.lang)
+          latest.current.T('reorderMoved')
             .replace('{name}', name)
             .replace('{position}', String(to + 1))
             .replace('{count}', String(ids.length)),
@@ -117,11 +117,10 @@ export function ProfileList({ descriptor, installed, appMissing, profiles, busyI
         descriptor={descriptor}
         installed={installed}
         officialBusy={busyIds.has(`official-${descriptor.kind}`)}
-        lang={lang}
         onEnable={() => void actions.launchOfficial(descriptor.kind, descriptor.displayName)}
       />
       {profiles.length === 0 ? (
-        <EmptyState displayName={descriptor.displayName} lang={lang} onCreate={onCreate} />
+        <EmptyState displayName={descriptor.displayName} onCreate={onCreate} />
       ) : (
         profiles.map((p) => (
           <ProfileCard
@@ -133,7 +132,6 @@ export function ProfileList({ descriptor, installed, appMissing, profiles, busyI
             supportsWrappers={supportsWrappers}
             draggable={draggable}
             appMissing={appMissing}
-            lang={lang}
             handlers={handlers}
           />
         ))

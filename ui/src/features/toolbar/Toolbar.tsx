@@ -10,7 +10,6 @@ interface ToolbarProps {
   apps: AppDescriptor[];
   selectedKind: string;
   supportsWrappers: boolean;
-  lang: string;
   keys: KeyNames;
   onSelectKind: (kind: string) => void;
   onSettings: () => void;
