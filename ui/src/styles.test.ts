@@ -4,6 +4,19 @@ import { declared, stylesheetRules } from './testing/css';
 
 const NARROW = '(max-width: 1080px)';
 
+/** The two sides of a light-dark(light, dark) value, split at its top-level comma. */
+function lightDark(value: string): [string, string] | [] {
+  const inner = /^light-dark\((.*)\)$/.exec(value.trim())?.[1];
+  if (inner === undefined) return [];
+  let depth = 0;
+  for (let i = 0; i < inner.length; i++) {
+    if (inner[i] === '(') depth++;
+    else if (inner[i] === ')') depth--;
+    else if (inner[i] === ',' && depth === 0) return [inner.slice(0, i).trim(), inner.slice(i + 1).trim()];
+  }
+  return [];
+}
+
 describe('stylesheet', () => {
   it('stacks the toast region above every dialog backdrop', () => {
     const scrim = Number(declared('.scrim', 'z-index'));
@@ -47,18 +60,30 @@ describe('stylesheet', () => {
     expect(declared('.dialog', 'max-height')).toContain('var(--toast-room)');
   });
 
-  it('gives the badges their own colours in the dark theme', () => {
-    const dark = [":root[data-theme='dark']", ":root:not([data-theme='light']):not([data-theme='dark'])"] as const;
+  it('gives the badges their own colours in the dark theme, each written once beside its light one', () => {
     for (const tone of ['running', 'muted', 'error']) {
       for (const part of ['fg', 'bg']) {
         const token = `--badge-${tone}-${part}`;
         expect(declared(`.badge-${tone}`, part === 'fg' ? 'color' : 'background')).toBe(`var(${token})`);
-        const light = declared(':root', token);
-        expect(light, token).not.toBe('');
-        expect(declared(dark[0], token), token).not.toBe(light);
-        expect(declared(dark[1], token, '(prefers-color-scheme: dark)'), token).toBe(declared(dark[0], token));
+        const [light, dark] = lightDark(declared(':root', token));
+        expect(light, token).toBeTruthy();
+        expect(dark, token).not.toBe(light);
       }
     }
+  });
+
+  it('lets the root choose the side of every themed colour: both for the system theme, one for a chosen theme', () => {
+    expect(declared(':root', 'color-scheme')).toBe('light dark');
+    expect(declared(":root[data-theme='light']", 'color-scheme')).toBe('light');
+    expect(declared(":root[data-theme='dark']", 'color-scheme')).toBe('dark');
+    // A token redeclared under a theme selector or a media query would be a second copy to keep in step.
+    const redeclared = stylesheetRules().filter(
+      (r) =>
+        r.selectors.some((s) => s.startsWith(':root')) &&
+        (r.media !== null || r.selectors.some((s) => s.includes('data-theme'))) &&
+        /--[\w-]+\s*:/.test(r.style.cssText),
+    );
+    expect(redeclared.map((r) => r.selectors.join(', '))).toEqual([]);
   });
 
   it('lines up the status and action columns of every row, wide and narrow, and the diagnostics badges', () => {
