@@ -38,7 +38,7 @@ disable-user-extensions=false
 welcome-dialog-last-shown-version='999'
 KEYS
 gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display wayland-velmora >"$tmp/gnome-shell.log" 2>&1 &
-started $!
+end_at_exit $!
 export WAYLAND_DISPLAY=wayland-velmora GDK_BACKEND=wayland
 
 shell_eval() { # shell_eval JS: the value of the expression, as GNOME Shell sees it

@@ -21,11 +21,11 @@ export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true
 cp /usr/bin/kwin_wayland "$tmp/kwin_wayland"
 "$tmp/kwin_wayland" --virtual --no-lockscreen --socket wayland-velmora \
   --width 1280 --height 900 >"$tmp/kwin.log" 2>&1 &
-started $!
+end_at_exit $!
 export WAYLAND_DISPLAY=wayland-velmora GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland
 wait_for 30 bus_has org.kde.kglobalaccel || give_up "KWin did not start"
 "$kde_portal" >"$tmp/portal-kde.log" 2>&1 &
-started $!
+end_at_exit $!
 wait_for 20 bus_has org.freedesktop.impl.portal.desktop.kde || give_up "the KDE portal back-end did not start"
 # As at login, the portal is started on demand by its first client's call, and may take long
 # to come up: here it is held back until the test lets it go, after the window is up.
@@ -42,7 +42,7 @@ echo '* { font-size: 12px; }' >"$tmp/waybar/style.css"
 start_waybar() {
   waybar -c "$tmp/waybar/config" -s "$tmp/waybar/style.css" >>"$tmp/waybar.log" 2>&1 &
   waybar=$!
-  started "$waybar"
+  end_at_exit "$waybar"
   wait_for 20 host_registered || give_up "Waybar did not register as tray host"
 }
 host_registered() {
@@ -96,7 +96,7 @@ touch "$tmp/portal-go"
 wait_for 20 bus_has org.freedesktop.portal.Desktop || give_up "xdg-desktop-portal was not started on demand"
 portal_pid="$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
   --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.portal.Desktop | grep -oE '[0-9]+' | tail -1)"
-[ -n "$portal_pid" ] && started "$portal_pid"
+[ -n "$portal_pid" ] && end_at_exit "$portal_pid"
 start_waybar
 
 # 2. The tray icon, registered with Waybar's watcher.

@@ -24,15 +24,15 @@ start_bus session
 n=90
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-started $!
+end_at_exit $!
 export DISPLAY=":$n" XDG_SESSION_TYPE=x11 GDK_BACKEND=x11 QT_QPA_PLATFORM=xcb
 wait_for 10 test -e "/tmp/.X11-unix/X$n" || give_up "Xvfb did not start"
 
 status-notifier-watcher >"$tmp/sn-watcher.log" 2>&1 &
-started $!
+end_at_exit $!
 wait_for 10 bus_has org.kde.StatusNotifierWatcher || give_up "status-notifier-watcher did not start"
 gtk-sni-tray-standalone >"$tmp/sni-tray.log" 2>&1 &
-started $!
+end_at_exit $!
 host_registered() {
   gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered 2>/dev/null |
@@ -50,15 +50,15 @@ close_window() { "$closer" "$(visible_window)"; }  # WM_DELETE_WINDOW, as a wind
 # ---- 1. KDE's components on X11 --------------------------------------------------------
 XDG_CURRENT_DESKTOP=KDE kglobalaccel5 >"$tmp/kglobalaccel.log" 2>&1 &
 kga=$!
-started "$kga"
+end_at_exit "$kga"
 wait_for 20 bus_has org.kde.kglobalaccel || give_up "kglobalaccel5 did not start"
 XDG_CURRENT_DESKTOP=KDE "$kde_portal" >"$tmp/portal-kde.log" 2>&1 &
 portal_kde=$!
-started "$portal_kde"
+end_at_exit "$portal_kde"
 wait_for 20 bus_has org.freedesktop.impl.portal.desktop.kde || give_up "the KDE portal back-end did not start"
 XDG_CURRENT_DESKTOP=KDE /usr/libexec/xdg-desktop-portal >"$tmp/portal.log" 2>&1 &
 portal=$!
-started "$portal"
+end_at_exit "$portal"
 wait_for 20 bus_has org.freedesktop.portal.Desktop || give_up "xdg-desktop-portal did not start"
 
 log="$tmp/velmora.log"
@@ -101,7 +101,7 @@ stop "$kga"
 
 # ---- 2. A portal that lists the interface and refuses the chords -----------------------
 /usr/bin/python3 "$here/../shell/support/shortcuts_portal.py" --refuse >"$tmp/refusing-portal.log" 2>&1 &
-started $!
+end_at_exit $!
 wait_for 10 grep -q ready "$tmp/refusing-portal.log" || give_up "the refusing portal did not start"
 log="$tmp/refused.log"
 start_velmora "$log" --hidden
@@ -139,7 +139,7 @@ instance_pid() {
     --method org.freedesktop.DBus.GetConnectionUnixProcessID io.velmora.Velmora 2>/dev/null | grep -oE '[0-9]+' | tail -1
 }
 wait_for 20 bus_has io.velmora.Velmora && app="$(instance_pid)"
-[ -n "$app" ] && started "$app"
+[ -n "$app" ] && end_at_exit "$app"
 check "dex starts the entry's program" test -n "$app"
 check "... which registers its tray icon" wait_for 20 item_registered "${app:-none}"
 sleep 1

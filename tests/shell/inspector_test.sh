@@ -14,42 +14,17 @@ if [ -z "${VELMORA_DISPLAY_TEST_BUS:-}" ]; then
 fi
 velmora="${1:?velmora path}"
 
-tmp="$(mktemp -d)"
-xvfb_pid=""
+source "$(dirname "$0")/support/display_lib.sh"
 app_pid=""
 stop_app() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
   app_pid=""
 }
-cleanup() {
-  stop_app
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-passed=0
-failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-wait_for() {
-  local limit=$(($1 * 10)); shift
-  for _ in $(seq "$limit"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 listening() { [ -n "$(ss -ltnH "sport = :$1" 2>/dev/null)" ]; }
 page_answered() { grep -qE '^\[velmora\] command [a-z_]+ -> ' "$log"; }
 
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
-n=150
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-wait_for 10 test -e "/tmp/.X11-unix/X$n" || { echo "FAIL: Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
+start_xvfb
 
 # start DEVTOOLS_VALUE: Velmora with both inspector variables, until its page has answered.
 start() {
@@ -57,10 +32,11 @@ start() {
   remote_port="$(free_port)"
   log="$tmp/velmora-$1.log"
   : >"$log"
-  VELMORA_DEVTOOLS="$1" VELMORA_DEBUG_BRIDGE=1 VELMORA_UPDATE_ENDPOINT="http://127.0.0.1:9/latest.json" \
+  VELMORA_DEVTOOLS="$1" VELMORA_DEBUG_BRIDGE=1 \
     WEBKIT_INSPECTOR_HTTP_SERVER="127.0.0.1:$http_port" WEBKIT_INSPECTOR_SERVER="127.0.0.1:$remote_port" \
     "$velmora" 2>"$log" &
   app_pid=$!
+  end_at_exit "$app_pid"
   wait_for 40 page_answered
 }
 
@@ -84,5 +60,4 @@ else
 fi
 stop_app
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -1,40 +1,8 @@
-# Shared by the display tests (sourced): a private X server, results, waiting, clean-up.
+# Shared by the display tests (sourced): test_lib.sh, a private home, a private X server and
+# a stand-in tray host, and the main window's state.
 # The caller re-executes itself under dbus-run-session first when it needs a session bus
 # (with support/session-bus.conf: nothing of the machine is started on demand there).
-tmp="$(mktemp -d)"
-pids_to_end=()
-cleanup() {
-  local p
-  for p in "${pids_to_end[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-# end_at_exit PID: the process is ended when the test ends, whatever happened.
-end_at_exit() { pids_to_end+=("$1"); }
-
-passed=0
-failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { # check DESCRIPTION COMMAND...
-  local what="$1"; shift
-  if "$@"; then ok "$what"; else bad "$what"; fi
-}
-# wait_for SECONDS COMMAND...: true once the command succeeds.
-wait_for() {
-  local limit=$(($1 * 10)); shift
-  for _ in $(seq "$limit"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
-finish() { # finish LOG: prints the log's tail on failure, the totals, and the status
-  if [ "$failed" -gt 0 ] && [ -n "${1:-}" ] && [ -f "$1" ]; then
-    echo "--- velmora output ---"
-    grep -v '^dbus-daemon' "$1" | tail -40
-  fi
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 # A private home for the program under $tmp.
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
@@ -62,5 +30,3 @@ start_tray_host() {
 visible_window() { xdotool search --onlyvisible --name "^${1:-Velmora}\$" | head -1; }
 window_shown() { [ -n "$(visible_window "$@")" ]; }
 window_hidden() { [ -z "$(visible_window "$@")" ]; }
-alive() { kill -0 "$1" 2>/dev/null; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
