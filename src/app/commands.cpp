@@ -26,7 +26,7 @@ const json* CommandCall::find(std::string_view key) const {
 }
 
 AppError CommandCall::invalid(std::string_view key, std::string_view reason) const {
-  return AppError::message(decode::invalid_args(key, name, reason));
+  return AppError::invalid_input(decode::invalid_args(key, name, reason));
 }
 
 Result<std::optional<AppKind>> CommandCall::optional_kind(std::string_view key) const {
@@ -260,7 +260,7 @@ Result<json> folder_bindings(CommandCall& c) {
 Result<json> bind_folder(CommandCall& c) {
   return with([&](Uuid id, std::string folder) -> Result<json> {
     // The page has no current folder: a relative path would silently name one of Velmora's.
-    if (folder.empty() || !fs::path(folder).is_absolute()) return fail(AppError::message("choose a folder by its full path"));
+    if (folder.empty() || !fs::path(folder).is_absolute()) return fail(AppError::invalid_input("choose a folder by its full path"));
     if (auto bound = bind_profile_folder(c.ctx, to_string(id), folder); !bound) return fail(bound.error());
     return reply(bound_folders(c.ctx, id), bound_folders_json);
   }, c.id(), c.text("folder"));

@@ -86,7 +86,7 @@ Result<Profile> bind_profile_folder(AppCtx& ctx, std::string_view profile_text, 
   if (!profile) return fail(profile.error());
   const fs::path where = comparable_folder(folder);
   std::error_code ec;
-  if (!fs::is_directory(where, ec)) return fail(AppError::message(path_text(where) + " is not a folder"));
+  if (!fs::is_directory(where, ec)) return fail(AppError::invalid_input(path_text(where) + " is not a folder"));
   auto st = edit_bindings(c->file, [&](Bindings& b) -> Status {
     bind_folder(b, binding_folder_text(where), *profile);
     return {};
@@ -102,7 +102,7 @@ Result<std::size_t> unbind_profile_folder(AppCtx& ctx, const fs::path& folder) {
   std::size_t removed = 0;
   auto st = edit_bindings(c->file, [&](Bindings& b) -> Status {
     removed = unbind_folder(b, where);
-    if (removed == 0) return fail(AppError::message("no profile is bound to " + home_relative(where, c->home)));
+    if (removed == 0) return fail(AppError::not_found("no profile is bound to " + home_relative(where, c->home)));
     return {};
   });
   if (!st) return fail(st.error());
@@ -158,7 +158,7 @@ Status unbind_profile_at(AppCtx& ctx, const Uuid& id, const std::string& folder)
   if (!c) return fail(c.error());
   return edit_bindings(c->file, [&](Bindings& b) -> Status {
     const auto gone = std::erase_if(b.folders, [&](const FolderBinding& f) { return f.profile_id == id && f.folder == folder; });
-    if (gone == 0) return fail(AppError::message("this profile is not bound to " + home_relative(folder, c->home)));
+    if (gone == 0) return fail(AppError::not_found("this profile is not bound to " + home_relative(folder, c->home)));
     return {};
   });
 }
@@ -180,7 +180,7 @@ void forget_profile_bindings(AppCtx& ctx, const Uuid& id) {
 
 Result<std::string> shell_env_lines(AppCtx& ctx, std::optional<std::string_view> profile_text, std::string_view shell) {
   if (shell != "bash" && shell != "zsh" && shell != "fish" && shell != "powershell")
-    return fail(AppError::message("no environment lines for \"" + std::string(shell) + "\"; choose bash, zsh, fish or powershell"));
+    return fail(AppError::unsupported("no environment lines for \"" + std::string(shell) + "\"; choose bash, zsh, fish or powershell"));
   if (!profile_text) {
     std::string out;
     std::vector<std::string_view> seen;
@@ -197,7 +197,7 @@ Result<std::string> shell_env_lines(AppCtx& ctx, std::optional<std::string_view>
   auto profile = find_profile_by_text(c->profiles, *profile_text);
   if (!profile) return fail(profile.error());
   if (!is_cli(profile->app_kind))
-    return fail(AppError::message(profile->name + " is a " + std::string(display_name(profile->app_kind)) +
+    return fail(AppError::unsupported(profile->name + " is a " + std::string(display_name(profile->app_kind)) +
                                   " profile: a shell variable selects only console tools' profiles (start it with velmoractl run)"));
   // The same guard as a launch: a data folder too broad to be one account's is refused.
   if (auto dir = checked_data_dir(profile->name, profile->data_dir, c->home); !dir) return fail(dir.error());

@@ -45,7 +45,7 @@ Result<fs::path> chosen_backup(const StorageRoots& roots, const Profile& profile
   auto backups = list_login_backups(roots.backups_root, profile.app_kind, profile.id);
   if (!backups) return fail(backups.error());
   auto chosen = match_backup(*backups, backup_path);
-  if (!chosen) return fail(AppError::message("not a login backup of " + profile.name + ": " + backup_path));
+  if (!chosen) return fail(AppError::not_found("not a login backup of " + profile.name + ": " + backup_path));
   return *chosen;
 }
 
@@ -70,7 +70,7 @@ Result<LoginRestoreResult> restore_login_backup(AppCtx& ctx, const Uuid& id, con
   if (!pos) return fail(AppError::profile_not_found());
   const Profile profile = store->profiles[*pos];
   if (is_profile_running(profile)) {
-    return fail(AppError::message(profile.name + " is running. Stop it first to restore a login backup."));
+    return fail(AppError::busy(profile.name + " is running. Stop it first to restore a login backup."));
   }
   auto chosen = chosen_backup(store->roots, profile, backup_path);
   if (!chosen) return fail(chosen.error());

@@ -49,7 +49,7 @@ Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id) {
   auto dir = purgeable_dir(*profile, found->profiles_root, found->home);
   if (!dir) return fail(dir.error());
   if (is_profile_running(*profile)) {
-    return fail(AppError::message(profile->name + " is running. Stop it first to purge its caches."));
+    return fail(AppError::busy(profile->name + " is running. Stop it first to purge its caches."));
   }
   auto freed = purge_caches(*dir);
   if (!freed) return fail(freed.error());

@@ -19,7 +19,7 @@ struct Place {
 
 Result<Place> place_of(const ProfileStore& store, const Profile& p, const Preferences& prefs) {
   if (!is_cli(p.app_kind))
-    return fail(AppError::message(p.name + " is a " + std::string(display_name(p.app_kind)) + " profile: the shared setup is for console tools"));
+    return fail(AppError::unsupported(p.name + " is a " + std::string(display_name(p.app_kind)) + " profile: the shared setup is for console tools"));
   auto dir = checked_data_dir(p.name, p.data_dir, store.home);
   if (!dir) return fail(dir.error());
   return Place{p, chosen_shared_items(prefs.shared_items, p.app_kind), store.official_data_dirs[index_of(p.app_kind)],
@@ -78,7 +78,7 @@ Result<std::vector<SharedItemStatus>> shared_setup_of(AppCtx& ctx, const Uuid& i
 Result<std::string> use_shared_copy(AppCtx& ctx, const Uuid& id, std::string_view item) {
   auto place = place_of(ctx, id);
   if (!place) return fail(place.error());
-  if (!place->profile.shared_setup) return fail(AppError::message("turn on the shared setup of " + place->profile.name + " first"));
+  if (!place->profile.shared_setup) return fail(AppError::invalid_input("turn on the shared setup of " + place->profile.name + " first"));
   // A second own copy of one item gets a numbered name beside the first.
   fs::path backups = place->backups;
   for (int n = 2; platform::file_type(backups / std::string(item)) != platform::FileType::Missing && n < 1000; ++n)

@@ -16,9 +16,8 @@ std::string AppError::message() const {
     case Kind::CommandNotFound: return "could not find the `" + a_ + "` command on PATH. install it with: " + b_;
     case Kind::Io: return "io error: " + a_;
     case Kind::Serialization: return "serialization error: " + a_;
-    case Kind::Message: return a_;
+    default: return a_;
   }
-  return a_;
 }
 
 std::string AppError::code() const {
@@ -30,6 +29,13 @@ std::string AppError::code() const {
     case Kind::CommandNotFound: return "command-not-found";
     case Kind::Io: return "io";
     case Kind::Serialization: return "serialization";
+    case Kind::InvalidInput: return "invalid-input";
+    case Kind::NotFound: return "not-found";
+    case Kind::Busy: return "busy";
+    case Kind::Refused: return "refused";
+    case Kind::Unsupported: return "unsupported";
+    case Kind::Cancelled: return "cancelled";
+    case Kind::Update: return code_.empty() ? "update" : code_;
     case Kind::Message: return code_;
   }
   return code_;
@@ -44,9 +50,8 @@ std::vector<std::string> AppError::params() const {
     case Kind::Io:
     case Kind::Serialization: return {a_};
     case Kind::CommandNotFound: return {a_, b_};
-    case Kind::Message: return params_;
+    default: return params_;
   }
-  return params_;
 }
 
 }  // namespace velmora

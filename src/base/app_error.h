@@ -15,7 +15,25 @@ namespace velmora {
 // The one error type of the back-end; message() is exactly what the page shows.
 class [[nodiscard]] AppError {
  public:
-  enum class Kind { ProfileNotFound, DuplicateName, EmptyName, AppNotInstalled, CommandNotFound, Io, Serialization, Message };
+  enum class Kind {
+    ProfileNotFound,
+    DuplicateName,
+    EmptyName,
+    AppNotInstalled,
+    CommandNotFound,
+    Io,
+    Serialization,
+    // The kinds below carry their whole text; the kind says what sort of failure it is, so
+    // that callers and the page decide by it rather than by the words.
+    InvalidInput,  // the caller's value cannot be used as given (a relative path, no name)
+    NotFound,      // nothing matches what was named (other than a profile id)
+    Busy,          // the profile or the program is in use: stop it or wait, then retry
+    Refused,       // a guard declined a harmful or unsafe request
+    Unsupported,   // this system or kind has no such feature
+    Cancelled,     // the caller cancelled the work
+    Update,        // checking for, fetching, verifying or installing an update
+    Message        // anything else (a failed task, an unexpected state)
+  };
 
   static AppError profile_not_found() { return {Kind::ProfileNotFound, {}, {}}; }
   static AppError duplicate_name(std::string name) { return {Kind::DuplicateName, std::move(name), {}}; }
@@ -28,6 +46,20 @@ class [[nodiscard]] AppError {
   static AppError io_errno(int err) { return io(os_error_text(err)); }
   static AppError io_code(const std::error_code& ec) { return io(os_error_text(ec.value())); }
   static AppError serialization(std::string what) { return {Kind::Serialization, std::move(what), {}}; }
+  static AppError invalid_input(std::string text) { return {Kind::InvalidInput, std::move(text), {}}; }
+  static AppError not_found(std::string text) { return {Kind::NotFound, std::move(text), {}}; }
+  static AppError busy(std::string text) { return {Kind::Busy, std::move(text), {}}; }
+  static AppError refused(std::string text) { return {Kind::Refused, std::move(text), {}}; }
+  static AppError unsupported(std::string text) { return {Kind::Unsupported, std::move(text), {}}; }
+  static AppError cancelled(std::string text) { return {Kind::Cancelled, std::move(text), {}}; }
+  // An update failure; `code` names a failure the page words itself ("update-timeout"),
+  // with the values its text inserts.
+  static AppError update(std::string text, std::string code = {}, std::vector<std::string> params = {}) {
+    AppError e{Kind::Update, std::move(text), {}};
+    e.code_ = std::move(code);
+    e.params_ = std::move(params);
+    return e;
+  }
   static AppError message(std::string text) { return {Kind::Message, std::move(text), {}}; }
   // A free-form text that also names its failure by a stable code, with the values the
   // text inserts, so that the page can word it in the user's language.

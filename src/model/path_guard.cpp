@@ -28,7 +28,7 @@ std::optional<std::string> reason_against(const fs::path& dir, const fs::path& h
 }
 
 AppError refusal(std::string_view data_dir, const std::string& why) {
-  return AppError::message("refusing to delete in '" + std::string(data_dir) + "': " + why);
+  return AppError::refused("refusing to delete in '" + std::string(data_dir) + "': " + why);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ bool is_unsafe_data_dir(std::string_view data_dir) {
 }
 
 AppError unsafe_data_dir_error(std::string_view name, std::string_view data_dir, std::string_view reason) {
-  return AppError::message("cannot use the data folder '" + std::string(data_dir) + "' of " + std::string(name) + ": " +
+  return AppError::refused("cannot use the data folder '" + std::string(data_dir) + "' of " + std::string(name) + ": " +
                            std::string(reason));
 }
 

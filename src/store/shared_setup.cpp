@@ -99,12 +99,12 @@ void remove_shared_links(AppKind kind, const fs::path& source, const fs::path& h
 Result<fs::path> use_shared_item(AppKind kind, const std::vector<std::string>& items, const fs::path& source, const fs::path& home,
                                  std::string_view item, const fs::path& backup_dir) {
   if (!shareable_item(kind, item))
-    return fail(AppError::message("\"" + std::string(item) + "\" is not one of " + std::string(display_name(kind)) + "'s shared items"));
-  if (!chosen(items, item)) return fail(AppError::message("\"" + std::string(item) + "\" is not chosen for sharing in the preferences"));
+    return fail(AppError::invalid_input("\"" + std::string(item) + "\" is not one of " + std::string(display_name(kind)) + "'s shared items"));
+  if (!chosen(items, item)) return fail(AppError::invalid_input("\"" + std::string(item) + "\" is not chosen for sharing in the preferences"));
   const SharedItemStatus s = status_of(source, home, item);
-  if (s.state != SharedItemState::OwnCopy) return fail(AppError::message("the profile has no own copy of " + std::string(item)));
+  if (s.state != SharedItemState::OwnCopy) return fail(AppError::not_found("the profile has no own copy of " + std::string(item)));
   if (platform::file_type(source / std::string(item)) == platform::FileType::Missing)
-    return fail(AppError::message(path_text(source / std::string(item)) + " does not exist: there is nothing to share"));
+    return fail(AppError::not_found(path_text(source / std::string(item)) + " does not exist: there is nothing to share"));
   if (auto made = platform::create_private_directories(backup_dir); !made) return fail(made.error().about(path_text(backup_dir)));
   const fs::path aside = backup_dir / std::string(item);
   if (auto moved = platform::move_no_replace(home / std::string(item), aside); !moved) return fail(moved.error().about(path_text(aside)));

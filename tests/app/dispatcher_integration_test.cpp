@@ -131,9 +131,11 @@ TEST_F(Dispatcher, ErrorTextsReachTheCallerUnchangedWithTheirCodes) {
        "duplicate-name", {"work"}},
       {"create_profile", {{"args", {{"appKind", "claude"}, {"name", "  \t"}, {"color", "gray"}}}}, "profile name cannot be empty", "empty-name",
        json::array()},
-      // A free-form message arrives without any prefix, and without a code.
-      {"install_cli", {{"kind", "claude"}}, "Claude Desktop has no install command", "", json::array()},
-      {"install_cli", {{"kind", "codex-desktop"}}, "Codex has no install command", "", json::array()},
+      // A failure worded in full arrives without any prefix; its code names its sort.
+      {"install_cli", {{"kind", "claude"}}, "Claude Desktop has no install command", "unsupported", json::array()},
+      {"install_cli", {{"kind", "codex-desktop"}}, "Codex has no install command", "unsupported", json::array()},
+      {"bind_folder", {{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}, {"folder", "relative/dir"}}, "choose a folder by its full path",
+       "invalid-input", json::array()},
   };
   for (const auto& c : cases) {
     auto r = call(c.cmd, c.args);

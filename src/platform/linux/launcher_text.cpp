@@ -36,9 +36,9 @@ bool is_identifier(std::string_view s) {
 Result<std::string> script_text(const LauncherScript& s) {
   // A NUL cannot travel through a shell word; refuse rather than truncate silently.
   if (has_nul(s.data_dir) || has_nul(s.home_path) || has_nul(s.executable))
-    return fail(AppError::message("launcher values cannot contain a NUL byte"));
+    return fail(AppError::invalid_input("launcher values cannot contain a NUL byte"));
   if (s.variable && !is_identifier(*s.variable))
-    return fail(AppError::message("invalid environment variable name: " + *s.variable));
+    return fail(AppError::invalid_input("invalid environment variable name: " + *s.variable));
 
   std::string t = "#!/bin/sh\n";
   // Values go only inside single quotes, never into comments or unquoted words.
@@ -103,9 +103,9 @@ Result<std::string> desktop_entry_text(const ShortcutSpec& spec) {
   values.push_back(workdir);
   for (const auto& a : spec.args) values.push_back(a);
   for (auto v : values) {
-    if (has_nul(v)) return fail(AppError::message("desktop entry values cannot contain a NUL byte"));
+    if (has_nul(v)) return fail(AppError::invalid_input("desktop entry values cannot contain a NUL byte"));
     // Desktop entries are UTF-8 by definition; readers reject the whole file otherwise.
-    if (!is_valid_utf8(v)) return fail(AppError::message("desktop entry values must be UTF-8: " + std::string(v)));
+    if (!is_valid_utf8(v)) return fail(AppError::invalid_input("desktop entry values must be UTF-8: " + std::string(v)));
   }
 
   const std::string exec = exec_line(target, spec.args);

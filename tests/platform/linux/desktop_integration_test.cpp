@@ -59,11 +59,11 @@ TEST(Shortcut, ReplacesAnExistingEntry) {
   EXPECT_NE(text.find("Name=new\n"), std::string::npos);
 }
 
-TEST(Shortcut, ValueThatIsNotUtf8IsRefusedWithAMessage) {
+TEST(Shortcut, ValueThatIsNotUtf8IsRefusedAsInvalidInput) {
   TempHome dir;
   auto st = create_shortcut(dir.root() / "x.desktop", {"/bin/true", {"--user-data-dir=/p/\xff"}, dir.root(), 1, "d", false});
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().kind(), AppError::Kind::Message);
+  EXPECT_EQ(st.error().kind(), AppError::Kind::InvalidInput);
   EXPECT_NE(st.error().message().find("UTF-8"), std::string::npos);
 }
 
