@@ -71,14 +71,13 @@ void Bridge::Reply::answer(json envelope) {
 
 // ---- requests ---------------------------------------------------------------------------
 
-bool Bridge::listen(WebKitUserContentManager* content, std::string& error) {
+Status Bridge::listen(WebKitUserContentManager* content) {
   g_signal_connect(content, "script-message-with-reply-received::velmora", G_CALLBACK(&Bridge::on_script_message), this);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, std::string(kBridgeHandlerName).c_str(),
                                                                                 nullptr)) {
-    error = "cannot register the page bridge";
-    return false;
+    return fail(AppError::message("cannot register the page bridge"));
   }
-  return true;
+  return {};
 }
 
 gboolean Bridge::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
