@@ -193,6 +193,8 @@ for r in $(seq "$runs"); do
   "$closer" "$(velmora_window)"
   for _ in $(seq $((hidden_ms / 100 + 600))); do grep -q 'bench page-released' "$log" && break; sleep 0.1; done
   for _ in $(seq 100); do has_web_process "$vp" || break; sleep 0.1; done
+  # The program gives the engine's memory back 2 s after the release: the figure it keeps.
+  sleep 4
   echo "run $r velmora hidden:" >> "$tmp/pss-detail"
   vhpss="$(settled_pss_kb "$vp")"
   [ "$r" = 1 ] && { echo "velmora hidden past the release delay, after being shown:"; smaps_top "$vp"; } >> "$tmp/smaps-detail"
@@ -216,7 +218,7 @@ for r in $(seq "$runs"); do
     done
     timing="$(grep -m1 'bench page-timing' "$log" | cut -d' ' -f4-)"
     origin="$(printf '%s' "$timing" | grep -oE '"origin":[0-9.]+' | cut -d: -f2)"
-    for k in responseEnd domInteractive script render; do
+    for k in responseEnd domInteractive script render frame1 frame2 now; do
       v="$(printf '%s' "$timing" | grep -oE "\"$k\":[0-9.]+" | cut -d: -f2)"
       if [ -n "$origin" ] && [ -n "$v" ]; then echo "page:$k $(awk "BEGIN {printf \"%.1f\", ($origin + $v) - $t0/1000}")"; fi
     done

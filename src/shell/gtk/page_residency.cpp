@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_ctx.h"
 #include "shell/gtk/window.h"
@@ -18,11 +19,11 @@ namespace velmora::shell {
 namespace {
 
 // The libraries the web engine brings into this process (its own two and what mostly the
-// page's work pulls in: text, fonts and images, networking, media). The tray uses none of
-// them; their pages come back from the file if a new page needs them.
-constexpr std::array<std::string_view, 14> kEngineFiles{
+// page's work pulls in: text, fonts and images, networking, media, speech). The tray uses
+// none of them; their pages come back from the file if a new page needs them.
+constexpr std::array<std::string_view, 15> kEngineFiles{
     "libwebkit2gtk-", "libjavascriptcoregtk-", "libicu", "libsoup-", "libgst", "libharfbuzz-icu", "libwoff2",
-    "libhyphen", "libxslt", "libjxl", "libavif", "libwebp", "libmanette", "libsqlite3"};
+    "libhyphen", "libxslt", "libjxl", "libavif", "libwebp", "libmanette", "libsqlite3", "libflite"};
 
 bool is_engine_file(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -33,34 +34,54 @@ bool is_engine_file(std::string_view path) {
   return false;
 }
 
-// Asks the kernel to reclaim the read-only pages of the engine's files in this process's
-// mappings (MADV_PAGEOUT). It takes only clean pages that no other process maps: code and
-// constants read from the file, which are read back from it on the next use; the pages
-// this process wrote (relocations, data) are not touched. Nothing changes for the program
-// but the time of a later page fault.
-void page_out_engine_files() {
-#ifdef MADV_PAGEOUT
-  FILE* maps = std::fopen("/proc/self/maps", "re");
-  if (!maps) return;
+// Unmaps from this process the pages of the engine's files that are the file's own content:
+// read-only mappings of those libraries without a single page of their own
+// (smaps' "Anonymous: 0 kB", so no relocated or written page is among them). MADV_DONTNEED
+// drops the page-table entries only; such a page is read back from the page cache (or the
+// file) on the next access, identical, so the code stays valid under the other threads. The
+// pages stop counting for the program and become plain file cache, the first memory the
+// kernel takes back when it needs some. (MADV_PAGEOUT would free them outright, but the
+// kernel grants it only for files the caller could write: a user's process cannot use it
+// on the system's libraries.)
+void unmap_engine_file_pages() {
+  FILE* smaps = std::fopen("/proc/self/smaps", "re");
+  if (!smaps) return;
+  struct Range {
+    unsigned long start;
+    unsigned long end;
+  };
+  std::vector<Range> clean;
+  Range current{};
+  bool candidate = false;
   char line[4096];
-  while (std::fgets(line, sizeof line, maps)) {
+  while (std::fgets(line, sizeof line, smaps)) {
     unsigned long start = 0;
     unsigned long end = 0;
     char perms[5] = {};
     int path_at = 0;
-    if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &path_at) != 3 || path_at == 0) continue;
-    if (perms[1] == 'w') continue;
-    std::string_view path(line + path_at);
-    while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.remove_suffix(1);
-    if (!path.starts_with('/') || !is_engine_file(path)) continue;
-    // A failure (an older kernel) leaves the pages where they are.
-    (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_PAGEOUT);
+    if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &path_at) == 3) {
+      std::string_view path(path_at > 0 ? line + path_at : "");
+      while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.remove_suffix(1);
+      // Private and never writable: shared or writable mappings are left alone.
+      candidate = perms[1] != 'w' && perms[3] == 'p' && path.starts_with('/') && is_engine_file(path);
+      current = {start, end};
+      continue;
+    }
+    unsigned long anonymous_kb = 0;
+    if (candidate && std::sscanf(line, "Anonymous: %lu kB", &anonymous_kb) == 1) {
+      if (anonymous_kb == 0) clean.push_back(current);
+      candidate = false;
+    }
   }
-  std::fclose(maps);
-#endif
+  std::fclose(smaps);
+  for (const Range& r : clean) (void)madvise(reinterpret_cast<void*>(r.start), r.end - r.start, MADV_DONTNEED);
 }
 
 }  // namespace
+
+// How long the engine's teardown (or the program's start-up) is left to finish before its
+// memory is given back.
+constexpr guint kSettleSeconds = 2;
 
 unsigned page_release_delay_ms() {
   constexpr unsigned kDefault = 60000;
@@ -82,14 +103,16 @@ void PageResidency::watch(bool hidden_now) {
   g_signal_connect(w, "hide", G_CALLBACK(&PageResidency::on_hide), this);
   if (!hidden_now) return;
   on_hide(w, this);
-  // Started hidden there is no page to wait for: what start-up left, once the loop is idle.
-  if (!window_.has_page()) {
-    g_idle_add_full(G_PRIORITY_LOW, +[](gpointer self) -> gboolean {
-                      static_cast<const PageResidency*>(self)->give_back_memory();
-                      return G_SOURCE_REMOVE;
-                    },
-                    this, nullptr);
-  }
+  // Started hidden there is no page to wait for: what start-up left goes once it is over.
+  if (!window_.has_page()) give_back_memory_after(kSettleSeconds);
+}
+
+void PageResidency::give_back_memory_after(guint seconds) {
+  g_timeout_add_seconds(seconds, +[](gpointer self) -> gboolean {
+                          static_cast<const PageResidency*>(self)->give_back_memory();
+                          return G_SOURCE_REMOVE;
+                        },
+                        this);
 }
 
 void PageResidency::give_back_memory() const {
@@ -97,7 +120,7 @@ void PageResidency::give_back_memory() const {
   if (window_.has_page() || (w && gtk_widget_get_visible(w))) return;
   // The page's heap came from many small allocations; hand the freed pages back.
   malloc_trim(0);
-  page_out_engine_files();
+  unmap_engine_file_pages();
 }
 
 void PageResidency::on_show(GtkWidget*, gpointer self) {
@@ -107,8 +130,9 @@ void PageResidency::on_show(GtkWidget*, gpointer self) {
   if (r->options_.bench) std::fprintf(stderr, "[velmora] bench page-rebuild %lld\n", static_cast<long long>(g_get_real_time()));
   if (Status built = r->window_.build_page(); !built) {
     std::fprintf(stderr, "[velmora] cannot build the page again: %s\n", built.error().message().c_str());
+  } else if (r->options_.debug) {
+    std::fprintf(stderr, "[velmora] page built again\n");
   }
-  else if (r->options_.debug) std::fprintf(stderr, "[velmora] page built again\n");
 }
 
 void PageResidency::on_hide(GtkWidget*, gpointer self) {
@@ -127,7 +151,9 @@ gboolean PageResidency::on_timeout(gpointer self) {
   GtkWidget* w = r->window_.widget();
   if (w && gtk_widget_get_visible(w)) return G_SOURCE_REMOVE;
   r->window_.release_page();
-  r->give_back_memory();
+  // WebKit finishes with the context and its processes from the main loop: the engine's
+  // code runs a little longer.
+  r->give_back_memory_after(kSettleSeconds);
   if (r->options_.debug) std::fprintf(stderr, "[velmora] page released\n");
   if (r->options_.bench) std::fprintf(stderr, "[velmora] bench page-released %lld\n", static_cast<long long>(g_get_real_time()));
   return G_SOURCE_REMOVE;

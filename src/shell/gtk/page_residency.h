@@ -38,9 +38,10 @@ class PageResidency {
   void watch(bool hidden_now);
 
  private:
-  // What the page left behind goes back to the system: the freed heap, and the engine's
-  // file pages that only this process maps (see give_back_engine_memory).
+  // What the page left behind goes back to the system, unless a page is there again: the
+  // freed heap, and the engine's file pages (page_residency.cpp).
   void give_back_memory() const;
+  void give_back_memory_after(guint seconds);
   static void on_show(GtkWidget*, gpointer self);
   static void on_hide(GtkWidget*, gpointer self);
   static gboolean on_timeout(gpointer self);
