@@ -239,9 +239,11 @@ for r in $(seq "$runs"); do
   echo "$vpss" >> "$tmp/v_pss"; echo "$mpss" >> "$tmp/mb_pss"; echo "$vhpss" >> "$tmp/v_hpss"
   echo "$vidle" >> "$tmp/v_idle"; echo "$vhidle" >> "$tmp/v_hidle"; echo "$midle" >> "$tmp/mb_idle"
   # This run's own ratios, for their spread.
-  ratio "$cms" "$mbms" >> "$tmp/r_cmd"; ratio "$lms" "$mbms" >> "$tmp/r_list"; ratio "$vpss" "$mpss" >> "$tmp/r_pss"
-  ratio "$vhpss" "$tpss" >> "$tmp/r_hpss"; ratio "$hspss" "$tpss" >> "$tmp/r_hs"
-  ratio "$hsshow" "$mbms" >> "$tmp/r_first"; ratio "$shms" "$mbms" >> "$tmp/r_show"
+  for pair in "r_cmd $cms $mbms" "r_list $lms $mbms" "r_pss $vpss $mpss" "r_hpss $vhpss $tpss" "r_hs $hspss $tpss" \
+              "r_first $hsshow $mbms" "r_show $shms $mbms"; do
+    read -r f a b <<< "$pair"
+    echo "$(ratio "$a" "$b")" >> "$tmp/$f"
+  done
   printf '%-4s %8s %8s %8s %8.1f %8.1f %8.1f %8.1f %8.1f %4s %8s %8s %7s %7s %7s\n' "$r" "$cms" "$lms" "$mbms" \
     "$(mib "$vpss")" "$(mib "$mpss")" "$(mib "$vhpss")" "$(mib "$tpss")" "$(mib "$hspss")" "$hshelp" "$hsshow" "$shms" \
     "$vidle" "$vhidle" "$midle"
