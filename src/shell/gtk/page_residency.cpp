@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +39,8 @@ bool is_engine_file(std::string_view path) {
 // drops the page-table entries only; such a page is read back from the page cache (or the
 // file) on the next access, identical, so the code stays valid under the other threads. The
 // pages stop counting for the program and become plain file cache, the first memory the
-// kernel takes back when it needs some. (MADV_PAGEOUT would free them outright, but the
+// kernel takes back when it needs some. (Only a debugger writing a breakpoint into one of
+// them between the reading and the call could lose that write.) (MADV_PAGEOUT would free them outright, but the
 // kernel grants it only for files the caller could write: a user's process cannot use it
 // on the system's libraries.)
 void unmap_engine_file_pages() {
