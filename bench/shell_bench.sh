@@ -236,8 +236,14 @@ for r in $(seq "$runs"); do
   mpss="$(settled_pss_kb "$mp")"
   sleep 10; midle="$(idle_cpu_pct "$mp")"
   kill "$mp" 2>/dev/null; wait "$mp" 2>/dev/null
-  echo "$vpss" >> "$tmp/v_pss"; echo "$mpss" >> "$tmp/mb_pss"; echo "$vhpss" >> "$tmp/v_hpss"
-  echo "$vidle" >> "$tmp/v_idle"; echo "$vhidle" >> "$tmp/v_hidle"; echo "$midle" >> "$tmp/mb_idle"
+  echo "$mpss" >> "$tmp/mb_pss"; echo "$midle" >> "$tmp/mb_idle"
+  # A start that never drew its list measured nothing of Velmora: left out, and said.
+  if [ "$lms" != nan ]; then
+    echo "$vpss" >> "$tmp/v_pss"; echo "$vhpss" >> "$tmp/v_hpss"; echo "$vidle" >> "$tmp/v_idle"; echo "$vhidle" >> "$tmp/v_hidle"
+  else
+    echo "run $r: Velmora's window start never drew its list ($(tail -1 "$log")); its figures are left out" >&2
+    vpss=nan vhpss=nan
+  fi
   # This run's own ratios, for their spread.
   for pair in "r_cmd $cms $mbms" "r_list $lms $mbms" "r_pss $vpss $mpss" "r_hpss $vhpss $tpss" "r_hs $hspss $tpss" \
               "r_first $hsshow $mbms" "r_show $shms $mbms"; do
