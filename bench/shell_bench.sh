@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
 # Start-up, memory, tray residency and idle cost of the desktop program against WebKitGTK's
-# MiniBrowser on a static page, measured in the same run, on a virtual X server:
+# MiniBrowser on a static page, and its tray figures against a bare GTK tray program
+# (bench/bare_tray.c, built here with gcc), all measured in the same run, on a virtual X
+# server with a stand-in tray host:
 #   bench/shell_bench.sh PATH/TO/velmora [RUNS]
-# Rows (medians over the runs; ratio = Velmora / MiniBrowser):
+# Rows (min / median / max over the runs; ratio = Velmora / peer, of the medians, and its
+# range over the runs' own ratios):
 #  - exec -> first command: until the page's first bridge request reaches the back-end,
 #    against MiniBrowser exec -> exit with --exit-after-load;
 #  - exec -> list drawn: until two animation frames after the first list_profiles reply;
 #  - PSS shown: total PSS of the program and all its descendants (WebKit's processes) once it
 #    has settled (Velmora: list drawn; MiniBrowser: its web process started);
 #  - PSS hidden: the same after the window has been hidden for the release delay (60 s;
-#    VELMORA_BENCH_HIDDEN_MS shortens it for a quick run, in a build with test hooks);
-#  - re-show -> list drawn: Shift+Super+P on the hidden window until the rebuilt page has
-#    drawn its list, against MiniBrowser's load;
+#    VELMORA_BENCH_HIDDEN_MS shortens it for a quick run, in a build with test hooks),
+#    against the bare tray program;
+#  - --hidden start: PSS of the tree 10 s after `velmora --hidden` (start at login) and its
+#    number of helper processes, against the bare tray program;
+#  - first show after a --hidden start -> list drawn, and shown again after the release ->
+#    list drawn: Shift+Super+P until the page built for it has drawn its list, against
+#    MiniBrowser's cold start;
 #  - idle CPU shown / hidden: CPU time of the whole tree over VELMORA_BENCH_IDLE_S seconds
 #    (default 20), in % of one core, against MiniBrowser idle on its page; shown, both start
 #    counting 10 s after settling, once the start-up's garbage collection and compiling
 #    are over (Velmora's 4 s poll runs throughout);
 #  - stop: bench/velmora_stop_bench beside the program, when it is built.
-# Also prints where the start-up time goes (the program's and the page's own marks).
+# Also prints where the start-up time goes (the program's and the page's own marks) and
+# where the hidden program's memory is (its largest mappings by PSS, from smaps).
 set -uo pipefail
 if [ -z "${VELMORA_BENCH_BUS:-}" ]; then
   export VELMORA_BENCH_BUS=1
@@ -33,6 +41,7 @@ stop_bench="$build_dir/bench/velmora_stop_bench"
 minibrowser="$(pkg-config --variable=libdir webkit2gtk-4.1)/webkit2gtk-4.1/MiniBrowser"
 [ -x "$minibrowser" ] || { echo "MiniBrowser not found at $minibrowser" >&2; exit 1; }
 [ -x "$closer" ] || { echo "the window closer is not built: cmake --build build --target velmora_x_close_window" >&2; exit 1; }
+bench_src="$(cd "$(dirname "$0")" && pwd)"
 
 tmp="$(mktemp -d)"
 xvfb_pid=""
@@ -55,6 +64,12 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
 watcher_pid=$!
 for _ in $(seq 100); do grep -qs ready "$tmp/watcher.log" && break; sleep 0.05; done
 grep -q ready "$tmp/watcher.log" || { echo "the stand-in tray host did not start: $(cat "$tmp/watcher.log")" >&2; exit 1; }
+
+# The floor for a tray program: GTK, an indicator with a one-item menu, nothing else.
+bare_tray="$tmp/bare_tray"
+# shellcheck disable=SC2046
+gcc -O2 -o "$bare_tray" "$bench_src/bare_tray.c" $(pkg-config --cflags --libs gtk+-3.0 ayatana-appindicator3-0.1) ||
+  { echo "cannot build bench/bare_tray.c (gcc, pkg-config gtk+-3.0 ayatana-appindicator3-0.1)" >&2; exit 1; }
 
 # A static page of the same kind: a document, a stylesheet and a script.
 page="$tmp/static"
@@ -113,6 +128,11 @@ idle_cpu_pct() { # % of one core the tree used over idle_s seconds
   awk -v s="$idle_s" 'NR == FNR {a[$1] = $2; next} {d += $2 - ($1 in a ? a[$1] : 0)} END {printf "%.3f", d * 100 / (s * 1e9)}' \
     "$tmp/cpu-a" "$tmp/cpu-b"
 }
+helper_count() { descendants "$1" | tail -n +2 | wc -l; }
+smaps_top() { # the largest mappings of one process by PSS, in KiB, grouped by file
+  awk '/^[0-9a-f]+-[0-9a-f]+ / {name = (NF >= 6) ? $6 : "[anon]"} /^Pss:/ {pss[name] += $2}
+       END {for (n in pss) if (pss[n] >= 512) printf "    %7d KiB  %s\n", pss[n], n}' "/proc/$1/smaps" 2>/dev/null | sort -rn | head -25
+}
 has_web_process() { for p in $(descendants "$1"); do [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "WebKitWebProces" ] && return 0; done; return 1; }
 velmora_window() { xdotool search --onlyvisible --name '^Velmora$' | head -1; }
 fresh_home() {
@@ -120,15 +140,46 @@ fresh_home() {
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 }
 mark() { grep -m"${3:-1}" "bench $2 " "$1" | tail -1 | awk '{print $4}'; }
+ratio() { awk "BEGIN {if (\"$1\" != \"nan\" && \"$2\" != \"nan\" && $2 > 0) printf \"%.2f\", $1/$2; else print \"nan\"}"; }
+mib() { awk "BEGIN {printf \"%.1f\", $1/1024}"; }
 ms_between() { [ -n "$1" ] && [ -n "$2" ] && awk "BEGIN {printf \"%.1f\", ($2 - $1)/1000}" || echo nan; }
 
 # One unmeasured start first: the first program on a new display and bus pays for starting
 # the accessibility bus and for GDK's visual probe, whichever program that is.
 "$minibrowser" --exit-after-load "file://$page/index.html" >/dev/null 2>&1
 
-for f in v_cmd v_list mb v_pss mb_pss v_hpss v_show v_idle v_hidle mb_idle breakdown; do : > "$tmp/$f"; done
-printf '%-4s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n' run "cmd-ms" "list-ms" "mb-ms" "pss-MiB" "mb-MiB" "hid-MiB" "reshow" "idle%" "hidle%" "mb-idle%"
+for f in v_cmd v_list mb v_pss mb_pss v_hpss v_show v_idle v_hidle mb_idle breakdown tray_pss hs_pss hs_helpers hs_show \
+         r_cmd r_list r_pss r_hpss r_hs r_first r_show smaps-detail; do : > "$tmp/$f"; done
+printf '%-4s %8s %8s %8s %8s %8s %8s %8s %8s %4s %8s %8s %7s %7s %7s\n' run "cmd-ms" "list-ms" "mb-ms" "pss-MiB" "mb-MiB" \
+  "hid-MiB" "tray-MiB" "hst-MiB" "help" "1show-ms" "reshow" "idle%" "hidle%" "mb-idl%"
 for r in $(seq "$runs"); do
+  # The bare tray program, settled as long as Velmora's --hidden start below.
+  "$bare_tray" >/dev/null 2>&1 &
+  bp=$!
+  sleep 10
+  echo "run $r bare tray:" >> "$tmp/pss-detail"
+  tpss="$(settled_pss_kb "$bp")"
+  [ "$r" = 1 ] && { echo "bare tray, 10 s after start:"; smaps_top "$bp"; } >> "$tmp/smaps-detail"
+  kill "$bp" 2>/dev/null; wait "$bp" 2>/dev/null
+
+  # Start at login: the tray only; the page and its web process wait for the first show.
+  fresh_home "h$r"
+  hlog="$tmp/h$r.log"
+  VELMORA_BENCH=1 VELMORA_PAGE_RELEASE_MS="$hidden_ms" VELMORA_UPDATE_ENDPOINT="http://127.0.0.1:9/latest.json" \
+    "$velmora" --hidden 2>"$hlog" &
+  hp=$!
+  sleep 10
+  echo "run $r velmora --hidden:" >> "$tmp/pss-detail"
+  hspss="$(settled_pss_kb "$hp")"
+  hshelp="$(helper_count "$hp")"
+  [ "$r" = 1 ] && { echo "velmora --hidden, 10 s after start:"; smaps_top "$hp"; } >> "$tmp/smaps-detail"
+  xdotool key shift+super+p
+  for _ in $(seq 600); do grep -q 'bench list-drawn' "$hlog" && break; sleep 0.05; done
+  kill "$hp" 2>/dev/null; wait "$hp" 2>/dev/null
+  hsshow="$(ms_between "$(mark "$hlog" page-rebuild)" "$(mark "$hlog" list-drawn)")"
+  echo "$tpss" >> "$tmp/tray_pss"; echo "$hspss" >> "$tmp/hs_pss"; echo "$hshelp" >> "$tmp/hs_helpers"
+  [ "$hsshow" != nan ] && echo "$hsshow" >> "$tmp/hs_show"
+
   fresh_home "$r"
   log="$tmp/v$r.log"
   t0="$(now_us)"
@@ -142,8 +193,11 @@ for r in $(seq "$runs"); do
   "$closer" "$(velmora_window)"
   for _ in $(seq $((hidden_ms / 100 + 600))); do grep -q 'bench page-released' "$log" && break; sleep 0.1; done
   for _ in $(seq 100); do has_web_process "$vp" || break; sleep 0.1; done
+  # The program gives the engine's memory back 2 s after the release: the figure it keeps.
+  sleep 4
   echo "run $r velmora hidden:" >> "$tmp/pss-detail"
   vhpss="$(settled_pss_kb "$vp")"
+  [ "$r" = 1 ] && { echo "velmora hidden past the release delay, after being shown:"; smaps_top "$vp"; } >> "$tmp/smaps-detail"
   vhidle="$(idle_cpu_pct "$vp")"
   # Shown again by the shortcut: the page is built again and draws its list.
   xdotool key shift+super+p
@@ -164,7 +218,7 @@ for r in $(seq "$runs"); do
     done
     timing="$(grep -m1 'bench page-timing' "$log" | cut -d' ' -f4-)"
     origin="$(printf '%s' "$timing" | grep -oE '"origin":[0-9.]+' | cut -d: -f2)"
-    for k in responseEnd domInteractive script render; do
+    for k in responseEnd domInteractive script render frame1 frame2 now; do
       v="$(printf '%s' "$timing" | grep -oE "\"$k\":[0-9.]+" | cut -d: -f2)"
       if [ -n "$origin" ] && [ -n "$v" ]; then echo "page:$k $(awk "BEGIN {printf \"%.1f\", ($origin + $v) - $t0/1000}")"; fi
     done
@@ -182,27 +236,60 @@ for r in $(seq "$runs"); do
   mpss="$(settled_pss_kb "$mp")"
   sleep 10; midle="$(idle_cpu_pct "$mp")"
   kill "$mp" 2>/dev/null; wait "$mp" 2>/dev/null
-  echo "$vpss" >> "$tmp/v_pss"; echo "$mpss" >> "$tmp/mb_pss"; echo "$vhpss" >> "$tmp/v_hpss"
-  echo "$vidle" >> "$tmp/v_idle"; echo "$vhidle" >> "$tmp/v_hidle"; echo "$midle" >> "$tmp/mb_idle"
-  printf '%-4s %9s %9s %9s %9.1f %9.1f %9.1f %9s %9s %9s %9s\n' "$r" "$cms" "$lms" "$mbms" "$(awk "BEGIN {print $vpss/1024}")" \
-    "$(awk "BEGIN {print $mpss/1024}")" "$(awk "BEGIN {print $vhpss/1024}")" "$shms" "$vidle" "$vhidle" "$midle"
+  echo "$mpss" >> "$tmp/mb_pss"; echo "$midle" >> "$tmp/mb_idle"
+  # A start that never drew its list measured nothing of Velmora: left out, and said.
+  if [ "$lms" != nan ]; then
+    echo "$vpss" >> "$tmp/v_pss"; echo "$vhpss" >> "$tmp/v_hpss"; echo "$vidle" >> "$tmp/v_idle"; echo "$vhidle" >> "$tmp/v_hidle"
+  else
+    echo "run $r: Velmora's window start never drew its list ($(tail -1 "$log")); its figures are left out" >&2
+    vpss=nan vhpss=nan
+  fi
+  # This run's own ratios, for their spread.
+  for pair in "r_cmd $cms $mbms" "r_list $lms $mbms" "r_pss $vpss $mpss" "r_hpss $vhpss $tpss" "r_hs $hspss $tpss" \
+              "r_first $hsshow $mbms" "r_show $shms $mbms"; do
+    read -r f a b <<< "$pair"
+    echo "$(ratio "$a" "$b")" >> "$tmp/$f"
+  done
+  printf '%-4s %8s %8s %8s %8.1f %8.1f %8.1f %8.1f %8.1f %4s %8s %8s %7s %7s %7s\n' "$r" "$cms" "$lms" "$mbms" \
+    "$(mib "$vpss")" "$(mib "$mpss")" "$(mib "$vhpss")" "$(mib "$tpss")" "$(mib "$hspss")" "$hshelp" "$hsshow" "$shms" \
+    "$vidle" "$vhidle" "$midle"
 done
 
 med() { median < "$tmp/$1"; }
-ratio() { awk "BEGIN {if ($2 > 0 && \"$1\" != \"nan\") printf \"%.2f\", $1/$2; else print \"nan\"}"; }
-mib() { awk "BEGIN {printf \"%.1f\", $1/1024}"; }
-mc="$(med v_cmd)"; ml="$(med v_list)"; mm="$(med mb)"; vp="$(med v_pss)"; mp="$(med mb_pss)"; hp="$(med v_hpss)"
-ms="$(med v_show)"; vi="$(med v_idle)"; hi="$(med v_hidle)"; mi="$(med mb_idle)"
+# "min / median / max" of a file of values, scaled by $2 (1 for ms and %, 1024 for KiB -> MiB)
+spread() {
+  sort -n "$tmp/$1" | grep -v nan | awk -v k="${2:-1}" -v f="${3:-%.1f}" '{a[NR] = $1 / k}
+    END {if (NR == 0) {print "nan"; exit}
+         m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
+         printf f " / " f " / " f, a[1], m, a[NR]}'
+}
+ratio_range() { sort -n "$tmp/$1" | grep -v nan | awk 'NR == 1 {lo = $1} {hi = $1} END {if (NR) printf "%.2f-%.2f", lo, hi; else print "nan"}'; }
+row() { # row NAME VELMORA-FILE PEER-FILE RATIO-FILE SCALE UNIT GOAL
+  local peer="" rat="" rr="" f="%.1f"
+  [ "$6" = "%" ] && f="%.3f"
+  [ -z "$6" ] && f="%.0f"
+  [ -n "$3" ] && peer="$(spread "$3" "$5" "$f")"
+  [ -n "$3" ] && rat="$(ratio "$(med "$2")" "$(med "$3")")"
+  [ -n "$4" ] && rr="$(ratio_range "$4")"
+  printf '%-40s %-24s %-24s %5s %-10s %s\n' "$1" "$(spread "$2" "$5" "$f") $6" "${peer:+$peer $6}" "$rat" "$rr" "$7"
+}
 echo
-echo "Medians of $runs runs (hidden for $((hidden_ms / 1000)) s, idle measured over $idle_s s):"
-printf '%-44s %12s %12s %8s %s\n' row Velmora MiniBrowser ratio goal
-printf '%-44s %9s ms %9s ms %8s %s\n' "exec -> first command" "$mc" "$mm" "$(ratio "$mc" "$mm")" "<= 0.9"
-printf '%-44s %9s ms %9s ms %8s %s\n' "exec -> list drawn" "$ml" "$mm" "$(ratio "$ml" "$mm")" "<= 1.0"
-printf '%-44s %8s MiB %8s MiB %8s %s\n' "PSS, window shown" "$(mib "$vp")" "$(mib "$mp")" "$(ratio "$vp" "$mp")" "<= 1.0"
-printf '%-44s %8s MiB %8s MiB %8s %s\n' "PSS, hidden past the release delay" "$(mib "$hp")" "$(mib "$mp")" "$(ratio "$hp" "$mp")" "<= 120 MiB"
-printf '%-44s %9s ms %9s ms %8s %s\n' "shown again -> list drawn" "$ms" "$mm" "$(ratio "$ms" "$mm")" "<= 1.0"
-printf '%-44s %10s %% %10s %% %8s %s\n' "idle CPU, shown (one core)" "$vi" "$mi" "$(ratio "$vi" "$mi")" "<= 0.3 %"
-printf '%-44s %10s %% %10s %% %8s %s\n' "idle CPU, hidden (one core)" "$hi" "$mi" "$(ratio "$hi" "$mi")" "<= 0.05 %"
+echo "$runs runs (hidden for $((hidden_ms / 1000)) s, idle measured over $idle_s s); min / median / max,"
+echo "ratio of the medians and the range of the runs' own ratios:"
+printf '%-40s %-24s %-24s %5s %-10s %s\n' row Velmora peer ratio "per run" goal
+echo "against MiniBrowser (cold start, PSS shown, idle on its page):"
+row "exec -> first command" v_cmd mb r_cmd 1 ms "<= 0.6"
+row "exec -> list drawn" v_list mb r_list 1 ms "<= 0.8 in every run"
+row "first show after --hidden -> list drawn" hs_show mb r_first 1 ms "<= 1.0"
+row "shown again -> list drawn" v_show mb r_show 1 ms "<= 1.0"
+row "PSS, window shown" v_pss mb_pss r_pss 1024 MiB "<= 1.0"
+row "idle CPU, shown (one core)" v_idle mb_idle "" 1 % "<= MiniBrowser's"
+row "idle CPU, hidden (one core)" v_hidle "" "" 1 % "0.00 %"
+echo "against the bare tray program (GTK + indicator, bench/bare_tray.c):"
+row "PSS, bare tray program" tray_pss "" "" 1024 MiB "(the floor)"
+row "PSS, --hidden start (10 s)" hs_pss tray_pss r_hs 1024 MiB "<= 1.15"
+row "helper processes, --hidden start" hs_helpers "" "" 1 "" "0 (no web engine)"
+row "PSS, hidden past the release delay" v_hpss tray_pss r_hpss 1024 MiB "<= 1.15"
 echo
 echo "Start-up, median ms from exec (program marks; page: marks of the page's own clock):"
 for name in $(awk '!seen[$1]++ {print $1}' "$tmp/breakdown"); do
@@ -210,8 +297,12 @@ for name in $(awk '!seen[$1]++ {print $1}' "$tmp/breakdown"); do
 done
 if [ -x "$stop_bench" ]; then
   echo
+  echo "stop (goal: <= 15 ms beyond signalling by hand):"
   "$stop_bench"
 fi
+echo
+echo "Largest mappings by PSS (run 1; the program's own process):"
+cat "$tmp/smaps-detail"
 echo
 echo "PSS by process:"
 cat "$tmp/pss-detail"

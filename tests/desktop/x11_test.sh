@@ -107,11 +107,13 @@ log="$tmp/refused.log"
 start_velmora "$log" --hidden
 check "a refusing portal is asked" wait_for 20 grep -q '^bound ' "$tmp/refusing-portal.log"
 check "... and the program grabs the keys itself instead" wait_for 10 log_has "X11 key grabs for the others"
-wait_for 30 page_answered "$log"  # a chord pressed before the page listens is carried out without an event
+# Started hidden there is no page yet: the chord's action is carried out without it.
 xdotool key shift+super+l
-check "Shift+Super+L through the key grab sends global-shortcut launch-last" \
+check "Shift+Super+L through the key grab shows the hidden window" wait_for 10 window_shown
+wait_for 30 page_answered "$log"  # the page built for it listens from here on
+xdotool key shift+super+l
+check "... and, with the page, sends global-shortcut launch-last" \
   wait_for 5 log_has '[velmora] event global-shortcut "launch-last"'
-check "... and shows the hidden window" wait_for 10 window_shown
 xdotool key shift+super+p
 check "Shift+Super+P through the key grab sends global-shortcut toggle-app" \
   wait_for 5 log_has '[velmora] event global-shortcut "toggle-app"'

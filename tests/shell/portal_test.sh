@@ -36,12 +36,14 @@ check "the program opens a shortcuts session with the portal" wait_for 20 grep -
 check "... and binds both chords with their triggers" \
   wait_for 10 grep -qx 'bound toggle-app=SHIFT+LOGO+p,launch-last=SHIFT+LOGO+l' "$tmp/portal.log"
 check "... and says they are held" wait_for 10 log_has "[velmora] global shortcuts held through the desktop's portal"
-wait_for 30 grep -qE '^\[velmora\] command [a-z_]+ -> ' "$log"  # the page listens from here on
 check "the window starts hidden" window_hidden
 
+# Started hidden there is no page yet: the chord's action is carried out without it.
 activate launch-last
-check "Activated \"launch-last\" sends global-shortcut launch-last" wait_for 5 log_has '[velmora] event global-shortcut "launch-last"'
-check "... and shows the hidden window" wait_for 5 window_shown
+check "Activated \"launch-last\" shows the hidden window" wait_for 5 window_shown
+wait_for 30 grep -qE '^\[velmora\] command [a-z_]+ -> ' "$log"  # the page built for it listens from here on
+activate launch-last
+check "Activated \"launch-last\" sends global-shortcut launch-last to the page" wait_for 5 log_has '[velmora] event global-shortcut "launch-last"'
 activate toggle-app
 check "Activated \"toggle-app\" sends global-shortcut toggle-app" wait_for 5 log_has '[velmora] event global-shortcut "toggle-app"'
 xdotool key shift+super+l
@@ -62,6 +64,6 @@ check "a declining portal is asked too" wait_for 20 grep -q '^bound ' "$tmp/refu
 check "... and the program says the chords were not bound" wait_for 10 log_has "[velmora] global shortcuts portal: the chords were not bound (response 1)"
 activate launch-last
 sleep 1
-check "... and ignores that session's activations" bash -c "! grep -qF 'event global-shortcut' '$log'"
+check "... and ignores that session's activations" bash -c "! grep -qF 'event global-shortcut' '$log' && [ -z \"\$(xdotool search --onlyvisible --name '^Velmora\$')\" ]"
 
 finish "$log"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The page leaves while the window stays hidden, under Xvfb and a private session bus:
 #   residency_test.sh PATH/TO/velmora PATH/TO/x_close_window PATH/TO/fake_app
-# With the release delay shortened (VELMORA_PAGE_RELEASE_MS, a test-hooks build): hidden,
-# the web process ends; the tray menu still lists the recent profiles; "launch-last" and a
+# Started hidden (at login), no web engine runs until the window is first shown, which a
+# second start asks for; the page built then draws the list. With the release delay
+# shortened (VELMORA_PAGE_RELEASE_MS, a test-hooks build): hidden, the web process ends; the tray menu still lists the recent profiles; "launch-last" and a
 # tray launch item start the profile without a page; showing builds the page again, which
 # asks for and draws the list; "Check for updates" reaches the page built for it.
 set -uo pipefail
@@ -32,8 +33,33 @@ web_processes() {
     END { for (p in parent) { q = p; while (q in parent && q != root && q > 1) q = parent[q]; if (q == root && name[p] ~ /^WebKitWebProces/) n++ } print n + 0 }'
 }
 no_web_process() { [ "$(web_processes)" = "0" ]; }
+# Any process started by the program (web, network), from the kernel's list of children.
+no_child_process() { [ -z "$(cat /proc/"$app_pid"/task/*/children 2>/dev/null | tr -d ' \n')" ]; }
+stays_without_engine() { # for $1 seconds: no child process and no view created
+  for _ in $(seq $(($1 * 10))); do
+    no_child_process && ! grep -qF 'bench view-created' "$log" || return 1
+    sleep 0.1
+  done
+}
 has_web_process() { [ "$(web_processes)" != "0" ]; }
 instance_running() { pgrep -f -- "--user-data-dir=$1" >/dev/null; }
+# The program's connection on the session bus that exports the tray menu (sets bus_name).
+menu_path=/org/ayatana/NotificationItem/main/Menu
+bus_name=""
+find_tray_menu() {
+  local name pid
+  for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+                  --method org.freedesktop.DBus.ListNames | grep -oE "':[0-9.]+'" | tr -d "'"); do
+    pid="$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+             --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null | grep -oE '[0-9]+' | tail -1)"
+    [ "$pid" = "$app_pid" ] || continue
+    if gdbus introspect --session --dest "$name" --object-path "$menu_path" 2>/dev/null | grep -q dbusmenu; then
+      bus_name="$name"
+      return 0
+    fi
+  done
+  return 1
+}
 
 # A private home: a desktop profile "Desk" (last launched) and a second one, "Other", whose
 # application stands in as "claude-desktop" on PATH.
@@ -62,12 +88,21 @@ start_xvfb
 start_tray_host "$tmp/watcher.log"
 
 log="$tmp/velmora.log"
-VELMORA_PAGE_RELEASE_MS=1500 VELMORA_BENCH=1 VELMORA_DEBUG_BRIDGE=1 "$velmora" 2>"$log" &
+VELMORA_PAGE_RELEASE_MS=1500 VELMORA_BENCH=1 VELMORA_DEBUG_BRIDGE=1 "$velmora" --hidden 2>"$log" &
 app_pid=$!
 end_at_exit "$app_pid"
 
-# 1. Shown, the page draws its list; it stays while the window is shown.
-check "the page draws the profile list" wait_for 30 log_count_above 'bench list-drawn' 0
+# 1. Started hidden: the tray is up, yet no page and no web engine process, well past the
+#    moment a page would have been built; then a second start shows the window, whose page
+#    is built for it and draws the list.
+check "a --hidden start puts its menu in the tray" wait_for 15 find_tray_menu
+check "a --hidden start runs no web engine process until shown" stays_without_engine 3
+check "  ... and shows no window" window_hidden
+VELMORA_BENCH= VELMORA_DEBUG_BRIDGE= timeout 20 "$velmora" >/dev/null 2>&1
+check "a second start hands over to the hidden one and exits 0" test $? -eq 0
+check "  ... the window shows" wait_for 5 window_shown
+check "  ... its page is built and draws the profile list" wait_for 30 log_count_above 'bench list-drawn' 0
+check "  ... with its web process" has_web_process
 sleep 2
 check "a shown window keeps its page" has_web_process
 
@@ -81,17 +116,6 @@ kill -0 "$app_pid" 2>/dev/null && ok "the program stays" || bad "the program sta
 check "no memory monitor thread wakes the hidden program" bash -c "! cat /proc/$app_pid/task/*/comm | grep -qx PressureMonitor"
 
 # 3. The tray menu still lists the recent profiles.
-bus_name=""
-for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-                --method org.freedesktop.DBus.ListNames | grep -oE "':[0-9.]+'" | tr -d "'"); do
-  pid="$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-           --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null | grep -oE '[0-9]+' | tail -1)"
-  [ "$pid" = "$app_pid" ] || continue
-  if gdbus introspect --session --dest "$name" --object-path /org/ayatana/NotificationItem/main/Menu 2>/dev/null | grep -q dbusmenu; then
-    bus_name="$name"
-  fi
-done
-menu_path=/org/ayatana/NotificationItem/main/Menu
 layout=""
 # The menu is rebuilt after each launch, with new item ids: read it again before a click.
 read_layout() { [ -n "$bus_name" ] && layout="$(gdbus call --session --dest "$bus_name" --object-path "$menu_path" --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []')"; }

@@ -71,14 +71,13 @@ void Bridge::Reply::answer(json envelope) {
 
 // ---- requests ---------------------------------------------------------------------------
 
-bool Bridge::listen(WebKitUserContentManager* content, std::string& error) {
+Status Bridge::listen(WebKitUserContentManager* content) {
   g_signal_connect(content, "script-message-with-reply-received::velmora", G_CALLBACK(&Bridge::on_script_message), this);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, std::string(kBridgeHandlerName).c_str(),
                                                                                 nullptr)) {
-    error = "cannot register the page bridge";
-    return false;
+    return fail(AppError::message("cannot register the page bridge"));
   }
-  return true;
+  return {};
 }
 
 gboolean Bridge::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
@@ -148,11 +147,12 @@ void Bridge::after_list_reply() {
   // Two animation frames after the reply: the page has rendered the list and it was painted.
   // The page's own timings come back with it, in milliseconds since its time origin.
   const char* body =
-      "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
+      "const frame1 = await new Promise(r => requestAnimationFrame(r));"
+      "const frame2 = await new Promise(r => requestAnimationFrame(r));"
       "const n = performance.getEntriesByType('navigation')[0] || {};"
       "const m = (name) => { const e = performance.getEntriesByName(name)[0]; return e ? e.startTime : -1; };"
       "return JSON.stringify({origin: performance.timeOrigin, responseEnd: n.responseEnd, domInteractive: n.domInteractive,"
-      " script: m('velmora-script'), render: m('velmora-render'), now: performance.now()});";
+      " script: m('velmora-script'), render: m('velmora-render'), frame1, frame2, now: performance.now()});";
   webkit_web_view_call_async_javascript_function(
       view_, body, -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* view, GAsyncResult* result, gpointer) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/dispatcher.h"
+#include "base/app_error.h"
 #include "base/json.h"
 #include "shell/bridge_protocol.h"
 #include "shell/gtk/gobject_ptr.h"
@@ -74,8 +75,8 @@ class Bridge {
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
-  // Receives the page's requests from `content`; false with a description on failure.
-  bool listen(WebKitUserContentManager* content, std::string& error);
+  // Receives the page's requests from `content`.
+  [[nodiscard]] Status listen(WebKitUserContentManager* content);
   // The view whose page is served (null while there is none); requests are checked against
   // its address. A new page counts as ready once it has sent its first request.
   void set_page(WebKitWebView* view);

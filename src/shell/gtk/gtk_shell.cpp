@@ -82,16 +82,16 @@ class GtkShell {
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
 
-  // Window and page; false with a description when the shell cannot be built.
-  bool build(std::string& error) { return window_.build(scheme_, bridge_, error); }
+  // Window and page (none yet when started hidden); an error when the shell cannot be built.
+  Status build() { return window_.build(scheme_, bridge_); }
 
   // The set-up hook: shortcuts, tray menu and icon, close-to-tray.
-  bool setup_hook(std::string& error) {
+  Status setup_hook() {
     // 1. Shortcuts from the stored preference; failures are ignored by design.
     velmora::apply_global_shortcuts(shortcuts_, preferences_snapshot(ctx_).global_shortcuts_enabled);
 
     // 2-3. Tray icon "main" with the menu built from the profile list.
-    if (!tray_.create(error)) return false;
+    if (Status tray = tray_.create(); !tray) return tray;
 
     // 4. Closing the main window only hides it, or minimises it where no tray shows.
     watch_tray_host();
@@ -101,7 +101,7 @@ class GtkShell {
 
     // 6. Hidden for long, the page goes; a WebDriver session keeps its page.
     if (!dev_switches().automation) residency_.watch(start_hidden_);
-    return true;
+    return {};
   }
 
   int run() {
@@ -155,10 +155,9 @@ int run_gtk_shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config) {
   g_set_application_name("Velmora");
   bench_mark("gtk-ready");
   auto shell = std::make_unique<GtkShell>(ctx, pool, config);
-  std::string error;
-  if (!shell->build(error)) fatal_stop("failed to run Velmora desktop shell", error);
+  if (Status built = shell->build(); !built) fatal_stop("failed to run Velmora desktop shell", built.error().message());
   bench_mark("window-built");
-  if (!shell->setup_hook(error)) fatal_stop("failed to run Velmora desktop shell", error);
+  if (Status set_up = shell->setup_hook(); !set_up) fatal_stop("failed to run Velmora desktop shell", set_up.error().message());
   bench_mark("main-loop");
   int code = shell->run();
   // The shell object stays alive until exit: worker threads may still hold replies to it.

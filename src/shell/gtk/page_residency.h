@@ -34,10 +34,14 @@ class PageResidency {
   PageResidency(const PageResidency&) = delete;
   PageResidency& operator=(const PageResidency&) = delete;
 
-  // Follows the window from now on; `hidden_now` when it starts hidden.
+  // Follows the window from now on; `hidden_now` when it starts hidden (with no page yet).
   void watch(bool hidden_now);
 
  private:
+  // What the page left behind goes back to the system, unless a page is there again: the
+  // freed heap, and the engine's file pages (page_residency.cpp).
+  void give_back_memory() const;
+  void give_back_memory_after(guint seconds);
   static void on_show(GtkWidget*, gpointer self);
   static void on_hide(GtkWidget*, gpointer self);
   static gboolean on_timeout(gpointer self);

@@ -11,6 +11,8 @@
 // Last: Xlib's macros (Status, None…) would clash with names in the headers above.
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
+// Not used here, and it would turn velmora::Status into int.
+#undef Status
 #endif
 
 namespace velmora::shell {
@@ -34,7 +36,7 @@ std::string write_tray_icon_file() {
 
 }  // namespace
 
-bool Tray::create(std::string& error) {
+Status Tray::create() {
   instance_ = this;
   {
     GOwned<AppIndicatorClass, g_type_class_unref> klass(static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE)));
@@ -49,17 +51,15 @@ bool Tray::create(std::string& error) {
                      : app_indicator_new_with_path("main", "velmora", APP_INDICATOR_CATEGORY_APPLICATION_STATUS, theme_dir.c_str());
   }
   if (!indicator_) {
-    error = "cannot create the tray icon";
-    return false;
+    return fail(AppError::message("cannot create the tray icon"));
   }
   app_indicator_set_title(indicator_, "Velmora");
   install_menu();
   if (!menu_) {
-    error = "cannot build the tray menu";
-    return false;
+    return fail(AppError::message("cannot build the tray menu"));
   }
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
-  return true;
+  return {};
 }
 
 void Tray::refresh() {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/tray_model.h"
+#include "base/app_error.h"
 
 namespace velmora {
 struct AppCtx;
@@ -29,9 +30,9 @@ class Tray {
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
 
-  // Tray icon "main" with the menu built from the profile list; false with a description
-  // when the icon or its menu cannot be made.
-  bool create(std::string& error);
+  // Tray icon "main" with the menu built from the profile list; an error when the icon or
+  // its menu cannot be made.
+  [[nodiscard]] Status create();
   // Rebuilds the menu from the profile list; nothing before create().
   void refresh();
 

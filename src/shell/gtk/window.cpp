@@ -14,6 +14,8 @@
 // Last: Xlib's macros (Status, None…) would clash with names in the headers above.
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
+// Not used here, and it would turn velmora::Status into int.
+#undef Status
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
@@ -120,7 +122,7 @@ bool MainWindow::dark() const {
   return starts_dark(std::nullopt, prefer_dark, theme_name);
 }
 
-bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) {
+Status MainWindow::build(AssetScheme& scheme, Bridge& bridge) {
   scheme_ = &scheme;
   bridge_ = &bridge;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -142,19 +144,22 @@ bool MainWindow::build(AssetScheme& scheme, Bridge& bridge, std::string& error) 
                      nullptr);
   }
   // The page first: its web process then starts while the rest of the shell is set up.
-  if (!build_page(error)) return false;
+  // Started hidden (at login) there is no page, hence no web engine, until the window is
+  // first shown: the tray, the shortcuts and the back-end need none, and most starts are
+  // that one. An automation session drives the page, so it gets one at once.
+  if (!options_.start_hidden || options_.automation) {
+    if (Status built = build_page(); !built) return built;
+  }
   set_window_icons(GTK_WINDOW(window_));
-  // Started hidden (at login), the page still loads so that events and the tray work; the
-  // window appears when the user asks for it.
   if (!options_.start_hidden) {
     gtk_widget_show_all(window_);
     mapped_at_ = g_get_monotonic_time();
   }
-  return true;
+  return {};
 }
 
-bool MainWindow::build_page(std::string& error) {
-  if (view_) return true;
+Status MainWindow::build_page() {
+  if (view_) return {};
   GObjectPtr<WebKitWebContext> web(new_web_context());
   // One page from memory, no history to go back to: a browser's caches would only cost memory.
   webkit_web_context_set_cache_model(web.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -165,7 +170,7 @@ bool MainWindow::build_page(std::string& error) {
   }
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  if (!bridge_->listen(content.get(), error)) return false;
+  if (Status listening = bridge_->listen(content.get()); !listening) return listening;
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager", content.get(),
                                        "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
@@ -207,7 +212,7 @@ bool MainWindow::build_page(std::string& error) {
   bench_mark("view-created");
   webkit_web_view_load_uri(view_, options_.start_uri.c_str());
   gtk_widget_show(GTK_WIDGET(view_));
-  return true;
+  return {};
 }
 
 void MainWindow::release_page() {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/app_error.h"
 #include "shell/gtk/gobject_ptr.h"
 
 namespace velmora::shell {
@@ -28,7 +29,7 @@ class MainWindow {
     bool automation = false;  // accept WebDriver sessions (VELMORA_AUTOMATION)
     bool devtools = false;    // the web inspector (VELMORA_DEVTOOLS)
     bool debug = false;       // log finished page loads (VELMORA_DEBUG_BRIDGE)
-    bool start_hidden = false;  // --hidden: the page loads, the window waits to be shown
+    bool start_hidden = false;  // --hidden: the window and its page wait for the first show
     // An automation session closed the page.
     std::function<void()> on_automation_close;
     // The stored theme: true dark, false light, nullopt to follow the desktop. The window and
@@ -41,12 +42,13 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   // Builds the window and its page, served by `scheme` and talking through `bridge`, and
-  // shows it; false with a description when the page cannot be set up.
-  bool build(AssetScheme& scheme, Bridge& bridge, std::string& error);
+  // shows it; an error when the page cannot be set up. Started hidden, the window has no
+  // page until it is first shown (see build_page).
+  [[nodiscard]] Status build(AssetScheme& scheme, Bridge& bridge);
   // The page can be dropped while the window is hidden (its web process ends with it) and
   // built again, in a web context of its own, before the window shows.
   [[nodiscard]] bool has_page() const { return view_ != nullptr; }
-  bool build_page(std::string& error);
+  [[nodiscard]] Status build_page();
   void release_page();
   [[nodiscard]] GtkWidget* widget() const { return window_; }
   // From then on closing the window hides it while `tray_shown()` says the desktop shows
