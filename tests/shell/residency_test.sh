@@ -3,8 +3,9 @@
 #   residency_test.sh PATH/TO/velmora PATH/TO/x_close_window PATH/TO/fake_app
 # Started hidden (at login), no web engine runs until the window is first shown, which a
 # second start asks for; the page built then draws the list. With the release delay
-# shortened (VELMORA_PAGE_RELEASE_MS, a test-hooks build): hidden, the web process ends; the tray menu still lists the recent profiles; "launch-last" and a
-# tray launch item start the profile without a page; showing builds the page again, which
+# shortened (VELMORA_PAGE_RELEASE_MS, a test-hooks build): hidden, the web process ends; the
+# tray menu still lists the recent profiles; "launch-last" and a tray launch item start the
+# profile without a page; showing builds the page again, which
 # asks for and draws the list; "Check for updates" reaches the page built for it.
 set -uo pipefail
 if [ -z "${VELMORA_DISPLAY_TEST_BUS:-}" ]; then
@@ -44,22 +45,8 @@ stays_without_engine() { # for $1 seconds: no child process and no view created
 has_web_process() { [ "$(web_processes)" != "0" ]; }
 instance_running() { pgrep -f -- "--user-data-dir=$1" >/dev/null; }
 # The program's connection on the session bus that exports the tray menu (sets bus_name).
-menu_path=/org/ayatana/NotificationItem/main/Menu
 bus_name=""
-find_tray_menu() {
-  local name pid
-  for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-                  --method org.freedesktop.DBus.ListNames | grep -oE "':[0-9.]+'" | tr -d "'"); do
-    pid="$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-             --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null | grep -oE '[0-9]+' | tail -1)"
-    [ "$pid" = "$app_pid" ] || continue
-    if gdbus introspect --session --dest "$name" --object-path "$menu_path" 2>/dev/null | grep -q dbusmenu; then
-      bus_name="$name"
-      return 0
-    fi
-  done
-  return 1
-}
+find_tray_menu() { bus_name="$(menu_owner "$app_pid")"; }
 
 # A private home: a desktop profile "Desk" (last launched) and a second one, "Other", whose
 # application stands in as "claude-desktop" on PATH.
@@ -116,13 +103,8 @@ kill -0 "$app_pid" 2>/dev/null && ok "the program stays" || bad "the program sta
 check "no memory monitor thread wakes the hidden program" bash -c "! cat /proc/$app_pid/task/*/comm | grep -qx PressureMonitor"
 
 # 3. The tray menu still lists the recent profiles.
-layout=""
-# The menu is rebuilt after each launch, with new item ids: read it again before a click.
-read_layout() { [ -n "$bus_name" ] && layout="$(gdbus call --session --dest "$bus_name" --object-path "$menu_path" --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []')"; }
-read_layout
-item_id() { printf '%s' "$layout" | grep -oE "\(([0-9]+), \{[^}]*'label': <'$1'>" | head -1 | grep -oE '^\([0-9]+' | tr -d '('; }
-click() { gdbus call --session --dest "$bus_name" --object-path "$menu_path" --method com.canonical.dbusmenu.Event -- "$1" clicked '<"">' 0 >/dev/null; }
-labels="$(printf '%s' "$layout" | grep -oE "'label': <'[^']*'>" | sed -E "s/'label': <'(.*)'>/\1/" | paste -sd '|')"
+# The menu is rebuilt after each launch, with new item ids: menu_click reads it each time.
+labels="$([ -n "$bus_name" ] && menu_labels "$bus_name")"
 check "without a page the tray menu lists the recent profiles (got '$labels')" \
   test "$labels" = "Show Velmora|Recently used|Claude · Desk|Claude · Other|Check for updates|Quit Velmora"
 
@@ -145,10 +127,7 @@ check "the program's own process has no GL driver loaded" bash -c "! grep -qE '/
 "$closer" "$(visible_window)"
 wait_for 5 window_hidden
 wait_for 10 no_web_process
-read_layout
-other_item="$(item_id 'Claude · Other')"
-check "a tray launch item without a page starts its profile" \
-  bash -c "[ -n '$other_item' ] && gdbus call --session --dest '$bus_name' --object-path '$menu_path' --method com.canonical.dbusmenu.Event -- '$other_item' clicked '<\"\">' 0 >/dev/null"
+check "a tray launch item without a page starts its profile" menu_click "$bus_name" 'Claude · Other'
 check "  ... the instance runs" wait_for 10 instance_running "$other_dir"
 check "  ... and the window shows" wait_for 5 window_shown
 
@@ -158,9 +137,7 @@ released="$(log_count '[velmora] page released')"
 wait_for 5 window_hidden
 wait_for 10 log_count_above '[velmora] page released' "$released"
 wait_for 10 no_web_process
-read_layout
-check_item="$(item_id 'Check for updates')"
-[ -n "$check_item" ] && click "$check_item"
+menu_click "$bus_name" 'Check for updates'
 check "Check for updates without a page reaches the new page" wait_for 30 log_count_above '[velmora] request plugin:updater|check' 0
 check "  ... and the window shows" wait_for 5 window_shown
 
