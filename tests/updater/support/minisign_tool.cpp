@@ -5,11 +5,59 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#endif
+
 namespace velmora::test {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef _WIN32
+
+// Under Wine a Windows program can start the Linux `minisign`: it gets Linux paths.
+std::string unix_path(const fs::path& p) {
+  using ToUnix = char*(__cdecl*)(const wchar_t*);
+  static const auto to_unix =
+      reinterpret_cast<ToUnix>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (to_unix == nullptr) throw std::runtime_error("the Windows tests sign with Debian's minisign and so run under Wine");
+  char* name = to_unix(fs::absolute(p).wstring().c_str());
+  if (name == nullptr) throw std::runtime_error("no Linux path for " + p.string());
+  std::string out(name);
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  return out;
+}
+
+std::string quoted(const fs::path& p) { return "\"" + unix_path(p) + "\""; }
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+void run(const std::string& command) {
+  const std::string line = "Z:" + command;  // the program's Linux path, on Wine's drive for "/"
+  std::wstring wline(line.begin(), line.end());
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE null = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = si.hStdError = null;
+  PROCESS_INFORMATION pi{};
+  const BOOL started = ::CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+  ::CloseHandle(null);
+  DWORD code = 1;
+  if (started) {
+    ::WaitForSingleObject(pi.hProcess, INFINITE);
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+  }
+  if (code != 0) throw std::runtime_error("command failed (is Debian's minisign installed?): " + command);
+}
+
+#else
 
 std::string quoted(const std::string& s) {
   std::string out = "'";
@@ -24,12 +72,24 @@ void run(const std::string& command) {
   }
 }
 
+#endif
+
 }  // namespace
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    path_ = fs::temp_directory_path() /
+            ("velmora-updater-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++) + "-" +
+             std::to_string(::GetTickCount64()));
+    if (fs::create_directory(path_)) break;
+  }
+#else
   std::string pattern = (fs::temp_directory_path() / "velmora-updater-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -60,6 +120,14 @@ std::string sign_file(const MinisignKeyPair& key, const fs::path& file, bool leg
   if (!trusted_comment.empty()) command += " -t " + quoted(trusted_comment);
   run(command);
   return read_file(out);
+}
+
+void unset_env(const char* name) {
+#ifdef _WIN32
+  ::_putenv_s(name, "");
+#else
+  ::unsetenv(name);
+#endif
 }
 
 std::string base64(std::string_view bytes) {

@@ -39,6 +39,7 @@ std::string sign_file(const MinisignKeyPair& key, const std::filesystem::path& f
                       const std::string& trusted_comment = "");
 
 std::string base64(std::string_view bytes);
+void unset_env(const char* name);
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, std::string_view bytes);
 
