@@ -1,6 +1,7 @@
 #include "shell/updater/http_fetch.h"
 #include "shell/updater/fetch_common.h"
 
+#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -59,6 +60,10 @@ bool is_unreachable(DWORD code) {
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
     case ERROR_WINHTTP_RESEND_REQUEST:
+    case WSAECONNREFUSED:
+    case WSAECONNRESET:
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
       return true;
     default:
       return false;
@@ -67,7 +72,8 @@ bool is_unreachable(DWORD code) {
 
 AppError os_error(const FetchOptions& options, DWORD code) {
   const std::string detail = error_text(code);
-  if (code == ERROR_WINHTTP_TIMEOUT) return fetch::timed_out(detail);
+  // Some WinHTTP implementations (Wine's) pass the socket's own codes through.
+  if (code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) return fetch::timed_out(detail);
   if (is_unreachable(code)) return fetch::unreachable(detail);
   return fetch::failed(options, detail);
 }

@@ -32,29 +32,45 @@ std::string unix_path(const fs::path& p) {
   return out;
 }
 
-std::string quoted(const fs::path& p) { return "\"" + unix_path(p) + "\""; }
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+std::string quoted(const fs::path& p) { return quoted(unix_path(p)); }
 
+// Wine starts a Linux program detached, without an exit status to wait for: the command
+// runs in a shell that writes its status into a file, which is awaited.
 void run(const std::string& command) {
-  const std::string line = "Z:" + command;  // the program's Linux path, on Wine's drive for "/"
+  const fs::path marker = fs::temp_directory_path() / ("velmora-minisign-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                                       std::to_string(::GetTickCount64()) + ".status");
+  const std::string script = command + " </dev/null >/dev/null 2>&1; echo $? > " + quoted(marker) + ".tmp; mv " + quoted(marker) +
+                             ".tmp " + quoted(marker);
+  std::string line = "Z:/bin/sh -c \"";
+  for (char c : script) {
+    if (c == '"' || c == '\\') line += '\\';
+    line += c;
+  }
+  line += "\"";
   std::wstring wline(line.begin(), line.end());
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE null = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW si{};
   si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = si.hStdOutput = si.hStdError = null;
   PROCESS_INFORMATION pi{};
-  const BOOL started = ::CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
-  ::CloseHandle(null);
-  DWORD code = 1;
-  if (started) {
-    ::WaitForSingleObject(pi.hProcess, INFINITE);
-    ::GetExitCodeProcess(pi.hProcess, &code);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
+  if (!::CreateProcessW(nullptr, wline.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    throw std::runtime_error("cannot start /bin/sh for: " + command);
   }
-  if (code != 0) throw std::runtime_error("command failed (is Debian's minisign installed?): " + command);
+  if (pi.hThread != nullptr) ::CloseHandle(pi.hThread);
+  if (pi.hProcess != nullptr) ::CloseHandle(pi.hProcess);
+  std::string status;
+  for (int i = 0; i < 600 && status.empty(); ++i) {
+    if (fs::exists(marker)) status = read_file(marker);
+    if (status.empty()) ::Sleep(50);
+  }
+  std::error_code ec;
+  fs::remove(marker, ec);
+  if (status.empty() || status.front() != '0') {
+    throw std::runtime_error("command failed (is Debian's minisign installed?): " + command);
+  }
 }
 
 #else
