@@ -109,9 +109,7 @@ class WindowsUpdaterTest : public ::testing::Test {
 
   std::string signature_for(const test::MinisignKeyPair& key, std::string_view bytes,
                             const std::string& comment = "velmora 1.2.0 windows-x86_64") {
-    const auto file = dir_.path() / "to-sign";
-    test::write_file(file, bytes);
-    return test::base64(test::sign_file(key, file, false, comment));
+    return test::record_signature(key, dir_.path(), bytes, comment);
   }
 
   UpdaterSettings settings() const {

@@ -1,6 +1,8 @@
 #include "shell/updater/http_fetch.h"
 #include "shell/updater/fetch_common.h"
 
+#include "base/utf8.h"
+
 #include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
@@ -24,20 +26,11 @@ struct CloseInternet {
 using Handle = std::unique_ptr<void, CloseInternet>;
 
 std::wstring wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
+  const std::u16string units = to_utf16(text);
+  return std::wstring(units.begin(), units.end());
 }
 
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
+std::string narrow(std::wstring_view text) { return lossy_utf16(text); }
 
 // WinHTTP's own texts live in winhttp.dll, not in the system's message table.
 std::string error_text(DWORD code) {

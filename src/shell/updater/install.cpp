@@ -13,6 +13,8 @@
 #elif defined(_WIN32)
 #include <windows.h>
 
+#include "base/utf8.h"
+
 #include <algorithm>
 #include <atomic>
 #endif
@@ -207,13 +209,7 @@ int remove_replaced_programs(const fs::path&) { return 0; }  // a rename over th
 
 namespace {
 
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
+std::string utf8(const std::wstring& text) { return lossy_utf16(text); }
 
 std::string shown(const fs::path& p) { return utf8(p.wstring()); }
 

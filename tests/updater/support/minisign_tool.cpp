@@ -138,6 +138,13 @@ std::string sign_file(const MinisignKeyPair& key, const fs::path& file, bool leg
   return read_file(out);
 }
 
+std::string record_signature(const MinisignKeyPair& key, const fs::path& dir, std::string_view bytes,
+                             const std::string& trusted_comment, bool legacy) {
+  const auto file = dir / "to-sign";
+  write_file(file, bytes);
+  return base64(sign_file(key, file, legacy, trusted_comment));
+}
+
 void unset_env(const char* name) {
 #ifdef _WIN32
   ::_putenv_s(name, "");
