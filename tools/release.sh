@@ -186,5 +186,6 @@ if [ "$make_deb" = 1 ]; then
   (cd "$build" && cpack -G DEB >/dev/null)
   cp "$build"/velmora_"$version"_*.deb "$out/"
 fi
-echo "[release] velmora $version for ${published[*]} in $out:"
+targets=(); for ((i = 0; i < ${#published[@]}; i += 2)); do targets+=("${published[i]}"); done
+echo "[release] velmora $version for ${targets[*]} in $out:"
 ls -1 "$out"
