@@ -18,6 +18,11 @@ if(NOT ZLIB_FOUND)
   return()
 endif()
 
+if(NOT TARGET velmora_updater)
+  message(STATUS "Velmora: no updater library for Windows (Debian's libgcrypt-mingw-w64-dev); the Windows shell velmora.exe is not built")
+  return()
+endif()
+
 include(${CMAKE_CURRENT_LIST_DIR}/shell-common.cmake)
 
 # The SDK's header includes "EventToken.h", which mingw-w64 spells in lower case.
@@ -27,16 +32,6 @@ add_library(velmora_webview2_sdk INTERFACE)
 target_include_directories(velmora_webview2_sdk SYSTEM INTERFACE ${VELMORA_WEBVIEW2_SDK}/build/native/include ${VELMORA_WEBVIEW2_SHIM})
 
 file(GLOB VELMORA_WIN32_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/win32/*.cpp)
-if(TARGET velmora_updater)
-  list(FILTER VELMORA_WIN32_SHELL_SOURCES EXCLUDE REGEX "/updater_settings\\.cpp$")
-else()
-  set(VELMORA_WIN32_UPDATER_DEFINITIONS "VELMORA_UPDATE_ENDPOINT=\"${VELMORA_UPDATE_ENDPOINT}\"" "VELMORA_UPDATE_PUBKEY=\"${VELMORA_UPDATE_PUBKEY}\"")
-  if(VELMORA_TEST_HOOKS)
-    list(APPEND VELMORA_WIN32_UPDATER_DEFINITIONS VELMORA_TEST_HOOKS=1)
-  endif()
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/shell/win32/updater_settings.cpp PROPERTIES COMPILE_DEFINITIONS
-    "${VELMORA_WIN32_UPDATER_DEFINITIONS}")
-endif()
 # The shell's pieces as a library, so the tests link the same code as the program.
 list(FILTER VELMORA_WIN32_SHELL_SOURCES EXCLUDE REGEX "/entry\\.cpp$")
 add_library(velmora_win32_shell STATIC ${VELMORA_WIN32_SHELL_SOURCES})

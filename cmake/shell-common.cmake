@@ -36,16 +36,11 @@ add_custom_command(
 # Every source directly in src/shell/ but the entry (main.cpp, linked into the program).
 file(GLOB VELMORA_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.cpp)
 list(FILTER VELMORA_SHELL_SOURCES EXCLUDE REGEX "/main\\.cpp$")
-if(NOT TARGET velmora_updater)
-  # A Windows build without the updater library: the shell says updates are not available.
-  list(FILTER VELMORA_SHELL_SOURCES EXCLUDE REGEX "/update_service\\.cpp$")
-endif()
 add_library(velmora_shell_logic STATIC ${VELMORA_SHELL_SOURCES} ${VELMORA_ASSETS_CPP})
 target_include_directories(velmora_shell_logic PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(velmora_shell_logic PUBLIC velmora_app ZLIB::ZLIB)
-if(TARGET velmora_updater)
-  target_link_libraries(velmora_shell_logic PUBLIC velmora_updater)
-elseif(NOT WIN32)
+if(NOT TARGET velmora_updater)
   message(FATAL_ERROR "the desktop program needs the updater (cmake/updater.cmake)")
 endif()
+target_link_libraries(velmora_shell_logic PUBLIC velmora_updater)
 

@@ -7,6 +7,8 @@
 #include <vector>
 #include <string_view>
 
+#include "shell/updater/updater.h"
+
 namespace velmora::shell {
 
 inline constexpr std::string_view kProductName = "Velmora";
@@ -32,12 +34,8 @@ inline constexpr std::string_view kWebViewStartUri = "https://velmora.localhost/
 // The IPC origin the policy allows besides the scheme; the bridge itself needs neither.
 inline constexpr std::string_view kIpcHttpOrigin = "http://ipc.localhost";
 
-struct UpdaterSettings {
-  std::string endpoint;  // the release record address (".../latest.json")
-  std::string pubkey;    // minisign public key, base64
-  bool active = true;
-  bool dialog = false;
-};
+// The updater's settings are the updater library's own (endpoint, key, version, target).
+using UpdaterSettings = updater::UpdaterSettings;
 
 struct ShellConfig {
   std::string version;

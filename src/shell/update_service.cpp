@@ -2,16 +2,7 @@
 
 namespace velmora::shell {
 
-namespace {
-updater::UpdaterSettings library_settings(const UpdaterSettings& shell) {
-  auto s = updater::UpdaterSettings::from_build();
-  s.endpoint = shell.endpoint;
-  s.public_key = shell.pubkey;
-  return s;
-}
-}  // namespace
-
-UpdateService::UpdateService(const UpdaterSettings& settings) : updater_(library_settings(settings)) {}
+UpdateService::UpdateService(const UpdaterSettings& settings) : updater_(settings) {}
 
 Expected<json, AppError> UpdateService::check() {
   auto found = updater_.check();
@@ -29,12 +20,6 @@ Expected<void, AppError> UpdateService::download_and_install() {
   return {};
 }
 
-UpdaterSettings updater_settings_from_build() {
-  auto s = updater::UpdaterSettings::from_build();
-  UpdaterSettings out;
-  out.endpoint = s.endpoint;
-  out.pubkey = s.public_key;
-  return out;
-}
+UpdaterSettings updater_settings_from_build() { return UpdaterSettings::from_build(); }
 
 }  // namespace velmora::shell

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/version.h"
+#include "shell/updater/minisign.h"
 #include "shell/updater/updater.h"
 #include "support/minisign_tool.h"
 #include "support/test_http_server.h"
@@ -45,8 +46,9 @@ class ReleaseScript : public ::testing::Test {
   void SetUp() override { key_ = std::make_unique<test::MinisignKeyPair>(test::make_key_pair(dir_.path(), "throwaway")); }
 
   // tools/release.sh VERSION KEY on this build's program, published under the loopback server.
-  Ran release(const std::string& version, const std::string& build = VELMORA_BUILD_DIR) const {
-    return run("VELMORA_RELEASE_BUILD_DIR=" + quoted(build) + " VELMORA_RELEASE_ALLOW_TEST_BUILD=1" +
+  Ran release(const std::string& version, const std::string& build = VELMORA_BUILD_DIR, const std::string& windows_build = "") const {
+    const std::string windows = windows_build.empty() ? "" : " VELMORA_RELEASE_WINDOWS_BUILD_DIR=" + quoted(windows_build);
+    return run("VELMORA_RELEASE_BUILD_DIR=" + quoted(build) + windows + " VELMORA_RELEASE_ALLOW_TEST_BUILD=1" +
                " VELMORA_RELEASE_URL=" + quoted(server_.url("/releases/")) + " VELMORA_RELEASE_OUT=" + quoted(out().string()) +
                " VELMORA_RELEASE_NOTES='Signed by the release script.' bash " +
                quoted(std::string(VELMORA_SOURCE_DIR) + "/tools/release.sh") + " " + version + " " +
@@ -141,6 +143,46 @@ TEST_F(ReleaseScript, TakesThePlatformFromTheProgramFileNotFromThisMachine) {
   const Ran refused = release(kVersion, build.string());
   EXPECT_NE(refused.status, 0) << refused.output;
   EXPECT_NE(refused.output.find("cannot tell the platform it is built for"), std::string::npos) << refused.output;
+  EXPECT_FALSE(fs::exists(out() / "latest.json"));
+}
+
+TEST_F(ReleaseScript, PublishesTheWindowsProgramAndInstallerInTheSameRecord) {
+  // A Windows build's output as the release needs it: velmora.exe (a PE header for x86-64
+  // is all the script reads), the installer, and the version it was configured as.
+  std::string exe(0x40, '\0');
+  exe.replace(0, 2, "MZ");
+  exe[0x3C] = 0x40;
+  exe += std::string("PE\0\0", 4) + "\x64\x86" + std::string(18, '\0') + "velmora for Windows";
+  const fs::path build = dir_.path() / "windows build";
+  fs::create_directories(build);
+  test::write_file(build / "velmora.exe", exe);
+  const std::string installer = "an NSIS installer";
+  test::write_file(build / ("velmora-" + std::string(kVersion) + "-setup.exe"), installer);
+  test::write_file(build / "CMakeCache.txt", "CMAKE_PROJECT_VERSION:STATIC=" + std::string(kVersion) + "\n");
+
+  const Ran made = release(kVersion, VELMORA_BUILD_DIR, build.string());
+  ASSERT_EQ(made.status, 0) << made.output;
+  const json record = json::parse(test::read_file(out() / "latest.json"));
+  EXPECT_TRUE(record["platforms"].contains(platform_target())) << record.dump();
+  const std::string package_name = "velmora-" + std::string(kVersion) + "-windows-x86_64.exe";
+  EXPECT_EQ(record["platforms"]["windows-x86_64"]["url"], server_.url("/releases/" + package_name));
+  EXPECT_EQ(test::read_file(out() / package_name), exe);
+  EXPECT_EQ(test::read_file(out() / ("velmora-" + std::string(kVersion) + "-setup.exe")), installer);
+  // What the Windows updater will check: the signature over the file and its comment.
+  const auto key = MinisignKey::parse(key_->setting());
+  ASSERT_TRUE(key.has_value());
+  const auto minisig = decode_record_signature(record["platforms"]["windows-x86_64"]["signature"].get<std::string>());
+  ASSERT_TRUE(minisig.has_value());
+  const auto comment = verified_trusted_comment(*key, exe, *minisig);
+  ASSERT_TRUE(comment.has_value()) << comment.error().message();
+  EXPECT_EQ(*comment, "velmora " + std::string(kVersion) + " windows-x86_64");
+
+  // A Linux program where velmora.exe belongs is refused, and nothing is published.
+  test::write_file(build / "velmora.exe", test::read_file(fs::path(VELMORA_BUILD_DIR) / "velmora"));
+  fs::remove_all(out());
+  const Ran refused = release(kVersion, VELMORA_BUILD_DIR, build.string());
+  EXPECT_NE(refused.status, 0) << refused.output;
+  EXPECT_NE(refused.output.find("not for Windows"), std::string::npos) << refused.output;
   EXPECT_FALSE(fs::exists(out() / "latest.json"));
 }
 

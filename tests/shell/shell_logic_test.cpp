@@ -286,7 +286,10 @@ TEST(Assets, DamagedStreamsAreRefusedNotServed) {
 }
 
 TEST(ShellConfiguration, BuiltFromTheEmbeddedPage) {
-  ShellConfig c = make_shell_config({"https://updates.example/latest.json", "KEY", true, false});
+  UpdaterSettings updates;
+  updates.endpoint = "https://updates.example/latest.json";
+  updates.public_key = "KEY";
+  ShellConfig c = make_shell_config(updates);
   EXPECT_EQ(c.version, "1.1.5");
   EXPECT_EQ(c.start_uri, "velmora://app/index.html");
   EXPECT_TRUE(c.content_security_policy.ends_with("https://updates.example"));

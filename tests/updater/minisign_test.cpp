@@ -57,7 +57,7 @@ TEST_F(MinisignTest, KeyParsesInEveryAcceptedFormWithMinisignsKeyId) {
 }
 
 TEST_F(MinisignTest, BuildDefaultKeyIsAValidKeySetting) {
-  ::unsetenv("VELMORA_UPDATE_PUBKEY");
+  test::unset_env("VELMORA_UPDATE_PUBKEY");
   const auto setting = UpdaterSettings::from_build().public_key;
   EXPECT_EQ(setting.size(), 152u);
   EXPECT_TRUE(MinisignKey::parse(setting).has_value());

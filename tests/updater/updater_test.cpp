@@ -64,9 +64,7 @@ class UpdaterTest : public ::testing::Test {
   // system unless another trusted comment is given.
   std::string signature_for(const test::MinisignKeyPair& key, std::string_view bytes, bool legacy = false,
                             const std::string& comment = "velmora 1.2.0 " + platform_target()) {
-    const auto file = dir_.path() / "to-sign";
-    test::write_file(file, bytes);
-    return test::base64(test::sign_file(key, file, legacy, comment));
+    return test::record_signature(key, dir_.path(), bytes, comment, legacy);
   }
 
   UpdaterSettings settings() const {

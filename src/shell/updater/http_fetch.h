@@ -1,5 +1,6 @@
 #pragma once
-// Bounded HTTPS downloads for the updater (libcurl).
+// Bounded HTTPS downloads for the updater: libcurl on Linux (http_fetch_curl.cpp), WinHTTP on
+// Windows (http_fetch_winhttp.cpp), with the rules and error texts of fetch_common.h.
 #include <chrono>
 #include <cstddef>
 #include <string>

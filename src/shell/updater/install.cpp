@@ -10,6 +10,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#include <windows.h>
+
+#include "base/utf8.h"
+
+#include <algorithm>
+#include <atomic>
 #endif
 
 namespace velmora::updater {
@@ -196,6 +203,144 @@ Status replace_executable(const fs::path& target_in, std::string_view bytes) {
   return {};
 }
 
+int remove_replaced_programs(const fs::path&) { return 0; }  // a rename over the program leaves nothing aside
+
+#elif defined(_WIN32)
+
+namespace {
+
+std::string utf8(const std::wstring& text) { return lossy_utf16(text); }
+
+std::string shown(const fs::path& p) { return utf8(p.wstring()); }
+
+AppError os_failure(const std::string& what, DWORD err) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                   err, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text = n != 0 && buffer != nullptr ? utf8(std::wstring(buffer, n)) : std::string("system error");
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) text.pop_back();
+  return AppError::message(what + ": " + text + " (os error " + std::to_string(err) + ")");
+}
+
+// A name no other file in the folder has: "<stem>-<process>-<count>-<tick>".
+std::wstring unique_suffix() {
+  static std::atomic<unsigned> counter{0};
+  return std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) + L"-" + std::to_wstring(::GetTickCount64());
+}
+
+bool access_refused(DWORD err) { return err == ERROR_ACCESS_DENIED || err == ERROR_WRITE_PROTECT || err == ERROR_PRIVILEGE_NOT_HELD; }
+
+}  // namespace
+
+fs::path current_executable() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return fs::path(buffer);
+    }
+    if (buffer.size() >= 32768) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool looks_executable(std::string_view bytes) { return bytes.starts_with("MZ"); }
+
+static fs::path replaced_program_name(const fs::path& program) {
+  return program.parent_path() / (program.filename().wstring() + L".old");
+}
+
+bool updated_by_package_manager(const fs::path& program, const fs::path&) {
+  // No package manager owns a program here; an installation the user cannot change (Program
+  // Files, a managed machine) updates through whoever installed it. The update is written
+  // beside the program and the program renamed aside: both need the folder and the file.
+  const fs::path folder = program.parent_path();
+  const fs::path probe = folder / (L".velmora-write-test-" + unique_suffix());
+  HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                           nullptr);
+  if (h == INVALID_HANDLE_VALUE) return access_refused(::GetLastError());
+  ::CloseHandle(h);
+  HANDLE file = ::CreateFileW(program.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+  if (file == INVALID_HANDLE_VALUE) return access_refused(::GetLastError());
+  ::CloseHandle(file);
+  return false;
+}
+
+Status replace_executable(const fs::path& target_in, std::string_view bytes) {
+  std::error_code ec;
+  const fs::path target = fs::weakly_canonical(target_in, ec);
+  if (ec || !fs::is_regular_file(target, ec)) {
+    return fail(AppError::message("the installed program was not found at " + shown(target_in)));
+  }
+  const fs::path folder = target.parent_path();
+  const std::wstring name = target.filename().wstring();
+
+  // 1. The new program beside the old one, flushed to disk.
+  const fs::path temp = folder / (L"." + name + L".update-" + unique_suffix());
+  HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return fail(os_failure("cannot write the update into " + shown(folder), ::GetLastError()));
+  std::size_t done = 0;
+  DWORD err = 0;
+  while (done < bytes.size() && err == 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+    DWORD written = 0;
+    if (!::WriteFile(h, bytes.data() + done, chunk, &written, nullptr)) err = ::GetLastError();
+    done += written;
+  }
+  std::string failure = "cannot write the update into " + shown(folder);
+  if (err == 0 && !::FlushFileBuffers(h)) {
+    err = ::GetLastError();
+    failure = "cannot flush the update to disk";
+  }
+  ::CloseHandle(h);
+  if (err != 0) {
+    ::DeleteFileW(temp.c_str());
+    return fail(os_failure(failure, err));
+  }
+
+  // 2. The running program cannot be overwritten, but it can be renamed: aside it goes, to a
+  // name of its own when an earlier one is still there (its program may still be running).
+  fs::path aside = replaced_program_name(target);
+  if (::GetFileAttributesW(aside.c_str()) != INVALID_FILE_ATTRIBUTES && !::DeleteFileW(aside.c_str())) {
+    aside = folder / (name + L".old-" + unique_suffix());
+  }
+  if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    err = ::GetLastError();
+    ::DeleteFileW(temp.c_str());
+    return fail(os_failure("cannot replace " + shown(target), err));
+  }
+
+  // 3. The new one into place; on failure the old one comes back, so that a runnable program
+  // always stands at the installed name.
+  if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    err = ::GetLastError();
+    if (!::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      std::fprintf(stderr, "[velmora] the update failed and the previous program could not be put back from %s\n", shown(aside).c_str());
+    }
+    ::DeleteFileW(temp.c_str());
+    return fail(os_failure("cannot replace " + shown(target), err));
+  }
+  return {};
+}
+
+int remove_replaced_programs(const fs::path& program) {
+  const fs::path folder = program.parent_path();
+  const std::wstring prefix = program.filename().wstring() + L".old";
+  int left = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::wstring name = entry.path().filename().wstring();
+    if (!name.starts_with(prefix)) continue;
+    if (name.size() != prefix.size() && name[prefix.size()] != L'-') continue;
+    if (!::DeleteFileW(entry.path().c_str())) ++left;
+  }
+  return left;
+}
+
 #else
 
 fs::path current_executable() { return {}; }
@@ -204,6 +349,7 @@ bool updated_by_package_manager(const fs::path&, const fs::path&) { return false
 Status replace_executable(const fs::path&, std::string_view) {
   return fail(AppError::message("installing updates is not supported on this system"));
 }
+int remove_replaced_programs(const fs::path&) { return 0; }
 
 #endif
 

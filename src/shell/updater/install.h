@@ -10,10 +10,11 @@
 namespace velmora::updater {
 
 // The running program's file (Linux: /proc/self/exe, with " (deleted)" dropped when an
-// earlier update already replaced it). Empty when it cannot be found.
+// earlier update already replaced it; Windows: GetModuleFileNameW). Empty when it cannot be
+// found.
 [[nodiscard]] std::filesystem::path current_executable();
 
-// Whether `bytes` look like a program this system can run (Linux: an ELF image).
+// Whether `bytes` look like a program this system can run (an ELF image, a PE image).
 [[nodiscard]] bool looks_executable(std::string_view bytes);
 
 // Why `bytes` cannot run on `target` ("linux-x86_64", "windows-aarch64", ...): they are no
@@ -24,14 +25,23 @@ namespace velmora::updater {
 
 // Whether a package manager owns `program`, so that it is updated through that package
 // manager rather than replaced in place: the user cannot write the file or its folder (a
-// system-wide install), or dpkg lists it among the files of its "velmora" package (which
-// also holds for root, who could write it). Never asks for more rights.
+// system-wide install, Program Files), or dpkg lists it among the files of its "velmora"
+// package (which also holds for root, who could write it; Linux only). Never asks for more
+// rights.
 [[nodiscard]] bool updated_by_package_manager(const std::filesystem::path& program,
                                               const std::filesystem::path& dpkg_info_dir);
 
-// Replaces the regular file `target` (links followed) with `bytes`, mode 0755: a temporary
-// file in the same folder is written, flushed to disk and renamed over the target, then the
-// folder is flushed. On failure the target is left as it was and the temporary file removed.
+// Replaces the regular file `target` (links followed) with `bytes`. A temporary file in the
+// same folder is written and flushed to disk first. Linux: it gets mode 0755 and is renamed
+// over the target, then the folder is flushed. Windows, where a running program cannot be
+// overwritten but can be renamed: the target is renamed aside to "<name>.old" (or
+// "<name>.old-<unique>" while an earlier one cannot go) and the new file moved into its
+// place. On failure the target is left as it was (renamed back) and the temporary file
+// removed.
 [[nodiscard]] Status replace_executable(const std::filesystem::path& target, std::string_view bytes);
+
+// Removes the programs an earlier update renamed aside beside `program` (Windows; nothing
+// to do elsewhere). One still running cannot go yet: returns how many are left.
+int remove_replaced_programs(const std::filesystem::path& program);
 
 }  // namespace velmora::updater

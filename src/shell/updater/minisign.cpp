@@ -1,12 +1,11 @@
 #include "shell/updater/minisign.h"
 
-#include <sodium.h>
+#include "shell/updater/signing_crypto.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -15,13 +14,6 @@ namespace {
 
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
-
-void ensure_sodium() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (sodium_init() < 0) std::fputs("[velmora] libsodium failed to initialise\n", stderr);
-  });
-}
 
 std::string_view trim(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -32,14 +24,44 @@ std::string_view trim(std::string_view s) {
 
 // Standard base64 (RFC 4648, padded); nullopt on any stray character.
 std::optional<std::string> base64_decode(std::string_view text) {
-  ensure_sodium();
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  std::size_t len = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  const auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t padding = 0;
+  while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  unsigned bits = 0;
+  int count = 0;
+  for (std::size_t i = 0; i < text.size() - padding; ++i) {
+    const int v = value(text[i]);
+    if (v < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<unsigned>(v);
+    if (++count == 4) {
+      out += static_cast<char>((bits >> 16) & 0xFF);
+      out += static_cast<char>((bits >> 8) & 0xFF);
+      out += static_cast<char>(bits & 0xFF);
+      bits = 0;
+      count = 0;
+    }
+  }
+  // The padded tail: 2 or 3 characters, whose unused low bits must be zero.
+  if (count == 2) {
+    if ((bits & 0x0F) != 0) return std::nullopt;
+    out += static_cast<char>((bits >> 4) & 0xFF);
+  } else if (count == 3) {
+    if ((bits & 0x03) != 0) return std::nullopt;
+    out += static_cast<char>((bits >> 10) & 0xFF);
+    out += static_cast<char>((bits >> 2) & 0xFF);
+  } else if (count != 0) {
     return std::nullopt;
   }
-  out.resize(len);
   return out;
 }
 
@@ -119,7 +141,6 @@ Status verify_minisign(const MinisignKey& key, std::string_view data, std::strin
 }
 
 Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string_view data, std::string_view minisig_text) {
-  ensure_sodium();
   const auto lines = lines_of(minisig_text);
   if (lines.size() < 4) return fail(bad_signature("expected four lines"));
   if (!lines[0].starts_with(kUntrustedPrefix)) return fail(bad_signature("no untrusted comment line"));
@@ -128,7 +149,7 @@ Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string
   if (!lines[2].starts_with(kTrustedPrefix)) return fail(bad_signature("no trusted comment line"));
   const auto trusted_comment = lines[2].substr(kTrustedPrefix.size());
   const auto global_sig = base64_decode(trim(lines[3]));
-  if (!global_sig || global_sig->size() != crypto_sign_BYTES) return fail(bad_signature("bad trusted comment signature line"));
+  if (!global_sig || global_sig->size() != crypto::kSignatureBytes) return fail(bad_signature("bad trusted comment signature line"));
   for (std::size_t i = 4; i < lines.size(); ++i) {
     if (!trim(lines[i]).empty()) return fail(bad_signature("unexpected text after the signature"));
   }
@@ -141,25 +162,25 @@ Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string
     return fail(AppError::message("the update was signed with key " + hex_id(bytes + 2) +
                                   ", not with the trusted key " + key.key_id_hex()));
   }
-  const unsigned char* signature = bytes + 10;
+  unsigned char signature[crypto::kSignatureBytes];
+  std::copy_n(bytes + 10, crypto::kSignatureBytes, signature);
 
-  int rc;
+  bool matches;
   if (prehashed) {
-    unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
-    rc = crypto_sign_verify_detached(signature, digest, sizeof digest, key.public_key.data());
+    const auto digest = crypto::blake2b_512(data);
+    matches = crypto::ed25519_verify(signature, std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()),
+                                     key.public_key);
   } else {
-    rc = crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                                     key.public_key.data());
+    matches = crypto::ed25519_verify(signature, data, key.public_key);
   }
-  if (rc != 0) return fail(AppError::message("the update signature does not match the downloaded file"));
+  if (!matches) return fail(AppError::message("the update signature does not match the downloaded file"));
 
   // The trusted comment is signed together with the signature, so neither can be swapped.
-  std::string global_message(reinterpret_cast<const char*>(signature), crypto_sign_BYTES);
+  std::string global_message(reinterpret_cast<const char*>(signature), crypto::kSignatureBytes);
   global_message += trusted_comment;
-  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global_sig->data()),
-                                  reinterpret_cast<const unsigned char*>(global_message.data()), global_message.size(),
-                                  key.public_key.data()) != 0) {
+  unsigned char global_signature[crypto::kSignatureBytes];
+  std::copy_n(reinterpret_cast<const unsigned char*>(global_sig->data()), crypto::kSignatureBytes, global_signature);
+  if (!crypto::ed25519_verify(global_signature, global_message, key.public_key)) {
     return fail(AppError::message("the update signature's trusted comment does not verify"));
   }
   return std::string(trusted_comment);

@@ -1,5 +1,5 @@
 #pragma once
-// minisign public keys and signatures, verified with libsodium (Ed25519).
+// minisign public keys and signatures (Ed25519); the primitives are in signing_crypto.h.
 #include <array>
 #include <string>
 #include <string_view>

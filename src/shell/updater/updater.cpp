@@ -241,8 +241,14 @@ Status Updater::download_and_install(const Release& release) {
   if (target.empty()) return fail(AppError::message("cannot find the installed program to update"));
   // Refused before anything is fetched or written, and without asking for more rights.
   if (updated_by_package_manager(target, settings_.dpkg_info_dir)) {
+#ifdef _WIN32
+    const auto name = target.u8string();
+    return fail(AppError::message("Velmora at " + std::string(name.begin(), name.end()) +
+                                  " is installed where this user cannot change it; updates come through the installer"));
+#else
     return fail(AppError::message("Velmora at " + target.string() +
                                   " was installed by the package manager; updates come through the package manager"));
+#endif
   }
 
   FetchOptions options;

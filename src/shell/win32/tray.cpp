@@ -44,15 +44,12 @@ void fill(HMENU menu, const TrayMenu& items, std::vector<std::string>& ids) {
 
 }  // namespace
 
-bool Tray::create(HWND window, HICON icon, std::string& error) {
+Status Tray::create(HWND window, HICON icon) {
   window_ = window;
   icon_ = icon;
   menu_ = build_tray_menu(ctx_);
-  if (!add()) {
-    error = "cannot add the notification-area icon (" + platform::win32::error_text(::GetLastError()) + ")";
-    return false;
-  }
-  return true;
+  if (!add()) return fail(AppError::message("cannot add the notification-area icon (" + platform::win32::error_text(::GetLastError()) + ")"));
+  return {};
 }
 
 bool Tray::add() {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "base/app_error.h"
+
 #include "app/tray_model.h"
 
 namespace velmora {
@@ -31,8 +33,8 @@ class Tray {
   Tray& operator=(const Tray&) = delete;
   ~Tray() { remove(); }
 
-  // Window thread. Builds the menu and adds the icon; false with a description on failure.
-  bool create(HWND window, HICON icon, std::string& error);
+  // Window thread. Builds the menu and adds the icon; the failure says why.
+  [[nodiscard]] Status create(HWND window, HICON icon);
   // Window thread: the menu from the profile list again.
   void refresh();
   // The icon again, after Explorer restarted (the "TaskbarCreated" message).

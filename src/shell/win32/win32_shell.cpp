@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -29,6 +30,8 @@
 #include "shell/assets.h"
 #include "shell/bench_marks.h"
 #include "shell/bridge_protocol.h"
+#include "shell/update_service.h"
+#include "shell/updater/install.h"
 #include "shell/win32/bridge.h"
 #include "shell/win32/hotkeys.h"
 #include "shell/win32/page_host.h"
@@ -77,11 +80,12 @@ class Win32Shell final : public ShellPort {
                  }}),
         tray_(ctx, {.menu_item = [this](const std::string& id) { on_menu_item(id); }, .primary_click = [this] { on_icon_click(); }},
               {.debug = debug_}),
-        hotkeys_([this](std::string_view name, bool pressed) { perform(react_to_shortcut(name, pressed)); }) {}
+        hotkeys_([this](std::string_view name, bool pressed) { perform(react_to_shortcut(name, pressed)); }),
+        updates_(config.updater) {}
   Win32Shell(const Win32Shell&) = delete;
   Win32Shell& operator=(const Win32Shell&) = delete;
 
-  bool build(std::string& error) {
+  [[nodiscard]] Status build() {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     small_icon_ = icon_from_png("/32x32.png", ::GetSystemMetrics(SM_CXSMICON));
     large_icon_ = icon_from_png("/128x128.png", ::GetSystemMetrics(SM_CXICON));
@@ -97,15 +101,13 @@ class Win32Shell final : public ShellPort {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = kMainWindowClass;
     if (!::RegisterClassExW(&wc)) {
-      error = "cannot register the window class (" + platform::win32::error_text(::GetLastError()) + ")";
-      return false;
+      return fail(AppError::message("cannot register the window class (" + platform::win32::error_text(::GetLastError()) + ")"));
     }
     const UINT dpi = ::GetDpiForSystem();
     window_ = ::CreateWindowExW(0, kMainWindowClass, wide(kMainWindowTitle).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                 scaled(kWindowWidth, dpi), scaled(kWindowHeight, dpi), nullptr, nullptr, instance, this);
     if (!window_) {
-      error = "cannot create the main window (" + platform::win32::error_text(::GetLastError()) + ")";
-      return false;
+      return fail(AppError::message("cannot create the main window (" + platform::win32::error_text(::GetLastError()) + ")"));
     }
     ui_.attach(window_);
     hotkeys_.attach(window_);
@@ -115,13 +117,13 @@ class Win32Shell final : public ShellPort {
       ::UpdateWindow(window_);
     }
     build_page();
-    return true;
+    return {};
   }
 
   // Shortcuts, tray; closing hides (window_proc).
-  bool setup_hook(std::string& error) {
+  [[nodiscard]] Status setup_hook() {
     velmora::apply_global_shortcuts(hotkeys_, preferences_snapshot(ctx_).global_shortcuts_enabled);
-    return tray_.create(window_, small_icon_, error);
+    return tray_.create(window_, small_icon_);
   }
 
   int run() {
@@ -372,8 +374,19 @@ class Win32Shell final : public ShellPort {
         return;
       }
       reply->answer(choose_folder(std::get<std::string>(title)));
-    } else if (call.cmd == ops::kUpdaterCheck || call.cmd == ops::kUpdaterDownloadAndInstall) {
-      reply->answer(err_envelope("updates are not available in this build of Velmora for Windows"));
+    } else if (call.cmd == ops::kUpdaterCheck) {
+      // Both block on the network: off the UI thread, answering from the worker.
+      pool_.submit([this, reply] {
+        auto found = updates_.check();
+        reply->answer(found ? ok_envelope(std::move(*found)) : error_envelope(found.error()));
+      });
+    } else if (call.cmd == ops::kUpdaterDownloadAndInstall) {
+      // Once installed, the page restarts the program (kProcessRestart), which then starts
+      // the new file at the same name.
+      pool_.submit([this, reply] {
+        auto done = updates_.download_and_install();
+        reply->answer(done ? ok_envelope(nullptr) : error_envelope(done.error()));
+      });
     } else {
       reply->answer(err_envelope(command_not_found_text(call.cmd)));
     }
@@ -455,6 +468,7 @@ class Win32Shell final : public ShellPort {
   WebBridge bridge_;
   Tray tray_;
   HotKeys hotkeys_;
+  UpdateService updates_;
   std::unique_ptr<PageHost> page_;
   HWND window_ = nullptr;
   HICON small_icon_ = nullptr;
@@ -466,16 +480,31 @@ class Win32Shell final : public ShellPort {
   int pending_exit_code_ = 0;
 };
 
+// The program an update renamed aside ("velmora.exe.old") goes at the next start. The one
+// that restarted into this program may still be running for a moment, so a few tries, on a
+// thread of their own rather than holding one of the pool's workers.
+void remove_replaced_programs_later() {
+  std::thread([] {
+    const auto program = updater::current_executable();
+    if (program.empty()) return;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (updater::remove_replaced_programs(program) == 0) return;
+      ::Sleep(500);
+    }
+    std::fprintf(stderr, "[velmora] an earlier program beside %s could not be removed yet\n", platform::win32::path_text(program).c_str());
+  }).detach();
+}
+
 }  // namespace
 
 int run_win32_shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config) {
   // The web view's callbacks arrive on this thread through its message loop.
   if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) fatal_stop("failed to run Velmora desktop shell", "COM cannot start");
   auto shell = std::make_unique<Win32Shell>(ctx, pool, config);
-  std::string error;
-  if (!shell->build(error)) fatal_stop("failed to run Velmora desktop shell", error);
+  if (auto built = shell->build(); !built) fatal_stop("failed to run Velmora desktop shell", built.error().message());
   bench_mark("window-built");
-  if (!shell->setup_hook(error)) fatal_stop("failed to run Velmora desktop shell", error);
+  if (auto hooked = shell->setup_hook(); !hooked) fatal_stop("failed to run Velmora desktop shell", hooked.error().message());
+  remove_replaced_programs_later();
   int code = shell->run();
   // The shell object stays alive until exit: worker threads may still hold replies to it.
   (void)shell.release();

@@ -8,6 +8,8 @@ polls the log or the window's state; nothing sleeps a fixed time.
 
 Usage: shell_test.py page|shell|runtime_missing VELMORA_EXE STANDIN_DLL PROBE_EXE PAGE_INDEX
 """
+import base64
+import http.server
 import json
 import os
 import re
@@ -15,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SUITE, VELMORA, STANDIN, PROBE, PAGE_INDEX = sys.argv[1:6]
@@ -266,6 +269,80 @@ def page_suite(display):
             counts[m["id"]] = counts.get(m["id"], 0) + 1
     check(all(n == 1 for n in counts.values()), "no request was answered twice")
     shell.stop()
+    update_checks(display)
+
+
+def serve_files(files):
+    """A loopback HTTP server answering each path in `files` with its bytes, 404 otherwise."""
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = files.get(self.path)
+            self.send_response(200 if body is not None else 404)
+            self.send_header("Content-Length", str(len(body or b"")))
+            self.end_headers()
+            self.wfile.write(body or b"")
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def update_checks(display):
+    """The page's update operations: a signed release replaces the running velmora.exe,
+    which is renamed aside; the next start removes the aside file."""
+    keys = tempfile.mkdtemp(prefix="velmora-win32-keys-")
+    pub, sec = os.path.join(keys, "k.pub"), os.path.join(keys, "k.key")
+    subprocess.run(["minisign", "-G", "-W", "-f", "-p", pub, "-s", sec], check=True, capture_output=True)
+    with open(VELMORA, "rb") as f:
+        old = f.read()
+    new = old + b"\nvelmora 99.0.0, the update\n"  # still the same program, told apart by its end
+    package = os.path.join(keys, "velmora.exe")
+    with open(package, "wb") as f:
+        f.write(new)
+    subprocess.run(["minisign", "-S", "-s", sec, "-m", package, "-t", "velmora 99.0.0 windows-x86_64"], check=True,
+                   capture_output=True)
+    with open(package + ".minisig", "rb") as f:
+        signature = base64.b64encode(f.read()).decode()
+    with open(pub, "rb") as f:
+        key_setting = base64.b64encode(f.read()).decode()
+    files = {"/velmora.exe": new}
+    server = serve_files(files)
+    base = "http://127.0.0.1:%d" % server.server_address[1]
+    files["/latest.json"] = json.dumps({"version": "99.0.0", "platforms": {
+        "windows-x86_64": {"url": base + "/velmora.exe", "signature": signature}}}).encode()
+
+    shell = Shell(display, extra_env={"VELMORA_UPDATE_ENDPOINT": base + "/latest.json", "VELMORA_UPDATE_PUBKEY": key_setting})
+    exe = os.path.join(shell.app, "velmora.exe")
+    try:
+        shell.start()
+        wait_started(shell)
+        found = shell.reply(shell.request("plugin:updater|check"))
+        check(found is not None and found.get("ok", {}).get("version") == "99.0.0" and found["ok"].get("viaPackageManager") is False,
+              "the check finds the release (got %s)" % json.dumps(found))
+        installed = shell.reply(shell.request("plugin:updater|download_and_install"))
+        check(installed == {"ok": None}, "the release is installed (got %s)" % json.dumps(installed))
+        with open(exe, "rb") as f:
+            check(f.read() == new, "the new bytes stand at velmora.exe while the old program runs")
+        with open(exe + ".old", "rb") as f:
+            check(f.read() == old, "the running program was renamed aside to velmora.exe.old")
+        check(shell.proc.poll() is None, "the old program still runs")
+        shell.reply(shell.request("plugin:process|exit", {"code": 0}))
+        check(shell.exit_status() == 0, "the old program ends")
+
+        # The next start, of the new file, removes the aside one; its page does nothing.
+        open(shell.script, "w").close()
+        shell.start()
+        wait_started(shell)
+        poll(lambda: not os.path.exists(exe + ".old"), "the new program to remove velmora.exe.old")
+        check(sorted(n for n in os.listdir(shell.app) if n.startswith("velmora")) == ["velmora.exe"],
+              "only velmora.exe is left (%s)" % sorted(os.listdir(shell.app)))
+    finally:
+        shell.stop()
+        server.shutdown()
+        shutil.rmtree(keys, ignore_errors=True)
 
 
 def tray_icon(shell):

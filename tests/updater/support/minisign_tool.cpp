@@ -5,11 +5,75 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#endif
+
 namespace velmora::test {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef _WIN32
+
+// Under Wine a Windows program can start the Linux `minisign`: it gets Linux paths.
+std::string unix_path(const fs::path& p) {
+  using ToUnix = char*(__cdecl*)(const wchar_t*);
+  static const auto to_unix =
+      reinterpret_cast<ToUnix>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (to_unix == nullptr) throw std::runtime_error("the Windows tests sign with Debian's minisign and so run under Wine");
+  char* name = to_unix(fs::absolute(p).wstring().c_str());
+  if (name == nullptr) throw std::runtime_error("no Linux path for " + p.string());
+  std::string out(name);
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  return out;
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+std::string quoted(const fs::path& p) { return quoted(unix_path(p)); }
+
+// Wine starts a Linux program detached, without an exit status to wait for: the command
+// runs in a shell that writes its status into a file, which is awaited.
+void run(const std::string& command) {
+  const fs::path marker = fs::temp_directory_path() / ("velmora-minisign-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                                       std::to_string(::GetTickCount64()) + ".status");
+  const std::string script = command + " </dev/null >/dev/null 2>&1; echo $? > " + quoted(marker) + ".tmp; mv " + quoted(marker) +
+                             ".tmp " + quoted(marker);
+  std::string line = "Z:/bin/sh -c \"";
+  for (char c : script) {
+    if (c == '"' || c == '\\') line += '\\';
+    line += c;
+  }
+  line += "\"";
+  std::wstring wline(line.begin(), line.end());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(nullptr, wline.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    throw std::runtime_error("cannot start /bin/sh for: " + command);
+  }
+  if (pi.hThread != nullptr) ::CloseHandle(pi.hThread);
+  if (pi.hProcess != nullptr) ::CloseHandle(pi.hProcess);
+  std::string status;
+  for (int i = 0; i < 600 && status.empty(); ++i) {
+    if (fs::exists(marker)) status = read_file(marker);
+    if (status.empty()) ::Sleep(50);
+  }
+  std::error_code ec;
+  fs::remove(marker, ec);
+  if (status.empty() || status.front() != '0') {
+    throw std::runtime_error("command failed (is Debian's minisign installed?): " + command);
+  }
+}
+
+#else
 
 std::string quoted(const std::string& s) {
   std::string out = "'";
@@ -24,12 +88,24 @@ void run(const std::string& command) {
   }
 }
 
+#endif
+
 }  // namespace
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    path_ = fs::temp_directory_path() /
+            ("velmora-updater-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++) + "-" +
+             std::to_string(::GetTickCount64()));
+    if (fs::create_directory(path_)) break;
+  }
+#else
   std::string pattern = (fs::temp_directory_path() / "velmora-updater-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -60,6 +136,21 @@ std::string sign_file(const MinisignKeyPair& key, const fs::path& file, bool leg
   if (!trusted_comment.empty()) command += " -t " + quoted(trusted_comment);
   run(command);
   return read_file(out);
+}
+
+std::string record_signature(const MinisignKeyPair& key, const fs::path& dir, std::string_view bytes,
+                             const std::string& trusted_comment, bool legacy) {
+  const auto file = dir / "to-sign";
+  write_file(file, bytes);
+  return base64(sign_file(key, file, legacy, trusted_comment));
+}
+
+void unset_env(const char* name) {
+#ifdef _WIN32
+  ::_putenv_s(name, "");
+#else
+  ::unsetenv(name);
+#endif
 }
 
 std::string base64(std::string_view bytes) {

@@ -38,7 +38,13 @@ MinisignKeyPair make_key_pair(const std::filesystem::path& dir, const std::strin
 std::string sign_file(const MinisignKeyPair& key, const std::filesystem::path& file, bool legacy = false,
                       const std::string& trusted_comment = "");
 
+// What a release record carries for `bytes`: the base64 of their .minisig text, signed with
+// `trusted_comment` (the bytes are written to a file in `dir` to be signed).
+std::string record_signature(const MinisignKeyPair& key, const std::filesystem::path& dir, std::string_view bytes,
+                             const std::string& trusted_comment, bool legacy = false);
+
 std::string base64(std::string_view bytes);
+void unset_env(const char* name);
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, std::string_view bytes);
 

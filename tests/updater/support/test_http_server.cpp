@@ -1,18 +1,52 @@
 #include "support/test_http_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
+#include <mutex>
 #include <stdexcept>
 
 namespace velmora::test {
 
 namespace {
 
-int bind_loopback(std::uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#ifdef _WIN32
+using socklen_t = int;
+constexpr int kShutBoth = SD_BOTH;
+constexpr int kShutWrite = SD_SEND;
+constexpr int kNoSignal = 0;
+void close_socket(TestHttpServer::Socket fd) { ::closesocket(static_cast<SOCKET>(fd)); }
+TestHttpServer::Socket open_socket() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+  });
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+  return s == INVALID_SOCKET ? -1 : static_cast<TestHttpServer::Socket>(s);
+}
+TestHttpServer::Socket accept_socket(TestHttpServer::Socket fd) {
+  const SOCKET s = ::accept(static_cast<SOCKET>(fd), nullptr, nullptr);
+  return s == INVALID_SOCKET ? -1 : static_cast<TestHttpServer::Socket>(s);
+}
+#else
+constexpr int kShutBoth = SHUT_RDWR;
+constexpr int kShutWrite = SHUT_WR;
+constexpr int kNoSignal = MSG_NOSIGNAL;
+void close_socket(TestHttpServer::Socket fd) { ::close(static_cast<int>(fd)); }
+TestHttpServer::Socket open_socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+TestHttpServer::Socket accept_socket(TestHttpServer::Socket fd) { return ::accept4(static_cast<int>(fd), nullptr, nullptr, SOCK_CLOEXEC); }
+#endif
+
+TestHttpServer::Socket bind_loopback(std::uint16_t& port) {
+  const TestHttpServer::Socket fd = open_socket();
   if (fd < 0) throw std::runtime_error("socket failed");
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -36,10 +70,10 @@ const char* reason(int status) {
   }
 }
 
-void send_all(int fd, const std::string& data) {
+void send_all(TestHttpServer::Socket fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    const auto n = ::send(fd, data.data() + done, static_cast<int>(data.size() - done), kNoSignal);
     if (n <= 0) return;  // the client went away
     done += static_cast<std::size_t>(n);
   }
@@ -59,9 +93,14 @@ TestHttpServer::~TestHttpServer() {
     stopping_ = true;
   }
   changed_.notify_all();
-  ::shutdown(listen_fd_, SHUT_RDWR);  // wakes accept()
+  ::shutdown(listen_fd_, kShutBoth);  // wakes accept()
+#ifdef _WIN32
+  close_socket(listen_fd_);  // Winsock's accept() wakes only when the socket closes
   acceptor_.join();
-  ::close(listen_fd_);
+#else
+  acceptor_.join();
+  close_socket(listen_fd_);
+#endif
   for (auto& w : workers_) w.join();
 }
 
@@ -95,10 +134,10 @@ int TestHttpServer::hits(const std::string& path) const {
 
 void TestHttpServer::accept_loop() {
   while (true) {
-    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const Socket fd = accept_socket(listen_fd_);
     std::lock_guard lock(mutex_);
     if (stopping_) {
-      if (fd >= 0) ::close(fd);
+      if (fd >= 0) close_socket(fd);
       return;
     }
     if (fd < 0) continue;
@@ -106,11 +145,11 @@ void TestHttpServer::accept_loop() {
   }
 }
 
-void TestHttpServer::handle(int fd) {
+void TestHttpServer::handle(Socket fd) {
   std::string request;
   char buf[4096];
   while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    const auto n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0) break;
     request.append(buf, static_cast<std::size_t>(n));
   }
@@ -134,14 +173,15 @@ void TestHttpServer::handle(int fd) {
   head += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   send_all(fd, head + "\r\n" + response.body);
-  ::shutdown(fd, SHUT_WR);
-  ::close(fd);
+  ::shutdown(fd, kShutWrite);
+  close_socket(fd);
 }
 
 std::uint16_t closed_port() {
+  using Socket = TestHttpServer::Socket;
   std::uint16_t port = 0;
-  const int fd = bind_loopback(port);
-  ::close(fd);
+  const Socket fd = bind_loopback(port);
+  close_socket(fd);
   return port;
 }
 

@@ -16,6 +16,7 @@ namespace velmora::test {
 
 class TestHttpServer {
  public:
+  using Socket = std::intptr_t;  // a descriptor, or a Winsock SOCKET
   struct Response {
     int status = 200;
     std::string body;
@@ -40,9 +41,9 @@ class TestHttpServer {
 
  private:
   void accept_loop();
-  void handle(int fd);
+  void handle(Socket fd);
 
-  int listen_fd_ = -1;
+  Socket listen_fd_ = -1;
   std::uint16_t port_ = 0;
   std::thread acceptor_;
   mutable std::mutex mutex_;
