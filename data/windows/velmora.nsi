@@ -84,6 +84,8 @@ FunctionEnd
 
 Section "Uninstall"
   Delete "$INSTDIR\velmora.exe"
+  ; An update renames the running program aside; the next start removes it, unless this comes first.
+  Delete "$INSTDIR\velmora.exe.old*"
   Delete "$INSTDIR\velmoractl.exe"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"

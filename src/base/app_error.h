@@ -61,15 +61,6 @@ class [[nodiscard]] AppError {
     return e;
   }
   static AppError message(std::string text) { return {Kind::Message, std::move(text), {}}; }
-  // A free-form text that also names its failure by a stable code, with the values the
-  // text inserts, so that the page can word it in the user's language.
-  static AppError coded(std::string code, std::string text, std::vector<std::string> params = {}) {
-    AppError e{Kind::Message, std::move(text), {}};
-    e.code_ = std::move(code);
-    e.params_ = std::move(params);
-    return e;
-  }
-
   [[nodiscard]] Kind kind() const { return kind_; }
   // An Io error with the file or folder it is about in front ("<subject>: <OS text>"); other
   // kinds as they are.

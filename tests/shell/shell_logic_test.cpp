@@ -75,7 +75,7 @@ TEST(BridgeReply, EnvelopesAndRefusals) {
   EXPECT_EQ(error_envelope(AppError::app_not_installed("Codex")).dump(),
             R"({"err":"could not locate Codex on this system. install the official app, or open it once so macOS LaunchServices indexes it.",)"
             R"("code":"app-not-installed","params":["Codex"]})");
-  EXPECT_EQ(error_envelope(AppError::coded("update-timeout", "could not reach the update server: slow", {"slow"})).dump(),
+  EXPECT_EQ(error_envelope(AppError::update("could not reach the update server: slow", "update-timeout", {"slow"})).dump(),
             R"({"err":"could not reach the update server: slow","code":"update-timeout","params":["slow"]})");
   EXPECT_EQ(error_envelope(AppError::message("no update address is configured")).dump(), R"({"err":"no update address is configured"})");
   EXPECT_EQ(not_allowed_text("list_profiles"), "Command list_profiles not allowed by ACL");

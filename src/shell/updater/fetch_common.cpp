@@ -68,9 +68,9 @@ std::string size_text(std::size_t bytes) {
 
 Status check_update_url(std::string_view url) {
   const auto parts = split_url(url);
-  if (!parts) return fail(AppError::message("the update address is not a valid URL: " + std::string(url)));
+  if (!parts) return fail(AppError::update("the update address is not a valid URL: " + std::string(url)));
   if (parts->scheme == "https" || is_loopback_http(parts)) return {};
-  return fail(AppError::message("refusing the non-HTTPS update address " + std::string(url)));
+  return fail(AppError::update("refusing the non-HTTPS update address " + std::string(url)));
 }
 
 namespace fetch {
@@ -81,31 +81,30 @@ bool redirect_allowed(std::string_view from, std::string_view to) {
 }
 
 AppError too_large(const FetchOptions& options) {
-  return AppError::message("the " + options.what + " is larger than the " + size_text(options.max_bytes) + " limit");
+  return AppError::update("the " + options.what + " is larger than the " + size_text(options.max_bytes) + " limit");
 }
 AppError timed_out(const std::string& detail) {
-  return AppError::coded("update-timeout", "could not reach the update server: " + detail, {detail});
+  return AppError::update("could not reach the update server: " + detail, "update-timeout", {detail});
 }
 AppError unreachable(const std::string& detail) {
-  return AppError::coded("update-unreachable", "could not reach the update server: " + detail, {detail});
+  return AppError::update("could not reach the update server: " + detail, "update-unreachable", {detail});
 }
 AppError failed(const FetchOptions& options, const std::string& detail) {
-  return AppError::message("the " + options.what + " download failed: " + detail);
+  return AppError::update("the " + options.what + " download failed: " + detail);
 }
 AppError cannot_start(const FetchOptions& options) {
-  return AppError::message("could not start the " + options.what + " download");
+  return AppError::update("could not start the " + options.what + " download");
 }
 AppError redirect_without_location(long status, const std::string& url) {
-  return AppError::message("the update server answered HTTP " + std::to_string(status) + " without a location for " + url);
+  return AppError::update("the update server answered HTTP " + std::to_string(status) + " without a location for " + url);
 }
 AppError redirect_refused(const std::string& to) {
-  return AppError::message("refusing the update server's redirect to the non-HTTPS address " + to);
+  return AppError::update("refusing the update server's redirect to the non-HTTPS address " + to);
 }
-AppError too_many_redirects() { return AppError::message("the update server redirected too many times"); }
+AppError too_many_redirects() { return AppError::update("the update server redirected too many times"); }
 AppError http_status(long status, const FetchOptions& options, const std::string& url) {
-  return AppError::coded("update-http-status",
-                         "the update server answered HTTP " + std::to_string(status) + " for the " + options.what + " at " + url,
-                         {std::to_string(status)});
+  return AppError::update("the update server answered HTTP " + std::to_string(status) + " for the " + options.what + " at " + url,
+                          "update-http-status", {std::to_string(status)});
 }
 
 }  // namespace fetch

@@ -24,7 +24,7 @@ std::string env_or(const char* name, std::string fallback) {
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
 }
 
-AppError record_error(const std::string& what) { return AppError::message("the update record " + what); }
+AppError record_error(const std::string& what) { return AppError::update("the update record " + what); }
 
 // Clears the in-progress flag however the download ends.
 class DownloadSlot {
@@ -107,7 +107,7 @@ json Release::to_page_json() const {
 Result<std::optional<Release>> parse_release_record(std::string_view body, std::string_view current_version,
                                                     std::string_view target) {
   const auto current = SemVer::parse(current_version);
-  if (!current) return fail(AppError::message("the running version " + current.error().message()));
+  if (!current) return fail(AppError::update("the running version " + current.error().message()));
 
   json record;
   try {
@@ -152,7 +152,7 @@ Result<std::optional<Release>> parse_release_record(std::string_view body, std::
   }
   const auto signature = entry->find("signature");
   if (signature == entry->end() || !signature->is_string() || signature->get<std::string>().empty()) {
-    return fail(AppError::message("the update for " + std::string(target) + " has no signature"));
+    return fail(AppError::update("the update for " + std::string(target) + " has no signature"));
   }
   release.url = url->get<std::string>();
   release.signature = signature->get<std::string>();
@@ -173,19 +173,19 @@ Status check_signed_release(std::string_view trusted_comment, std::string_view v
       rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
     }
     if (words.size() == 3 && words[0] == "velmora" && words[2] != target) {
-      return fail(AppError::message("the update is signed for " + std::string(words[2]) + ", not for this system (" +
+      return fail(AppError::update("the update is signed for " + std::string(words[2]) + ", not for this system (" +
                                     std::string(target) + ")"));
     }
     if (words.size() == 3 && words[0] == "velmora" && words[1] != canonical) {
-      return fail(AppError::message("the update is signed as version " + std::string(words[1]) + ", but the update record says " +
+      return fail(AppError::update("the update is signed as version " + std::string(words[1]) + ", but the update record says " +
                                     canonical));
     }
-    return fail(AppError::message("the update's signed comment \"" + std::string(trusted_comment) + "\" does not read \"" +
+    return fail(AppError::update("the update's signed comment \"" + std::string(trusted_comment) + "\" does not read \"" +
                                   expected + "\""));
   }
   const auto current = SemVer::parse(current_version);
   if (!record_version || !current || *record_version <= *current) {
-    return fail(AppError::message("the update is signed as version " + canonical +
+    return fail(AppError::update("the update is signed as version " + canonical +
                                   ", which is not newer than the running version " + std::string(current_version)));
   }
   return {};
@@ -199,7 +199,7 @@ std::optional<Release> Updater::last_release() const {
 }
 
 Result<std::optional<Release>> Updater::check() {
-  if (settings_.endpoint.empty()) return fail(AppError::message("no update address is configured"));
+  if (settings_.endpoint.empty()) return fail(AppError::update("no update address is configured"));
   FetchOptions options;
   options.what = "update record";
   options.max_bytes = settings_.max_record_bytes;
@@ -223,13 +223,13 @@ bool Updater::updates_through_package_manager() const {
 
 Status Updater::download_and_install_last() {
   auto release = last_release();
-  if (!release) return fail(AppError::message("no update is known; check for updates first"));
+  if (!release) return fail(AppError::update("no update is known; check for updates first"));
   return download_and_install(*release);
 }
 
 Status Updater::download_and_install(const Release& release) {
   DownloadSlot slot(downloading_);
-  if (!slot.owned()) return fail(AppError::message("an update download is already in progress"));
+  if (!slot.owned()) return fail(AppError::update("an update download is already in progress"));
 
   // Everything that can be refused without the network is refused first.
   const auto key = MinisignKey::parse(settings_.public_key);
@@ -238,15 +238,15 @@ Status Updater::download_and_install(const Release& release) {
   if (!minisig) return fail(minisig.error());
   if (auto ok = check_update_url(release.url); !ok) return fail(ok.error());
   const std::filesystem::path target = settings_.executable.empty() ? current_executable() : settings_.executable;
-  if (target.empty()) return fail(AppError::message("cannot find the installed program to update"));
+  if (target.empty()) return fail(AppError::update("cannot find the installed program to update"));
   // Refused before anything is fetched or written, and without asking for more rights.
   if (updated_by_package_manager(target, settings_.dpkg_info_dir)) {
 #ifdef _WIN32
     const auto name = target.u8string();
-    return fail(AppError::message("Velmora at " + std::string(name.begin(), name.end()) +
+    return fail(AppError::update("Velmora at " + std::string(name.begin(), name.end()) +
                                   " is installed where this user cannot change it; updates come through the installer"));
 #else
-    return fail(AppError::message("Velmora at " + target.string() +
+    return fail(AppError::update("Velmora at " + target.string() +
                                   " was installed by the package manager; updates come through the package manager"));
 #endif
   }
@@ -267,7 +267,7 @@ Status Updater::download_and_install(const Release& release) {
   }
   // Signed is not enough: a signed archive, or a program for another machine, in place of
   // the program would leave nothing that starts, and so nothing that could update again.
-  if (auto why = not_a_program_for(*package, settings_.target)) return fail(AppError::message(*why));
+  if (auto why = not_a_program_for(*package, settings_.target)) return fail(AppError::update(*why));
   return replace_executable(target, *package);
 }
 

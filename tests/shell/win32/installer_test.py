@@ -132,6 +132,9 @@ def install_and_uninstall(env, windows_install_dir, install_dir, shortcut, data_
         shutil.rmtree(scratch, ignore_errors=True)
     poll(lambda: wine(PROBE, "visible", env=env).stdout.strip() == "none", "the program to end")
 
+    # An update's aside copy of the program that no later start removed goes with the rest.
+    with open(os.path.join(install_dir, "velmora.exe.old"), "wb") as f:
+        f.write(b"MZ")
     # The uninstaller runs from a copy of itself and returns at once: wait for its work.
     check(wine(os.path.join(install_dir, "uninstall.exe"), "/S", env=env).returncode == 0, "a silent uninstall starts")
     poll(lambda: not os.path.exists(install_dir), "the installation folder to go")
