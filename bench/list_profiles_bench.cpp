@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
       t0 = Clock::now();
       auto p = platform::run_capture("ps", {"-eo", "pid,ppid,args"});
       const double b = ms_since(t0);
-      if (!r.ok || !p.started || p.exit_code != 0 || !again.ok) {
+      if (!r.ok || !p || p->exit_code != 0 || !again.ok) {
         std::fprintf(stderr, "round %d failed\n", i);
         return 1;
       }

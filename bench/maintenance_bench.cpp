@@ -53,11 +53,12 @@ double time_tool(const fs::path& program, const std::vector<std::string>& args, 
   auto t0 = Clock::now();
   auto r = platform::run_capture(program, args);
   double ms = ms_since(t0);
-  if (!r.started || r.exit_code != 0) {
-    std::fprintf(stderr, "maintenance bench: %s failed (exit %d)\n", program.c_str(), r.exit_code);
+  if (!r || r->exit_code != 0) {
+    std::fprintf(stderr, "maintenance bench: %s failed (%s)\n", program.c_str(),
+                 r ? ("exit " + std::to_string(r->exit_code)).c_str() : r.error().message().c_str());
     std::exit(2);
   }
-  if (out) *out = r.out;
+  if (out) *out = r->out;
   return ms;
 }
 

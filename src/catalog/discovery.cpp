@@ -21,8 +21,8 @@ constexpr std::chrono::milliseconds kVersionProbeLimit{3000};
 
 std::optional<std::string> probe_version(const fs::path& exe) {
   auto r = platform::run_capture(exe, {"--version"}, false, kVersionProbeLimit);
-  if (!r.started || r.timed_out || r.exit_code != 0) return std::nullopt;
-  std::string_view out = r.out;
+  if (!r || r->timed_out || r->exit_code != 0) return std::nullopt;
+  std::string_view out = r->out;
   std::string first = lossy_utf8(out.substr(0, out.find('\n')));
   std::string_view line = trim_unicode(first);
   if (line.empty()) return std::nullopt;

@@ -16,9 +16,9 @@ namespace velmora::platform {
 
 namespace fs = std::filesystem;
 
-struct CaptureResult {
-  bool started = false;
-  std::string start_error;  // when !started
+// A run that started and ended: its exit and what it printed. A program that cannot be
+// started is the run's error instead.
+struct Captured {
   int exit_code = -1;       // exit status, or 128+signal
   std::string out;          // raw bytes of standard output
   std::string err;          // raw bytes of standard error (only when asked)
@@ -26,9 +26,9 @@ struct CaptureResult {
 };
 // Runs and waits; stdin empty; stdout captured; stderr captured or discarded. With a time
 // limit, a program that has not finished (or whose children still hold its output) when it
-// runs out is ended with its children.
-[[nodiscard]] CaptureResult run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr = false,
-                                        std::optional<std::chrono::milliseconds> limit = std::nullopt);
+// runs out is ended with its children. Fails only when the program cannot be started.
+[[nodiscard]] Result<Captured> run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr = false,
+                                           std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 using EnvVars = std::vector<std::pair<std::string, std::string>>;
 // Starts detached (own session, streams to /dev/null), never waited for.

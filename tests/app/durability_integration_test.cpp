@@ -58,9 +58,9 @@ class Durability : public ::testing::Test {
     argv.insert(argv.end(), env.begin(), env.end());
     argv.push_back(VELMORA_CTL);
     argv.insert(argv.end(), args.begin(), args.end());
-    auto r = platform::run_capture("/usr/bin/timeout", argv, true);
+    auto r = testing::as_ctl_result(platform::run_capture("/usr/bin/timeout", argv, true));
     EXPECT_NE(r.exit_code, 124) << "velmoractl hung: " << args[0];
-    return {r.exit_code, r.out, r.err};
+    return r;
   }
   // Another process holds the lock file until the test ends.
   void hold_lock(const fs::path& lock) {

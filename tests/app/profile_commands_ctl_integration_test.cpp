@@ -70,9 +70,9 @@ TEST_F(ProfileCommandsCtl, ACommandRunsItsProfileInTheCallersFolder) {
   enable(true);
   const fs::path project = env_.root() / "project";
   fs::create_directories(project);
-  auto r = platform::run_capture("/bin/sh", {"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", project.string(), (bin_ / "claude-work").string(),
-                                             "one", "two words"},
-                                 true);
+  auto r = testing::as_ctl_result(platform::run_capture(
+      "/bin/sh", {"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", project.string(), (bin_ / "claude-work").string(), "one", "two words"},
+      true));
   EXPECT_EQ(r.exit_code, 5) << r.err;
   const fs::path tool = env_.bin() / "claude";
   EXPECT_EQ(testing::read_file(tool.string() + ".cwd"), fs::canonical(project).string() + "\n");
@@ -103,7 +103,7 @@ TEST_F(ProfileCommandsCtl, CompletionOffersCommandsAndProfileNamesWithoutRunning
   auto complete = [&](const std::string& words, int cword) {
     const std::string body = "cd \"$2\" && source \"$1\"; COMP_WORDS=(" + words + "); COMP_CWORD=" + std::to_string(cword) +
                              "; _velmoractl; printf '%s\\n' \"${COMPREPLY[@]}\"";
-    return platform::run_capture("/bin/bash", {"-c", body, "bash", script.string(), env_.root().string()}).out;
+    return testing::as_ctl_result(platform::run_capture("/bin/bash", {"-c", body, "bash", script.string(), env_.root().string()})).out;
   };
   EXPECT_EQ(complete("velmoractl ru", 1), "run\n");
   EXPECT_NE(complete("velmoractl list_", 1).find("list_profile_commands\n"), std::string::npos);

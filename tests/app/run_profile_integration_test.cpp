@@ -92,8 +92,7 @@ class RunProfile : public ::testing::Test {
     std::vector<std::string> argv{"-c", "cd \"$1\" && shift && export STAND_IN_EXIT=\"$1\" && shift && exec \"$@\"", "sh", project_.string(),
                                   exit_code, VELMORA_CTL};
     argv.insert(argv.end(), args.begin(), args.end());
-    auto r = platform::run_capture("/bin/sh", argv, true);
-    return {r.exit_code, r.out, r.err};
+    return testing::as_ctl_result(platform::run_capture("/bin/sh", argv, true));
   }
   std::string ran(const std::string& what) { return testing::read_file(env_.bin() / ("ran." + what)); }
 };

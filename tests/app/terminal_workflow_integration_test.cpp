@@ -32,8 +32,7 @@ class TerminalWorkflow : public ::testing::Test {
   testing::CtlResult in(const fs::path& folder, const std::vector<std::string>& args) {
     std::vector<std::string> argv{"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder.string(), VELMORA_CTL};
     argv.insert(argv.end(), args.begin(), args.end());
-    auto r = platform::run_capture("/bin/sh", argv, true);
-    return {r.exit_code, r.out, r.err};
+    return testing::as_ctl_result(platform::run_capture("/bin/sh", argv, true));
   }
   std::string home_of(const json& profile, const char* sub) { return profile["dataDir"].get<std::string>() + "/" + sub; }
   std::string ran() { return testing::read_file(env_.bin() / "ran.var"); }
@@ -130,15 +129,15 @@ TEST_F(TerminalWorkflow, EnvSetsTheVariableForOneShellOnly) {
   create("claude", "Desktop");
   // One shell evaluates the lines and starts the tool; a second shell started after it
   // does not see the variable.
-  auto r = platform::run_capture("/bin/sh",
-                                 {"-c", "eval \"$(\"$0\" env Work)\" && claude && printf '%s' \"$CLAUDE_CONFIG_DIR\"", VELMORA_CTL}, true);
+  auto r = testing::as_ctl_result(platform::run_capture(
+      "/bin/sh", {"-c", "eval \"$(\"$0\" env Work)\" && claude && printf '%s' \"$CLAUDE_CONFIG_DIR\"", VELMORA_CTL}, true));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, home_of(work, "claude-home"));
   EXPECT_EQ(ran(), home_of(work, "claude-home") + "|unset");
-  r = platform::run_capture("/bin/sh", {"-c", "claude"}, true);
+  r = testing::as_ctl_result(platform::run_capture("/bin/sh", {"-c", "claude"}, true));
   EXPECT_EQ(ran(), "unset|unset");
-  r = platform::run_capture("/bin/sh", {"-c", "export CODEX_HOME=x; eval \"$(\"$0\" env --unset)\"; printf '%s' \"${CODEX_HOME-gone}\"", VELMORA_CTL},
-                            true);
+  r = testing::as_ctl_result(platform::run_capture(
+      "/bin/sh", {"-c", "export CODEX_HOME=x; eval \"$(\"$0\" env --unset)\"; printf '%s' \"${CODEX_HOME-gone}\"", VELMORA_CTL}, true));
   EXPECT_EQ(r.out, "gone");
 
   // The other shells' forms; a desktop profile and an unknown shell are refused.
@@ -155,7 +154,8 @@ TEST_F(TerminalWorkflow, EnvQuotesAFolderThatCarriesShellSyntax) {
   json list = json::parse(testing::read_file(env_.profiles_json()));
   list[0]["dataDir"] = odd.string();
   testing::write_file(env_.profiles_json(), list.dump(2));
-  auto r = platform::run_capture("/bin/sh", {"-c", "eval \"$(\"$0\" env Work)\" && printf '%s' \"$CLAUDE_CONFIG_DIR\"", VELMORA_CTL}, true);
+  auto r = testing::as_ctl_result(
+      platform::run_capture("/bin/sh", {"-c", "eval \"$(\"$0\" env Work)\" && printf '%s' \"$CLAUDE_CONFIG_DIR\"", VELMORA_CTL}, true));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, (odd / "claude-home").string());
 }

@@ -48,7 +48,9 @@ TEST(DiscoveryProbe, AHangingVersionIsEndedWithItsChildrenAndTheToolStaysListed)
     // Through velmoractl, as the page's poll would run it. The bound is the probe's limit
     // (3 s) with room for a loaded machine, and well under what a probe left to run for
     // 20 s would take: a regression of the limit fails here.
-    auto r = platform::run_capture(VELMORA_CTL, {"list_installed_apps"}, true, std::chrono::seconds(12));
+    auto ran = platform::run_capture(VELMORA_CTL, {"list_installed_apps"}, true, std::chrono::seconds(12));
+    ASSERT_TRUE(ran) << ran.error().message();
+    const platform::Captured& r = *ran;
     ASSERT_FALSE(r.timed_out) << c.what << ": list_installed_apps did not return";
     ASSERT_EQ(r.exit_code, 0) << c.what << ": " << r.err;
     const json apps = json::parse(r.out, nullptr, false);

@@ -131,38 +131,45 @@ TEST_F(Platform, LinksAreMadeReadAndRemovedAsLinks) {
 }
 
 TEST_F(Platform, RunCaptureWaitsAndReportsHowTheProgramEnded) {
-  auto r = run_capture("/bin/sh", {"-c", "echo out; echo err >&2; exit 3"});
-  EXPECT_TRUE(r.started);
-  EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(r.out, "out\n");
-  EXPECT_EQ(r.err, "");
+  // Each run that starts, and what it must report.
+  struct Case {
+    const char* what;
+    fs::path program;
+    std::vector<std::string> args;
+    bool capture_stderr;
+    int exit_code;
+    std::string out, err;
+  };
+  const std::string big(3000000, '\0');
+  const Case cases[] = {
+      {"exit status, stderr discarded", "/bin/sh", {"-c", "echo out; echo err >&2; exit 3"}, false, 3, "out\n", ""},
+      {"stderr captured", "/bin/sh", {"-c", "echo out; echo err >&2"}, true, 0, "out\n", "err\n"},
+      // Standard input is empty, so a reader ends at once.
+      {"empty stdin", "cat", {}, false, 0, "", ""},
+      // Both streams full at once must not dead-lock.
+      {"both streams full", "/bin/sh", {"-c", "head -c 3000000 /dev/zero; head -c 3000000 /dev/zero >&2"}, true, 0, big, big},
+      {"killed by a signal", "/bin/sh", {"-c", "kill -9 $$"}, false, 128 + 9, "", ""},
+      // Arguments reach the program as they are: nothing is parsed by a shell.
+      {"literal arguments", "printf", {"%s|", "a b", "$(x)", "'q'"}, false, 0, "a b|$(x)|'q'|", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = run_capture(c.program, c.args, c.capture_stderr);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->exit_code, c.exit_code);
+    EXPECT_FALSE(r->timed_out);
+    EXPECT_EQ(r->out.size(), c.out.size());
+    EXPECT_TRUE(r->out == c.out) << r->out.substr(0, 200);
+    EXPECT_TRUE(r->err == c.err) << r->err.substr(0, 200);
+  }
 
-  r = run_capture("/bin/sh", {"-c", "echo out; echo err >&2"}, true);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "err\n");
-
-  // Standard input is empty, so a reader ends at once.
-  r = run_capture("cat", {});
-  EXPECT_TRUE(r.started);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "");
-
-  // Both streams full at once must not dead-lock.
-  r = run_capture("/bin/sh", {"-c", "head -c 3000000 /dev/zero; head -c 3000000 /dev/zero >&2"}, true);
-  EXPECT_EQ(r.out.size(), 3000000u);
-  EXPECT_EQ(r.err.size(), 3000000u);
-
-  r = run_capture("/bin/sh", {"-c", "kill -9 $$"});
-  EXPECT_EQ(r.exit_code, 128 + 9);
-
-  // Arguments reach the program as they are: nothing is parsed by a shell.
-  r = run_capture("printf", {"%s|", "a b", "$(x)", "'q'"});
-  EXPECT_EQ(r.out, "a b|$(x)|'q'|");
-
-  r = run_capture(env_.root() / "no-such-program", {});
-  EXPECT_FALSE(r.started);
-  EXPECT_FALSE(r.start_error.empty());
-  EXPECT_FALSE(run_capture("no-such-program-on-path", {}).started);
+  // A program that cannot be started is the run's error, worded by the system.
+  for (const fs::path& missing : {env_.root() / "no-such-program", fs::path("no-such-program-on-path")}) {
+    const auto r = run_capture(missing, {});
+    ASSERT_FALSE(r) << missing;
+    EXPECT_EQ(r.error().kind(), AppError::Kind::Io);
+    EXPECT_NE(r.error().message().find("(os error 2)"), std::string::npos) << r.error().message();
+  }
 }
 
 TEST_F(Platform, FindOnPathTakesTheFirstExecutableFile) {
@@ -239,7 +246,8 @@ TEST_F(Platform, TerminalGetsTheTitleAsOneArgumentAndTheVariableInItsEnvironment
   std::string script = rec["argv"][6];
   script.replace(script.find("claude"), 6, "pwd");
   auto ran = run_capture("/bin/sh", {"-c", script});
-  EXPECT_EQ(ran.out, home_dir()->string() + "\n\n--- done ---\nPress Enter to close . . . ");
+  ASSERT_TRUE(ran) << ran.error().message();
+  EXPECT_EQ(ran->out, home_dir()->string() + "\n\n--- done ---\nPress Enter to close . . . ");
 }
 
 TEST_F(Platform, UnknownTerminalsGetTheCommonExecuteOption) {

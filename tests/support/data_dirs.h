@@ -38,7 +38,7 @@ inline bool run_tool(const std::string& program, const std::vector<std::string>&
   auto found = platform::find_on_path(program);
   if (!found) return false;
   auto r = platform::run_capture(*found, args);
-  return r.started && r.exit_code == 0;
+  return r && r->exit_code == 0;
 }
 
 // Sets or clears the immutable flag (refused even to root); false when unsupported here.

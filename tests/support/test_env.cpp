@@ -67,8 +67,7 @@ void TestEnv::stop(std::uint32_t pid) {
 }
 
 CtlResult TestEnv::ctl_raw(const std::vector<std::string>& argv) const {
-  auto r = platform::run_capture(VELMORA_CTL, argv, true);
-  return {r.exit_code, r.out, r.err};
+  return as_ctl_result(platform::run_capture(VELMORA_CTL, argv, true));
 }
 
 CtlResult TestEnv::ctl(const std::string& cmd, const std::optional<json>& args) const {
@@ -83,8 +82,7 @@ CtlResult TestEnv::ctl_lines(const std::vector<std::string>& lines) const {
   std::string text;
   for (const auto& l : lines) text += l + "\n";
   write_file(input, text);
-  auto r = platform::run_capture("/bin/sh", {"-c", "exec \"$0\" < \"$1\"", VELMORA_CTL, input.string()}, true);
-  return {r.exit_code, r.out, r.err};
+  return as_ctl_result(platform::run_capture("/bin/sh", {"-c", "exec \"$0\" < \"$1\"", VELMORA_CTL, input.string()}, true));
 }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {

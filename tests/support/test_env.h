@@ -30,6 +30,12 @@ struct CtlResult {
   // stdout split into lines, each parsed.
   [[nodiscard]] std::vector<json> lines() const;
 };
+// A captured run as the tests read it: a program that could not be started exits -1 with
+// the reason as its error output, so the test's own checks show it.
+[[nodiscard]] inline CtlResult as_ctl_result(const Result<platform::Captured>& r) {
+  if (!r) return {-1, "", r.error().message()};
+  return {r->exit_code, r->out, r->err};
+}
 
 class TestEnv : public TempHome {
  public:

@@ -125,15 +125,15 @@ void drain(int fd, std::string& sink, bool& open) {
 
 }  // namespace
 
-CaptureResult run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr,
-                          std::optional<std::chrono::milliseconds> limit) {
-  CaptureResult r;
+Result<Captured> run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr,
+                             std::optional<std::chrono::milliseconds> limit) {
+  Captured r;
   int out[2] = {-1, -1}, err[2] = {-1, -1};
   if (::pipe2(out, O_CLOEXEC) != 0 || (capture_stderr && ::pipe2(err, O_CLOEXEC) != 0)) {
-    r.start_error = std::strerror(errno);
+    const int e = errno;
     for (int fd : {out[0], out[1], err[0], err[1]})
       if (fd >= 0) ::close(fd);
-    return r;
+    return fail(AppError::io_errno(e));
   }
   Fd out_r(out[0]), out_w(out[1]), err_r(err[0]), err_w(err[1]);
 
@@ -160,11 +160,7 @@ CaptureResult run_capture(const fs::path& program, const std::vector<std::string
                               : ::posix_spawnp(&pid, program.c_str(), &fa.fa, &attr.attr, argv.data(), environ);
   out_w.reset();
   err_w.reset();
-  if (rc != 0) {
-    r.start_error = std::strerror(rc);
-    return r;
-  }
-  r.started = true;
+  if (rc != 0) return fail(AppError::io_errno(rc));
 
   ::fcntl(out_r.get(), F_SETFL, O_NONBLOCK);
   if (capture_stderr) ::fcntl(err_r.get(), F_SETFL, O_NONBLOCK);

@@ -25,10 +25,8 @@ void reveal_path(const std::string& path) {
   const fs::path explorer = win32::tool_path("explorer.exe");
   win32::StartOptions opts;
   opts.detached = true;
-  if (auto pi = win32::start_process(explorer, win32::wide(*line), opts)) {
-    ::CloseHandle(pi->hThread);
-    ::CloseHandle(pi->hProcess);
-  }
+  // Nothing to wait for: the handles close as the start's result goes.
+  (void)win32::start_process(explorer, win32::wide(*line), opts);
 }
 
 Status open_url(const std::string& url) {

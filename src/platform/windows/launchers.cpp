@@ -38,8 +38,8 @@ Result<fs::path> write_new_sibling(const fs::path& path, const std::string& text
     }
     fs::path tmp = path;
     tmp += std::wstring(L".") + hex + L".tmp";
-    win32::Handle h(win32::owned(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+    win32::Handle h(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h.ok()) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
       return fail(win32::last_io_error());
@@ -113,8 +113,8 @@ Status create_shortcut(const fs::path& path, const ShortcutSpec& spec) {
   auto line = win::command_line(inv);
   if (!line) return fail(AppError::message(line.error().message()));
   const auto r = win32::run_tool(powershell, win32::wide(*line), true);
-  if (!r.started) return fail(win::powershell_launch_error(r.start_error));
-  if (r.exit_code != 0) return fail(win::shortcut_exit_error(static_cast<std::uint32_t>(r.exit_code), r.err));
+  if (!r) return fail(win::powershell_launch_error(r.error().message()));
+  if (r->exit_code != 0) return fail(win::shortcut_exit_error(static_cast<std::uint32_t>(r->exit_code), r->err));
   return {};
 }
 

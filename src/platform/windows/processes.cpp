@@ -1,47 +1,171 @@
-// The process listing through PowerShell's Win32_Process and ending processes through
-// taskkill; liveness through tasklist. Each tool is waited for; a tool that cannot be
-// started or fails counts as an empty listing, a dead process, or nothing done.
+// The process listing through the system itself (a Toolhelp snapshot, and each command
+// line read from its process), with PowerShell's Win32_Process as the fallback; ending
+// processes through taskkill; liveness through tasklist. Each tool is waited for; a tool
+// that cannot be started or fails counts as an empty listing, a dead process, or nothing done.
 #include <windows.h>
 
+#include <tlhelp32.h>
+#include <winternl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 
 #include "platform/processes.h"
 #include "platform/windows/command_line_text.h"
 #include "platform/windows/commands_text.h"
 #include "platform/windows/output_text.h"
+#include "platform/windows/process_listing.h"
 #include "platform/windows/win32.h"
 
 namespace velmora::platform {
 namespace {
 
-CaptureResult run_invocation(const win::Invocation& inv, std::string_view exe_name) {
+Result<Captured> run_invocation(const win::Invocation& inv, std::string_view exe_name) {
   win::Invocation full = inv;
   const fs::path tool = win32::tool_path(exe_name);
   full.program = win32::path_text(tool);
   auto line = win::command_line(full);
-  if (!line) {
-    CaptureResult r;
-    r.start_error = line.error().message();
-    return r;
-  }
+  if (!line) return fail(line.error());
   return win32::run_tool(tool, win32::wide(*line), false);
 }
 
 bool valid_target(std::uint32_t pid) { return pid != 0 && pid != ::GetCurrentProcessId(); }
 
+using QueryInformationProcess = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+
+constexpr ULONG kBasicInformation = 0;
+constexpr ULONG kCommandLineInformation = 60;  // Windows 8.1 and later
+constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+constexpr LONG kBufferTooSmall = static_cast<LONG>(0xC0000023);
+constexpr LONG kBufferOverflow = static_cast<LONG>(0x80000005);
+constexpr LONG kInvalidInfoClass = static_cast<LONG>(0xC0000003);
+constexpr LONG kNotImplemented = static_cast<LONG>(0xC0000002);
+constexpr LONG kNotSupported = static_cast<LONG>(0xC00000BB);
+// A command line is a UNICODE_STRING: at most 65534 bytes of text behind its header.
+constexpr ULONG kLargestAnswer = sizeof(UNICODE_STRING) + 65536;
+
+// Whether the system answers the command-line class. Wine 8 does not (it answers
+// "invalid class" with no size), so the size query must not be retried on that answer:
+// learned once from the first process, then the parameters block is read instead.
+enum class ClassState : int { Unknown, Answers, Missing };
+std::atomic<ClassState> g_command_line_class{ClassState::Unknown};
+
+enum class LineRead { Read, Unreadable, ClassMissing };
+
+// The command line through the command-line class: the size first, then the UNICODE_STRING
+// and its text in one buffer. A line that grows between the two calls is asked for again,
+// a bounded number of times.
+LineRead read_by_class(QueryInformationProcess query, HANDLE process, std::wstring& line) {
+  ULONG needed = 0;
+  LONG status = query(process, kCommandLineInformation, nullptr, 0, &needed);
+  std::vector<std::uint64_t> buffer;  // aligned for the UNICODE_STRING at its start
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (status == kInvalidInfoClass || status == kNotImplemented || status == kNotSupported) return LineRead::ClassMissing;
+    if (status != kInfoLengthMismatch && status != kBufferTooSmall && status != kBufferOverflow) return LineRead::Unreadable;
+    if (needed < sizeof(UNICODE_STRING) || needed > kLargestAnswer) return LineRead::Unreadable;
+    buffer.assign((needed + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t), 0);
+    const ULONG size = needed;
+    status = query(process, kCommandLineInformation, buffer.data(), size, &needed);
+    if (status < 0) continue;
+    const auto* text = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+    // The text must lie inside the answer, behind its header; anything else is not trusted.
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const auto chars = reinterpret_cast<std::uintptr_t>(text->Buffer);
+    if (text->Length == 0 || chars < begin + sizeof(UNICODE_STRING) || chars > begin + size || text->Length > begin + size - chars)
+      return LineRead::Unreadable;
+    line.assign(text->Buffer, text->Length / sizeof(wchar_t));
+    return LineRead::Read;
+  }
+  return LineRead::Unreadable;
+}
+
+// Where the command-line class is missing: the line from the process's parameters block,
+// found through its environment block (PEB).
+bool read_from_parameters(QueryInformationProcess query, HANDLE process, std::wstring& line) {
+  PROCESS_BASIC_INFORMATION basic{};
+  if (query(process, kBasicInformation, &basic, sizeof basic, nullptr) < 0 || basic.PebBaseAddress == nullptr) return false;
+  PEB peb{};
+  RTL_USER_PROCESS_PARAMETERS parameters{};
+  SIZE_T got = 0;
+  if (!::ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, &got) || got != sizeof peb ||
+      peb.ProcessParameters == nullptr)
+    return false;
+  if (!::ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got) || got != sizeof parameters)
+    return false;
+  const UNICODE_STRING& text = parameters.CommandLine;
+  if (text.Length == 0 || text.Buffer == nullptr) return false;
+  line.assign(text.Length / sizeof(wchar_t), L'\0');
+  return ::ReadProcessMemory(process, text.Buffer, line.data(), text.Length, &got) && got == text.Length;
+}
+
+// The command line of one process, or nothing when it cannot be opened or read.
+std::optional<std::wstring> command_line_of(QueryInformationProcess query, DWORD pid) {
+  std::wstring line;
+  if (g_command_line_class.load(std::memory_order_relaxed) != ClassState::Missing) {
+    win32::Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process.ok()) return std::nullopt;
+    switch (read_by_class(query, process.get(), line)) {
+      case LineRead::Read:
+        g_command_line_class.store(ClassState::Answers, std::memory_order_relaxed);
+        return line;
+      case LineRead::Unreadable:
+        return std::nullopt;
+      case LineRead::ClassMissing:
+        g_command_line_class.store(ClassState::Missing, std::memory_order_relaxed);
+        break;
+    }
+  }
+  win32::Handle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+  if (!process.ok() || !read_from_parameters(query, process.get(), line)) return std::nullopt;
+  return line;
+}
+
 }  // namespace
 
-// One query gives every field at once here.
-std::vector<ProcessRecord> list_command_lines() { return list_processes(); }
+namespace win32 {
 
-std::vector<ProcessRecord> list_processes() {
+std::optional<std::vector<ProcessRecord>> list_processes_native(const char* query_entry) {
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  const auto query = ntdll == nullptr ? nullptr : reinterpret_cast<QueryInformationProcess>(
+                                                      reinterpret_cast<void*>(::GetProcAddress(ntdll, query_entry)));
+  if (query == nullptr) return std::nullopt;
+  Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.ok()) return std::nullopt;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  if (!::Process32FirstW(snapshot.get(), &entry)) return std::nullopt;
   std::vector<ProcessRecord> out;
-  const auto r = run_invocation(win::process_listing_invocation(), "powershell.exe");
-  if (!r.started || r.exit_code != 0) return out;
-  for (auto& p : win::parse_win32_processes(r.out)) out.emplace_back(p.pid, p.parent_pid, std::move(p.command_line));
+  do {
+    // Pid 0 is the idle process, never a program; PowerShell's parser drops it too.
+    if (entry.th32ProcessID == 0) continue;
+    auto line = command_line_of(query, entry.th32ProcessID);
+    if (!line || line->empty()) continue;
+    out.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID, narrow(*line));
+  } while (::Process32NextW(snapshot.get(), &entry));
   return out;
 }
+
+std::vector<ProcessRecord> list_processes_powershell() {
+  std::vector<ProcessRecord> out;
+  const auto r = run_invocation(win::process_listing_invocation(), "powershell.exe");
+  if (!r || r->exit_code != 0) return out;
+  for (auto& p : win::parse_win32_processes(r->out)) out.emplace_back(p.pid, p.parent_pid, std::move(p.command_line));
+  return out;
+}
+
+std::vector<ProcessRecord> list_processes_via(const char* query_entry) {
+  if (auto native = list_processes_native(query_entry)) return std::move(*native);
+  return list_processes_powershell();
+}
+
+}  // namespace win32
+
+// One pass gives every field at once here.
+std::vector<ProcessRecord> list_command_lines() { return list_processes(); }
+
+std::vector<ProcessRecord> list_processes() { return win32::list_processes_via(win32::kQueryEntry); }
 
 void request_close(std::uint32_t pid) {
   if (valid_target(pid)) (void)run_invocation(win::taskkill_polite_invocation(pid), "taskkill.exe");
@@ -56,7 +180,7 @@ std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::GetCurr
 bool process_alive(std::uint32_t pid) {
   if (pid == 0) return false;
   const auto r = run_invocation(win::tasklist_invocation(pid), "tasklist.exe");
-  return r.started && r.exit_code == 0 && win::tasklist_reports_alive(r.out);
+  return r && r->exit_code == 0 && win::tasklist_reports_alive(r->out);
 }
 
 // Each process is watched through its handle, so the wait ends with the last exit; a
@@ -65,12 +189,12 @@ bool process_alive(std::uint32_t pid) {
 bool wait_for_exit(const std::vector<std::uint32_t>& pids, std::chrono::milliseconds timeout,
                    std::chrono::milliseconds fallback_poll) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::vector<HANDLE> handles;
+  std::vector<win32::Handle> handles;
   std::vector<std::uint32_t> checked;
   for (const auto pid : pids) {
     if (pid == 0) continue;
-    if (HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, pid)) {
-      handles.push_back(h);
+    if (win32::Handle h(::OpenProcess(SYNCHRONIZE, FALSE, pid)); h.ok()) {
+      handles.push_back(std::move(h));
     } else {
       checked.push_back(pid);
     }
@@ -81,9 +205,8 @@ bool wait_for_exit(const std::vector<std::uint32_t>& pids, std::chrono::millisec
                            : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
   };
   bool all_ended = true;
-  for (HANDLE h : handles) {
-    if (all_ended && ::WaitForSingleObject(h, static_cast<DWORD>(left().count())) != WAIT_OBJECT_0) all_ended = false;
-    ::CloseHandle(h);
+  for (const auto& h : handles) {
+    if (all_ended && ::WaitForSingleObject(h.get(), static_cast<DWORD>(left().count())) != WAIT_OBJECT_0) all_ended = false;
   }
   while (all_ended && !checked.empty()) {
     std::erase_if(checked, [](std::uint32_t pid) { return !process_alive(pid); });

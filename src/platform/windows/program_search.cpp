@@ -27,8 +27,8 @@ std::optional<fs::path> find_on_path(const std::string& command) {
   auto line = win::command_line(inv);
   if (!line) return std::nullopt;
   const auto r = win32::run_tool(tool, win32::wide(*line), false);
-  if (!r.started || r.exit_code != 0) return std::nullopt;
-  const auto first = win::where_first_line(r.out);
+  if (!r || r->exit_code != 0) return std::nullopt;
+  const auto first = win::where_first_line(r->out);
   if (!first) return std::nullopt;
   const fs::path found = win32::path_of(*first);
   if (!platform::is_regular_file(found)) return std::nullopt;

@@ -33,18 +33,14 @@ Result<std::wstring> command_line_of(const fs::path& program, const std::vector<
 
 // Children started by spawn_child, until reap_child collects them.
 std::mutex g_children_mu;
-std::map<std::uint32_t, HANDLE> g_children;
+std::map<std::uint32_t, win32::Handle> g_children;
 
 }  // namespace
 
-CaptureResult run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr,
-                          std::optional<std::chrono::milliseconds> limit) {
+Result<Captured> run_capture(const fs::path& program, const std::vector<std::string>& args, bool capture_stderr,
+                             std::optional<std::chrono::milliseconds> limit) {
   auto line = command_line_of(program, args);
-  if (!line) {
-    CaptureResult r;
-    r.start_error = line.error().message();
-    return r;
-  }
+  if (!line) return fail(line.error());
   return win32::run_tool(application_of(program), *line, capture_stderr, limit);
 }
 
@@ -54,10 +50,8 @@ Status spawn_detached(const fs::path& program, const std::vector<std::string>& a
   win32::StartOptions opts;
   opts.detached = true;
   opts.extra_env = &extra_env;
-  auto pi = win32::start_process(application_of(program), *line, opts);
-  if (!pi) return fail(pi.error());
-  ::CloseHandle(pi->hThread);
-  ::CloseHandle(pi->hProcess);
+  auto started = win32::start_process(application_of(program), *line, opts);
+  if (!started) return fail(started.error());
   return {};
 }
 
@@ -67,30 +61,27 @@ Result<std::uint32_t> spawn_child(const fs::path& program, const std::vector<std
   win32::StartOptions opts;
   opts.no_window = true;
   opts.extra_env = &extra_env;
-  auto pi = win32::start_process(application_of(program), *line, opts);
-  if (!pi) return fail(pi.error());
-  ::CloseHandle(pi->hThread);
+  auto started = win32::start_process(application_of(program), *line, opts);
+  if (!started) return fail(started.error());
   std::lock_guard lock(g_children_mu);
-  g_children[pi->dwProcessId] = pi->hProcess;
-  return static_cast<std::uint32_t>(pi->dwProcessId);
+  g_children[started->pid] = std::move(started->process);
+  return started->pid;
 }
 
 int reap_child(std::uint32_t pid) {
-  HANDLE h = nullptr;
+  win32::Handle h;
   {
     std::lock_guard lock(g_children_mu);
     if (auto it = g_children.find(pid); it != g_children.end()) {
-      h = it->second;
+      h = std::move(it->second);
       g_children.erase(it);
     }
   }
-  if (h == nullptr) h = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (h == nullptr) return -1;
-  ::WaitForSingleObject(h, INFINITE);
+  if (!h.ok()) h.reset(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!h.ok()) return -1;
+  ::WaitForSingleObject(h.get(), INFINITE);
   DWORD code = 0;
-  const bool ok = ::GetExitCodeProcess(h, &code);
-  ::CloseHandle(h);
-  return ok ? static_cast<int>(code) : -1;
+  return ::GetExitCodeProcess(h.get(), &code) ? static_cast<int>(code) : -1;
 }
 
 Status exec_replace(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env) {
@@ -101,14 +92,14 @@ Status exec_replace(const fs::path& program, const std::vector<std::string>& arg
   win32::StartOptions opts;
   opts.inherit_console = true;
   opts.extra_env = &extra_env;
-  auto pi = win32::start_process(application_of(program), *line, opts);
-  if (!pi) return fail(pi.error());
-  ::CloseHandle(pi->hThread);
+  auto started = win32::start_process(application_of(program), *line, opts);
+  if (!started) return fail(started.error());
+  started->thread.reset();
   ::SetConsoleCtrlHandler(nullptr, TRUE);
-  ::WaitForSingleObject(pi->hProcess, INFINITE);
+  ::WaitForSingleObject(started->process.get(), INFINITE);
   DWORD code = 1;
-  ::GetExitCodeProcess(pi->hProcess, &code);
-  ::CloseHandle(pi->hProcess);
+  ::GetExitCodeProcess(started->process.get(), &code);
+  started->process.reset();
   std::fflush(stdout);
   std::fflush(stderr);
   ::ExitProcess(code);

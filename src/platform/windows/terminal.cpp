@@ -20,10 +20,8 @@ Status open_in_terminal(const std::string& command_text, const std::string& titl
   win32::StartOptions opts;
   opts.no_window = true;  // the outer interpreter only asks `start` for the visible console
   opts.extra_env = &extra_env;
-  auto pi = win32::start_process(cmd, win32::wide(*line), opts);
-  if (!pi) return fail(pi.error());
-  ::CloseHandle(pi->hThread);
-  ::CloseHandle(pi->hProcess);
+  auto started = win32::start_process(cmd, win32::wide(*line), opts);
+  if (!started) return fail(started.error());
   return {};
 }
 

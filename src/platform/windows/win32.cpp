@@ -114,13 +114,13 @@ std::wstring environment_block(const EnvVars& extra) {
 
 Handle null_device(bool write) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return owned(::CreateFileW(L"NUL", write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
-                             nullptr));
+  return Handle(::CreateFileW(L"NUL", write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
+                              nullptr));
 }
 
 }  // namespace
 
-Result<PROCESS_INFORMATION> start_process(const fs::path& application, const std::wstring& command_line,
+Result<StartedProcess> start_process(const fs::path& application, const std::wstring& command_line,
                                           const StartOptions& options) {
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
@@ -175,7 +175,7 @@ Result<PROCESS_INFORMATION> start_process(const fs::path& application, const std
   const BOOL ok = ::CreateProcessW(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
                                    env.empty() ? nullptr : env.data(), nullptr, &si.StartupInfo, &pi);
   if (!ok) return fail(last_io_error());
-  return pi;
+  return StartedProcess{Handle(pi.hProcess), Handle(pi.hThread), static_cast<std::uint32_t>(pi.dwProcessId)};
 }
 
 namespace {
@@ -188,22 +188,15 @@ void drain(HANDLE pipe, std::string& sink) {
 
 }  // namespace
 
-CaptureResult run_tool(const fs::path& tool, const std::wstring& command_line, bool capture_stderr,
-                       std::optional<std::chrono::milliseconds> limit) {
-  CaptureResult r;
+Result<Captured> run_tool(const fs::path& tool, const std::wstring& command_line, bool capture_stderr,
+                          std::optional<std::chrono::milliseconds> limit) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE out_r_raw = nullptr, out_w_raw = nullptr, err_r_raw = nullptr, err_w_raw = nullptr;
-  if (!::CreatePipe(&out_r_raw, &out_w_raw, &sa, 0)) {
-    r.start_error = error_text(::GetLastError());
-    return r;
-  }
+  if (!::CreatePipe(&out_r_raw, &out_w_raw, &sa, 0)) return fail(last_io_error());
   Handle out_r(out_r_raw), out_w(out_w_raw), err_r, err_w;
   ::SetHandleInformation(out_r.get(), HANDLE_FLAG_INHERIT, 0);
   if (capture_stderr) {
-    if (!::CreatePipe(&err_r_raw, &err_w_raw, &sa, 0)) {
-      r.start_error = error_text(::GetLastError());
-      return r;
-    }
+    if (!::CreatePipe(&err_r_raw, &err_w_raw, &sa, 0)) return fail(last_io_error());
     err_r.reset(err_r_raw);
     err_w.reset(err_w_raw);
     ::SetHandleInformation(err_r.get(), HANDLE_FLAG_INHERIT, 0);
@@ -216,11 +209,8 @@ CaptureResult run_tool(const fs::path& tool, const std::wstring& command_line, b
   auto started = start_process(tool, command_line, opts);
   out_w.reset();
   err_w.reset();
-  if (!started) {
-    r.start_error = started.error().message();
-    return r;
-  }
-  Handle process(started->hProcess), thread(started->hThread);
+  if (!started) return fail(started.error());
+  const Handle& process = started->process;
   // A job holds the tool and whatever it starts, so a time limit ends them all.
   Handle job(::CreateJobObjectW(nullptr, nullptr));
   if (job.ok()) {
@@ -229,8 +219,8 @@ CaptureResult run_tool(const fs::path& tool, const std::wstring& command_line, b
     ::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &info, sizeof info);
     if (!::AssignProcessToJobObject(job.get(), process.get())) job.reset();
   }
-  ::ResumeThread(thread.get());
-  r.started = true;
+  ::ResumeThread(started->thread.get());
+  Captured r;
 
   Handle finished(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   std::jthread watchdog;

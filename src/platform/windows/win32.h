@@ -33,9 +33,18 @@ namespace fs = std::filesystem;
 [[nodiscard]] inline AppError last_io_error() { return io_error(::GetLastError()); }
 
 inline void close_handle(HANDLE h) { ::CloseHandle(h); }
-// Owned HANDLE; INVALID_HANDLE_VALUE is stored as null by `owned`.
-using Handle = UniqueHandle<HANDLE, nullptr, close_handle>;
-[[nodiscard]] inline Handle owned(HANDLE h) { return Handle(h == INVALID_HANDLE_VALUE ? nullptr : h); }
+// An owned HANDLE, closed once when it goes; move-only. Windows answers a failure with
+// null from some calls and INVALID_HANDLE_VALUE from others (CreateFileW, the Toolhelp
+// snapshot): both are taken as no handle, so ok() means the same whatever made it.
+class Handle : public UniqueHandle<HANDLE, nullptr, close_handle> {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE h) : UniqueHandle(none_if_invalid(h)) {}
+  void reset(HANDLE h = nullptr) { UniqueHandle::reset(none_if_invalid(h)); }
+
+ private:
+  static HANDLE none_if_invalid(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
+};
 
 // The full path of a Windows tool Velmora runs ("powershell.exe", "where.exe", "tasklist.exe",
 // "taskkill.exe", "explorer.exe", "cmd.exe"): system folders only, so nothing in the
@@ -54,13 +63,20 @@ struct StartOptions {
   bool suspended = false;
   const EnvVars* extra_env = nullptr;
 };
+// A started process: its id and the handles CreateProcessW gave, owned.
+struct StartedProcess {
+  Handle process;
+  Handle thread;
+  std::uint32_t pid = 0;
+};
 // CreateProcessW with `application` (may be empty: searched as Windows does) and the
 // command line as given; only the three stream handles are inherited.
-[[nodiscard]] Result<PROCESS_INFORMATION> start_process(const fs::path& application, const std::wstring& command_line,
+[[nodiscard]] Result<StartedProcess> start_process(const fs::path& application, const std::wstring& command_line,
                                                         const StartOptions& options);
 
-// A tool run: captured output of a full command line (the tool path is its application).
-[[nodiscard]] CaptureResult run_tool(const fs::path& tool, const std::wstring& command_line, bool capture_stderr,
+// A tool run: captured output of a full command line (the tool path is its application);
+// fails when the tool cannot be started.
+[[nodiscard]] Result<Captured> run_tool(const fs::path& tool, const std::wstring& command_line, bool capture_stderr,
                                      std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 }  // namespace velmora::platform::win32

@@ -19,9 +19,9 @@ TEST(ShQuote, ShellReadsEveryValueBackUnchanged) {
   velmora::testing::TempHome dir;
   for (const std::string& v : hostile_values(dir.root())) {
     auto r = run_capture("/bin/sh", {"-c", "printf %s " + sh_quote(v)});
-    ASSERT_TRUE(r.started);
-    EXPECT_EQ(r.exit_code, 0) << v;
-    EXPECT_EQ(r.out, v);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->exit_code, 0) << v;
+    EXPECT_EQ(r->out, v);
   }
 }
 
@@ -43,8 +43,8 @@ TEST(ScriptText, HostileValuesRunLiterally) {
     ASSERT_TRUE(write_launcher_script(script, *text));
     EXPECT_EQ(fs::status(script).permissions() & fs::perms::all, fs::perms(0755));
     auto r = run_capture(script, {});
-    ASSERT_TRUE(r.started);
-    EXPECT_EQ(r.exit_code, 0);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->exit_code, 0);
     EXPECT_TRUE(fs::is_directory(data / "CodexHome"));
     const auto rec = velmora::testing::read_record(dir.root() / "rec.out");
     ASSERT_EQ(rec.args.size(), 1U);

@@ -38,13 +38,14 @@ class NpmInstall : public ::testing::Test {
   }
 
   // Runs the install text with PATH limited to `path`, as `user` when given (needs root).
-  platform::CaptureResult run(const std::string& path, const fs::path& prefix, const std::string& user = "") {
+  testing::CtlResult run(const std::string& path, const fs::path& prefix, const std::string& user = "") {
     const std::string script = platform::linux_text::npm_install_script("@vendor/tool", "Tool CLI");
     std::vector<std::string> args;
     if (!user.empty()) args = {"-u", user, "--"};
     args.insert(args.end(), {"env", "-i", "PATH=" + path, "HOME=" + (dir_ / "home").string(), "NPM_PREFIX=" + prefix.string(),
                              "NPM_LOG=" + (dir_ / "npm.log").string(), "/bin/sh", "-c", script});
-    return platform::run_capture(user.empty() ? "/usr/bin/env" : "/usr/sbin/runuser", user.empty() ? std::vector<std::string>(args.begin() + 1, args.end()) : args, true);
+    return testing::as_ctl_result(platform::run_capture(user.empty() ? "/usr/bin/env" : "/usr/sbin/runuser",
+                                                        user.empty() ? std::vector<std::string>(args.begin() + 1, args.end()) : args, true));
   }
 };
 

@@ -20,6 +20,7 @@
 #include "platform/processes.h"
 #include "platform/programs.h"
 #include "platform/program_search.h"
+#include "platform/windows/process_listing.h"
 
 namespace velmora {
 namespace {
@@ -88,21 +89,57 @@ class Win32Tools : public ::testing::Test {
   std::vector<std::uint32_t> started_;
 };
 
-TEST_F(Win32Tools, RecordedListingReachesTheInventoryAndABrokenToolGivesNone) {
-  {
-    ScopedVar listing("VELMORA_STANDIN_LISTING", (test_folder() / "win32-fixtures" / "win32_process_listing.json").string());
-    const auto got = platform::list_processes();
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0], (platform::ProcessRecord{6120, 5980, "C:\\WINDOWS\\Explorer.EXE"}));
-    EXPECT_EQ(got[1].pid, 7312u);
-    EXPECT_NE(got[1].command_line.find("--user-data-dir=\"C:\\Users\\me\\AppData\\Roaming\\Velmora\\Profiles\\claude\\a1\""),
-              std::string::npos);
-    EXPECT_EQ(got[2].parent_pid, 7312u);
-  }
-  // Without the tool (or with a tool that fails) the listing is empty, never an error.
+// The listing comes from the system itself; PowerShell's (here the stand-in's recorded
+// one) only when that cannot be made at all, as with an ntdll that lacks the entry point.
+TEST_F(Win32Tools, PowerShellListingIsTheFallbackAndABrokenToolGivesNone) {
+  ScopedVar listing("VELMORA_STANDIN_LISTING", (test_folder() / "win32-fixtures" / "win32_process_listing.json").string());
+  const auto self = ::GetCurrentProcessId();
+  const auto native = platform::list_processes();
+  EXPECT_TRUE(std::any_of(native.begin(), native.end(), [&](const auto& r) { return r.pid == self; }))
+      << "the listing did not come from the system";
+
+  EXPECT_FALSE(platform::win32::list_processes_native("NoSuchEntryPoint"));
+  const auto got = platform::win32::list_processes_via("NoSuchEntryPoint");
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], (platform::ProcessRecord{6120, 5980, "C:\\WINDOWS\\Explorer.EXE"}));
+  EXPECT_EQ(got[1].pid, 7312u);
+  EXPECT_NE(got[1].command_line.find("--user-data-dir=\"C:\\Users\\me\\AppData\\Roaming\\Velmora\\Profiles\\claude\\a1\""),
+            std::string::npos);
+  EXPECT_EQ(got[2].parent_pid, 7312u);
+
+  // Without the tool (or with a tool that fails) the fallback is empty, never an error.
   ScopedVar no_tools("VELMORA_TEST_TOOL_DIR", root_.string());
-  EXPECT_TRUE(platform::list_processes().empty());
-  EXPECT_FALSE(platform::process_alive(::GetCurrentProcessId()));
+  EXPECT_TRUE(platform::win32::list_processes_via("NoSuchEntryPoint").empty());
+  EXPECT_FALSE(platform::process_alive(self));
+}
+
+// The system's listing gives a child the command line it was started with, byte for byte
+// in UTF-8 (spaces, quotes, a trailing backslash, non-ASCII), and its parent; PowerShell's
+// listing of the same process says the same.
+TEST_F(Win32Tools, NativeListingGivesTheExactCommandLineAndParentAsPowerShellDoes) {
+  const std::string data_dir = root_.string() + "\\Profiles\\caf\u00e9 \u6f22\u5b57";
+  const auto child = platform::spawn_child(app_, {"--user-data-dir=" + data_dir, "say \"hi\"", "a b\\"});
+  ASSERT_TRUE(child) << child.error().message();
+  started_.push_back(*child);
+  const std::string program = app_.string().find(' ') == std::string::npos ? app_.string() : "\"" + app_.string() + "\"";
+  const std::string expected =
+      program + " \"--user-data-dir=" + data_dir + "\" \"say \\\"hi\\\"\" \"a b\\\\\"";
+  const auto find = [&](const std::vector<platform::ProcessRecord>& list) -> std::optional<platform::ProcessRecord> {
+    for (const auto& r : list)
+      if (r.pid == *child) return r;
+    return std::nullopt;
+  };
+  std::optional<platform::ProcessRecord> native;
+  // The child writes its parameters block as it starts.
+  ASSERT_TRUE(wait_until([&] {
+    const auto listed = platform::win32::list_processes_native();
+    return listed && (native = find(*listed)).has_value();
+  })) << "the child never showed in the native listing";
+  EXPECT_EQ(native->command_line, expected);
+  EXPECT_EQ(native->parent_pid, ::GetCurrentProcessId());
+  EXPECT_EQ(find(platform::win32::list_processes_powershell()), native);
+  platform::terminate_tree(*child);
+  (void)platform::reap_child(*child);
 }
 
 TEST_F(Win32Tools, LaunchedAppShowsItsDataFolderAndTheStopEndsItWithItsChildren) {
@@ -188,20 +225,23 @@ TEST_F(Win32Tools, ShortcutGoesThroughTheEncodedPowerShellScript) {
 TEST_F(Win32Tools, CapturedRunsKeepBytesExitCodesAndTimeLimits) {
   const fs::path cmd = platform::find_on_path("cmd.exe").value_or(fs::path("C:\\windows\\system32\\cmd.exe"));
   auto r = platform::run_capture(app_, {"--version"});
-  ASSERT_TRUE(r.started) << r.start_error;
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "9.9.9 (stand-in)\r\n");
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->exit_code, 0);
+  EXPECT_EQ(r->out, "9.9.9 (stand-in)\r\n");
+  EXPECT_FALSE(r->timed_out);
   r = platform::run_capture(standins_ / "where.exe", {"no-such-tool-anywhere"}, true);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "INFO: Could not find files for the given pattern(s).\r\n");
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->exit_code, 1);
+  EXPECT_EQ(r->out, "");
+  EXPECT_EQ(r->err, "INFO: Could not find files for the given pattern(s).\r\n");
   // An app that never ends is ended by the limit, with its children.
   r = platform::run_capture(app_, {"--children", "1", "--marker-" + std::to_string(::GetTickCount64())}, false, 1500ms);
-  EXPECT_TRUE(r.started);
-  EXPECT_TRUE(r.timed_out);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_TRUE(r->timed_out);
+  // A program that cannot be started is the run's error, with the system's reason.
   r = platform::run_capture(root_ / "missing.exe", {});
-  EXPECT_FALSE(r.started);
-  EXPECT_FALSE(r.start_error.empty());
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message().find("(os error 2)"), std::string::npos) << r.error().message();
 }
 
 TEST_F(Win32Tools, FilesLocksAndMoves) {
