@@ -24,13 +24,6 @@ Decoded<T> enumeration(const json& v, std::optional<T> (*parse)(std::string_view
   return Unexpected(json_invalid_type(v, "string or map"));
 }
 
-// The record reader fails with a Serialization error; argument decoding wants the reader's
-// reason itself, which is the error's one value, not its "serialization error: " wording.
-std::string reason_of(const AppError& e) {
-  if (e.kind() == AppError::Kind::Serialization) return e.params().front();
-  return e.message();
-}
-
 }  // namespace
 
 Decoded<std::string> string(const json& v) { return string_from_json(v); }
@@ -98,7 +91,7 @@ Decoded<CreateProfileArgs> create_profile_args(const json& v) {
 Decoded<Preferences> preferences(const json& v) {
   if (!v.is_object()) return Unexpected(json_invalid_type(v, "struct Preferences"));
   auto p = preferences_from_json(v);
-  if (!p) return Unexpected(reason_of(p.error()));
+  if (!p) return Unexpected(p.error().detail());
   return *p;
 }
 

@@ -68,6 +68,10 @@ class [[nodiscard]] AppError {
     return kind_ == Kind::Io ? AppError(Kind::Io, std::string(subject) + ": " + a_, {}) : *this;
   }
   [[nodiscard]] std::string message() const;
+  // The failure without its kind's wording: an Io error's system text, a Serialization
+  // error's reason; message() for every other kind. For texts that quote a failure inside
+  // their own words ("powershell launch: <system text>").
+  [[nodiscard]] std::string detail() const { return kind_ == Kind::Io || kind_ == Kind::Serialization ? a_ : message(); }
   // The stable name of the failure ("profile-not-found", "io", ...) and the values its text
   // inserts, in order; empty for a free-form message without a code. The message text stays
   // what it always was: callers that match on it keep working.

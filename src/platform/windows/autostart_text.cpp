@@ -15,10 +15,10 @@ bool is_absolute_windows_path(std::string_view p) {
 
 Result<std::string> run_value_data(std::string_view program) {
   if (!is_absolute_windows_path(program)) {
-    return fail(AppError::message("the program path for start at login is not absolute: " + std::string(program)));
+    return fail(AppError::invalid_input("the program path for start at login is not absolute: " + std::string(program)));
   }
   if (program.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string_view::npos || program.ends_with('\\')) {
-    return fail(AppError::message("the program path for start at login cannot be quoted: " + std::string(program)));
+    return fail(AppError::invalid_input("the program path for start at login cannot be quoted: " + std::string(program)));
   }
   return "\"" + std::string(program) + "\" --hidden";
 }

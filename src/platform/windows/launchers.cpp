@@ -111,9 +111,9 @@ Status create_shortcut(const fs::path& path, const ShortcutSpec& spec) {
   const fs::path powershell = win32::tool_path("powershell.exe");
   inv.program = win32::path_text(powershell);
   auto line = win::command_line(inv);
-  if (!line) return fail(AppError::message(line.error().message()));
+  if (!line) return fail(line.error());
   const auto r = win32::run_tool(powershell, win32::wide(*line), true);
-  if (!r) return fail(win::powershell_launch_error(r.error().message()));
+  if (!r) return fail(win::powershell_launch_error(r.error().detail()));
   if (r->exit_code != 0) return fail(win::shortcut_exit_error(static_cast<std::uint32_t>(r->exit_code), r->err));
   return {};
 }

@@ -26,7 +26,7 @@ constexpr std::string_view kShortcutScript =
 
 Status check_script_value(std::string_view what, std::string_view value) {
   if (value.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string_view::npos) {
-    return fail(AppError::message("cannot write a command script: the " + std::string(what) +
+    return fail(AppError::invalid_input("cannot write a command script: the " + std::string(what) +
                                   " holds a double quote, line break or NUL character: " + std::string(value)));
   }
   return {};
@@ -67,7 +67,7 @@ Result<std::string> wrapper_script_text(const platform::LauncherScript& script) 
   const std::string_view home_path = script.variable ? std::string_view(script.home_path) : std::string_view();
   const std::string_view executable = script.executable;
   if (script.variable && !is_identifier(*script.variable))
-    return fail(AppError::message("invalid environment variable name: " + *script.variable));
+    return fail(AppError::invalid_input("invalid environment variable name: " + *script.variable));
   if (auto ok = check_script_value("data directory", data_dir); !ok) return fail(ok.error());
   if (auto ok = check_script_value("home path", home_path); !ok) return fail(ok.error());
   if (auto ok = check_script_value("executable path", executable); !ok) return fail(ok.error());
