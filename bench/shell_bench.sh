@@ -29,7 +29,9 @@
 set -uo pipefail
 if [ -z "${VELMORA_BENCH_BUS:-}" ]; then
   export VELMORA_BENCH_BUS=1
-  exec dbus-run-session -- bash "$0" "$@"
+  # A bus that starts nothing of the machine's on demand (no portal, no accessibility
+  # registry), as the display tests use: only what the benchmark starts runs.
+  exec dbus-run-session --config-file="$(dirname "$0")/../tests/shell/support/session-bus.conf" -- bash "$0" "$@"
 fi
 velmora="$(realpath "${1:?usage: bench/shell_bench.sh PATH/TO/velmora [RUNS]}")"
 runs="${2:-7}"
