@@ -52,18 +52,23 @@ def unix_path(env, windows_path):
 
 
 def main():
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], pass_fds=(w,),
-                            stderr=subprocess.DEVNULL)
-    os.close(w)
-    with os.fdopen(r) as f:
-        display = ":" + f.readline().strip()
+    # The run's shared display when tools/test-windows.sh made one (see shell_test.py's Display).
+    display = os.environ.get("VELMORA_WINE_DISPLAY")
+    xvfb = None
+    if not display:
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], pass_fds=(w,),
+                                stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            display = ":" + f.readline().strip()
     env = dict(os.environ, DISPLAY=display)
     try:
         run(env)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))
         return 1

@@ -37,11 +37,17 @@ def check(ok, what):
         FAILURES.append(what)
 
 
-def poll(fn, what, timeout=60.0):
+def poll(fn, what, timeout=60.0, proc=None):
+    """Waits for fn to hold; gives up early once proc (the program that would make it hold) ended."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = fn()
         if value:
+            return value
+        if proc is not None and proc.poll() is not None:
+            value = fn()
+            if not value:
+                check(False, "the program ended (status %d) while waiting for %s" % (proc.returncode, what))
             return value
         time.sleep(0.05)
     check(False, "timed out waiting for " + what)
@@ -49,7 +55,17 @@ def poll(fn, what, timeout=60.0):
 
 
 class Display:
+    """The run's shared display when tools/test-windows.sh made one, else an Xvfb of our own.
+
+    Wine's desktop belongs to the first program of a session: one made without this display
+    would leave every later window of the session without a driver.
+    """
+
     def __init__(self):
+        self.proc = None
+        self.name = os.environ.get("VELMORA_WINE_DISPLAY")
+        if self.name:
+            return
         r, w = os.pipe()
         self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
                                      pass_fds=(w,), stderr=subprocess.DEVNULL)
@@ -58,8 +74,9 @@ class Display:
             self.name = ":" + f.readline().strip()
 
     def close(self):
-        self.proc.terminate()
-        self.proc.wait()
+        if self.proc:
+            self.proc.terminate()
+            self.proc.wait()
 
 
 class Shell:
@@ -112,10 +129,10 @@ class Shell:
             return ""
 
     def wait_log(self, pattern, what, timeout=60.0):
-        return poll(lambda: re.search(pattern, self.log()), what, timeout)
+        return poll(lambda: re.search(pattern, self.log()), what, timeout, self.proc)
 
     def wait_page(self, pattern, what, timeout=60.0):
-        return poll(lambda: re.search(pattern, self.page(), re.M), what, timeout)
+        return poll(lambda: re.search(pattern, self.page(), re.M), what, timeout, self.proc)
 
     def step(self, line):
         """Appends one step to the page's script and waits until the stand-in ran it."""
