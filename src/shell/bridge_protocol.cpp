@@ -5,10 +5,11 @@
 namespace velmora::shell {
 
 namespace {
-BridgeRejection invalid(std::string_view why) { return {"invalid bridge request: " + std::string(why)}; }
+Unexpected<AppError> invalid(std::string_view why) { return fail(AppError::invalid_input("invalid bridge request: " + std::string(why))); }
+Unexpected<AppError> invalid_args(std::string text) { return fail(AppError::invalid_input(std::move(text))); }
 }  // namespace
 
-std::variant<BridgeCall, BridgeRejection> parse_bridge_request(std::string_view message_json) {
+Result<BridgeCall> parse_bridge_request(std::string_view message_json) {
   if (message_json.size() > kMaxBridgePayload) return invalid("payload larger than 1 MiB");
   json message = json::parse(message_json.begin(), message_json.end(), nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded()) return invalid("message is not JSON");
@@ -71,26 +72,26 @@ bool is_shell_operation(std::string_view cmd) {
   return false;
 }
 
-std::variant<int, BridgeRejection> exit_code_arg(const json& args) {
+Result<int> exit_code_arg(const json& args) {
   auto code = args.find("code");
   if (code == args.end() || code->is_null()) return 0;
-  if (!code->is_number_integer()) return BridgeRejection{"invalid args `code` for command plugin:process|exit: expected an integer"};
+  if (!code->is_number_integer()) return invalid_args("invalid args `code` for command plugin:process|exit: expected an integer");
   auto v = code->get<long long>();
-  if (v < 0 || v > 255) return BridgeRejection{"invalid args `code` for command plugin:process|exit: expected 0 to 255"};
+  if (v < 0 || v > 255) return invalid_args("invalid args `code` for command plugin:process|exit: expected 0 to 255");
   return static_cast<int>(v);
 }
 
-std::variant<std::string, BridgeRejection> clipboard_text_arg(const json& args) {
+Result<std::string> clipboard_text_arg(const json& args) {
   auto text = args.find("text");
-  if (text == args.end()) return BridgeRejection{"invalid args `text` for command plugin:clipboard|write_text: missing required key text"};
-  if (!text->is_string()) return BridgeRejection{"invalid args `text` for command plugin:clipboard|write_text: expected a string"};
+  if (text == args.end()) return invalid_args("invalid args `text` for command plugin:clipboard|write_text: missing required key text");
+  if (!text->is_string()) return invalid_args("invalid args `text` for command plugin:clipboard|write_text: expected a string");
   return text->get<std::string>();
 }
 
-std::variant<std::string, BridgeRejection> chooser_title_arg(const json& args) {
+Result<std::string> chooser_title_arg(const json& args) {
   auto title = args.find("title");
   if (title == args.end() || title->is_null()) return std::string();
-  if (!title->is_string()) return BridgeRejection{"invalid args `title` for command plugin:dialog|choose_folder: expected a string"};
+  if (!title->is_string()) return invalid_args("invalid args `title` for command plugin:dialog|choose_folder: expected a string");
   return title->get<std::string>();
 }
 

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "base/app_error.h"
 #include "base/json.h"
@@ -19,12 +18,9 @@ struct BridgeCall {
   std::string cmd;
   json args = json::object();
 };
-struct BridgeRejection {
-  std::string text;  // the whole error text the page receives
-};
-
-// From the JSON text of the posted message.
-[[nodiscard]] std::variant<BridgeCall, BridgeRejection> parse_bridge_request(std::string_view message_json);
+// From the JSON text of the posted message; a request that cannot be read is invalid input
+// whose text is the whole error the page receives.
+[[nodiscard]] Result<BridgeCall> parse_bridge_request(std::string_view message_json);
 
 [[nodiscard]] json ok_envelope(json value);
 [[nodiscard]] json err_envelope(std::string_view text);
@@ -50,10 +46,10 @@ inline constexpr std::string_view kDialogChooseFolder = "plugin:dialog|choose_fo
 }  // namespace ops
 [[nodiscard]] bool is_shell_operation(std::string_view cmd);
 
-// Decoded arguments of the shell operations; a rejection carries the error text.
-[[nodiscard]] std::variant<int, BridgeRejection> exit_code_arg(const json& args);
-[[nodiscard]] std::variant<std::string, BridgeRejection> clipboard_text_arg(const json& args);
+// Decoded arguments of the shell operations; an unusable one is invalid input.
+[[nodiscard]] Result<int> exit_code_arg(const json& args);
+[[nodiscard]] Result<std::string> clipboard_text_arg(const json& args);
 // The chooser's title; empty when not given.
-[[nodiscard]] std::variant<std::string, BridgeRejection> chooser_title_arg(const json& args);
+[[nodiscard]] Result<std::string> chooser_title_arg(const json& args);
 
 }  // namespace velmora::shell

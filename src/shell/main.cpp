@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,10 +31,11 @@ struct ContextJob {
 
 void* build_context(void* arg) {
   auto* job = static_cast<ContextJob*>(arg);
-  try {
-    job->config = velmora::shell::make_shell_config(job->updater);
-  } catch (const std::exception& e) {
-    job->error = e.what();
+  auto made = velmora::shell::make_shell_config(job->updater);
+  if (made) {
+    job->config = std::move(*made);
+  } else {
+    job->error = made.error().message();
   }
   return nullptr;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <stdexcept>
 #include <utility>
 
 #include "app/startup.h"
@@ -93,8 +92,8 @@ std::string asset_key_for(std::string_view request_path) {
   return std::string(p);
 }
 
-ShellConfig make_shell_config(UpdaterSettings updater) {
-  if (!find_asset("/index.html")) throw std::runtime_error("the embedded assets have no /index.html");
+Result<ShellConfig> make_shell_config(UpdaterSettings updater) {
+  if (!find_asset("/index.html")) return fail(AppError::not_found("the embedded assets have no /index.html"));
   ShellConfig config;
   config.version = kVersion;
   config.start_uri = kStartUri;

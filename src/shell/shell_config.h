@@ -7,6 +7,7 @@
 #include <vector>
 #include <string_view>
 
+#include "base/app_error.h"
 #include "shell/updater/updater.h"
 
 namespace velmora::shell {
@@ -83,9 +84,9 @@ struct DevSwitches {
 // The asset key for a request path: "" and "/" mean the page document.
 [[nodiscard]] std::string asset_key_for(std::string_view request_path);
 
-// Builds the whole configuration; throws std::runtime_error when the embedded assets are
-// unusable (no page document), which start-up reports as a failed context.
-[[nodiscard]] ShellConfig make_shell_config(UpdaterSettings updater);
+// Builds the whole configuration; an error when the embedded assets are unusable (no page
+// document), which start-up reports as a failed context.
+[[nodiscard]] Result<ShellConfig> make_shell_config(UpdaterSettings updater);
 
 // Whether the window and the web view start with the page's dark background: the stored theme
 // when it is light (false) or dark (true), else the desktop's, as WebKitGTK tells the page —

@@ -4,7 +4,7 @@ namespace velmora::shell {
 
 UpdateService::UpdateService(const UpdaterSettings& settings) : updater_(settings) {}
 
-Expected<json, AppError> UpdateService::check() {
+Result<json> UpdateService::check() {
   auto found = updater_.check();
   if (!found) return fail(found.error());
   if (!*found) return json(nullptr);
@@ -14,7 +14,7 @@ Expected<json, AppError> UpdateService::check() {
   return page;
 }
 
-Expected<void, AppError> UpdateService::download_and_install() {
+Status UpdateService::download_and_install() {
   auto done = updater_.download_and_install_last();
   if (!done) return fail(done.error());
   return {};

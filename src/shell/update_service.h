@@ -2,9 +2,6 @@
 // The page's update operations on top of the updater library: check, then download and
 // install the release found by the last check. Called on worker threads.
 #include "base/app_error.h"
-#include "base/expected.h"
-#include <string>
-
 #include "base/json.h"
 #include "shell/shell_config.h"
 #include "shell/updater/updater.h"
@@ -16,10 +13,10 @@ class UpdateService {
   explicit UpdateService(const UpdaterSettings& settings);
 
   // null when no newer release exists, else {version, currentVersion, body, date}.
-  [[nodiscard]] Expected<json, AppError> check();
+  [[nodiscard]] Result<json> check();
   // Installs the release of the last successful check; refuses while another download runs
   // and when no release is known. The installed program is untouched on any failure.
-  [[nodiscard]] Expected<void, AppError> download_and_install();
+  [[nodiscard]] Status download_and_install();
 
  private:
   updater::Updater updater_;

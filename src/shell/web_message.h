@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "base/app_error.h"
 #include "base/json.h"
 #include "shell/bridge_protocol.h"
 
@@ -22,7 +22,7 @@ namespace velmora::shell {
 struct WebMessageRequest {
   // nullopt when the message carries no usable number: nothing can be answered then.
   std::optional<std::uint64_t> id;
-  std::variant<BridgeCall, BridgeRejection> call;
+  Result<BridgeCall> call;
 };
 
 // From the JSON text of the posted message; the same rejections as parse_bridge_request.

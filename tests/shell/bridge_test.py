@@ -215,20 +215,24 @@ def run(velmora, tmp, procs):
     r = wd.call("rename_profile", {"id": created.get("id", ""), "name": "Renamed"})
     check("a rename shows in the tray menu at once",
           isinstance(r, dict) and "ok" in r and wait_until(lambda: "Claude CLI \u00b7 Renamed" in tray(), 10), tray())
+    # A request that cannot be read is invalid input (its code beside the text); an unknown
+    # command has no code.
+    invalid = {"code": "invalid-input", "params": []}
     cases = [
-        ("42", "invalid bridge request: message is not an object"),
-        ("'list_profiles'", "invalid bridge request: message is not an object"),
-        ("{}", "invalid bridge request: missing string cmd"),
-        ("{cmd: 7}", "invalid bridge request: missing string cmd"),
-        ("{cmd: 'list_profiles', args: [1]}", "invalid bridge request: args is not an object"),
-        ("{cmd: 'rename_profile', args: {name: 'x'.repeat(1100000)}}", "invalid bridge request: payload larger than 1 MiB"),
-        ("{cmd: 'list_profile'}", "Command list_profile not found"),
+        ("42", {"err": "invalid bridge request: message is not an object", **invalid}),
+        ("'list_profiles'", {"err": "invalid bridge request: message is not an object", **invalid}),
+        ("{}", {"err": "invalid bridge request: missing string cmd", **invalid}),
+        ("{cmd: 7}", {"err": "invalid bridge request: missing string cmd", **invalid}),
+        ("{cmd: 'list_profiles', args: [1]}", {"err": "invalid bridge request: args is not an object", **invalid}),
+        ("{cmd: 'rename_profile', args: {name: 'x'.repeat(1100000)}}",
+         {"err": "invalid bridge request: payload larger than 1 MiB", **invalid}),
+        ("{cmd: 'list_profile'}", {"err": "Command list_profile not found"}),
         ("{cmd: 'plugin:process|exit', args: {code: 'soon'}}",
-         "invalid args `code` for command plugin:process|exit: expected an integer"),
+         {"err": "invalid args `code` for command plugin:process|exit: expected an integer", **invalid}),
     ]
-    for message, text in cases:
+    for message, want in cases:
         r = wd.post_message(message)
-        check(f"malformed or unknown request {message[:40]!r} gets one error envelope", r == {"err": text}, r)
+        check(f"malformed or unknown request {message[:40]!r} gets one error envelope", r == want, r)
     r = wd.call("rename_profile", {"name": "x"})
     check("refused arguments come back as the dispatcher's text",
           isinstance(r, dict) and r.get("err", "").startswith("invalid args `id` for command `rename_profile`"), r)

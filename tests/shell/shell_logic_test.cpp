@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "shell/assets.h"
 #include "shell/bridge_protocol.h"
 #include "shell/shell_config.h"
+#include "shell/shell_operations.h"
 #include "shell/web_message.h"
 
 namespace velmora::shell {
@@ -19,7 +21,7 @@ namespace {
 
 std::string rejection(std::string_view message) {
   auto r = parse_bridge_request(message);
-  return std::holds_alternative<BridgeRejection>(r) ? std::get<BridgeRejection>(r).text : "(accepted)";
+  return r ? "(accepted)" : r.error().message();
 }
 
 TEST(BridgeRequest, MalformedMessagesAreRejectedWithAReason) {
@@ -54,14 +56,14 @@ TEST(BridgeRequest, PayloadOverOneMebibyteIsRefusedBeforeParsing) {
 
 TEST(BridgeRequest, WellFormedRequestsKeepTheirArguments) {
   auto r = parse_bridge_request(R"({"cmd": "stop_profile", "args": {"id": "abc", "n": [1, 2]}, "extra": 1})");
-  ASSERT_TRUE(std::holds_alternative<BridgeCall>(r));
-  EXPECT_EQ(std::get<BridgeCall>(r).cmd, "stop_profile");
-  EXPECT_EQ(std::get<BridgeCall>(r).args.dump(), R"({"id":"abc","n":[1,2]})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->cmd, "stop_profile");
+  EXPECT_EQ(r->args.dump(), R"({"id":"abc","n":[1,2]})");
   // Missing or null args mean no arguments.
   for (const char* m : {R"({"cmd": "list_profiles"})", R"({"cmd": "list_profiles", "args": null})"}) {
     auto a = parse_bridge_request(m);
-    ASSERT_TRUE(std::holds_alternative<BridgeCall>(a)) << m;
-    EXPECT_EQ(std::get<BridgeCall>(a).args, json::object()) << m;
+    ASSERT_TRUE(a) << m;
+    EXPECT_EQ(a->args, json::object()) << m;
   }
 }
 
@@ -111,14 +113,16 @@ TEST(BridgeEvent, ScriptCannotBeBrokenOutOfByThePayload) {
 }
 
 TEST(ShellOperations, ArgumentsAreChecked) {
-  EXPECT_EQ(std::get<int>(exit_code_arg(json::object())), 0);
-  EXPECT_EQ(std::get<int>(exit_code_arg({{"code", 3}})), 3);
+  EXPECT_EQ(exit_code_arg(json::object()).value(), 0);
+  EXPECT_EQ(exit_code_arg({{"code", 3}}).value(), 3);
   for (const json& bad : {json{{"code", "3"}}, json{{"code", -1}}, json{{"code", 256}}, json{{"code", 1.5}}}) {
-    EXPECT_TRUE(std::holds_alternative<BridgeRejection>(exit_code_arg(bad))) << bad.dump();
+    auto decoded = exit_code_arg(bad);
+    ASSERT_FALSE(decoded) << bad.dump();
+    EXPECT_EQ(decoded.error().kind(), AppError::Kind::InvalidInput) << bad.dump();
   }
-  EXPECT_EQ(std::get<std::string>(clipboard_text_arg({{"text", "a b"}})), "a b");
-  EXPECT_TRUE(std::holds_alternative<BridgeRejection>(clipboard_text_arg(json::object())));
-  EXPECT_TRUE(std::holds_alternative<BridgeRejection>(clipboard_text_arg({{"text", 1}})));
+  EXPECT_EQ(clipboard_text_arg({{"text", "a b"}}).value(), "a b");
+  EXPECT_FALSE(clipboard_text_arg(json::object()));
+  EXPECT_FALSE(clipboard_text_arg({{"text", 1}}));
   EXPECT_TRUE(is_shell_operation("plugin:updater|check"));
   EXPECT_FALSE(is_shell_operation("plugin:updater|install"));
   EXPECT_FALSE(is_shell_operation("list_profiles"));
@@ -153,6 +157,77 @@ TEST(PageOrigin, TheWebViewOriginIsExactToo) {
 }
 
 // The Windows transport: numbered requests, replies carrying the number, events.
+// A shell that writes down what the page's operations asked of it, in order, with the
+// replies among them.
+class RecordingHost final : public ShellOperationHost {
+ public:
+  std::vector<std::string> steps;
+  Status clipboard = {};
+  Status restart = {};
+
+  void show_window() override { steps.push_back("show"); }
+  Status write_clipboard(const std::string& text) override {
+    steps.push_back("clipboard " + text);
+    return clipboard;
+  }
+  void exit_soon(int code) override { steps.push_back("exit " + std::to_string(code)); }
+  Status restart_soon() override {
+    steps.push_back("restart");
+    return restart;
+  }
+  void choose_folder(const std::string& title, Answer answer) override {
+    steps.push_back("chooser " + title);
+    answer(ok_envelope("/chosen"));
+  }
+  void run_in_background(std::function<void()>) override { steps.push_back("background"); }
+  UpdateService& updates() override { std::abort(); }
+};
+
+TEST(ShellOperations, EachOperationAsksTheShellOnceAndAnswersOnce) {
+  struct Case {
+    std::string cmd;
+    json args;
+    std::vector<std::string> steps;
+    Status clipboard = {};
+    Status restart = {};
+  };
+  const std::string bad_code = R"(answer {"err":"invalid args `code` for command plugin:process|exit: expected 0 to 255","code":"invalid-input","params":[]})";
+  const std::vector<Case> cases{
+      {"plugin:window|show", {}, {"show", R"(answer {"ok":null})"}},
+      {"plugin:clipboard|write_text", {{"text", "a b"}}, {"clipboard a b", R"(answer {"ok":null})"}},
+      {"plugin:clipboard|write_text",
+       {{"text", "a"}},
+       {"clipboard a", R"(answer {"err":"cannot write to the clipboard"})"},
+       fail(AppError::message("cannot write to the clipboard"))},
+      {"plugin:clipboard|write_text", {{"text", 1}},
+       {R"(answer {"err":"invalid args `text` for command plugin:clipboard|write_text: expected a string","code":"invalid-input","params":[]})"}},
+      // The reply goes before the program is told to end.
+      {"plugin:process|exit", {{"code", 3}}, {R"(answer {"ok":null})", "exit 3"}},
+      {"plugin:process|exit", {{"code", 256}}, {bad_code}},
+      {"plugin:process|restart", {}, {"restart", R"(answer {"ok":null})"}},
+      {"plugin:process|restart",
+       {},
+       {"restart", R"(answer {"err":"cannot restart Velmora: its program file was not found","code":"not-found","params":[]})"},
+       {},
+       fail(AppError::not_found("cannot restart Velmora: its program file was not found"))},
+      {"plugin:dialog|choose_folder", {{"title", "Pick"}}, {"chooser Pick", R"(answer {"ok":"/chosen"})"}},
+      {"plugin:dialog|choose_folder", {{"title", 2}},
+       {R"(answer {"err":"invalid args `title` for command plugin:dialog|choose_folder: expected a string","code":"invalid-input","params":[]})"}},
+      // The updater's work blocks: it leaves the UI thread before anything is answered.
+      {"plugin:updater|check", {}, {"background"}},
+      {"plugin:updater|download_and_install", {}, {"background"}},
+      {"plugin:window|hide", {}, {R"(answer {"err":"Command plugin:window|hide not found"})"}},
+  };
+  for (const auto& c : cases) {
+    RecordingHost host;
+    host.clipboard = c.clipboard;
+    host.restart = c.restart;
+    BridgeCall call{c.cmd, c.args.is_null() ? json::object() : c.args};
+    run_shell_operation(call, host, [&host](json envelope) { host.steps.push_back("answer " + envelope.dump()); });
+    EXPECT_EQ(host.steps, c.steps) << c.cmd << " " << c.args.dump();
+  }
+}
+
 TEST(WebMessage, RequestsKeepTheirNumberAndTheUsualRejections) {
   struct Case {
     std::string message;
@@ -176,13 +251,13 @@ TEST(WebMessage, RequestsKeepTheirNumberAndTheUsualRejections) {
   for (const auto& c : cases) {
     WebMessageRequest r = parse_web_message(c.message);
     EXPECT_EQ(r.id, c.id) << c.message;
-    const std::string outcome =
-        std::holds_alternative<BridgeCall>(r.call) ? std::get<BridgeCall>(r.call).cmd : std::get<BridgeRejection>(r.call).text;
+    const std::string outcome = r.call ? r.call->cmd : r.call.error().message();
     EXPECT_EQ(outcome, c.outcome) << c.message;
   }
   const std::string big = R"({"id":5,"cmd":"x","args":{"a":")" + std::string(kMaxBridgePayload, 'a') + "\"}}";
   WebMessageRequest r = parse_web_message(big);
-  EXPECT_EQ(std::get<BridgeRejection>(r.call).text, "invalid bridge request: payload larger than 1 MiB");
+  ASSERT_FALSE(r.call);
+  EXPECT_EQ(r.call.error().message(), "invalid bridge request: payload larger than 1 MiB");
 }
 
 TEST(WebMessage, RepliesAndEventsAreAsciiJson) {
@@ -209,7 +284,9 @@ TEST(AssetResponse, BundleBytesWithTheHeadersElseNotFound) {
     const AssetResponse r = asset_response(c.uri, kWebViewOrigin, csp);
     EXPECT_EQ(r.status, c.status) << c.uri;
     EXPECT_EQ(r.content_type, c.type) << c.uri;
-    if (c.status == 200) EXPECT_EQ(r.body, inflate_asset(*index).value()) << c.uri;
+    if (c.status == 200) {
+      EXPECT_EQ(r.body, inflate_asset(*index).value()) << c.uri;
+    }
     const std::vector<std::pair<std::string, std::string>> headers{
         {"Content-Type", c.type}, {"Content-Security-Policy", csp}, {"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}};
     EXPECT_EQ(r.headers, headers) << c.uri;
@@ -289,7 +366,7 @@ TEST(ShellConfiguration, BuiltFromTheEmbeddedPage) {
   UpdaterSettings updates;
   updates.endpoint = "https://updates.example/latest.json";
   updates.public_key = "KEY";
-  ShellConfig c = make_shell_config(updates);
+  ShellConfig c = make_shell_config(updates).value();
   EXPECT_EQ(c.version, "1.1.5");
   EXPECT_EQ(c.start_uri, "velmora://app/index.html");
   EXPECT_TRUE(c.content_security_policy.ends_with("https://updates.example"));

@@ -112,13 +112,13 @@ void Bridge::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   GCharPtr text((value && !jsc_value_is_undefined(value)) ? jsc_value_to_json(value, 0) : nullptr);
   std::string message = text ? text.get() : "";
   auto parsed = parse_bridge_request(message);
-  std::string name = std::holds_alternative<BridgeCall>(parsed) ? std::get<BridgeCall>(parsed).cmd : std::string("?");
+  std::string name = parsed ? parsed->cmd : std::string("?");
   auto pending = std::make_shared<Reply>(*this, reply, jsc_value_get_context(value), name);
-  if (auto* rejected = std::get_if<BridgeRejection>(&parsed)) {
-    pending->answer(err_envelope(rejected->text));
+  if (!parsed) {
+    pending->answer(error_envelope(parsed.error()));
     return;
   }
-  BridgeCall call = std::move(std::get<BridgeCall>(parsed));
+  BridgeCall call = std::move(*parsed);
 
   // Only the app's own page may call anything: the view never navigates elsewhere, but a
   // page that somehow got there must not reach the back-end.

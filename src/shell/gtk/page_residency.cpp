@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +41,11 @@ bool is_engine_file(std::string_view path) {
 // file) on the next access, identical, so the code stays valid under the other threads. The
 // pages stop counting for the program and become plain file cache, the first memory the
 // kernel takes back when it needs some. (Only a debugger writing a breakpoint into one of
-// them between the reading and the call could lose that write.) (MADV_PAGEOUT would free them outright, but the
-// kernel grants it only for files the caller could write: a user's process cannot use it
-// on the system's libraries.)
+// them between the reading and the call could lose that write.) (MADV_PAGEOUT would free
+// them outright, but the kernel grants it only for files the caller could write: a user's
+// process cannot use it on the system's libraries.)
 void unmap_engine_file_pages() {
-  FILE* smaps = std::fopen("/proc/self/smaps", "re");
+  std::ifstream smaps("/proc/self/smaps");
   if (!smaps) return;
   struct Range {
     unsigned long start;
@@ -53,15 +54,16 @@ void unmap_engine_file_pages() {
   std::vector<Range> clean;
   Range current{};
   bool candidate = false;
-  char line[4096];
-  while (std::fgets(line, sizeof line, smaps)) {
+  std::string text;
+  while (std::getline(smaps, text)) {
+    const char* line = text.c_str();
     unsigned long start = 0;
     unsigned long end = 0;
     char perms[5] = {};
     int path_at = 0;
     if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &path_at) == 3) {
       std::string_view path(path_at > 0 ? line + path_at : "");
-      while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.remove_suffix(1);
+      while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
       // Private and never writable: shared or writable mappings are left alone.
       candidate = perms[1] != 'w' && perms[3] == 'p' && path.starts_with('/') && is_engine_file(path);
       current = {start, end};
@@ -73,7 +75,6 @@ void unmap_engine_file_pages() {
       candidate = false;
     }
   }
-  std::fclose(smaps);
   for (const Range& r : clean) (void)madvise(reinterpret_cast<void*>(r.start), r.end - r.start, MADV_DONTNEED);
 }
 

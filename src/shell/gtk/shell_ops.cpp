@@ -49,77 +49,47 @@ void ShellOps::spawn_background(std::function<void()> work) { parts_.pool.submit
 // ---- the page's shell operations ----------------------------------------------------------
 
 void ShellOps::run_shell_operation(const BridgeCall& call, const Bridge::ReplyPtr& reply) {
-  if (call.cmd == ops::kWindowShow) {
-    show_main_window();
-    reply->answer(ok_envelope(nullptr));
-  } else if (call.cmd == ops::kClipboardWriteText) {
-    auto text = clipboard_text_arg(call.args);
-    if (auto* r = std::get_if<BridgeRejection>(&text)) {
-      reply->answer(err_envelope(r->text));
-      return;
-    }
-    const std::string& t = std::get<std::string>(text);
-    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), t.c_str(), static_cast<gint>(t.size()));
-    reply->answer(ok_envelope(nullptr));
-  } else if (call.cmd == ops::kProcessExit) {
-    auto code = exit_code_arg(call.args);
-    if (auto* r = std::get_if<BridgeRejection>(&code)) {
-      reply->answer(err_envelope(r->text));
-      return;
-    }
-    reply->answer(ok_envelope(nullptr));
-    int c = std::get<int>(code);
-    // Leave the reply a moment to reach the page before the loop ends.
-    MainThread::run_after(100, [this, c] { parts_.quit(c); });
-  } else if (call.cmd == ops::kProcessRestart) {
-    // The file's path, not /proc/self/exe: after an update that link still names the old,
-    // replaced program, and re-executing it would bring the old version back.
-    std::string exe = updater::current_executable().string();
-    if (exe.empty() || access(exe.c_str(), X_OK) != 0) {
-      reply->answer(err_envelope("cannot restart Velmora: its program file was not found"));
-      return;
-    }
-    reply->answer(ok_envelope(nullptr));
-    // Leave the reply a moment to reach the page; the program starts again with no options.
-    MainThread::run_after(100, [exe = std::move(exe)] {
-      std::fflush(nullptr);
-      char* argv[] = {const_cast<char*>("velmora"), nullptr};
-      execv(exe.c_str(), argv);
-      std::fprintf(stderr, "[velmora] restart failed: %s\n", std::strerror(errno));
-    });
-  } else if (call.cmd == ops::kDialogChooseFolder) {
-    auto title = chooser_title_arg(call.args);
-    if (auto* r = std::get_if<BridgeRejection>(&title)) {
-      reply->answer(err_envelope(r->text));
-      return;
-    }
-    choose_folder(std::get<std::string>(title), reply);
-  } else if (call.cmd == ops::kUpdaterCheck) {
-    parts_.pool.submit([this, reply] {
-      auto result = updater_.check();
-      reply->answer(result ? ok_envelope(std::move(*result)) : error_envelope(result.error()));
-    });
-  } else if (call.cmd == ops::kUpdaterDownloadAndInstall) {
-    parts_.pool.submit([this, reply] {
-      auto result = updater_.download_and_install();
-      reply->answer(result ? ok_envelope(nullptr) : error_envelope(result.error()));
-    });
-  } else {
-    reply->answer(err_envelope(command_not_found_text(call.cmd)));
+  shell::run_shell_operation(call, *this, [reply](json envelope) { reply->answer(std::move(envelope)); });
+}
+
+void ShellOps::run_in_background(std::function<void()> work) { parts_.pool.submit(std::move(work)); }
+
+Status ShellOps::write_clipboard(const std::string& text) {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));
+  return {};
+}
+
+void ShellOps::exit_soon(int code) {
+  MainThread::run_after(100, [this, code] { parts_.quit(code); });
+}
+
+Status ShellOps::restart_soon() {
+  // The file's path, not /proc/self/exe: after an update that link still names the old,
+  // replaced program, and re-executing it would bring the old version back.
+  std::string exe = updater::current_executable().string();
+  if (exe.empty() || access(exe.c_str(), X_OK) != 0) {
+    return fail(AppError::not_found("cannot restart Velmora: its program file was not found"));
   }
+  MainThread::run_after(100, [exe = std::move(exe)] {
+    std::fflush(nullptr);
+    char* argv[] = {const_cast<char*>("velmora"), nullptr};
+    execv(exe.c_str(), argv);
+    std::fprintf(stderr, "[velmora] restart failed: %s\n", std::strerror(errno));
+  });
+  return {};
 }
 
 // The desktop's own folder chooser (through the portal where there is one), over the window
 // and without a nested main loop: the reply goes when the user answers; null on cancel.
-void ShellOps::choose_folder(const std::string& title, const Bridge::ReplyPtr& reply) {
+void ShellOps::choose_folder(const std::string& title, Answer answer) {
   GtkFileChooserNative* chooser =
       gtk_file_chooser_native_new(title.empty() ? "Choose a folder" : title.c_str(), GTK_WINDOW(parts_.window.widget()),
                                   GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
-  auto* pending = new Bridge::ReplyPtr(reply);
+  auto* pending = new Answer(std::move(answer));
   g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-                     std::unique_ptr<Bridge::ReplyPtr> answer(static_cast<Bridge::ReplyPtr*>(data));
+                     std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
                      json folder = nullptr;
                      if (response == GTK_RESPONSE_ACCEPT) {
                        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -127,7 +97,7 @@ void ShellOps::choose_folder(const std::string& title, const Bridge::ReplyPtr& r
                          g_free(name);
                        }
                      }
-                     (*answer)->answer(ok_envelope(std::move(folder)));
+                     (*answer)(ok_envelope(std::move(folder)));
                      g_object_unref(dialog);
                    }),
                    pending);

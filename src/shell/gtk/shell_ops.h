@@ -10,6 +10,7 @@
 #include "app/shell_reactions.h"
 #include "shell/bridge_protocol.h"
 #include "shell/gtk/bridge.h"
+#include "shell/shell_operations.h"
 #include "shell/update_service.h"
 
 namespace velmora {
@@ -22,7 +23,7 @@ class KeybinderShortcuts;
 class MainWindow;
 class Tray;
 
-class ShellOps final : public ShellPort {
+class ShellOps final : public ShellPort, private ShellOperationHost {
  public:
   struct Parts {
     const MainThread& main;
@@ -60,7 +61,15 @@ class ShellOps final : public ShellPort {
 
  private:
   void perform(const ShellReaction& r);
-  void choose_folder(const std::string& title, const Bridge::ReplyPtr& reply);
+
+  // ---- ShellOperationHost (main thread) -----------------------------------------------
+  void show_window() override { show_main_window(); }
+  [[nodiscard]] Status write_clipboard(const std::string& text) override;
+  void exit_soon(int code) override;
+  [[nodiscard]] Status restart_soon() override;
+  void choose_folder(const std::string& title, Answer answer) override;
+  void run_in_background(std::function<void()> work) override;
+  UpdateService& updates() override { return updater_; }
 
   Parts parts_;
   UpdateService updater_;

@@ -50,13 +50,13 @@ void WebBridge::handle_message(const std::string& json_text, const std::string& 
       held_events_.pop_front();
     }
   }
-  const std::string name = std::holds_alternative<BridgeCall>(request.call) ? std::get<BridgeCall>(request.call).cmd : "?";
+  const std::string name = request.call ? request.call->cmd : "?";
   auto pending = std::make_shared<Reply>(*this, *request.id, name, page_);
-  if (auto* rejected = std::get_if<BridgeRejection>(&request.call)) {
-    pending->answer(err_envelope(rejected->text));
+  if (!request.call) {
+    pending->answer(error_envelope(request.call.error()));
     return;
   }
-  BridgeCall call = std::move(std::get<BridgeCall>(request.call));
+  BridgeCall call = std::move(*request.call);
   // Only the app's own page may call anything: the view never navigates elsewhere, but a
   // page that somehow got there must not reach the back-end.
   if (!is_uri_on_origin(source, kWebViewOrigin)) {

@@ -30,7 +30,7 @@ using platform::win32::wide;
 
 constexpr std::uintmax_t kLogLimit = 1u << 20;
 
-HANDLE g_instance_mutex = nullptr;
+platform::win32::Handle g_instance_mutex;
 HANDLE g_log_copied = nullptr;  // set once the copier has written everything
 
 // The log file in the application-support root; the previous one is kept once it is large.
@@ -113,8 +113,10 @@ void prepare_process() {
 
 bool hand_over_to_running_instance(bool hidden) {
   // One per user session ("Local\"); the first start holds it until it ends.
-  g_instance_mutex = ::CreateMutexW(nullptr, FALSE, L"Local\\Velmora.SingleInstance");
-  if (!g_instance_mutex || ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, L"Local\\Velmora.SingleInstance");
+  const DWORD error = ::GetLastError();
+  g_instance_mutex.reset(mutex);
+  if (!g_instance_mutex.ok() || error != ERROR_ALREADY_EXISTS) return false;
   if (hidden) return true;  // "be running": it is
   // The first one may still be starting: its window comes once its back-end is up.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -160,9 +162,6 @@ int run_desktop_shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config) 
 
 namespace velmora::shell::win32 {
 
-void release_single_instance() {
-  if (g_instance_mutex) ::CloseHandle(g_instance_mutex);
-  g_instance_mutex = nullptr;
-}
+void release_single_instance() { g_instance_mutex.reset(); }
 
 }  // namespace velmora::shell::win32

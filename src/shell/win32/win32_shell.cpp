@@ -13,7 +13,6 @@
 #include <string_view>
 #include <thread>
 #include <utility>
-#include <variant>
 
 #include "app/app_ctx.h"
 #include "app/dispatcher.h"
@@ -30,6 +29,7 @@
 #include "shell/assets.h"
 #include "shell/bench_marks.h"
 #include "shell/bridge_protocol.h"
+#include "shell/shell_operations.h"
 #include "shell/update_service.h"
 #include "shell/updater/install.h"
 #include "shell/win32/bridge.h"
@@ -65,7 +65,7 @@ HICON icon_from_png(std::string_view key, int size) {
 
 int scaled(int logical, UINT dpi) { return ::MulDiv(logical, static_cast<int>(dpi), 96); }
 
-class Win32Shell final : public ShellPort {
+class Win32Shell final : public ShellPort, private ShellOperationHost {
  public:
   Win32Shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config)
       : ctx_(ctx),
@@ -74,7 +74,10 @@ class Win32Shell final : public ShellPort {
         debug_(env_flag("VELMORA_DEBUG_BRIDGE")),
         bridge_(ui_, debug_,
                 {.command = [this](CommandRequest request) { return dispatch_command(DispatchEnv{ctx_, *this, pool_}, std::move(request)); },
-                 .shell_operation = [this](const BridgeCall& call, const WebBridge::ReplyPtr& reply) { run_shell_operation(call, reply); },
+                 .shell_operation =
+                     [this](const BridgeCall& call, const WebBridge::ReplyPtr& reply) {
+                       run_shell_operation(call, *this, [reply](json envelope) { reply->answer(std::move(envelope)); });
+                     },
                  .post = [this](const std::string& text) {
                    if (page_) page_->post_json(text);
                  }}),
@@ -218,7 +221,7 @@ class Win32Shell final : public ShellPort {
   }
 
   // ---- window -------------------------------------------------------------------------------
-  void show_window() {
+  void show_window() override {
     if (!window_) return;
     ::ShowWindow(window_, SW_SHOW);
     if (::IsIconic(window_)) ::ShowWindow(window_, SW_RESTORE);
@@ -342,61 +345,22 @@ class Win32Shell final : public ShellPort {
     return true;
   }
 
-  // ---- the page's shell operations ----------------------------------------------------------
-  void run_shell_operation(const BridgeCall& call, const WebBridge::ReplyPtr& reply) {
-    if (call.cmd == ops::kWindowShow) {
-      show_window();
-      reply->answer(ok_envelope(nullptr));
-    } else if (call.cmd == ops::kClipboardWriteText) {
-      auto text = clipboard_text_arg(call.args);
-      if (auto* r = std::get_if<BridgeRejection>(&text)) {
-        reply->answer(err_envelope(r->text));
-        return;
-      }
-      reply->answer(write_clipboard(std::get<std::string>(text)) ? ok_envelope(nullptr)
-                                                                  : err_envelope("cannot write to the clipboard"));
-    } else if (call.cmd == ops::kProcessExit) {
-      auto code = exit_code_arg(call.args);
-      if (auto* r = std::get_if<BridgeRejection>(&code)) {
-        reply->answer(err_envelope(r->text));
-        return;
-      }
-      reply->answer(ok_envelope(nullptr));
-      // Leave the reply a moment to reach the page before the loop ends.
-      pending_exit_code_ = std::get<int>(code);
-      ::SetTimer(window_, kExitTimer, 100, nullptr);
-    } else if (call.cmd == ops::kProcessRestart) {
-      restart(reply);
-    } else if (call.cmd == ops::kDialogChooseFolder) {
-      auto title = chooser_title_arg(call.args);
-      if (auto* r = std::get_if<BridgeRejection>(&title)) {
-        reply->answer(err_envelope(r->text));
-        return;
-      }
-      reply->answer(choose_folder(std::get<std::string>(title)));
-    } else if (call.cmd == ops::kUpdaterCheck) {
-      // Both block on the network: off the UI thread, answering from the worker.
-      pool_.submit([this, reply] {
-        auto found = updates_.check();
-        reply->answer(found ? ok_envelope(std::move(*found)) : error_envelope(found.error()));
-      });
-    } else if (call.cmd == ops::kUpdaterDownloadAndInstall) {
-      // Once installed, the page restarts the program (kProcessRestart), which then starts
-      // the new file at the same name.
-      pool_.submit([this, reply] {
-        auto done = updates_.download_and_install();
-        reply->answer(done ? ok_envelope(nullptr) : error_envelope(done.error()));
-      });
-    } else {
-      reply->answer(err_envelope(command_not_found_text(call.cmd)));
-    }
+  // ---- the page's shell operations (shell/shell_operations.h) ------------------------------
+  void exit_soon(int code) override {
+    pending_exit_code_ = code;
+    ::SetTimer(window_, kExitTimer, 100, nullptr);
   }
 
-  // The system's folder chooser, modal to the window; the chosen folder's path, or null.
-  json choose_folder(const std::string& title) {
+  void run_in_background(std::function<void()> work) override { pool_.submit(std::move(work)); }
+
+  UpdateService& updates() override { return updates_; }
+
+  // The system's folder chooser, modal to the window (its own message loop runs meanwhile).
+  void choose_folder(const std::string& title, Answer answer) override {
     IFileOpenDialog* dialog = nullptr;
-    if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
-      return err_envelope("cannot open the folder chooser");
+    if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
+      return answer(err_envelope("cannot open the folder chooser"));
+    }
     DWORD options = 0;
     dialog->GetOptions(&options);
     dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
@@ -414,12 +378,12 @@ class Win32Shell final : public ShellPort {
       }
     }
     dialog->Release();
-    return ok_envelope(std::move(folder));
+    answer(ok_envelope(std::move(folder)));
   }
 
-  bool write_clipboard(const std::string& text) {
+  Status write_clipboard(const std::string& text) override {
     const std::wstring w = wide(text);
-    if (!::OpenClipboard(window_)) return false;
+    if (!::OpenClipboard(window_)) return fail(AppError::message("cannot write to the clipboard"));
     ::EmptyClipboard();
     HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t));
     bool ok = false;
@@ -430,16 +394,16 @@ class Win32Shell final : public ShellPort {
       if (!ok) ::GlobalFree(block);
     }
     ::CloseClipboard();
-    return ok;
+    if (!ok) return fail(AppError::message("cannot write to the clipboard"));
+    return {};
   }
 
   // The program's file as it is now (after an update, the new one), started with no options
   // once this one has let go of the single-instance claim.
-  void restart(const WebBridge::ReplyPtr& reply) {
+  Status restart_soon() override {
     auto exe = platform::current_executable();
     if (!exe || ::GetFileAttributesW(exe->c_str()) == INVALID_FILE_ATTRIBUTES) {
-      reply->answer(err_envelope("cannot restart Velmora: its program file was not found"));
-      return;
+      return fail(AppError::not_found("cannot restart Velmora: its program file was not found"));
     }
     std::wstring line = L"\"" + exe->wstring() + L"\"";
     release_single_instance();
@@ -447,17 +411,15 @@ class Win32Shell final : public ShellPort {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(exe->c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-      reply->answer(err_envelope("cannot restart Velmora: " + platform::win32::error_text(::GetLastError())));
-      return;
+      return fail(AppError::message("cannot restart Velmora: " + platform::win32::error_text(::GetLastError())));
     }
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    reply->answer(ok_envelope(nullptr));
+    platform::win32::Handle thread(pi.hThread);
+    platform::win32::Handle process(pi.hProcess);
     // The new one finds no window of this one to hand its start to.
     hide_window();
     tray_.remove();
-    pending_exit_code_ = 0;
-    ::SetTimer(window_, kExitTimer, 100, nullptr);
+    exit_soon(0);
+    return {};
   }
 
   AppCtx& ctx_;
