@@ -1,5 +1,5 @@
 # Windows platform layer: Win32 (CreateProcessW, known folders, the registry) and the tools
-# powershell.exe, where, tasklist and taskkill. The pure *_text.cpp pieces are added for
+# powershell.exe, where and taskkill. The pure *_text.cpp pieces are added for
 # every platform by the top-level file.
 file(GLOB VELMORA_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/windows/*.cpp)
 list(FILTER VELMORA_PLATFORM_SOURCES EXCLUDE REGEX "_text\\.cpp$")

@@ -1,6 +1,6 @@
 // What process listings hand us: a Linux /proc cmdline + stat, a command line for
 // user_data_dir_of and the stop's matching, and the Windows tools' outputs (the
-// Win32_Process JSON listing, tasklist, where). The first byte picks the reader.
+// Win32_Process JSON listing, where). The first byte picks the reader.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     default:
-      (void)win::tasklist_reports_alive(text);
       (void)win::where_first_line(text);
       break;
   }

@@ -25,10 +25,6 @@ Invocation taskkill_forced_invocation(std::uint32_t pid) {
   return {"taskkill.exe", {"/F", "/T", "/PID", std::to_string(pid)}};
 }
 
-Invocation tasklist_invocation(std::uint32_t pid) {
-  return {"tasklist.exe", {"/FI", "PID eq " + std::to_string(pid), "/NH"}};
-}
-
 Invocation where_invocation(std::string_view command) {
   return {"where", {std::string(command)}};
 }

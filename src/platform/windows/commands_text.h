@@ -17,7 +17,6 @@ inline constexpr std::string_view kProcessListingScript =
 
 [[nodiscard]] Invocation taskkill_polite_invocation(std::uint32_t pid);  // taskkill.exe /PID n
 [[nodiscard]] Invocation taskkill_forced_invocation(std::uint32_t pid);  // taskkill.exe /F /T /PID n
-[[nodiscard]] Invocation tasklist_invocation(std::uint32_t pid);         // tasklist.exe /FI "PID eq n" /NH
 
 [[nodiscard]] Invocation where_invocation(std::string_view command);         // where NAME
 

@@ -41,15 +41,6 @@ std::vector<WinProcess> parse_win32_processes(std::string_view stdout_bytes) {
   return out;
 }
 
-bool tasklist_reports_alive(std::string_view stdout_bytes) {
-  const std::string text = lossy_utf8(stdout_bytes);
-  for (const auto line : split_lines(text)) {
-    const auto t = trim_unicode(line);
-    if (!t.empty() && !t.starts_with("INFO:")) return true;
-  }
-  return false;
-}
-
 std::optional<std::string> where_first_line(std::string_view stdout_bytes) {
   if (!is_valid_utf8(stdout_bytes)) return std::nullopt;
   const auto lines = split_lines(stdout_bytes);

@@ -24,9 +24,6 @@ struct WinProcess {
 // malformed elements are skipped one by one. Listing order is kept.
 [[nodiscard]] std::vector<WinProcess> parse_win32_processes(std::string_view stdout_bytes);
 
-// tasklist /FI "PID eq n" /NH: the process exists when some line, trimmed, is non-empty
-// and does not begin with "INFO:" (tasklist's "no tasks are running" notice).
-[[nodiscard]] bool tasklist_reports_alive(std::string_view stdout_bytes);
 
 // where NAME: the first line, trimmed, when the output is strictly valid UTF-8 and that
 // line is non-empty. Later lines are never considered.

@@ -1,7 +1,7 @@
 // The process listing through the system itself (a Toolhelp snapshot, and each command
 // line read from its process), with PowerShell's Win32_Process as the fallback; ending
-// processes through taskkill; liveness through tasklist. Each tool is waited for; a tool
-// that cannot be started or fails counts as an empty listing, a dead process, or nothing done.
+// processes through taskkill; liveness from the process's own handle. Each tool is waited
+// for; a tool that cannot be started or fails counts as an empty listing or nothing done.
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -179,13 +179,18 @@ std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::GetCurr
 
 bool process_alive(std::uint32_t pid) {
   if (pid == 0) return false;
-  const auto r = run_invocation(win::tasklist_invocation(pid), "tasklist.exe");
-  return r && r->exit_code == 0 && win::tasklist_reports_alive(r->out);
+  HANDLE opened = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
+  // A process of another user (or a protected one) exists though it cannot be opened; an id
+  // that names no process is refused as an invalid parameter.
+  if (!opened) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  win32::Handle process(opened);
+  // Signalled once it has ended, even while others still hold its handle.
+  return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 // Each process is watched through its handle, so the wait ends with the last exit; a
-// process whose handle cannot be opened (another user's, or already gone) is asked
-// through tasklist every `fallback_poll`.
+// process whose handle cannot be opened (another user's, or already gone) is asked about
+// every `fallback_poll`.
 bool wait_for_exit(const std::vector<std::uint32_t>& pids, std::chrono::milliseconds timeout,
                    std::chrono::milliseconds fallback_poll) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

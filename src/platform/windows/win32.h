@@ -46,7 +46,7 @@ class Handle : public UniqueHandle<HANDLE, nullptr, close_handle> {
   static HANDLE none_if_invalid(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
 };
 
-// The full path of a Windows tool Velmora runs ("powershell.exe", "where.exe", "tasklist.exe",
+// The full path of a Windows tool Velmora runs ("powershell.exe", "where.exe",
 // "taskkill.exe", "explorer.exe", "cmd.exe"): system folders only, so nothing in the
 // current folder or on PATH can stand in for them. A test-hooks build takes them from
 // VELMORA_TEST_TOOL_DIR when that is set (tests point it at stand-ins).

@@ -1,5 +1,5 @@
 // Stand-ins for the Windows tools that Wine only stubs (powershell.exe, where.exe,
-// tasklist.exe, taskkill.exe) and for an official desktop application (claude.exe). One
+// taskkill.exe) and for an official desktop application (claude.exe). One
 // program; the tests copy it under each name and it acts by the name it was started as.
 //
 //   powershell.exe -Command <listing>      prints the file named by VELMORA_STANDIN_LISTING
@@ -9,7 +9,6 @@
 //                                          checks that B64 is the shortcut script (UTF-16LE,
 //                                          Base64) and writes the six values as JSON to LNK
 //   where.exe NAME                          PATH search with PATHEXT, every match, as where does
-//   tasklist.exe /FI "PID eq N" /NH         one task line, or the INFO: line
 //   taskkill.exe [/F] [/T] /PID N           polite: signals the app's close event; /F /T: ends
 //                                          the process and all its descendants
 //   claude.exe [--children N] [--ignore-close] ...  stays until closed or killed
@@ -210,23 +209,6 @@ DWORD pid_after(const std::vector<std::wstring>& args, const wchar_t* key) {
   return 0;
 }
 
-int tasklist(const std::vector<std::wstring>& args) {
-  DWORD pid = 0;
-  for (std::size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == L"/FI" && args[i + 1].rfind(L"PID eq ", 0) == 0) pid = static_cast<DWORD>(std::wcstoul(args[i + 1].c_str() + 7, nullptr, 10));
-  if (pid != 0 && alive(pid)) {
-    std::wstring name = L"unknown.exe";
-    for (const auto& p : snapshot())
-      if (p.pid == pid) name = p.exe;
-    char line[256];
-    std::snprintf(line, sizeof line, "\r\n%-25s %8lu Console                    1     10,240 K\r\n", utf8(name).c_str(), static_cast<unsigned long>(pid));
-    write_out(line);
-  } else {
-    write_out("INFO: No tasks are running which match the specified criteria.\r\n");
-  }
-  return 0;
-}
-
 int taskkill(const std::vector<std::wstring>& args) {
   bool forced = false, tree = false;
   for (const auto& a : args) {
@@ -306,7 +288,6 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> args(argv + 1, argv + argc);
   if (name == L"powershell.exe") return powershell(args);
   if (name == L"where.exe") return where(args);
-  if (name == L"tasklist.exe") return tasklist(args);
   if (name == L"taskkill.exe") return taskkill(args);
   return app(args, self);
 }

@@ -8,7 +8,7 @@ target_link_options(velmora_win_standin PRIVATE -municode)
 # The one stand-in under each tool's name, and as the desktop application "claude.exe".
 set(VELMORA_STANDIN_DIR ${CMAKE_CURRENT_BINARY_DIR}/standin-tools)
 set(VELMORA_STANDIN_COPIES)
-foreach(name powershell where tasklist taskkill)
+foreach(name powershell where taskkill)
   list(APPEND VELMORA_STANDIN_COPIES COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:velmora_win_standin>
        ${VELMORA_STANDIN_DIR}/${name}.exe)
 endforeach()

@@ -1,5 +1,5 @@
 // The Win32 platform layer against real processes and files, with stand-ins for the tools
-// that Wine only stubs (powershell.exe, where.exe, tasklist.exe, taskkill.exe) and for a
+// that Wine only stubs (powershell.exe, where.exe, taskkill.exe) and for a
 // desktop application. The stand-ins and the recorded listing sit beside this test.
 #include <windows.h>
 
@@ -110,7 +110,9 @@ TEST_F(Win32Tools, PowerShellListingIsTheFallbackAndABrokenToolGivesNone) {
   // Without the tool (or with a tool that fails) the fallback is empty, never an error.
   ScopedVar no_tools("VELMORA_TEST_TOOL_DIR", root_.string());
   EXPECT_TRUE(platform::win32::list_processes_via("NoSuchEntryPoint").empty());
-  EXPECT_FALSE(platform::process_alive(self));
+  // Liveness asks the system, not a tool: a live process never looks ended for want of one
+  // (a lock whose holder looked ended would be taken from it).
+  EXPECT_TRUE(platform::process_alive(self));
 }
 
 // The system's listing gives a child the command line it was started with, byte for byte

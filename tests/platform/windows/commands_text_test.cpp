@@ -28,7 +28,6 @@ TEST(WinCommandsText, ToolVectorsAreExact) {
       {taskkill_polite_invocation(4242), "taskkill.exe", {"/PID", "4242"}, "taskkill.exe /PID 4242"},
       {taskkill_forced_invocation(4294967295u), "taskkill.exe", {"/F", "/T", "/PID", "4294967295"},
        "taskkill.exe /F /T /PID 4294967295"},
-      {tasklist_invocation(17), "tasklist.exe", {"/FI", "PID eq 17", "/NH"}, "tasklist.exe /FI \"PID eq 17\" /NH"},
       {where_invocation("claude"), "where", {"claude"}, "where claude"},
   };
   for (const auto& c : cases) {

@@ -74,23 +74,6 @@ TEST(WinOutputText, ProcessListingCases) {
   for (const auto& c : cases) EXPECT_EQ(parse_win32_processes(c.out), c.want) << c.name;
 }
 
-TEST(WinOutputText, TasklistAliveCases) {
-  struct Case {
-    std::string out;
-    bool alive;
-  };
-  const std::vector<Case> cases = {
-      {"\r\nclaude.exe                    7312 Console                    1    152,344 K\r\n", true},
-      {"INFO: No tasks are running which match the specified criteria.\r\n", false},
-      {"   INFO: No tasks are running which match the specified criteria.\r\n", false},
-      {"INFO: header\r\ncodex.exe  12 Console 1 1,000 K\r\n", true},
-      {"info: lower-case is a process line\r\n", true},
-      {"", false},
-      {"\r\n \r\n\t\r\n", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(tasklist_reports_alive(c.out), c.alive) << c.out;
-}
-
 TEST(WinOutputText, WhereTakesTheFirstLineOfStrictUtf8) {
   struct Case {
     std::string out;
