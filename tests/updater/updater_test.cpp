@@ -12,6 +12,7 @@
 #include "shell/updater/http_fetch.h"
 #include "shell/updater/install.h"
 #include "support/minisign_tool.h"
+#include "support/signed_release.h"
 #include "support/test_http_server.h"
 
 namespace velmora::updater {
@@ -24,60 +25,14 @@ using test::TestHttpServer;
 const std::string kOldProgram = test::elf_program_for(platform_target(), "velmora 1.1.5\n");
 const std::string kNewProgram = test::elf_program_for(platform_target(), "velmora 1.2.0, the new program\n");
 
-std::string record(const std::string& version, const std::string& url, const std::string& signature,
-                   const std::string& target = platform_target()) {
-  json r = json::object();
-  r["version"] = version;
-  r["notes"] = "Faster launches.\nFixes.";
-  r["pub_date"] = "2025-02-01T10:00:00Z";
-  r["platforms"][target] = {{"url", url}, {"signature", signature}};
-  return r.dump();
-}
+using test::release_record;
 
-// A signed 1.2.0 package served from a loopback server, and an "installed" 1.1.5 program in
-// its own folder that the updater replaces.
-class UpdaterTest : public ::testing::Test {
+// A signed 1.2.0 package for this system and an installed 1.1.5 "velmora" it replaces.
+class UpdaterTest : public test::SignedReleaseTest {
  protected:
-  static void SetUpTestSuite() {
-    keys_ = new test::TempDir();
-    key_ = new test::MinisignKeyPair(test::make_key_pair(keys_->path(), "release"));
-    other_key_ = new test::MinisignKeyPair(test::make_key_pair(keys_->path(), "stranger"));
-  }
-  static void TearDownTestSuite() {
-    delete key_;
-    delete other_key_;
-    delete keys_;
-  }
-
   void SetUp() override {
-    install_dir_ = dir_.path() / "bin";
-    fs::create_directories(install_dir_);
-    target_ = install_dir_ / "velmora";
-    test::write_file(target_, kOldProgram);
+    install("velmora", kOldProgram, kNewProgram);
     fs::permissions(target_, fs::perms(0755));
-    signature_ = signature_for(*key_, kNewProgram);
-    server_.serve("/velmora", {200, std::string(kNewProgram), {}, false});
-    server_.serve("/latest.json", {200, record("1.2.0", server_.url("/velmora"), signature_), {}, false});
-  }
-
-  // Base64 of the .minisig text, as a release record carries it; signed as 1.2.0 for this
-  // system unless another trusted comment is given.
-  std::string signature_for(const test::MinisignKeyPair& key, std::string_view bytes, bool legacy = false,
-                            const std::string& comment = "velmora 1.2.0 " + platform_target()) {
-    return test::record_signature(key, dir_.path(), bytes, comment, legacy);
-  }
-
-  UpdaterSettings settings() const {
-    UpdaterSettings s;
-    s.endpoint = server_.url("/latest.json");
-    s.public_key = key_->setting();
-    s.current_version = "1.1.5";
-    s.target = platform_target();
-    s.executable = target_;
-    s.connect_timeout = 5s;
-    s.record_timeout = 10s;
-    s.stall_timeout = 10s;
-    return s;
   }
 
   Release release_for(const std::string& url, const std::string& signature) const {
@@ -89,27 +44,8 @@ class UpdaterTest : public ::testing::Test {
     return r;
   }
 
-  // The installed program is exactly the old one, and nothing was left beside it.
-  void expect_untouched() const {
-    EXPECT_EQ(test::read_file(target_), kOldProgram);
-    EXPECT_EQ(std::distance(fs::directory_iterator(install_dir_), fs::directory_iterator{}), 1);
-  }
-
   static std::string error_of(const Status& s) { return s ? std::string("(succeeded)") : s.error().message(); }
-
-  static test::TempDir* keys_;
-  static test::MinisignKeyPair* key_;
-  static test::MinisignKeyPair* other_key_;
-  test::TempDir dir_;
-  TestHttpServer server_;
-  fs::path install_dir_;
-  fs::path target_;
-  std::string signature_;
 };
-
-test::TempDir* UpdaterTest::keys_ = nullptr;
-test::MinisignKeyPair* UpdaterTest::key_ = nullptr;
-test::MinisignKeyPair* UpdaterTest::other_key_ = nullptr;
 
 TEST_F(UpdaterTest, ChecksThenInstallsBySwappingInANewFile) {
   Updater updater(settings());
@@ -148,7 +84,7 @@ TEST_F(UpdaterTest, InstallsThroughALinkAndWithALegacySignature) {
   auto s = settings();
   s.executable = link;
   Updater updater(s);
-  ASSERT_TRUE(updater.download_and_install(release_for(server_.url("/velmora"), signature_for(*key_, kNewProgram, true))));
+  ASSERT_TRUE(updater.download_and_install(release_for(server_.url("/velmora"), signature_for(*key_, kNewProgram, "velmora 1.2.0 " + platform_target(), /*legacy=*/true))));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(test::read_file(target_), kNewProgram);
 }
@@ -161,11 +97,11 @@ TEST_F(UpdaterTest, CheckOutcomesForRecordsAndServers) {
     const char* error;  // nullptr: no update, and no error
   };
   const Case cases[] = {
-      {"older", {200, record("1.1.4", url, signature_), {}, false}, nullptr},
-      {"same", {200, record("1.1.5", url, signature_), {}, false}, nullptr},
-      {"same with v", {200, record("v1.1.5", url, signature_), {}, false}, nullptr},
-      {"pre-release of the current", {200, record("1.1.5-rc.1", url, signature_), {}, false}, nullptr},
-      {"older, even without our platform", {200, record("1.0.0", url, signature_, "plan9-mips"), {}, false}, nullptr},
+      {"older", {200, release_record("1.1.4", url, signature_), {}, false}, nullptr},
+      {"same", {200, release_record("1.1.5", url, signature_), {}, false}, nullptr},
+      {"same with v", {200, release_record("v1.1.5", url, signature_), {}, false}, nullptr},
+      {"pre-release of the current", {200, release_record("1.1.5-rc.1", url, signature_), {}, false}, nullptr},
+      {"older, even without our platform", {200, release_record("1.0.0", url, signature_, "plan9-mips"), {}, false}, nullptr},
       {"404", {404, "gone", {}, false}, "the update server answered HTTP 404 for the update record at "},
       {"500", {500, "oops", {}, false}, "the update server answered HTTP 500"},
       {"bad JSON", {200, "{\"version\": \"1.2.0\",", {}, false}, "the update record is not valid JSON"},
@@ -173,10 +109,10 @@ TEST_F(UpdaterTest, CheckOutcomesForRecordsAndServers) {
       {"number out of range", {200, R"({"version": "1.2.0", "size": 1e99999})", {}, false}, "the update record is not valid JSON"},
       {"not an object", {200, "[1,2]", {}, false}, "the update record is not a JSON object"},
       {"no version", {200, R"({"platforms":{}})", {}, false}, "the update record has no \"version\""},
-      {"bad version", {200, record("next", url, signature_), {}, false}, "the update record has an invalid version"},
-      {"no platform entry", {200, record("1.2.0", url, signature_, "plan9-mips"), {}, false},
+      {"bad version", {200, release_record("next", url, signature_), {}, false}, "the update record has an invalid version"},
+      {"no platform entry", {200, release_record("1.2.0", url, signature_, "plan9-mips"), {}, false},
        "the update record has no package for this platform ("},
-      {"no signature", {200, record("1.2.0", url, ""), {}, false}, "has no signature"},
+      {"no signature", {200, release_record("1.2.0", url, ""), {}, false}, "has no signature"},
       {"record over the size limit", {200, std::string(2 << 20, ' '), {}, false}, "the update record is larger than the 1 MiB limit"},
   };
   for (const auto& c : cases) {
@@ -201,7 +137,7 @@ TEST_F(UpdaterTest, NoUpdateForgetsTheLastReleaseButAFailureKeepsIt) {
   server_.serve("/latest.json", {500, "", {}, false});
   EXPECT_FALSE(updater.check().has_value());
   EXPECT_TRUE(updater.last_release().has_value());
-  server_.serve("/latest.json", {200, record("1.1.5", server_.url("/velmora"), signature_), {}, false});
+  server_.serve("/latest.json", {200, release_record("1.1.5", server_.url("/velmora"), signature_), {}, false});
   EXPECT_TRUE(updater.check().has_value());
   EXPECT_FALSE(updater.last_release().has_value());
   EXPECT_EQ(error_of(updater.download_and_install_last()), "no update is known; check for updates first");
@@ -405,7 +341,7 @@ TEST(ReleaseRecordTest, APreReleaseIsOfferedOnlyToAPreRelease) {
       {"1.1.5-rc.1", "1.3.0-alpha", true},
   };
   for (const auto& c : cases) {
-    const auto r = parse_release_record(record(c.offered, "https://example.com/velmora", "sig"), c.current, platform_target());
+    const auto r = parse_release_record(release_record(c.offered, "https://example.com/velmora", "sig"), c.current, platform_target());
     ASSERT_TRUE(r.has_value()) << c.current << " -> " << c.offered << ": " << r.error().message();
     EXPECT_EQ(r->has_value(), c.taken) << c.current << " -> " << c.offered;
   }

@@ -5,22 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "platform/windows/win32.h"
 #include "shell/updater/install.h"
 #include "shell/updater/updater.h"
 #include "support/minisign_tool.h"
-#include "support/test_http_server.h"
+#include "support/signed_release.h"
 
 namespace velmora::updater {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test::TestHttpServer;
 
 // The stand-in program, built beside the tests; a Linux path made a Wine one.
 fs::path stand_in_program() {
@@ -28,101 +27,52 @@ fs::path stand_in_program() {
   return fs::path(built.starts_with("/") ? "Z:" + built : built);
 }
 
-std::string record(const std::string& url, const std::string& signature, const std::string& target) {
-  json r = json::object();
-  r["version"] = "1.2.0";
-  r["platforms"][target] = {{"url", url}, {"signature", signature}};
-  return r.dump();
-}
+using test::names_in;
+using platform::win32::Handle;
 
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
+// A program started from a file, ended (if still running) when the object goes.
 class RunningProgram {
  public:
   explicit RunningProgram(const fs::path& exe, const std::wstring& args = L"") {
     std::wstring line = L"\"" + exe.wstring() + L"\"" + (args.empty() ? L"" : L" " + args);
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    started_ = ::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_) != FALSE;
+    PROCESS_INFORMATION pi{};
+    if (::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      Handle thread(pi.hThread);
+      process_ = Handle(pi.hProcess);
+    }
   }
   ~RunningProgram() { stop(); }
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
-  [[nodiscard]] bool started() const { return started_; }
+  [[nodiscard]] bool started() const { return process_.ok(); }
   // The exit status once it ends by itself within the time; -1 otherwise.
   long wait(DWORD ms) {
-    if (!started_ || ::WaitForSingleObject(pi_.hProcess, ms) != WAIT_OBJECT_0) return -1;
+    if (!started() || ::WaitForSingleObject(process_.get(), ms) != WAIT_OBJECT_0) return -1;
     DWORD code = 0;
-    ::GetExitCodeProcess(pi_.hProcess, &code);
+    ::GetExitCodeProcess(process_.get(), &code);
     return static_cast<long>(code);
   }
   void stop() {
-    if (!started_) return;
-    ::TerminateProcess(pi_.hProcess, 0);
-    ::WaitForSingleObject(pi_.hProcess, 10000);
-    ::CloseHandle(pi_.hThread);
-    ::CloseHandle(pi_.hProcess);
-    started_ = false;
+    if (!started()) return;
+    ::TerminateProcess(process_.get(), 0);
+    ::WaitForSingleObject(process_.get(), 10000);
+    process_.reset();
   }
 
  private:
-  PROCESS_INFORMATION pi_{};
-  bool started_ = false;
+  Handle process_;
 };
 
-class WindowsUpdaterTest : public ::testing::Test {
+// The stand-in program installed as velmora.exe, and a 1.2.0 that differs in its last bytes.
+class WindowsUpdaterTest : public test::SignedReleaseTest {
  protected:
-  static void SetUpTestSuite() {
-    keys_ = new test::TempDir();
-    key_ = new test::MinisignKeyPair(test::make_key_pair(keys_->path(), "release"));
-    other_key_ = new test::MinisignKeyPair(test::make_key_pair(keys_->path(), "stranger"));
-  }
-  static void TearDownTestSuite() {
-    delete key_;
-    delete other_key_;
-    delete keys_;
-  }
-
   void SetUp() override {
     ASSERT_EQ(platform_target(), "windows-x86_64");
-    old_program_ = test::read_file(stand_in_program());
-    ASSERT_TRUE(old_program_.starts_with("MZ"));
-    // Still the same program, told apart by its last bytes.
-    new_program_ = old_program_ + "velmora 1.2.0, the new program";
-    install_dir_ = dir_.path() / "Velmora";
-    fs::create_directories(install_dir_);
-    target_ = install_dir_ / "velmora.exe";
-    test::write_file(target_, old_program_);
-    serve(new_program_, signature_for(*key_, new_program_));
-  }
-
-  void serve(const std::string& package, const std::string& signature, const std::string& target = "windows-x86_64",
-             bool held = false) {
-    server_.serve("/velmora.exe", {200, package, {}, held});
-    server_.serve("/latest.json", {200, record(server_.url("/velmora.exe"), signature, target), {}, false});
-  }
-
-  std::string signature_for(const test::MinisignKeyPair& key, std::string_view bytes,
-                            const std::string& comment = "velmora 1.2.0 windows-x86_64") {
-    return test::record_signature(key, dir_.path(), bytes, comment);
-  }
-
-  UpdaterSettings settings() const {
-    UpdaterSettings s;
-    s.endpoint = server_.url("/latest.json");
-    s.public_key = key_->setting();
-    s.current_version = "1.1.5";
-    s.target = platform_target();
-    s.executable = target_;
-    s.connect_timeout = 5s;
-    s.record_timeout = 10s;
-    s.stall_timeout = 10s;
-    return s;
+    const std::string program = test::read_file(stand_in_program());
+    ASSERT_TRUE(program.starts_with("MZ"));
+    install("velmora.exe", program, program + "velmora 1.2.0, the new program");
   }
 
   // Checks, then installs what the check found; the failure's text, or "(installed)".
@@ -134,26 +84,7 @@ class WindowsUpdaterTest : public ::testing::Test {
     const auto done = updater.download_and_install_last();
     return done ? std::string("(installed)") : done.error().message();
   }
-
-  void expect_untouched() const {
-    EXPECT_EQ(test::read_file(target_), old_program_);
-    EXPECT_EQ(names_in(install_dir_), std::vector<std::string>{"velmora.exe"});
-  }
-
-  static test::TempDir* keys_;
-  static test::MinisignKeyPair* key_;
-  static test::MinisignKeyPair* other_key_;
-  test::TempDir dir_;
-  TestHttpServer server_;
-  std::string old_program_;
-  std::string new_program_;
-  fs::path install_dir_;
-  fs::path target_;
 };
-
-test::TempDir* WindowsUpdaterTest::keys_ = nullptr;
-test::MinisignKeyPair* WindowsUpdaterTest::key_ = nullptr;
-test::MinisignKeyPair* WindowsUpdaterTest::other_key_ = nullptr;
 
 TEST_F(WindowsUpdaterTest, ReplacesTheRunningProgramByRenamingItAside) {
   RunningProgram running(target_);
@@ -245,10 +176,10 @@ TEST_F(WindowsUpdaterTest, AStalledDownloadEndsWithinTheStallLimit) {
 
 TEST_F(WindowsUpdaterTest, AProgramFileHeldOpenIsReportedAndKept) {
   // Another program holds velmora.exe open without letting it be renamed (a scanner, say).
-  HANDLE held = ::CreateFileW(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Handle held(::CreateFileW(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held.ok());
   const std::string error = update(settings());
-  ::CloseHandle(held);
+  held.reset();
   EXPECT_TRUE(error.starts_with("cannot replace ")) << error;
   expect_untouched();
 }
@@ -257,9 +188,7 @@ TEST_F(WindowsUpdaterTest, AFolderTheUserCannotWriteUpdatesThroughTheSystem) {
   // As with Program Files: the folder is read-only to this user.
   ASSERT_TRUE(::SetFileAttributesW(install_dir_.c_str(), FILE_ATTRIBUTE_READONLY));
   const fs::path probe = install_dir_ / "probe";
-  HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    ::CloseHandle(h);
+  if (Handle(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr)).ok()) {
     ::SetFileAttributesW(install_dir_.c_str(), FILE_ATTRIBUTE_NORMAL);
     GTEST_SKIP() << "this user may write into a read-only folder here (Wine run as root); real Windows checks Program Files";
   }
