@@ -136,9 +136,7 @@ if [ -z "$win_build" ] && [ -z "${VELMORA_RELEASE_BUILD_DIR:-}" ]; then
   # The WebView2 SDK that tools/install-deps.sh restored for the development build.
   sdk="$(ls -d "$here"/build-win/webview2-sdk/packages/microsoft.web.webview2/*/ 2>/dev/null | tail -1)"
   [ -n "$sdk" ] && [ ! -d "$win_build/webview2-sdk" ] && sdk_args=(-DVELMORA_WEBVIEW2_SDK="${sdk%/}")
-  (cd "$here" && cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF -DVELMORA_TEST_HOOKS=OFF \
-    -DVELMORA_BUILD_SHELL=ON "${sdk_args[@]}" >/dev/null)
+  (cd "$here" && cmake --preset windows-release -B "$win_build" "${sdk_args[@]}" >/dev/null)
   cmake --build "$win_build" -j"$(nproc 2>/dev/null || echo 2)" --target velmora velmoractl velmora_installer
 fi
 if [ -n "$win_build" ]; then

@@ -128,6 +128,8 @@ export const en = {
   updateError: 'Update check failed',
   updateViaPackageManager:
     'This copy of Velmora was installed by your package manager. Install the update through it (for example Software Updates or apt).',
+  'updateViaPackageManager@windows':
+    'This copy of Velmora is installed in a folder you cannot change. Run the new version\'s installer as an administrator to update it.',
   later: 'Later',
   terminalTitle: 'Terminal',
   terminalDescription: 'Run a CLI profile in the current folder: {command}',
@@ -338,6 +340,7 @@ export const zh: LocaleTable = {
   updateRestart: '重启以应用更新',
   updateError: '检查更新失败',
   updateViaPackageManager: '此 Velmora 由系统的软件包管理器安装，请通过它安装此更新（例如“软件更新”或 apt）。',
+  'updateViaPackageManager@windows': '此 Velmora 安装在你无权修改的文件夹中。请以管理员身份运行新版本的安装程序来更新。',
   later: '稍后',
   terminalTitle: '终端',
   terminalDescription: '在当前文件夹运行 CLI 配置：{command}',
@@ -546,6 +549,7 @@ export const ja: LocaleTable = {
   updateError: 'アップデートの確認に失敗しました',
   updateViaPackageManager:
     'この Velmora はパッケージマネージャーでインストールされています。アップデートはパッケージマネージャー（ソフトウェアの更新や apt など）から適用してください。',
+  'updateViaPackageManager@windows': 'この Velmora は変更できないフォルダーにインストールされています。新しいバージョンのインストーラーを管理者として実行して更新してください。',
   later: '後で',
   terminalTitle: 'ターミナル',
   terminalDescription: '現在のフォルダで CLI プロファイルを実行: {command}',

@@ -15,7 +15,8 @@ export function UpdaterModal({ update, downloading, onDownload, onDismiss }: Upd
   const T = useT();
   const title = `${T('updateAvailable')} · v${update.version}`;
   const body = typeof update.body === 'string' ? update.body : '';
-  // Nothing to download here: the package manager that installed the program updates it.
+  // Nothing to download here: the package manager (or, on Windows, the installer run as an
+  // administrator) updates an installation the program cannot write to.
   const managed = update.viaPackageManager === true;
   return (
     <ModalScrim label={title} onClose={onDismiss} locked={downloading}>

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_PREFERENCES } from '../../lib/model';
 import { ja, zh } from '../../lib/locales';
 import { click, dialog } from '../../testing/actions';
-import { FakeBridge } from '../../testing/fakeBridge';
+import { FakeBridge, linuxShellState } from '../../testing/fakeBridge';
 import { renderApp } from '../../testing/renderApp';
 
 const release = { version: '1.2.0', currentVersion: '1.1.5', body: 'Fixes.', date: null };
@@ -34,6 +34,17 @@ describe('update dialog for a package-manager install', () => {
     expect(within(u).queryByRole('button', { name: download })).toBeNull();
     expect(within(u).getByLabelText('release notes')).toHaveTextContent('Fixes.');
     expect(bridge.callsOf('plugin:updater|download_and_install')).toHaveLength(0);
+  });
+
+  it('on Windows it points to the installer, run as an administrator', async () => {
+    const bridge = new FakeBridge()
+      .on('get_shell_state', { ...linuxShellState(), platform: 'windows' })
+      .on('plugin:updater|check', { ...release, viaPackageManager: true });
+    await openUpdate(bridge, 'Settings', 'Check for updates');
+    const u = dialog('Update available · v1.2.0');
+    expect(within(u).getByText(/installer as an administrator/)).toBeInTheDocument();
+    expect(within(u).queryByText(/package manager/)).toBeNull();
+    expect(within(u).queryByRole('button', { name: 'Download and install' })).toBeNull();
   });
 
   it('offers the download, without the note, when the program can replace itself', async () => {
