@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> desktop_dirs;
     for (int i = 0; i < kProfiles; ++i) {
       auto r = dispatch_and_wait(env, "create_profile",
-                    {{"args", {{"appKind", kinds[i % 4]}, {"name", "Profile " + std::to_string(i)}, {"color", "blue"}}}});
+                                 {{"args", {{"appKind", kinds[i % 4]}, {"name", "Profile " + std::to_string(i)}, {"color", "blue"}}}});
       if (!r.ok) {
         std::fprintf(stderr, "create_profile failed: %s\n", r.error.c_str());
         return 1;
@@ -85,9 +85,8 @@ int main(int argc, char** argv) {
       std::vector<std::string> args;
 #ifdef VELMORA_FAKE_APP
       // A fifth run "as" a profile, the rest as other Chromium-like processes.
-      const std::string dir = i % 5 == 0 && i / 5 < static_cast<int>(desktop_dirs.size())
-                                  ? desktop_dirs[static_cast<std::size_t>(i / 5)]
-                                  : (root / "other" / std::to_string(i)).string();
+      const std::string dir = i % 5 == 0 && i / 5 < static_cast<int>(desktop_dirs.size()) ? desktop_dirs[static_cast<std::size_t>(i / 5)]
+                                                                                          : (root / "other" / std::to_string(i)).string();
       args = {"--type=renderer", std::string(platform::kDataDirSwitch) + dir, "--lang=en-US", "--enable-features=SomeFeature,OtherFeature"};
 #else
       args = {"600"};
@@ -125,7 +124,8 @@ int main(int argc, char** argv) {
       ours.push_back(a);
       ps.push_back(b);
       cached.push_back(c);
-      running = static_cast<std::size_t>(std::count_if(r.value.begin(), r.value.end(), [](const json& x) { return x["isRunning"] == true; }));
+      running =
+          static_cast<std::size_t>(std::count_if(r.value.begin(), r.value.end(), [](const json& x) { return x["isRunning"] == true; }));
     }
 
     const double m_ours = median(ours), m_ps = median(ps), ratio = m_ours / m_ps;
@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
                 kProfiles, running, extra, listed, rounds);
     std::printf("  list_profiles via dispatcher, cold /proc listing : median %8.3f ms\n", m_ours);
     std::printf("  ps -eo pid,ppid,args                              : median %8.3f ms\n", m_ps);
-    std::printf("  ratio ours / ps                                   : %8.3f  (goal <= 0.5: %s)\n", ratio, ratio <= 0.5 ? "met" : "NOT met");
+    std::printf("  ratio ours / ps                                   : %8.3f  (goal <= 0.5: %s)\n", ratio,
+                ratio <= 0.5 ? "met" : "NOT met");
     std::printf("  list_profiles within the 250 ms cache (for scale) : median %8.3f ms\n", median(cached));
   }
   std::error_code ec;

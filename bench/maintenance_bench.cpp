@@ -77,8 +77,8 @@ void generate(const fs::path& root, const std::vector<std::string>& tops, int fi
     const int quota = t + 1 == tops.size() ? files - written : per_top;
     for (int n = 0; n < quota; ++n) {
       if (n % 100 == 0) fs::create_directories(root / tops[t] / ("d" + std::to_string(n / 1000)) / ("e" + std::to_string(n / 100)));
-      const fs::path f = root / tops[t] / ("d" + std::to_string(n / 1000)) / ("e" + std::to_string(n / 100)) /
-                         ("f" + std::to_string(n % 100));
+      const fs::path f =
+          root / tops[t] / ("d" + std::to_string(n / 1000)) / ("e" + std::to_string(n / 100)) / ("f" + std::to_string(n % 100));
       std::ofstream(f, std::ios::binary).write(bytes.data(), size(rng));
     }
     written += quota;
@@ -87,8 +87,8 @@ void generate(const fs::path& root, const std::vector<std::string>& tops, int fi
 
 void report(const char* what, const char* peer, const std::vector<double>& ours, const std::vector<double>& theirs, double goal) {
   const double a = median(ours), b = median(theirs);
-  std::printf("%-22s velmora median %9.1f ms | %-8s median %9.1f ms | ratio %.2f (goal <= %.1f) %s\n", what, a, peer, b, a / b,
-              goal, a / b <= goal ? "met" : "MISSED");
+  std::printf("%-22s velmora median %9.1f ms | %-8s median %9.1f ms | ratio %.2f (goal <= %.1f) %s\n", what, a, peer, b, a / b, goal,
+              a / b <= goal ? "met" : "MISSED");
   std::fflush(stdout);
 }
 

@@ -47,9 +47,9 @@ Result<json> decode_url(CommandCall& c) {
 
 // Commands that start programs or the desktop: their rows with a handler that decodes only.
 const CommandEntry kDecodeOnly[] = {
-    {"install_cli", RunsOn::Inline, "", &decode_kind},       {"launch_official", RunsOn::Inline, "", &decode_kind},
-    {"launch_profile", RunsOn::Inline, "", &decode_id},      {"restart_profile", RunsOn::Inline, "", &decode_id},
-    {"reveal_path", RunsOn::Inline, "", &decode_path},       {"open_external", RunsOn::Inline, "", &decode_url},
+    {"install_cli", RunsOn::Inline, "", &decode_kind},  {"launch_official", RunsOn::Inline, "", &decode_kind},
+    {"launch_profile", RunsOn::Inline, "", &decode_id}, {"restart_profile", RunsOn::Inline, "", &decode_id},
+    {"reveal_path", RunsOn::Inline, "", &decode_path},  {"open_external", RunsOn::Inline, "", &decode_url},
 };
 
 struct World {
@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_directories(world->root / "empty-path");
   platform::set_env_var("HOME", (world->root / "home").string());
   platform::set_env_var("PATH", (world->root / "empty-path").string());
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "DISPLAY", "WAYLAND_DISPLAY",
-                           "DBUS_SESSION_BUS_ADDRESS", "BROWSER"})
+  for (const char* name :
+       {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "BROWSER"})
     platform::set_env_var(name, std::nullopt);
   const fs::path home = world->root / "home";
   ProfileStore store = resolve_storage_roots(home, home / ".config", home / ".local/share/applications/velmora");

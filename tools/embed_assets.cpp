@@ -34,8 +34,8 @@ std::string read_file(const fs::path& p) {
 std::string deflate_all(const std::string& data) {
   uLongf len = compressBound(static_cast<uLong>(data.size()));
   std::string out(len, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK) {
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
     throw std::runtime_error("compression failed");
   }
   out.resize(len);
@@ -64,8 +64,8 @@ void emit_table(std::ostream& os, const std::string& name, const std::vector<Ent
   }
   os << "const EmbeddedAsset " << name << "[] = {\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    os << "  {\"" << c_key(entries[i].key) << "\", " << name << "_" << i << ", " << name << "_" << i << "_z, "
-       << entries[i].data.size() << "},\n";
+    os << "  {\"" << c_key(entries[i].key) << "\", " << name << "_" << i << ", " << name << "_" << i << "_z, " << entries[i].data.size()
+       << "},\n";
   }
   if (entries.empty()) os << "  {\"\", nullptr, 0, 0},\n";
   os << "};\n";

@@ -53,9 +53,7 @@ std::string compact(const json& v) { return v.dump(-1, ' ', false, json::error_h
 
 // The headless shell's events, one line each on standard error; its background work goes to
 // the same pool as the pooled commands.
-void print_event(const std::string& name, const json& payload) {
-  std::cerr << "event " << name << ' ' << compact(payload) << std::endl;
-}
+void print_event(const std::string& name, const json& payload) { std::cerr << "event " << name << ' ' << compact(payload) << std::endl; }
 
 struct Request {
   std::string name;
@@ -130,8 +128,10 @@ int run_main(int argc, char** argv) {
   const auto kind = target ? velmora::parse_app_kind(*target) : std::nullopt;
   if (!target || kind) {
     auto chosen = velmora::which_profile(*ctx, velmora::fs::current_path(), kind);
-    if (chosen) profile = chosen->profile;
-    else profile = velmora::fail(chosen.error());
+    if (chosen)
+      profile = chosen->profile;
+    else
+      profile = velmora::fail(chosen.error());
   } else {
     profile = velmora::resolve_profile_text(*ctx, *target);
   }
@@ -170,10 +170,14 @@ int terminal_main(int argc, char** argv) {
     std::optional<std::string> profile;
     bool unset = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
-      if (words[i] == "--shell" && i + 1 < words.size()) shell = words[++i];
-      else if (words[i] == "--unset") unset = true;
-      else if (!profile && !words[i].starts_with("--")) profile = words[i];
-      else return usage();
+      if (words[i] == "--shell" && i + 1 < words.size())
+        shell = words[++i];
+      else if (words[i] == "--unset")
+        unset = true;
+      else if (!profile && !words[i].starts_with("--"))
+        profile = words[i];
+      else
+        return usage();
     }
     if (unset == profile.has_value()) return usage();
     if (shell == "zsh" || shell == "sh") shell = "bash";
@@ -207,10 +211,14 @@ int terminal_main(int argc, char** argv) {
     std::optional<velmora::AppKind> kind;
     std::optional<std::string> folder;
     for (const auto& w : words) {
-      if (w == "--short") short_form = true;
-      else if (auto k = velmora::parse_app_kind(w); k && !kind && !folder) kind = k;
-      else if (!folder) folder = w;
-      else return usage();
+      if (w == "--short")
+        short_form = true;
+      else if (auto k = velmora::parse_app_kind(w); k && !kind && !folder)
+        kind = k;
+      else if (!folder)
+        folder = w;
+      else
+        return usage();
     }
     auto ctx = velmora::start_backend_or_exit();
     const velmora::fs::path where = folder ? velmora::fs::path(*folder) : velmora::fs::current_path();
@@ -220,8 +228,10 @@ int terminal_main(int argc, char** argv) {
     for (velmora::AppKind k : velmora::kAllKinds) {
       if (kind ? k != *kind : !velmora::is_cli(k)) continue;
       auto chosen = velmora::which_profile(*ctx, where, k);
-      if (chosen) found.push_back(std::move(*chosen));
-      else if (!first_error) first_error = chosen.error();
+      if (chosen)
+        found.push_back(std::move(*chosen));
+      else if (!first_error)
+        first_error = chosen.error();
     }
     if (found.empty()) {
       if (short_form) return 1;  // a prompt shows nothing
@@ -253,7 +263,8 @@ int terminal_main(int argc, char** argv) {
       if (!snapshot) return failed(snapshot.error());
       for (const auto& p : snapshot->profiles)
         if (p.shared_setup) chosen.push_back(p);
-      if (chosen.empty()) std::cout << "no profile uses the shared setup (velmoractl set_shared_setup '{\"id\": ..., \"enabled\": true}')" << std::endl;
+      if (chosen.empty())
+        std::cout << "no profile uses the shared setup (velmoractl set_shared_setup '{\"id\": ..., \"enabled\": true}')" << std::endl;
     }
     int status = 0;
     for (const auto& p : chosen) {
@@ -273,7 +284,8 @@ int terminal_main(int argc, char** argv) {
   if (cmd == "default") {
     if (words.empty() || words.size() > 2) return usage();
     auto kind = velmora::parse_app_kind(words[0]);
-    if (!kind) return failed(velmora::AppError::message("\"" + words[0] + "\" is not a kind; choose claude, claude-cli, codex or codex-cli"), 2);
+    if (!kind)
+      return failed(velmora::AppError::message("\"" + words[0] + "\" is not a kind; choose claude, claude-cli, codex or codex-cli"), 2);
     auto ctx = velmora::start_backend_or_exit();
     if (words.size() == 1) {
       auto current = velmora::kind_default(*ctx, *kind);

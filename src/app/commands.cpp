@@ -85,33 +85,39 @@ Result<json> list_installed_apps(CommandCall&) { return array_of<InstalledApp, i
 Result<json> list_profiles(CommandCall& c) { return reply(velmora::list_profiles(c.ctx), array_of<Profile, listed_profile>); }
 
 Result<json> locate_app(CommandCall& c) {
-  return with([](AppKind kind) -> Result<json> {
-    if (auto found = locate_installed_app(kind)) return installed_app_to_json(*found);
-    return json(nullptr);
-  }, c.kind());
+  return with(
+      [](AppKind kind) -> Result<json> {
+        if (auto found = locate_installed_app(kind)) return installed_app_to_json(*found);
+        return json(nullptr);
+      },
+      c.kind());
 }
 
 Result<json> install_cli(CommandCall& c) {
-  return with([&](AppKind kind) { return reply(velmora::install_cli(c.ctx, kind), [](const std::string& s) { return json(s); }); }, c.kind());
+  return with([&](AppKind kind) { return reply(velmora::install_cli(c.ctx, kind), [](const std::string& s) { return json(s); }); },
+              c.kind());
 }
 
 Result<json> create_profile(CommandCall& c) {
-  return with([&](CreateProfileArgs args) -> Result<json> {
-    if (args.import_default_data) c.shell.emit_event("profile-import-busy", true);
-    ImportProgressEvents progress(c.shell);
-    Result<Profile> created = fail(AppError::message(""));
-    try {
-      created = velmora::create_profile(c.ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
-    } catch (const std::exception& e) {
-      created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
-    } catch (...) {
-      created = fail(AppError::message("create_profile join: task failed"));
-    }
-    // Sent whatever the outcome, so the page never stays busy.
-    if (args.import_default_data) c.shell.emit_event("profile-import-busy", false);
-    if (created) c.shell.refresh_tray_menu();
-    return reply(std::move(created), profile_json);
-  }, c.create_args());
+  return with(
+      [&](CreateProfileArgs args) -> Result<json> {
+        if (args.import_default_data) c.shell.emit_event("profile-import-busy", true);
+        ImportProgressEvents progress(c.shell);
+        Result<Profile> created = fail(AppError::message(""));
+        try {
+          created =
+              velmora::create_profile(c.ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
+        } catch (const std::exception& e) {
+          created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
+        } catch (...) {
+          created = fail(AppError::message("create_profile join: task failed"));
+        }
+        // Sent whatever the outcome, so the page never stays busy.
+        if (args.import_default_data) c.shell.emit_event("profile-import-busy", false);
+        if (created) c.shell.refresh_tray_menu();
+        return reply(std::move(created), profile_json);
+      },
+      c.create_args());
 }
 
 Result<json> cancel_import(CommandCall& c) {
@@ -176,10 +182,12 @@ Result<json> list_running_instances(CommandCall&) {
 
 Result<json> reveal_path(CommandCall& c) {
   // Starting the file manager can fail unseen; the command answers null regardless.
-  return with([](std::string path) -> Result<json> {
-    platform::reveal_path(path);
-    return json(nullptr);
-  }, c.text("path"));
+  return with(
+      [](std::string path) -> Result<json> {
+        platform::reveal_path(path);
+        return json(nullptr);
+      },
+      c.text("path"));
 }
 
 Result<json> open_external(CommandCall& c) {
@@ -214,8 +222,9 @@ Result<json> list_login_backups(CommandCall& c) {
 }
 
 Result<json> restore_login_backup(CommandCall& c) {
-  return with([&](Uuid id, std::string path) { return reply(velmora::restore_login_backup(c.ctx, id, path), login_restore_result_to_json); },
-              c.id(), c.text("backupPath"));
+  return with(
+      [&](Uuid id, std::string path) { return reply(velmora::restore_login_backup(c.ctx, id, path), login_restore_result_to_json); },
+      c.id(), c.text("backupPath"));
 }
 
 Result<json> delete_login_backup(CommandCall& c) {
@@ -242,8 +251,9 @@ Result<json> shared_setup_status(CommandCall& c) {
 }
 
 Result<json> use_shared_item(CommandCall& c) {
-  return with([&](Uuid id, std::string item) { return reply(use_shared_copy(c.ctx, id, item), [](const std::string& s) { return json(s); }); },
-              c.id(), c.text("item"));
+  return with(
+      [&](Uuid id, std::string item) { return reply(use_shared_copy(c.ctx, id, item), [](const std::string& s) { return json(s); }); },
+      c.id(), c.text("item"));
 }
 
 json bound_folders_json(const std::vector<BoundFolder>& folders) {
@@ -258,19 +268,23 @@ Result<json> folder_bindings(CommandCall& c) {
 
 // Both edits answer with the profile's folders as they now are.
 Result<json> bind_folder(CommandCall& c) {
-  return with([&](Uuid id, std::string folder) -> Result<json> {
-    // The page has no current folder: a relative path would silently name one of Velmora's.
-    if (folder.empty() || !fs::path(folder).is_absolute()) return fail(AppError::invalid_input("choose a folder by its full path"));
-    if (auto bound = bind_profile_folder(c.ctx, to_string(id), folder); !bound) return fail(bound.error());
-    return reply(bound_folders(c.ctx, id), bound_folders_json);
-  }, c.id(), c.text("folder"));
+  return with(
+      [&](Uuid id, std::string folder) -> Result<json> {
+        // The page has no current folder: a relative path would silently name one of Velmora's.
+        if (folder.empty() || !fs::path(folder).is_absolute()) return fail(AppError::invalid_input("choose a folder by its full path"));
+        if (auto bound = bind_profile_folder(c.ctx, to_string(id), folder); !bound) return fail(bound.error());
+        return reply(bound_folders(c.ctx, id), bound_folders_json);
+      },
+      c.id(), c.text("folder"));
 }
 
 Result<json> unbind_folder(CommandCall& c) {
-  return with([&](Uuid id, std::string folder) -> Result<json> {
-    if (auto st = unbind_profile_at(c.ctx, id, folder); !st) return fail(st.error());
-    return reply(bound_folders(c.ctx, id), bound_folders_json);
-  }, c.id(), c.text("folder"));
+  return with(
+      [&](Uuid id, std::string folder) -> Result<json> {
+        if (auto st = unbind_profile_at(c.ctx, id, folder); !st) return fail(st.error());
+        return reply(bound_folders(c.ctx, id), bound_folders_json);
+      },
+      c.id(), c.text("folder"));
 }
 
 }  // namespace handlers

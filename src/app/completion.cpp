@@ -71,10 +71,14 @@ complete -c velmoractl -n '__fish_seen_subcommand_from env' -l unset
 
 std::optional<std::string> completion_script(std::string_view shell, const std::vector<std::string>& commands) {
   std::string_view tmpl;
-  if (shell == "bash") tmpl = kBash;
-  else if (shell == "zsh") tmpl = kZsh;
-  else if (shell == "fish") tmpl = kFish;
-  else return std::nullopt;
+  if (shell == "bash")
+    tmpl = kBash;
+  else if (shell == "zsh")
+    tmpl = kZsh;
+  else if (shell == "fish")
+    tmpl = kFish;
+  else
+    return std::nullopt;
   std::vector<std::string> kinds;
   for (AppKind k : kAllKinds) kinds.emplace_back(wire_name(k));
   std::string out(tmpl);

@@ -82,7 +82,9 @@ bool dispatch_command(DispatchEnv env, CommandRequest request) {
   const CommandEntry* entry = find_command(request.name);
   if (entry == nullptr) return false;
   switch (entry->runs_on) {
-    case RunsOn::Inline: run_command(env, *entry, request); break;
+    case RunsOn::Inline:
+      run_command(env, *entry, request);
+      break;
     case RunsOn::Pool:
       env.pool.submit([env, entry, request = std::move(request)]() mutable { run_command(env, *entry, request); });
       break;

@@ -21,9 +21,9 @@ struct Reply {
   Reply(bool is_ok, json result, std::string text) : ok(is_ok), value(std::move(result)), error(std::move(text)) {}
 
   bool ok = true;
-  json value;         // result when ok
-  std::string error;  // message text when !ok
-  std::string code;   // the failure's stable code when it has one (AppError::code)
+  json value;                   // result when ok
+  std::string error;            // message text when !ok
+  std::string code;             // the failure's stable code when it has one (AppError::code)
   json params = json::array();  // the values its text inserts
 };
 

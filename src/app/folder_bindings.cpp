@@ -42,9 +42,12 @@ Status edit_bindings(const fs::path& file, const std::function<Status(Bindings&)
 std::string quoted(std::string_view shell, std::string_view text) {
   std::string out = "'";
   for (char c : text) {
-    if (c == '\'') out += shell == "powershell" ? "''" : shell == "fish" ? "\\'" : "'\\''";
-    else if (c == '\\' && shell == "fish") out += "\\\\";
-    else out += c;
+    if (c == '\'')
+      out += shell == "powershell" ? "''" : shell == "fish" ? "\\'" : "'\\''";
+    else if (c == '\\' && shell == "fish")
+      out += "\\\\";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -198,7 +201,7 @@ Result<std::string> shell_env_lines(AppCtx& ctx, std::optional<std::string_view>
   if (!profile) return fail(profile.error());
   if (!is_cli(profile->app_kind))
     return fail(AppError::unsupported(profile->name + " is a " + std::string(display_name(profile->app_kind)) +
-                                  " profile: a shell variable selects only console tools' profiles (start it with velmoractl run)"));
+                                      " profile: a shell variable selects only console tools' profiles (start it with velmoractl run)"));
   // The same guard as a launch: a data folder too broad to be one account's is refused.
   if (auto dir = checked_data_dir(profile->name, profile->data_dir, c->home); !dir) return fail(dir.error());
   std::string out;

@@ -15,7 +15,8 @@ class ImportProgressEvents {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   static constexpr std::chrono::milliseconds kInterval{100};
 
-  explicit ImportProgressEvents(ShellPort& shell, Clock clock = [] { return std::chrono::steady_clock::now(); });
+  explicit ImportProgressEvents(
+      ShellPort& shell, Clock clock = [] { return std::chrono::steady_clock::now(); });
 
   // The first report goes out at once (it carries the total); later ones only when the
   // interval has passed since the last one sent.

@@ -88,8 +88,7 @@ BatchPurgeResult purge_all_caches(AppCtx& ctx) {
     if (*freed > 0) result.purged.push_back(p.name);
   }
   record_history(ctx, HistoryKind::CachePurged, std::nullopt,
-                 "batch purged " + std::to_string(result.purged.size()) + " profile(s), freed " +
-                     format_size(result.bytes_freed));
+                 "batch purged " + std::to_string(result.purged.size()) + " profile(s), freed " + format_size(result.bytes_freed));
   return result;
 }
 

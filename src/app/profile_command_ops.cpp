@@ -16,8 +16,7 @@ namespace {
 void sync_now(const ProfileStore& store, bool enabled) {
   const fs::path dir = profile_commands_folder();
   const auto wanted = enabled ? plan_profile_commands(store.profiles, dir) : std::vector<ProfileCommand>{};
-  const CommandSync sync =
-      sync_profile_commands(wanted, dir, velmoractl_program(), configuration_label(store.roots.app_support_root));
+  const CommandSync sync = sync_profile_commands(wanted, dir, velmoractl_program(), configuration_label(store.roots.app_support_root));
   for (const auto& b : sync.blocked)
     std::cerr << "[velmora] profile command " << b.path.string() << " not written, blocked by " << b.by.string() << '\n';
   for (const auto& f : sync.failures) std::cerr << "[velmora] profile command: " << f << '\n';
@@ -74,9 +73,9 @@ json profile_commands_json(AppCtx& ctx) {
   out["folder"] = path_text(dir);
   out["folderOnPath"] = platform::folder_on_path(dir);
   const fs::path ctl = velmoractl_program();
-  out["unavailable"] = ctl.is_absolute() ? json(nullptr)
-                                         : json("velmoractl was found only as '" + path_text(ctl) +
-                                                "', not at an absolute path, so no command is written");
+  out["unavailable"] =
+      ctl.is_absolute() ? json(nullptr)
+                        : json("velmoractl was found only as '" + path_text(ctl) + "', not at an absolute path, so no command is written");
   out["commands"] = std::move(commands);
   return out;
 }

@@ -39,7 +39,8 @@ void remove_quietly(const fs::path& dir) {
 
 }  // namespace
 
-Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args, const std::function<void(std::uint64_t, std::uint64_t)>& import_progress) {
+Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
+                               const std::function<void(std::uint64_t, std::uint64_t)>& import_progress) {
   auto name = normalize_profile_name(args.name);
   if (!name) return fail(name.error());
   auto snapshot = profiles_snapshot(ctx);
@@ -128,13 +129,16 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
 
 Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor color) {
   Profile updated;
-  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
-    auto pos = find_profile(store, id);
-    if (!pos) return fail(AppError::profile_not_found());
-    store.profiles[*pos].color = color;
-    updated = store.profiles[*pos];
-    return {};
-  }, false);
+  auto st = edit_profiles(
+      ctx,
+      [&](ProfileStore& store) -> Status {
+        auto pos = find_profile(store, id);
+        if (!pos) return fail(AppError::profile_not_found());
+        store.profiles[*pos].color = color;
+        updated = store.profiles[*pos];
+        return {};
+      },
+      false);
   if (!st) return fail(st.error());
   record_history(ctx, HistoryKind::ColorChanged, updated.name, "color set to " + std::string(capitalised_name(color)));
   return updated;
@@ -181,10 +185,13 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
 void cancel_import(AppCtx& ctx) { ctx.import_cancel = true; }
 
 Status reorder_profiles(AppCtx& ctx, ShellPort& shell, AppKind kind, const std::vector<Uuid>& ordered_ids) {
-  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
-    store.profiles = reordered(store.profiles, kind, ordered_ids);
-    return {};
-  }, false);
+  auto st = edit_profiles(
+      ctx,
+      [&](ProfileStore& store) -> Status {
+        store.profiles = reordered(store.profiles, kind, ordered_ids);
+        return {};
+      },
+      false);
   if (!st) return st;
   shell.refresh_tray_menu();
   return {};

@@ -53,7 +53,7 @@ Result<Profile> find_profile_by_text(const std::vector<Profile>& profiles, std::
     if (found.size() == 1) return *found.front();
     if (found.size() > 1)
       return fail(AppError::invalid_input("\"" + std::string(text) + "\" matches " + std::to_string(found.size()) +
-                                    " profiles; name one as KIND/NAME or by its id:" + candidate_lines(found)));
+                                          " profiles; name one as KIND/NAME or by its id:" + candidate_lines(found)));
   }
   if (profiles.empty()) return fail(AppError::not_found("no profile matches \"" + std::string(text) + "\": there are no profiles yet"));
   std::vector<const Profile*> all;
@@ -97,12 +97,15 @@ Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const
   }
 
   // For a console tool the books are kept before the exec, which leaves no later moment.
-  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
-    const auto at = find_profile(store, id);
-    if (!at) return fail(AppError::profile_not_found());
-    store.profiles[*at].last_launched_at = now_utc();
-    return {};
-  }, false);
+  auto st = edit_profiles(
+      ctx,
+      [&](ProfileStore& store) -> Status {
+        const auto at = find_profile(store, id);
+        if (!at) return fail(AppError::profile_not_found());
+        store.profiles[*at].last_launched_at = now_utc();
+        return {};
+      },
+      false);
   if (!st) return fail(st.error());
   record_history(ctx, HistoryKind::Launched, found->name, "launched from the terminal");
   (void)edit_preferences(ctx, [&](Preferences& prefs) -> Status {

@@ -12,14 +12,15 @@ namespace {
 struct Place {
   Profile profile;
   std::vector<std::string> items;  // what the preferences share for the profile's kind
-  fs::path source;  // the user's own setup: the kind's default folder
-  fs::path home;    // the folder the profile's variable names
+  fs::path source;                 // the user's own setup: the kind's default folder
+  fs::path home;                   // the folder the profile's variable names
   fs::path backups;
 };
 
 Result<Place> place_of(const ProfileStore& store, const Profile& p, const Preferences& prefs) {
   if (!is_cli(p.app_kind))
-    return fail(AppError::unsupported(p.name + " is a " + std::string(display_name(p.app_kind)) + " profile: the shared setup is for console tools"));
+    return fail(AppError::unsupported(p.name + " is a " + std::string(display_name(p.app_kind)) +
+                                      " profile: the shared setup is for console tools"));
   auto dir = checked_data_dir(p.name, p.data_dir, store.home);
   if (!dir) return fail(dir.error());
   return Place{p, chosen_shared_items(prefs.shared_items, p.app_kind), store.official_data_dirs[index_of(p.app_kind)],
@@ -38,7 +39,8 @@ Result<Place> place_of(AppCtx& ctx, const Uuid& id) {
 void report_broken(const Profile& p, const std::vector<SharedItemStatus>& states) {
   for (const auto& s : states)
     if (s.state == SharedItemState::BrokenLink || s.state == SharedItemState::Unlinkable)
-      std::cerr << "[velmora] " << p.name << ": shared " << s.item << " is " << wire_name(s.state) << " (" << s.detail << ")\n" << std::flush;
+      std::cerr << "[velmora] " << p.name << ": shared " << s.item << " is " << wire_name(s.state) << " (" << s.detail << ")\n"
+                << std::flush;
 }
 
 }  // namespace
@@ -55,16 +57,21 @@ Result<Profile> set_shared_setup(AppCtx& ctx, const Uuid& id, bool enabled) {
   auto place = place_of(ctx, id);
   if (!place) return fail(place.error());
   Profile updated;
-  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
-    auto pos = find_profile(store, id);
-    if (!pos) return fail(AppError::profile_not_found());
-    store.profiles[*pos].shared_setup = enabled;
-    updated = store.profiles[*pos];
-    return {};
-  }, false);
+  auto st = edit_profiles(
+      ctx,
+      [&](ProfileStore& store) -> Status {
+        auto pos = find_profile(store, id);
+        if (!pos) return fail(AppError::profile_not_found());
+        store.profiles[*pos].shared_setup = enabled;
+        updated = store.profiles[*pos];
+        return {};
+      },
+      false);
   if (!st) return fail(st.error());
-  if (enabled) report_broken(updated, refresh_shared_links(updated.app_kind, place->items, place->source, place->home));
-  else remove_shared_links(updated.app_kind, place->source, place->home);
+  if (enabled)
+    report_broken(updated, refresh_shared_links(updated.app_kind, place->items, place->source, place->home));
+  else
+    remove_shared_links(updated.app_kind, place->source, place->home);
   return updated;
 }
 

@@ -52,11 +52,14 @@ ShellReaction react_to_shortcut(std::string_view name, bool pressed) {
 
 void carry_out(const ShellReaction& reaction, ShellPort& port, const std::function<void()>& hide_window) {
   switch (reaction.window) {
-    case ShellReaction::Window::Show: port.show_main_window(); break;
+    case ShellReaction::Window::Show:
+      port.show_main_window();
+      break;
     case ShellReaction::Window::Hide:
       if (hide_window) hide_window();
       break;
-    case ShellReaction::Window::Keep: break;
+    case ShellReaction::Window::Keep:
+      break;
   }
   if (reaction.event) port.emit_event(*reaction.event, reaction.payload);
 }

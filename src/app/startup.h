@@ -27,8 +27,7 @@ struct StartupStop {
 // Renames a damaged file beside itself as "<name>.damaged-YYYYMMDD-HHMMSS" (UTC time
 // `now`, "-2", "-3"... when taken), under the file's lock; never deletes or replaces
 // anything. The new path.
-[[nodiscard]] Result<std::filesystem::path> keep_damaged_copy(const std::filesystem::path& file,
-                                                              std::chrono::system_clock::time_point now);
+[[nodiscard]] Result<std::filesystem::path> keep_damaged_copy(const std::filesystem::path& file, std::chrono::system_clock::time_point now);
 // preferences.json, or the defaults when there is none; a file that cannot be used is kept
 // beside itself (keep_damaged_copy) with a "[velmora] " line, so no save overwrites it.
 [[nodiscard]] Preferences load_preferences_keeping_damaged(const std::filesystem::path& file);

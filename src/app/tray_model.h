@@ -20,8 +20,8 @@ inline constexpr std::string_view kTrayQuitId = "tray-quit";  // the predefined 
 struct TrayMenuItem {
   enum class Type : std::uint8_t { Item, Separator, Submenu, Quit };
   Type type = Type::Item;
-  std::string id;    // empty for separators
-  std::string text;  // empty for separators
+  std::string id;                      // empty for separators
+  std::string text;                    // empty for separators
   std::vector<TrayMenuItem> children;  // Submenu only
 
   friend bool operator==(const TrayMenuItem&, const TrayMenuItem&) = default;

@@ -39,7 +39,9 @@ class [[nodiscard]] AppError {
   static AppError duplicate_name(std::string name) { return {Kind::DuplicateName, std::move(name), {}}; }
   static AppError empty_name() { return {Kind::EmptyName, {}, {}}; }
   static AppError app_not_installed(std::string display_name) { return {Kind::AppNotInstalled, std::move(display_name), {}}; }
-  static AppError command_not_found(std::string command, std::string install) { return {Kind::CommandNotFound, std::move(command), std::move(install)}; }
+  static AppError command_not_found(std::string command, std::string install) {
+    return {Kind::CommandNotFound, std::move(command), std::move(install)};
+  }
   // `what` is the operating system's description of the failure.
   static AppError io(std::string what) { return {Kind::Io, std::move(what), {}}; }
   // "<OS text> (os error N)" for an errno value or an error code.

@@ -27,8 +27,8 @@ template <class E>
 class Unexpected {
  public:
   template <class G = E>
-    requires(!std::is_same_v<std::remove_cvref_t<G>, Unexpected>) && std::is_constructible_v<E, G>
-  constexpr explicit Unexpected(G&& e) : error_(std::forward<G>(e)) {}
+  requires(!std::is_same_v<std::remove_cvref_t<G>, Unexpected>) && std::is_constructible_v<E, G> constexpr explicit Unexpected(G&& e)
+      : error_(std::forward<G>(e)) {}
   constexpr const E& error() const& noexcept { return error_; }
   constexpr E& error() & noexcept { return error_; }
   constexpr E&& error() && noexcept { return std::move(error_); }
@@ -43,7 +43,7 @@ namespace detail {
 template <class T>
 struct is_unexpected : std::false_type {};
 template <class E>
-struct is_unexpected<Unexpected<E>> : std::true_type {};
+struct is_unexpected<Unexpected<E> > : std::true_type {};
 }  // namespace detail
 
 template <class T, class E>
@@ -52,13 +52,11 @@ class Expected {
   using value_type = T;
   using error_type = E;
 
-  constexpr Expected()
-    requires std::is_default_constructible_v<T>
-      : v_(std::in_place_index<0>) {}
+  constexpr Expected() requires std::is_default_constructible_v<T> : v_(std::in_place_index<0>) {}
   template <class U = T>
-    requires(!std::is_same_v<std::remove_cvref_t<U>, Expected>) && (!detail::is_unexpected<std::remove_cvref_t<U>>::value) &&
-            (!std::is_same_v<std::remove_cvref_t<U>, std::in_place_t>) && std::is_constructible_v<T, U>
-  constexpr Expected(U&& v) : v_(std::in_place_index<0>, std::forward<U>(v)) {}
+  requires(!std::is_same_v<std::remove_cvref_t<U>, Expected>) && (!detail::is_unexpected<std::remove_cvref_t<U> >::value) &&
+      (!std::is_same_v<std::remove_cvref_t<U>, std::in_place_t>)&&std::is_constructible_v<T, U> constexpr Expected(U&& v)
+      : v_(std::in_place_index<0>, std::forward<U>(v)) {}
   template <class G>
   constexpr Expected(const Unexpected<G>& e) : v_(std::in_place_index<1>, e.error()) {}
   template <class G>

@@ -13,8 +13,8 @@ json platform_support_json() {
   j["supportsBundleDiscovery"] = true;
   // The switch without its "=", and the script a desktop kind with a variable hops through.
   const std::string_view data_switch = platform::kDataDirSwitch.substr(0, platform::kDataDirSwitch.size() - 1);
-  j["launchIsolationStrategy"] = "official executable + " + std::string(data_switch) + " (CODEX_HOME via " +
-                                 platform::launcher_script_extension() + " hop)";
+  j["launchIsolationStrategy"] =
+      "official executable + " + std::string(data_switch) + " (CODEX_HOME via " + platform::launcher_script_extension() + " hop)";
   return j;
 }
 

@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 // ignoring ASCII case, so "logs" and "Logs" are one entry; deeper levels are never
 // matched. "sentry" is deliberately absent: the import skips it, purging keeps it.
 inline constexpr std::array<std::string_view, 12> CACHE_DIR_NAMES{
-    "Cache",        "Code Cache",       "Crashpad",    "DawnGraphiteCache", "DawnWebGPUCache", "GPUCache",
-    "GrShaderCache", "ShaderCache",     "VideoDecodeStats", "blob_storage",  "logs",            "Logs"};
+    "Cache",    "Code Cache",    "Crashpad",    "DawnGraphiteCache", "DawnWebGPUCache",
+    "GPUCache", "GrShaderCache", "ShaderCache", "VideoDecodeStats",  "blob_storage",
+    "logs",     "Logs"};
 [[nodiscard]] bool is_cache_dir_name(std::string_view name);
 
 // "0 B", "1.5 KiB", "1024.0 KiB" (1,048,575 bytes), "12.3 MiB", "3.00 GiB".

@@ -3,13 +3,12 @@
 
 #include <array>
 
-
 namespace velmora {
 
 namespace {
-constexpr std::array<std::string_view, 12> kHistoryWire{
-    "created", "renamed", "colorchanged", "deleted", "launched", "stopped",
-    "loginreset", "wrappergenerated", "officialopened", "cachepurged", "error", "loginrestored"};
+constexpr std::array<std::string_view, 12> kHistoryWire{"created",        "renamed",     "colorchanged", "deleted",
+                                                        "launched",       "stopped",     "loginreset",   "wrappergenerated",
+                                                        "officialopened", "cachepurged", "error",        "loginrestored"};
 }  // namespace
 
 std::string_view wire_name(HistoryKind k) { return kHistoryWire[static_cast<std::size_t>(k)]; }

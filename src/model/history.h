@@ -12,7 +12,17 @@
 namespace velmora {
 
 enum class HistoryKind : std::uint8_t {
-  Created, Renamed, ColorChanged, Deleted, Launched, Stopped, LoginReset, WrapperGenerated, OfficialOpened, CachePurged, Error,
+  Created,
+  Renamed,
+  ColorChanged,
+  Deleted,
+  Launched,
+  Stopped,
+  LoginReset,
+  WrapperGenerated,
+  OfficialOpened,
+  CachePurged,
+  Error,
   LoginRestored  // after Error so the earlier indices stay as they were
 };
 [[nodiscard]] std::string_view wire_name(HistoryKind k);

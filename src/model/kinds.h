@@ -25,23 +25,23 @@ enum class UserFolder : std::uint8_t { Home, Roaming };
 // Rows name their fields; the optional ones may be left out, and leaving out any other one
 // draws a missing-initializer warning.
 struct KindFacts {
-  std::string_view wire;                                           // "claude", "claude-cli", ...
-  std::optional<std::string_view> alias = std::nullopt;            // also accepted when read: "claude-desktop"
+  std::string_view wire;                                 // "claude", "claude-cli", ...
+  std::optional<std::string_view> alias = std::nullopt;  // also accepted when read: "claude-desktop"
   Flavor flavor;
-  std::string_view folder;                                         // under Profiles/, backups and launchers
-  std::string_view label;                                          // "Claude", "Claude CLI", ...
-  std::string_view display;                                        // "Claude Desktop", "Claude Code (CLI)", ...
+  std::string_view folder;   // under Profiles/, backups and launchers
+  std::string_view label;    // "Claude", "Claude CLI", ...
+  std::string_view display;  // "Claude Desktop", "Claude Code (CLI)", ...
   std::string_view official_name;
   std::string_view download_url;
   std::optional<std::string_view> install_command = std::nullopt;
-  std::optional<std::string_view> npm_package = std::nullopt;      // what install_command installs
-  std::optional<std::string_view> command_name = std::nullopt;     // CLI kinds: the command on PATH
-  std::optional<std::string_view> program_name = std::nullopt;     // desktop kinds: the program file, also the process signature
-  std::optional<std::string_view> isolation_var = std::nullopt;    // CLAUDE_CONFIG_DIR / CODEX_HOME
-  std::optional<std::string_view> home_subfolder = std::nullopt;   // the variable's folder inside the data directory
+  std::optional<std::string_view> npm_package = std::nullopt;     // what install_command installs
+  std::optional<std::string_view> command_name = std::nullopt;    // CLI kinds: the command on PATH
+  std::optional<std::string_view> program_name = std::nullopt;    // desktop kinds: the program file, also the process signature
+  std::optional<std::string_view> isolation_var = std::nullopt;   // CLAUDE_CONFIG_DIR / CODEX_HOME
+  std::optional<std::string_view> home_subfolder = std::nullopt;  // the variable's folder inside the data directory
   UserFolder official_base;
-  std::string_view official_folder;                                // the official data folder under official_base
-  int window_style;                                                // launcher window: 1 normal, 7 minimised
+  std::string_view official_folder;  // the official data folder under official_base
+  int window_style;                  // launcher window: 1 normal, 7 minimised
   // CLI kinds: what the shared setup links by default (instructions, settings, commands...),
   // and what it may never name (credentials, sessions, history, state).
   std::span<const std::string_view> shared_items = {};
@@ -49,9 +49,10 @@ struct KindFacts {
 };
 
 namespace kind_items {
-inline constexpr std::string_view kClaudeShared[] = {"CLAUDE.md", "settings.json", "commands", "agents", "skills", "plugins", "output-styles"};
-inline constexpr std::string_view kClaudePrivate[] = {".credentials.json", ".claude.json", "projects", "history.jsonl", "todos", "statsig",
-                                                      "shell-snapshots", "settings.local.json"};
+inline constexpr std::string_view kClaudeShared[] = {"CLAUDE.md", "settings.json", "commands",     "agents",
+                                                     "skills",    "plugins",       "output-styles"};
+inline constexpr std::string_view kClaudePrivate[] = {
+    ".credentials.json", ".claude.json", "projects", "history.jsonl", "todos", "statsig", "shell-snapshots", "settings.local.json"};
 inline constexpr std::string_view kCodexShared[] = {"AGENTS.md", "config.toml", "prompts"};
 inline constexpr std::string_view kCodexPrivate[] = {"auth.json", "sessions", "history.jsonl", "log"};
 }  // namespace kind_items
@@ -59,24 +60,66 @@ inline constexpr std::string_view kCodexPrivate[] = {"auth.json", "sessions", "h
 // One row per kind, in AppKind order. Download pages are the vendors' public pages; only
 // the page hands them to the browser.
 inline constexpr KindFacts kKinds[] = {
-    {.wire = "claude", .alias = "claude-desktop", .flavor = Flavor::Desktop, .folder = "claude", .label = "Claude",
-     .display = "Claude Desktop", .official_name = "Claude Desktop Official", .download_url = "https://claude.ai/download",
-     .program_name = "claude", .official_base = UserFolder::Roaming, .official_folder = "Claude", .window_style = 1},
-    {.wire = "claude-cli", .flavor = Flavor::Cli, .folder = "claude-cli", .label = "Claude CLI", .display = "Claude Code (CLI)",
-     .official_name = "Claude Code CLI", .download_url = "https://docs.anthropic.com/en/docs/claude-code/setup",
-     .install_command = "npm install -g @anthropic-ai/claude-code", .npm_package = "@anthropic-ai/claude-code",
-     .command_name = "claude", .isolation_var = "CLAUDE_CONFIG_DIR", .home_subfolder = "claude-home",
-     .official_base = UserFolder::Home, .official_folder = ".claude", .window_style = 1,
-     .shared_items = kind_items::kClaudeShared, .private_items = kind_items::kClaudePrivate},
-    {.wire = "codex", .alias = "codex-desktop", .flavor = Flavor::Desktop, .folder = "codex", .label = "Codex", .display = "Codex",
-     .official_name = "Codex Official", .download_url = "https://openai.com/codex/", .program_name = "codex",
-     .isolation_var = "CODEX_HOME", .home_subfolder = "CodexHome", .official_base = UserFolder::Roaming,
-     .official_folder = "Codex", .window_style = 7},
-    {.wire = "codex-cli", .flavor = Flavor::Cli, .folder = "codex-cli", .label = "Codex CLI", .display = "Codex CLI",
-     .official_name = "Codex CLI", .download_url = "https://github.com/openai/codex", .install_command = "npm install -g @openai/codex",
-     .npm_package = "@openai/codex", .command_name = "codex", .isolation_var = "CODEX_HOME", .home_subfolder = "codex-home",
-     .official_base = UserFolder::Home, .official_folder = ".codex", .window_style = 1,
-     .shared_items = kind_items::kCodexShared, .private_items = kind_items::kCodexPrivate},
+    {.wire = "claude",
+     .alias = "claude-desktop",
+     .flavor = Flavor::Desktop,
+     .folder = "claude",
+     .label = "Claude",
+     .display = "Claude Desktop",
+     .official_name = "Claude Desktop Official",
+     .download_url = "https://claude.ai/download",
+     .program_name = "claude",
+     .official_base = UserFolder::Roaming,
+     .official_folder = "Claude",
+     .window_style = 1},
+    {.wire = "claude-cli",
+     .flavor = Flavor::Cli,
+     .folder = "claude-cli",
+     .label = "Claude CLI",
+     .display = "Claude Code (CLI)",
+     .official_name = "Claude Code CLI",
+     .download_url = "https://docs.anthropic.com/en/docs/claude-code/setup",
+     .install_command = "npm install -g @anthropic-ai/claude-code",
+     .npm_package = "@anthropic-ai/claude-code",
+     .command_name = "claude",
+     .isolation_var = "CLAUDE_CONFIG_DIR",
+     .home_subfolder = "claude-home",
+     .official_base = UserFolder::Home,
+     .official_folder = ".claude",
+     .window_style = 1,
+     .shared_items = kind_items::kClaudeShared,
+     .private_items = kind_items::kClaudePrivate},
+    {.wire = "codex",
+     .alias = "codex-desktop",
+     .flavor = Flavor::Desktop,
+     .folder = "codex",
+     .label = "Codex",
+     .display = "Codex",
+     .official_name = "Codex Official",
+     .download_url = "https://openai.com/codex/",
+     .program_name = "codex",
+     .isolation_var = "CODEX_HOME",
+     .home_subfolder = "CodexHome",
+     .official_base = UserFolder::Roaming,
+     .official_folder = "Codex",
+     .window_style = 7},
+    {.wire = "codex-cli",
+     .flavor = Flavor::Cli,
+     .folder = "codex-cli",
+     .label = "Codex CLI",
+     .display = "Codex CLI",
+     .official_name = "Codex CLI",
+     .download_url = "https://github.com/openai/codex",
+     .install_command = "npm install -g @openai/codex",
+     .npm_package = "@openai/codex",
+     .command_name = "codex",
+     .isolation_var = "CODEX_HOME",
+     .home_subfolder = "codex-home",
+     .official_base = UserFolder::Home,
+     .official_folder = ".codex",
+     .window_style = 1,
+     .shared_items = kind_items::kCodexShared,
+     .private_items = kind_items::kCodexPrivate},
 };
 
 // Size per-kind arrays with this, never a number.

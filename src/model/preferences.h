@@ -22,8 +22,8 @@ struct Preferences {
   std::optional<std::string> last_launched_profile_id;
   bool auto_purge_cache_on_stop = false;
   bool profile_commands_enabled = false;  // per-profile commands in the user's bin folder
-  bool start_at_login = false;  // written last, so older files read as before
-  SharedItemChoice shared_items;  // written only once the user has chosen
+  bool start_at_login = false;            // written last, so older files read as before
+  SharedItemChoice shared_items;          // written only once the user has chosen
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };
 

@@ -51,15 +51,18 @@ Uuid new_profile_id() {
 
 std::optional<Uuid> parse_uuid(std::string_view text) {
   switch (text.size()) {
-    case 32: return parse_hex_uuid(text, false);
-    case 36: return parse_hex_uuid(text, true);
+    case 32:
+      return parse_hex_uuid(text, false);
+    case 36:
+      return parse_hex_uuid(text, true);
     case 38:
       if (text.front() != '{' || text.back() != '}') return std::nullopt;
       return parse_hex_uuid(text.substr(1, 36), true);
     case 45:
       if (!text.starts_with("urn:uuid:")) return std::nullopt;
       return parse_hex_uuid(text.substr(9), true);
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -84,8 +87,8 @@ std::string uuid_problem(std::string_view text) {
     const char32_t c = cp.value;
     i += cp.size;
     if (c >= 0x80 || (c != '-' && hex_value(static_cast<char>(c)) < 0))
-      return "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `" + encode_utf8(c) +
-             "` at " + std::to_string(index + offset + 1);
+      return "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `" + encode_utf8(c) + "` at " +
+             std::to_string(index + offset + 1);
     if (c == '-') {
       if (hyphens < 4) bounds[hyphens] = index;
       ++hyphens;

@@ -39,6 +39,6 @@ void set_env_var(const std::string& name, const std::optional<std::string>& valu
 // The instant a local wall-clock reading names (month 1-12, day 1-31); nullopt when the
 // reading does not exist as given (out of range, or skipped by a clock change).
 [[nodiscard]] std::optional<std::chrono::system_clock::time_point> local_time_point(int year, int month, int day, int hour, int minute,
-                                                                                  int second);
+                                                                                    int second);
 
 }  // namespace velmora::platform

@@ -42,8 +42,8 @@ std::optional<std::chrono::system_clock::time_point> local_time_point(int year, 
   const std::time_t secs = std::mktime(&parts);
   if (secs == static_cast<std::time_t>(-1)) return std::nullopt;
   // mktime normalises out-of-range fields (31 April -> 1 May); such a reading is not a real one.
-  if (parts.tm_year != asked.tm_year || parts.tm_mon != asked.tm_mon || parts.tm_mday != asked.tm_mday ||
-      parts.tm_hour != asked.tm_hour || parts.tm_min != asked.tm_min || parts.tm_sec != asked.tm_sec)
+  if (parts.tm_year != asked.tm_year || parts.tm_mon != asked.tm_mon || parts.tm_mday != asked.tm_mday || parts.tm_hour != asked.tm_hour ||
+      parts.tm_min != asked.tm_min || parts.tm_sec != asked.tm_sec)
     return std::nullopt;
   return std::chrono::system_clock::from_time_t(secs);
 }

@@ -35,8 +35,8 @@ struct ProcessRecord {
 // a running check reads. On Linux one file per process instead of three, which the 4 s
 // poll of a shown window repeats over every process of the session.
 [[nodiscard]] std::vector<ProcessRecord> list_command_lines();
-void request_close(std::uint32_t pid);               // polite (SIGTERM)
-void terminate_tree(std::uint32_t pid);              // forced, with descendants
+void request_close(std::uint32_t pid);                // polite (SIGTERM)
+void terminate_tree(std::uint32_t pid);               // forced, with descendants
 [[nodiscard]] bool process_alive(std::uint32_t pid);  // exists and is not a zombie
 [[nodiscard]] std::uint32_t current_process_id();
 // Waits until every process of `pids` has ended (a zombie counts as ended) or `timeout`

@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 // A run that started and ended: its exit and what it printed. A program that cannot be
 // started is the run's error instead.
 struct Captured {
-  int exit_code = -1;       // exit status, or 128+signal
-  std::string out;          // raw bytes of standard output
-  std::string err;          // raw bytes of standard error (only when asked)
-  bool timed_out = false;   // ended by the time limit (exit_code is then 128+SIGKILL)
+  int exit_code = -1;      // exit status, or 128+signal
+  std::string out;         // raw bytes of standard output
+  std::string err;         // raw bytes of standard error (only when asked)
+  bool timed_out = false;  // ended by the time limit (exit_code is then 128+SIGKILL)
 };
 // Runs and waits; stdin empty; stdout captured; stderr captured or discarded. With a time
 // limit, a program that has not finished (or whose children still hold its output) when it
@@ -36,7 +36,8 @@ using EnvVars = std::vector<std::pair<std::string, std::string>>;
 
 // Starts an attached child and returns its pid; for tests and benchmarks that must end
 // exactly the processes they started (terminate_tree + reap_child).
-[[nodiscard]] Result<std::uint32_t> spawn_child(const fs::path& program, const std::vector<std::string>& args, const EnvVars& extra_env = {});
+[[nodiscard]] Result<std::uint32_t> spawn_child(const fs::path& program, const std::vector<std::string>& args,
+                                                const EnvVars& extra_env = {});
 // Waits for a child started by spawn_child to end and returns its exit status.
 int reap_child(std::uint32_t pid);
 

@@ -26,7 +26,8 @@ struct RunningInstance {
 [[nodiscard]] std::unordered_set<std::string> running_data_dirs(const std::vector<ProcessRecord>& listing);
 // "claude"/"codex" on Linux ("claude.exe"/"codex.exe" on Windows); none for CLI kinds.
 [[nodiscard]] std::optional<std::string> app_signature(AppKind k);
-[[nodiscard]] std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessRecord>& listing, std::string_view data_dir, AppKind kind);
+[[nodiscard]] std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessRecord>& listing, std::string_view data_dir,
+                                                                 AppKind kind);
 [[nodiscard]] std::vector<RunningInstance> running_instances(const std::vector<ProcessRecord>& listing);
 
 }  // namespace velmora

@@ -18,7 +18,8 @@ Status start_directly(const Profile& profile, const InstalledApp& app) {
     // neither the name nor any path is ever read as shell syntax.
     return platform::open_in_terminal(platform::quote_for_terminal(app.app_path), "Velmora - " + profile.name, isolation_env(profile));
   }
-  return platform::spawn_detached(text_path(app.app_path), {std::string(platform::kDataDirSwitch) + profile.data_dir}, isolation_env(profile));
+  return platform::spawn_detached(text_path(app.app_path), {std::string(platform::kDataDirSwitch) + profile.data_dir},
+                                  isolation_env(profile));
 }
 
 Status start_official(const InstalledApp& app) {

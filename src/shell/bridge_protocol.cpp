@@ -63,9 +63,8 @@ std::string event_script(std::string_view name, const json& payload) {
 }
 
 bool is_shell_operation(std::string_view cmd) {
-  static constexpr std::array kOps{ops::kUpdaterCheck, ops::kUpdaterDownloadAndInstall, ops::kProcessRestart,
-                                   ops::kProcessExit,  ops::kWindowShow,                 ops::kClipboardWriteText,
-                                   ops::kDialogChooseFolder};
+  static constexpr std::array kOps{ops::kUpdaterCheck, ops::kUpdaterDownloadAndInstall, ops::kProcessRestart,    ops::kProcessExit,
+                                   ops::kWindowShow,   ops::kClipboardWriteText,        ops::kDialogChooseFolder};
   for (auto op : kOps) {
     if (cmd == op) return true;
   }

@@ -67,12 +67,17 @@ int main(int argc, char** argv) {
   velmora::shell::prepare_process();
   const auto options = velmora::shell::parse_program_options(std::vector<std::string_view>(argv + 1, argv + argc));
   switch (options.action) {
-    case velmora::shell::ProgramOptions::Action::Help: std::fputs(velmora::shell::program_help_text().c_str(), stdout); return 0;
-    case velmora::shell::ProgramOptions::Action::Version: std::printf("velmora %s\n", velmora::kVersion); return 0;
+    case velmora::shell::ProgramOptions::Action::Help:
+      std::fputs(velmora::shell::program_help_text().c_str(), stdout);
+      return 0;
+    case velmora::shell::ProgramOptions::Action::Version:
+      std::printf("velmora %s\n", velmora::kVersion);
+      return 0;
     case velmora::shell::ProgramOptions::Action::Refuse:
       std::fprintf(stderr, "velmora: %s\n%s", options.error.c_str(), velmora::shell::program_help_text().c_str());
       return 2;
-    case velmora::shell::ProgramOptions::Action::Run: break;
+    case velmora::shell::ProgramOptions::Action::Run:
+      break;
   }
   // Before the back-end touches any file: a second start only shows the first one's window.
   if (velmora::shell::hand_over_to_running_instance(options.hidden)) return 0;

@@ -17,9 +17,9 @@ namespace {
 
 // Top-level names never imported (compared ignoring ASCII case): caches and crash data
 // that the application rebuilds, and that can be large.
-constexpr std::array<std::string_view, 13> kSkipNames{
-    "Cache",   "Code Cache",       "Crashpad",     "DawnGraphiteCache", "DawnWebGPUCache", "GPUCache", "GrShaderCache",
-    "ShaderCache", "VideoDecodeStats", "blob_storage", "sentry",            "logs",            "Logs"};
+constexpr std::array<std::string_view, 13> kSkipNames{"Cache",    "Code Cache",    "Crashpad",    "DawnGraphiteCache", "DawnWebGPUCache",
+                                                      "GPUCache", "GrShaderCache", "ShaderCache", "VideoDecodeStats",  "blob_storage",
+                                                      "sentry",   "logs",          "Logs"};
 // Top-level prefixes never imported (exact case): the running instance's lock files.
 constexpr std::array<std::string_view, 3> kSkipPrefixes{"Singleton", "lockfile", "Lockfile"};
 // Components that exclude an entry at any depth (ignoring ASCII case).
@@ -114,17 +114,19 @@ Status walk_import(const fs::path& source_root, const fs::path& rel_dir, const V
 
 Status copy_tree(const fs::path& source_root, const fs::path& target_root, CopyCounter& counter) {
   std::vector<std::pair<fs::path, fs::perms>> folders;
-  auto st = walk_import(source_root, fs::path(), [&](const fs::directory_entry& entry, const fs::path& rel, fs::file_status status) -> Status {
-    const fs::path target = target_root / rel;
-    if (fs::is_directory(status)) {
-      folders.emplace_back(target, status.permissions());
-      if (auto made = platform::create_private_directories(target); !made) return fail(made.error().about(path_text(target)));
-      return {};
-    }
-    if (counter.cancelled()) return fail(AppError::cancelled(std::string(kImportCancelled)));
-    if (auto made = platform::create_private_directories(target.parent_path()); !made) return fail(made.error().about(path_text(target.parent_path())));
-    return copy_file_counted(entry.path(), target, status.permissions(), counter);
-  });
+  auto st =
+      walk_import(source_root, fs::path(), [&](const fs::directory_entry& entry, const fs::path& rel, fs::file_status status) -> Status {
+        const fs::path target = target_root / rel;
+        if (fs::is_directory(status)) {
+          folders.emplace_back(target, status.permissions());
+          if (auto made = platform::create_private_directories(target); !made) return fail(made.error().about(path_text(target)));
+          return {};
+        }
+        if (counter.cancelled()) return fail(AppError::cancelled(std::string(kImportCancelled)));
+        if (auto made = platform::create_private_directories(target.parent_path()); !made)
+          return fail(made.error().about(path_text(target.parent_path())));
+        return copy_file_counted(entry.path(), target, status.permissions(), counter);
+      });
   if (!st) return st;
   // The copy keeps each source folder's mode (a private folder stays private), set deepest
   // first once the contents are in, since that mode may not let its owner write.

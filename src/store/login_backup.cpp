@@ -24,8 +24,7 @@ fs::path first_free_backup_path(const fs::path& kind_dir, const std::string& bas
   return candidate;
 }
 
-Result<std::optional<fs::path>> move_data_to_backup(const fs::path& data_dir, const fs::path& backups_root, AppKind kind,
-                                                    const Uuid& id) {
+Result<std::optional<fs::path>> move_data_to_backup(const fs::path& data_dir, const fs::path& backups_root, AppKind kind, const Uuid& id) {
   std::error_code ec;
   (void)fs::status(data_dir, ec);
   if (ec) return std::optional<fs::path>{};

@@ -8,7 +8,7 @@ namespace velmora {
 
 [[nodiscard]] Result<std::vector<Profile>> load_profiles(const fs::path& file);  // missing -> empty
 [[nodiscard]] Status save_profiles(const ProfileStore& store);
-[[nodiscard]] Status save_profiles(ProfileStore& store);     // also records what it wrote
+[[nodiscard]] Status save_profiles(ProfileStore& store);    // also records what it wrote
 [[nodiscard]] Status reload_profiles(ProfileStore& store);  // on failure the list is unchanged
 // Reads the list again only when another process changed the file since this one last read
 // or wrote it (its stamp differs); on failure the list is unchanged.

@@ -25,13 +25,17 @@ SharedItemStatus status_of(const fs::path& source, const fs::path& home, std::st
   SharedItemStatus s{std::string(item), SharedItemState::MissingInSource, {}};
   const bool in_source = platform::file_type(from) != platform::FileType::Missing;
   switch (platform::file_type(at)) {
-    case platform::FileType::Missing: s.state = SharedItemState::MissingInSource; break;
+    case platform::FileType::Missing:
+      s.state = SharedItemState::MissingInSource;
+      break;
     case platform::FileType::Symlink: {
       s.detail = path_text(platform::link_target(at).value_or(fs::path()));
       s.state = links_to(at, from) && in_source ? SharedItemState::Linked : SharedItemState::BrokenLink;
       return s;
     }
-    default: s.state = SharedItemState::OwnCopy; return s;
+    default:
+      s.state = SharedItemState::OwnCopy;
+      return s;
   }
   if (in_source) s.state = SharedItemState::NotLinked;
   return s;
@@ -41,12 +45,18 @@ SharedItemStatus status_of(const fs::path& source, const fs::path& home, std::st
 
 std::string_view wire_name(SharedItemState s) {
   switch (s) {
-    case SharedItemState::Linked: return "linked";
-    case SharedItemState::OwnCopy: return "own-copy";
-    case SharedItemState::MissingInSource: return "missing-in-source";
-    case SharedItemState::BrokenLink: return "broken-link";
-    case SharedItemState::Unlinkable: return "unlinkable";
-    case SharedItemState::NotLinked: return "not-linked";
+    case SharedItemState::Linked:
+      return "linked";
+    case SharedItemState::OwnCopy:
+      return "own-copy";
+    case SharedItemState::MissingInSource:
+      return "missing-in-source";
+    case SharedItemState::BrokenLink:
+      return "broken-link";
+    case SharedItemState::Unlinkable:
+      return "unlinkable";
+    case SharedItemState::NotLinked:
+      return "not-linked";
   }
   return "unknown";
 }
@@ -99,8 +109,10 @@ void remove_shared_links(AppKind kind, const fs::path& source, const fs::path& h
 Result<fs::path> use_shared_item(AppKind kind, const std::vector<std::string>& items, const fs::path& source, const fs::path& home,
                                  std::string_view item, const fs::path& backup_dir) {
   if (!shareable_item(kind, item))
-    return fail(AppError::invalid_input("\"" + std::string(item) + "\" is not one of " + std::string(display_name(kind)) + "'s shared items"));
-  if (!chosen(items, item)) return fail(AppError::invalid_input("\"" + std::string(item) + "\" is not chosen for sharing in the preferences"));
+    return fail(
+        AppError::invalid_input("\"" + std::string(item) + "\" is not one of " + std::string(display_name(kind)) + "'s shared items"));
+  if (!chosen(items, item))
+    return fail(AppError::invalid_input("\"" + std::string(item) + "\" is not chosen for sharing in the preferences"));
   const SharedItemStatus s = status_of(source, home, item);
   if (s.state != SharedItemState::OwnCopy) return fail(AppError::not_found("the profile has no own copy of " + std::string(item)));
   if (platform::file_type(source / std::string(item)) == platform::FileType::Missing)
@@ -110,7 +122,8 @@ Result<fs::path> use_shared_item(AppKind kind, const std::vector<std::string>& i
   if (auto moved = platform::move_no_replace(home / std::string(item), aside); !moved) return fail(moved.error().about(path_text(aside)));
   auto after = refresh_shared_links(kind, items, source, home);
   for (const auto& a : after)
-    if (a.item == item && a.state != SharedItemState::Linked) return fail(AppError::message(std::string(item) + " was moved to " + path_text(aside) + " but could not be linked: " + a.detail));
+    if (a.item == item && a.state != SharedItemState::Linked)
+      return fail(AppError::message(std::string(item) + " was moved to " + path_text(aside) + " but could not be linked: " + a.detail));
   return aside;
 }
 

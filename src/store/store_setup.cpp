@@ -85,7 +85,8 @@ std::vector<fs::path> unowned_profile_folders(const ProfileStore& store) {
   std::vector<fs::path> out;
   for (AppKind kind : kAllKinds) {
     std::error_code ec;
-    for (fs::directory_iterator it(store.roots.profiles_root / std::string(kind_folder(kind)), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(store.roots.profiles_root / std::string(kind_folder(kind)), ec), end; !ec && it != end;
+         it.increment(ec)) {
       const std::string name = path_text(it->path().filename());
       // Hidden names are work in progress (imports), swept by their own rule.
       if (name.starts_with(".") || platform::file_type(it->path()) != platform::FileType::Directory) continue;

@@ -14,7 +14,7 @@ namespace velmora {
 
 // Work in progress inside the profiles root is named "<prefix><pid>-<tail>-<random>", so a
 // start-up can tell an abandoned one (its process is gone) from one running right now.
-inline constexpr std::string_view kDeletingPrefix = ".deleting-";   // in Profiles/: a wipe
+inline constexpr std::string_view kDeletingPrefix = ".deleting-";    // in Profiles/: a wipe
 inline constexpr std::string_view kImportingPrefix = ".importing-";  // in Profiles/<kind>/: a copy
 [[nodiscard]] fs::path work_in_progress_path(const fs::path& folder, std::string_view prefix, std::string_view tail);
 // Folders under Profiles/<kind>/ that no profile of the list names (hidden ones left out).

@@ -81,10 +81,14 @@ std::vector<ProfileCommand> plan_profile_commands(const std::vector<Profile>& pr
 std::string configuration_label(const fs::path& app_root) {
   std::string out;
   for (const char c : path_text(app_root)) {
-    if (c == '%') out += "%25";
-    else if (c == '\n') out += "%0A";
-    else if (c == '\r') out += "%0D";
-    else out += c;
+    if (c == '%')
+      out += "%25";
+    else if (c == '\n')
+      out += "%0A";
+    else if (c == '\r')
+      out += "%0D";
+    else
+      out += c;
   }
   return out;
 }

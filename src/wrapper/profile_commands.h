@@ -42,8 +42,7 @@ enum class CommandFileState { Missing, Ours, Foreign };
 
 // What keeps a command from being written: the Foreign file at its path, or a program of
 // the same name in another PATH folder, which the command would hide or be hidden by.
-[[nodiscard]] std::optional<fs::path> command_blocker(const ProfileCommand& command, const fs::path& dir,
-                                                      const std::string& configuration);
+[[nodiscard]] std::optional<fs::path> command_blocker(const ProfileCommand& command, const fs::path& dir, const std::string& configuration);
 
 struct BlockedCommand {
   fs::path path;  // the command's own path
@@ -55,14 +54,14 @@ struct CommandSync {
   std::vector<fs::path> written;
   std::vector<fs::path> removed;
   std::vector<BlockedCommand> blocked;
-  std::vector<std::string> failures; // path: reason
+  std::vector<std::string> failures;  // path: reason
 };
 // Writes every wanted command whose file is missing or out of date, skipping blocked
 // names, and removes every other command of this configuration in `dir` (a command of
 // ours that became blocked included). A `ctl_program` that is not an absolute path is
 // never written into a script: nothing is written then, and the reason is a failure.
 // Never fails as a whole; what could not be done is listed.
-[[nodiscard]] CommandSync sync_profile_commands(const std::vector<ProfileCommand>& wanted, const fs::path& dir,
-                                                const fs::path& ctl_program, const std::string& configuration);
+[[nodiscard]] CommandSync sync_profile_commands(const std::vector<ProfileCommand>& wanted, const fs::path& dir, const fs::path& ctl_program,
+                                                const std::string& configuration);
 
 }  // namespace velmora

@@ -3,23 +3,31 @@
 
 #include <system_error>
 
-
 namespace velmora {
 
 std::string safe_name(std::string_view name) {
   std::string out(name);
   for (char& c : out) {
     switch (c) {
-      case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|': c = '-'; break;
-      default: break;
+      case '"':
+      case '*':
+      case '/':
+      case ':':
+      case '<':
+      case '>':
+      case '?':
+      case '\\':
+      case '|':
+        c = '-';
+        break;
+      default:
+        break;
     }
   }
   return out;
 }
 
-std::string base_name(AppKind kind, std::string_view name) {
-  return std::string(kind_label(kind)) + " - " + safe_name(name);
-}
+std::string base_name(AppKind kind, std::string_view name) { return std::string(kind_label(kind)) + " - " + safe_name(name); }
 
 fs::path wrapper_folder(const fs::path& wrappers_root, AppKind kind) { return wrappers_root / std::string(kind_folder(kind)); }
 
@@ -53,8 +61,8 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
   // A desktop kind without a variable needs no script, so its shortcut starts the application
   // itself, unless a value cannot be written into a shortcut; then it hops through a script
   // like the rest.
-  const bool direct = !is_cli(kind) && !f.isolation_var && platform::shortcut_can_hold(app.app_path) &&
-                      platform::shortcut_can_hold(switch_arg);
+  const bool direct =
+      !is_cli(kind) && !f.isolation_var && platform::shortcut_can_hold(app.app_path) && platform::shortcut_can_hold(switch_arg);
   if (direct) {
     plan.shortcut.target = app.app_path;
     plan.shortcut.args = {switch_arg};

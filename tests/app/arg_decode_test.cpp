@@ -60,8 +60,8 @@ TEST(ArgDecodeReasons, UuidProblemsFollowTheIdParser) {
 
 TEST(ArgDecodeValues, IdsInEveryFormTheReaderAcceptsAndNoOther) {
   const std::string canonical = "0f8fad5b-d9cb-469f-a165-70867728950e";
-  for (const std::string& text : {canonical, std::string("0F8FAD5B-D9CB-469F-A165-70867728950E"), std::string("0f8fad5bd9cb469fa16570867728950e"),
-                                 "{" + canonical + "}", "urn:uuid:" + canonical}) {
+  for (const std::string& text : {canonical, std::string("0F8FAD5B-D9CB-469F-A165-70867728950E"),
+                                  std::string("0f8fad5bd9cb469fa16570867728950e"), "{" + canonical + "}", "urn:uuid:" + canonical}) {
     auto id = uuid(json(text));
     ASSERT_TRUE(id) << text << ": " << id.error();
     EXPECT_EQ(to_string(*id), canonical);

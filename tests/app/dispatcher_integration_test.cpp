@@ -83,13 +83,13 @@ TEST_F(Dispatcher, EveryCommandAnswersExactlyOnceEvenWithoutArguments) {
 TEST_F(Dispatcher, CommandsThatWaitForALockOrTheMachineRunOffTheCallersThread) {
   // Inline are the reads that need only the memory; copies, walks, probes and program
   // starts go to the pool; quick changes of the data files go to the ordered lane.
-  const std::set<std::string_view> pooled{"create_profile", "profile_data_size", "purge_profile_cache", "purge_all_caches",
-                                          "list_login_backups", "delete_login_backup", "login_backups_size", "generate_wrapper",
-                                          "regenerate_all_wrappers", "launch_profile", "restart_profile", "stop_profile",
-                                          "reset_profile_login", "restore_login_backup", "shared_setup_status", "use_shared_item",
+  const std::set<std::string_view> pooled{"create_profile",          "profile_data_size",    "purge_profile_cache", "purge_all_caches",
+                                          "list_login_backups",      "delete_login_backup",  "login_backups_size",  "generate_wrapper",
+                                          "regenerate_all_wrappers", "launch_profile",       "restart_profile",     "stop_profile",
+                                          "reset_profile_login",     "restore_login_backup", "shared_setup_status", "use_shared_item",
                                           "folder_bindings"};
-  const std::set<std::string_view> ordered{"rename_profile", "update_profile_color", "delete_profile", "reorder_profiles",
-                                           "update_preferences", "set_shared_setup", "bind_folder", "unbind_folder"};
+  const std::set<std::string_view> ordered{"rename_profile",     "update_profile_color", "delete_profile", "reorder_profiles",
+                                           "update_preferences", "set_shared_setup",     "bind_folder",    "unbind_folder"};
   for (const auto& entry : command_table()) {
     const RunsOn expected = ordered.contains(entry.name) ? RunsOn::Ordered : pooled.contains(entry.name) ? RunsOn::Pool : RunsOn::Inline;
     EXPECT_EQ(entry.runs_on, expected) << entry.name;
@@ -126,16 +126,29 @@ TEST_F(Dispatcher, ErrorTextsReachTheCallerUnchangedWithTheirCodes) {
     json params;
   };
   const Case cases[] = {
-      {"rename_profile", {{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}, {"name", "x"}}, "profile not found", "profile-not-found", json::array()},
-      {"create_profile", {{"args", {{"appKind", "claude"}, {"name", "work"}, {"color", "gray"}}}}, "a profile named 'work' already exists",
-       "duplicate-name", {"work"}},
-      {"create_profile", {{"args", {{"appKind", "claude"}, {"name", "  \t"}, {"color", "gray"}}}}, "profile name cannot be empty", "empty-name",
+      {"rename_profile",
+       {{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}, {"name", "x"}},
+       "profile not found",
+       "profile-not-found",
+       json::array()},
+      {"create_profile",
+       {{"args", {{"appKind", "claude"}, {"name", "work"}, {"color", "gray"}}}},
+       "a profile named 'work' already exists",
+       "duplicate-name",
+       {"work"}},
+      {"create_profile",
+       {{"args", {{"appKind", "claude"}, {"name", "  \t"}, {"color", "gray"}}}},
+       "profile name cannot be empty",
+       "empty-name",
        json::array()},
       // A failure worded in full arrives without any prefix; its code names its sort.
       {"install_cli", {{"kind", "claude"}}, "Claude Desktop has no install command", "unsupported", json::array()},
       {"install_cli", {{"kind", "codex-desktop"}}, "Codex has no install command", "unsupported", json::array()},
-      {"bind_folder", {{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}, {"folder", "relative/dir"}}, "choose a folder by its full path",
-       "invalid-input", json::array()},
+      {"bind_folder",
+       {{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}, {"folder", "relative/dir"}},
+       "choose a folder by its full path",
+       "invalid-input",
+       json::array()},
   };
   for (const auto& c : cases) {
     auto r = call(c.cmd, c.args);
@@ -149,8 +162,9 @@ TEST_F(Dispatcher, ErrorTextsReachTheCallerUnchangedWithTheirCodes) {
 TEST_F(Dispatcher, ArgumentsAreDecodedInCatalogueOrderAndTheFirstFailureWins) {
   // Both arguments are bad: the id (declared first) is reported.
   auto r = call("rename_profile", {{"name", 5}, {"id", "abc"}});
-  EXPECT_EQ(r.error,
-            "invalid args `id` for command `rename_profile`: UUID parsing failed: invalid length: expected length 32 for simple format, found 3");
+  EXPECT_EQ(
+      r.error,
+      "invalid args `id` for command `rename_profile`: UUID parsing failed: invalid length: expected length 32 for simple format, found 3");
   r = call("reorder_profiles", {{"orderedIds", "x"}});
   EXPECT_EQ(r.error, "invalid args `kind` for command `reorder_profiles`: command reorder_profiles missing required key kind");
 }
@@ -173,8 +187,7 @@ TEST_F(Dispatcher, CreateProfileSignalsTheImportAndRefreshesTheTrayAfterSuccess)
 }
 
 TEST_F(Dispatcher, PooledWorkThatFailsAbnormallyAnswersWithItsJoinText) {
-  const CommandEntry throwing{"purge_profile_cache", RunsOn::Pool, "purge join: ",
-                              [](CommandCall& c) -> Result<json> {
+  const CommandEntry throwing{"purge_profile_cache", RunsOn::Pool, "purge join: ", [](CommandCall& c) -> Result<json> {
                                 auto store = lock_recovering(c.ctx.profile_store);
                                 throw std::runtime_error("disk vanished");
                               }};

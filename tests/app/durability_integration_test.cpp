@@ -98,8 +98,8 @@ TEST_F(Durability, RunKeepsARenameMadeWhileItsProbeRan) {
   const json work = create("claude-cli", "Work");
   const std::string id = work["id"];
   // The stand-in's version probe is where `run` waits; another writer renames meanwhile.
-  env_.write_script("claude", "if [ \"$1\" = --version ]; then\n  \"" + std::string(VELMORA_CTL) +
-                                  "\" rename_profile '{\"id\":\"" + id + "\",\"name\":\"Renamed\"}' >/dev/null\n"
+  env_.write_script("claude", "if [ \"$1\" = --version ]; then\n  \"" + std::string(VELMORA_CTL) + "\" rename_profile '{\"id\":\"" + id +
+                                  "\",\"name\":\"Renamed\"}' >/dev/null\n"
                                   "  echo 1.0.0; exit 0\nfi\nexit 0\n");
   auto r = env_.ctl_raw({"run", id});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -232,11 +232,12 @@ TEST_F(Durability, ACancelledImportStopsWithinAFileAndLeavesNothing) {
   write_file(env_.home() / ".claude" / "settings.json", "{}");
   auto ctx = make_ctx(env_);
   std::uint64_t last = 0, total = 0;
-  auto created = create_profile(*ctx, {AppKind::ClaudeCli, "Imported", ProfileColor::Blue, true}, [&](std::uint64_t copied, std::uint64_t all) {
-    last = copied;
-    total = all;
-    if (copied > 0) cancel_import(*ctx);
-  });
+  auto created =
+      create_profile(*ctx, {AppKind::ClaudeCli, "Imported", ProfileColor::Blue, true}, [&](std::uint64_t copied, std::uint64_t all) {
+        last = copied;
+        total = all;
+        if (copied > 0) cancel_import(*ctx);
+      });
   ASSERT_FALSE(created);
   EXPECT_EQ(created.error().message(), "import cancelled");
   EXPECT_LT(last, total) << "the copy ran to the end";

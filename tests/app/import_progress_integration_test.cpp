@@ -36,9 +36,7 @@ TEST(ImportProgressEvents, SendsTheFirstReportAndThenAtMostOnePerInterval) {
       {1ms, 10, false},   // too soon
       {99ms, 20, false},  // still too soon
       {100ms, 30, true},  // a full interval after the last sent
-      {150ms, 40, false},
-      {260ms, 50, true},
-      {261ms, 60, false},
+      {150ms, 40, false}, {260ms, 50, true}, {261ms, 60, false},
   };
   std::vector<std::string> expected;
   for (const auto& s : steps) {

@@ -95,7 +95,7 @@ TEST_F(LaunchOps, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
 // Data folders that a careless launcher would split, expand or execute.
 TEST_F(LaunchOps, HostileDataFoldersLaunchLiterallyThroughTheCodexScript) {
   env.install_fake_app("codex-desktop");
-  const std::vector<std::string> names{"it's \"q\"", "$(touch INJ) `touch INJ` $HOME", "a & b; c | d", "100% %u %%", "line\nbreak",
+  const std::vector<std::string> names{"it's \"q\"",   "$(touch INJ) `touch INJ` $HOME", "a & b; c | d", "100% %u %%", "line\nbreak",
                                        " spaced  out "};
   int n = 0;
   for (const auto& name : names) {

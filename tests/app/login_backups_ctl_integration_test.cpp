@@ -11,8 +11,8 @@
 namespace velmora {
 namespace {
 
-using velmora::testing::make_file;
 using testing::TestEnv;
+using velmora::testing::make_file;
 
 TEST(LoginBackupsCtl, ArgumentsAreDecodedLikeEveryOtherCommand) {
   TestEnv env;
@@ -29,8 +29,8 @@ TEST(LoginBackupsCtl, ArgumentsAreDecodedLikeEveryOtherCommand) {
   for (const char* cmd : {"restore_login_backup", "delete_login_backup"}) {
     auto no_path = env.ctl(cmd, json{{"id", unknown_id}});
     EXPECT_EQ(no_path.exit_code, 1);
-    EXPECT_EQ(no_path.value(), std::string("invalid args `backupPath` for command `") + cmd + "`: command " + cmd +
-                                   " missing required key backupPath");
+    EXPECT_EQ(no_path.value(),
+              std::string("invalid args `backupPath` for command `") + cmd + "`: command " + cmd + " missing required key backupPath");
   }
   auto total = env.ctl("login_backups_size");
   EXPECT_EQ(total.exit_code, 0) << total.out << total.err;

@@ -26,9 +26,12 @@ std::map<std::string, std::string> tree_of(const fs::path& root) {
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const fs::file_status st = it->symlink_status();
     std::string what = std::to_string(static_cast<int>(st.permissions())) + " ";
-    if (fs::is_symlink(st)) what += "link " + fs::read_symlink(it->path()).string();
-    else if (fs::is_directory(st)) what += "dir";
-    else what += "file " + testing::read_file(it->path());
+    if (fs::is_symlink(st))
+      what += "link " + fs::read_symlink(it->path()).string();
+    else if (fs::is_directory(st))
+      what += "dir";
+    else
+      what += "file " + testing::read_file(it->path());
     out[fs::relative(it->path(), root).string()] = what;
   }
   return out;
@@ -117,8 +120,7 @@ TEST_F(LoginBackups, InterruptedRestoreLeavesBothInTheListing) {
   const auto second = tree_of(p.data_dir);
 
   // The restore's first step on its own, exactly as the operation takes it.
-  const fs::path aside =
-      move_data_to_backup(p.data_dir, roots().backups_root, p.app_kind, p.id).value().value();
+  const fs::path aside = move_data_to_backup(p.data_dir, roots().backups_root, p.app_kind, p.id).value().value();
   EXPECT_FALSE(fs::exists(p.data_dir));
   auto now = listed(p.id);
   ASSERT_EQ(now.size(), 2u);

@@ -31,9 +31,7 @@ class LoginReset : public ::testing::Test {
   std::unique_ptr<AppCtx> ctx = make_ctx(tmp);
 
   StorageRoots roots() { return lock_recovering(ctx->profile_store)->roots; }
-  fs::path data_dir_for(AppKind kind, const std::string& leaf) {
-    return roots().profiles_root / std::string(kind_folder(kind)) / leaf;
-  }
+  fs::path data_dir_for(AppKind kind, const std::string& leaf) { return roots().profiles_root / std::string(kind_folder(kind)) / leaf; }
   json stored_profile(const Uuid& id) {
     std::ifstream in(roots().profiles_config);
     std::stringstream text;
@@ -162,8 +160,8 @@ TEST_F(LoginReset, DirectoryThatCannotBeMovedChangesNothing) {
          return set_immutable(kind_dir, true) ? t.data_dir_for(AppKind::Claude, "imm") : fs::path();
        },
        [](LoginReset& t) { set_immutable(t.roots().backups_root / "claude", false); }},
-      {"data directory holds the backups root (moved into itself)",
-       [](LoginReset& t) { return t.roots().app_support_root; }, [](LoginReset&) {}},
+      {"data directory holds the backups root (moved into itself)", [](LoginReset& t) { return t.roots().app_support_root; },
+       [](LoginReset&) {}},
       {"data directory on another file system",
        [](LoginReset& t) {
          const fs::path probe = fs::path("/dev/shm") / ("velmora-maint-" + std::to_string(std::random_device{}()));

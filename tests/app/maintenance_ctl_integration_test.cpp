@@ -17,8 +17,7 @@ TEST(MaintenanceCtl, ArgumentsAreDecodedLikeEveryOtherCommand) {
   for (const char* cmd : {"profile_data_size", "purge_profile_cache", "reset_profile_login"}) {
     auto missing = env.ctl(cmd, json::object());
     EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_EQ(missing.value(), std::string("invalid args `id` for command `") + cmd + "`: command " + cmd +
-                                   " missing required key id");
+    EXPECT_EQ(missing.value(), std::string("invalid args `id` for command `") + cmd + "`: command " + cmd + " missing required key id");
     auto unknown = env.ctl(cmd, json{{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}});
     EXPECT_EQ(unknown.exit_code, 1);
     EXPECT_EQ(unknown.value(), "profile not found");
@@ -51,8 +50,7 @@ TEST(MaintenanceCtl, SizePurgeAndResetOfACreatedProfile) {
   });
   auto lines = replies.lines();
   ASSERT_EQ(lines.size(), 5u) << replies.out << replies.err;
-  EXPECT_EQ(lines[0].dump(),
-            R"({"ok":{"total":4194304,"purgeable":3145728,"totalDisplay":"4.0 MiB","purgeableDisplay":"3.0 MiB"}})");
+  EXPECT_EQ(lines[0].dump(), R"({"ok":{"total":4194304,"purgeable":3145728,"totalDisplay":"4.0 MiB","purgeableDisplay":"3.0 MiB"}})");
   EXPECT_EQ(lines[1].dump(), R"({"ok":{"bytesFreed":3145728,"profileName":"Work"}})");
   EXPECT_EQ(lines[2].dump(), R"({"ok":{"bytesFreed":0,"purged":[],"skippedRunning":[]}})");
 

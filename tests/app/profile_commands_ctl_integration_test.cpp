@@ -65,7 +65,8 @@ TEST_F(ProfileCommandsCtl, OffByDefaultThenFollowTheProfiles) {
 }
 
 TEST_F(ProfileCommandsCtl, ACommandRunsItsProfileInTheCallersFolder) {
-  env_.write_script("claude", "pwd > \"$0.cwd\"; printf '%s' \"$CLAUDE_CONFIG_DIR\" > \"$0.var\"; printf '%s\\0' \"$@\" > \"$0.args\"; exit 5");
+  env_.write_script("claude",
+                    "pwd > \"$0.cwd\"; printf '%s' \"$CLAUDE_CONFIG_DIR\" > \"$0.var\"; printf '%s\\0' \"$@\" > \"$0.args\"; exit 5");
   const json work = create("claude-cli", "Work");
   enable(true);
   const fs::path project = env_.root() / "project";
@@ -107,8 +108,7 @@ TEST_F(ProfileCommandsCtl, CompletionOffersCommandsAndProfileNamesWithoutRunning
   };
   EXPECT_EQ(complete("velmoractl ru", 1), "run\n");
   EXPECT_NE(complete("velmoractl list_", 1).find("list_profile_commands\n"), std::string::npos);
-  EXPECT_EQ(complete("velmoractl run ''", 2),
-            "claude-cli/Work\\ Space\nclaude/Work\\ Space\n\\$\\(touch\\ INJECTED\\)\n");
+  EXPECT_EQ(complete("velmoractl run ''", 2), "claude-cli/Work\\ Space\nclaude/Work\\ Space\n\\$\\(touch\\ INJECTED\\)\n");
   EXPECT_EQ(complete("velmoractl run c", 2), "claude-cli/Work\\ Space\nclaude/Work\\ Space\n");
   EXPECT_EQ(complete("velmoractl completion z", 2), "zsh\n");
   EXPECT_FALSE(fs::exists(env_.root() / "INJECTED"));

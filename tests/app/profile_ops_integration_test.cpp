@@ -20,9 +20,9 @@ namespace velmora {
 namespace {
 
 using testing::FakeShell;
-using testing::TempHome;
 using testing::make_ctx;
 using testing::read_file;
+using testing::TempHome;
 using testing::write_file;
 
 class ProfileOps : public ::testing::Test {
@@ -54,18 +54,25 @@ TEST_F(ProfileOps, CreateWritesFolderFileAndHistory) {
   EXPECT_FALSE(made.last_launched_at);
   EXPECT_GE(made.created_at, before);
 
-  EXPECT_EQ(read_file(profiles_file()), "[\n"
-                                        "  {\n"
-                                        "    \"id\": \"" + to_string(made.id) + "\",\n"
-                                        "    \"appKind\": \"claude-cli\",\n"
-                                        "    \"name\": \"Work\",\n"
-                                        "    \"color\": \"blue\",\n"
-                                        "    \"dataDir\": \"" + made.data_dir + "\",\n"
-                                        "    \"generatedAppPath\": null,\n"
-                                        "    \"createdAt\": \"" + format_rfc3339(made.created_at) + "\",\n"
-                                        "    \"lastLaunchedAt\": null\n"
-                                        "  }\n"
-                                        "]");
+  EXPECT_EQ(read_file(profiles_file()),
+            "[\n"
+            "  {\n"
+            "    \"id\": \"" +
+                to_string(made.id) +
+                "\",\n"
+                "    \"appKind\": \"claude-cli\",\n"
+                "    \"name\": \"Work\",\n"
+                "    \"color\": \"blue\",\n"
+                "    \"dataDir\": \"" +
+                made.data_dir +
+                "\",\n"
+                "    \"generatedAppPath\": null,\n"
+                "    \"createdAt\": \"" +
+                format_rfc3339(made.created_at) +
+                "\",\n"
+                "    \"lastLaunchedAt\": null\n"
+                "  }\n"
+                "]");
   auto h = history();
   ASSERT_EQ(h.size(), 1U);
   EXPECT_EQ(h[0].kind, HistoryKind::Created);
@@ -144,8 +151,8 @@ TEST_F(ProfileOps, RenameDropsTheOldLauncherAndRecordsTheOldName) {
 
 TEST_F(ProfileOps, RecolourSavesAndRecords) {
   Profile a = create(AppKind::Claude, "Alpha");
-  for (auto [color, name] : {std::pair{ProfileColor::Purple, "Purple"}, std::pair{ProfileColor::Purple, "Purple"},
-                             std::pair{ProfileColor::Gray, "Gray"}}) {
+  for (auto [color, name] :
+       {std::pair{ProfileColor::Purple, "Purple"}, std::pair{ProfileColor::Purple, "Purple"}, std::pair{ProfileColor::Gray, "Gray"}}) {
     auto updated = update_profile_color(ctx_, a.id, color);
     ASSERT_TRUE(updated);
     EXPECT_EQ(updated->color, color);

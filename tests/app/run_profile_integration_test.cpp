@@ -18,24 +18,24 @@ using testing::TestEnv;
 using testing::make_profile;
 
 TEST(RunProfileLookup, NamesKindsPrefixesAndIds) {
-  const std::vector<Profile> profiles{make_profile(AppKind::Claude, "Work"), make_profile(AppKind::ClaudeCli, "Work"),
+  const std::vector<Profile> profiles{make_profile(AppKind::Claude, "Work"),        make_profile(AppKind::ClaudeCli, "Work"),
                                       make_profile(AppKind::ClaudeCli, "Personal"), make_profile(AppKind::CodexCli, "Client: Acme"),
-                                      make_profile(AppKind::CodexCli, "Acme"), make_profile(AppKind::Codex, "a/b")};
+                                      make_profile(AppKind::CodexCli, "Acme"),      make_profile(AppKind::Codex, "a/b")};
   struct Case {
     std::string text;
     int expected;  // index into profiles, -1: an error
   };
   const std::vector<Case> cases{
-      {"personal", 2},                     // case folded
+      {"personal", 2},  // case folded
       {"PERSONAL", 2},
-      {"claude-cli/work", 1},              // kind picks one of two
+      {"claude-cli/work", 1},  // kind picks one of two
       {"CLAUDE/Work", 0},
-      {"codex-cli/client", 3},             // prefix within a kind
-      {"pers", 2},                         // unique prefix
-      {"acme", 4},                         // a whole name wins over a longer name it begins
-      {"a/b", 5},                          // a slash that is not a kind is part of the name
+      {"codex-cli/client", 3},  // prefix within a kind
+      {"pers", 2},              // unique prefix
+      {"acme", 4},              // a whole name wins over a longer name it begins
+      {"a/b", 5},               // a slash that is not a kind is part of the name
       {to_string(profiles[3].id), 3},
-      {"Work", -1},                        // two kinds
+      {"Work", -1},  // two kinds
       {"w", -1},
       {"claude-cli/", -1},
       {"nobody", -1},
@@ -89,8 +89,8 @@ class RunProfile : public ::testing::Test {
   }
   // velmoractl started from the project folder with these arguments.
   testing::CtlResult run_in_project(const std::vector<std::string>& args, const std::string& exit_code = "0") {
-    std::vector<std::string> argv{"-c", "cd \"$1\" && shift && export STAND_IN_EXIT=\"$1\" && shift && exec \"$@\"", "sh", project_.string(),
-                                  exit_code, VELMORA_CTL};
+    std::vector<std::string> argv{
+        "-c", "cd \"$1\" && shift && export STAND_IN_EXIT=\"$1\" && shift && exec \"$@\"", "sh", project_.string(), exit_code, VELMORA_CTL};
     argv.insert(argv.end(), args.begin(), args.end());
     return testing::as_ctl_result(platform::run_capture("/bin/sh", argv, true));
   }
@@ -135,7 +135,7 @@ TEST_F(RunProfile, AmbiguousUnknownAndMissingToolsFailClearlyAndChangeNothing) {
       {{"run", "work"}, 2, "\"work\" matches 2 profiles"},
       {{"run", "nobody"}, 2, "no profile matches \"nobody\""},
       {{"run", "work", "extra"}, 2, "usage:"},  // arguments go after --
-      {{"run"}, 2, "no profile is bound to"},  // nothing bound, no default: the candidates
+      {{"run"}, 2, "no profile is bound to"},   // nothing bound, no default: the candidates
   };
   for (const auto& c : cases) {
     auto r = run_in_project(c.args);

@@ -25,9 +25,12 @@ std::map<std::string, std::string> tree_of(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string rel = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) out[rel] = "link -> " + fs::read_symlink(it->path()).string();
-    else if (it->is_directory()) out[rel] = "folder";
-    else out[rel] = read_file(it->path());
+    if (it->is_symlink())
+      out[rel] = "link -> " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      out[rel] = "folder";
+    else
+      out[rel] = read_file(it->path());
   }
   return out;
 }
@@ -74,12 +77,12 @@ TEST_F(SharedSetup, ItemsAreLinkedOwnCopiesKeptAndBrokenLinksReported) {
   auto states = shared_setup_of(*ctx_, work.id);
   ASSERT_TRUE(states) << states.error().message();
   EXPECT_EQ(states_of(*states), (std::map<std::string, std::string>{{"CLAUDE.md", "linked"},
-                                                                   {"settings.json", "linked"},
-                                                                   {"commands", "linked"},
-                                                                   {"agents", "missing-in-source"},
-                                                                   {"skills", "missing-in-source"},
-                                                                   {"plugins", "missing-in-source"},
-                                                                   {"output-styles", "missing-in-source"}}));
+                                                                    {"settings.json", "linked"},
+                                                                    {"commands", "linked"},
+                                                                    {"agents", "missing-in-source"},
+                                                                    {"skills", "missing-in-source"},
+                                                                    {"plugins", "missing-in-source"},
+                                                                    {"output-styles", "missing-in-source"}}));
   EXPECT_EQ(read_file(home_of(work) / "commands" / "review.md"), "review it");
   // Credentials are never shared.
   EXPECT_FALSE(fs::exists(fs::symlink_status(home_of(work) / ".credentials.json")));

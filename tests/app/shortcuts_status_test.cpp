@@ -17,16 +17,13 @@ namespace {
 class Shell final : public ShellPort {
  public:
   using States = std::vector<std::pair<std::string, std::optional<bool>>>;
-  Shell(bool known, std::optional<bool> available, States states = {})
-      : known_(known), available_(available), states_(std::move(states)) {}
+  Shell(bool known, std::optional<bool> available, States states = {}) : known_(known), available_(available), states_(std::move(states)) {}
   void emit_event(const std::string&, const json&) override {}
   void refresh_tray_menu() override {}
   void apply_global_shortcuts(bool) override {}
   void show_main_window() override {}
   void spawn_background(std::function<void()>) override {}
-  std::optional<bool> global_shortcuts_available() const override {
-    return known_ ? available_ : ShellPort::global_shortcuts_available();
-  }
+  std::optional<bool> global_shortcuts_available() const override { return known_ ? available_ : ShellPort::global_shortcuts_available(); }
   States global_shortcut_states() const override { return known_ ? states_ : ShellPort::global_shortcut_states(); }
 
  private:

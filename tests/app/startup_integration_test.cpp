@@ -15,9 +15,9 @@
 namespace velmora {
 namespace {
 
+using testing::read_file;
 using testing::ScopedEnv;
 using testing::TestEnv;
-using testing::read_file;
 using testing::write_file;
 
 constexpr std::string_view kFatal = "failed to initialize Velmora profile store: ";

@@ -30,9 +30,12 @@ std::string source_file(const std::string& relative) {
 
 std::string_view lane(RunsOn r) {
   switch (r) {
-    case RunsOn::Inline: return "inline";
-    case RunsOn::Pool: return "pool";
-    case RunsOn::Ordered: return "ordered";
+    case RunsOn::Inline:
+      return "inline";
+    case RunsOn::Pool:
+      return "pool";
+    case RunsOn::Ordered:
+      return "ordered";
   }
   return "?";
 }
@@ -57,8 +60,9 @@ TEST(PageFacts, FileMatchesTheCommandTableAndTheCatalogue) {
   if (const char* w = std::getenv("VELMORA_WRITE_PAGE_FACTS"); w != nullptr && std::string(w) == "1") {
     std::ofstream(VELMORA_SOURCE_DIR "/" + file, std::ios::binary) << expected;
   }
-  EXPECT_EQ(source_file(file), expected) << file << " is out of date; refresh it with VELMORA_WRITE_PAGE_FACTS=1 "
-                                                    "build/tests/velmora_unit_tests --gtest_filter='PageFacts.*'";
+  EXPECT_EQ(source_file(file), expected) << file
+                                         << " is out of date; refresh it with VELMORA_WRITE_PAGE_FACTS=1 "
+                                            "build/tests/velmora_unit_tests --gtest_filter='PageFacts.*'";
 }
 
 std::string trimmed(std::string_view s) {
@@ -146,7 +150,8 @@ TEST(BridgeDoc, ReportsEachPlantedMismatch) {
   const Case cases[] = {
       {"| `clear_history` | inline | – | `null` | none |\n", "", {"clear_history: not documented"}},
       {"| `stop_profile` | pool |", "| `stop_profile` | inline |", {"stop_profile: documented as inline, runs pool"}},
-      {"| `rename_profile` | ordered | `{id, name}` |", "| `rename_profile` | ordered | `{id}` |",
+      {"| `rename_profile` | ordered | `{id, name}` |",
+       "| `rename_profile` | ordered | `{id}` |",
        {"rename_profile: arguments documented as `{id}`, the table has `{id, name}`"}},
       {"| `clear_history` | inline | – | `null` | none |\n",
        "| `clear_history` | inline | – | `null` | none |\n| `clear_everything` | inline | – | `null` | none |\n",
@@ -155,7 +160,8 @@ TEST(BridgeDoc, ReportsEachPlantedMismatch) {
        "| `clear_history` | inline | – | `null` | none |\n| `clear_history` | inline | – | `null` | none |\n",
        {"clear_history: documented twice"}},
       {"`login_backups_size` | pool | – | `{total, totalDisplay}` | io; `login_backups join: …` |",
-       "`login_backups_size` | pool | – | `{total, totalDisplay}` | io |", {"login_backups_size: errors do not name `login_backups join: …`"}},
+       "`login_backups_size` | pool | – | `{total, totalDisplay}` | io |",
+       {"login_backups_size: errors do not name `login_backups join: …`"}},
       {"| `clear_history` | inline | – | `null` | none |", "| `clear_history` | inline | – | `null` |  |", {"clear_history: no errors"}},
   };
   for (const auto& c : cases) EXPECT_EQ(planted(c.from, c.to), c.expected) << c.from;

@@ -142,7 +142,8 @@ TEST_F(TerminalWorkflow, EnvSetsTheVariableForOneShellOnly) {
 
   // The other shells' forms; a desktop profile and an unknown shell are refused.
   EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "fish"}).out, "set -gx CLAUDE_CONFIG_DIR '" + home_of(work, "claude-home") + "'\n");
-  EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "powershell"}).out, "$env:CLAUDE_CONFIG_DIR = '" + home_of(work, "claude-home") + "'\n");
+  EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "powershell"}).out,
+            "$env:CLAUDE_CONFIG_DIR = '" + home_of(work, "claude-home") + "'\n");
   EXPECT_EQ(env_.ctl_raw({"env", "Desktop"}).exit_code, 2);
   EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "tcsh"}).exit_code, 2);
 }

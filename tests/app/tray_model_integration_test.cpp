@@ -18,8 +18,8 @@
 namespace velmora {
 namespace {
 
-using testing::TempHome;
 using testing::make_ctx;
+using testing::TempHome;
 
 using T = TrayMenuItem::Type;
 

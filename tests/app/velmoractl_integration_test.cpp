@@ -133,9 +133,10 @@ TEST_F(Velmoractl, PreferencesPersistBetweenRuns) {
   // A first start speaks the system's language.
   const ScopedEnv locale("LC_ALL", "zh_CN.UTF-8");
   const json defaults = ok("get_preferences");
-  EXPECT_EQ(defaults.dump(),
-            R"({"theme":"system","autoGenerateWrappers":true,"language":"zh","firstRunCompleted":false,)"
-            R"("globalShortcutsEnabled":true,"lastLaunchedProfileId":null,"autoPurgeCacheOnStop":false,"profileCommandsEnabled":false,"startAtLogin":false})");
+  EXPECT_EQ(
+      defaults.dump(),
+      R"({"theme":"system","autoGenerateWrappers":true,"language":"zh","firstRunCompleted":false,)"
+      R"("globalShortcutsEnabled":true,"lastLaunchedProfileId":null,"autoPurgeCacheOnStop":false,"profileCommandsEnabled":false,"startAtLogin":false})");
   const json stored = ok("update_preferences", json{{"preferences", {{"language", "ja"}, {"autoPurgeCacheOnStop", true}}}});
   EXPECT_EQ(stored["language"], "ja");
   EXPECT_EQ(ok("get_preferences"), stored);
@@ -147,7 +148,9 @@ TEST_F(Velmoractl, DiscoveryAndInstallation) {
   EXPECT_EQ(ok("locate_app", json{{"kind", "codex-cli"}}), nullptr);
   const auto codex = env_.write_script("codex", "echo 'codex-cli 0.46.0'");
   const json located = ok("locate_app", json{{"kind", "codex-cli"}});
-  EXPECT_EQ(located.dump(), json({{"kind", "codex-cli"}, {"appPath", codex.string()}, {"executablePath", codex.string()}, {"version", "codex-cli 0.46.0"}}).dump());
+  EXPECT_EQ(located.dump(),
+            json({{"kind", "codex-cli"}, {"appPath", codex.string()}, {"executablePath", codex.string()}, {"version", "codex-cli 0.46.0"}})
+                .dump());
   EXPECT_EQ(ok("list_installed_apps"), json::array({located}));
 
   const auto terminal = env_.install_fake_app("xterm");
@@ -207,9 +210,12 @@ TEST_F(Velmoractl, RunningInstancesMetadataAndDiagnostics) {
   EXPECT_EQ(diag["metadata"], meta);
   // The fake on PATH as "claude" answers --version, so it passes for the command-line tool;
   // it is not a desktop installation.
-  EXPECT_EQ(diag["installedApps"].dump(),
-            json::array({{{"kind", "claude-cli"}, {"appPath", app.string()}, {"executablePath", app.string()}, {"version", "9.9.9 (fake)"}}}).dump());
-  EXPECT_TRUE(std::any_of(diag["runningInstances"].begin(), diag["runningInstances"].end(), [&](const json& i) { return i["pid"] == pid; }));
+  EXPECT_EQ(
+      diag["installedApps"].dump(),
+      json::array({{{"kind", "claude-cli"}, {"appPath", app.string()}, {"executablePath", app.string()}, {"version", "9.9.9 (fake)"}}})
+          .dump());
+  EXPECT_TRUE(
+      std::any_of(diag["runningInstances"].begin(), diag["runningInstances"].end(), [&](const json& i) { return i["pid"] == pid; }));
 
   // A list file removed behind the program's back is an empty list.
   fs::remove(env_.profiles_json());
@@ -228,40 +234,68 @@ TEST_F(Velmoractl, BadInputGetsItsTextAndChangesNothing) {
   };
   const Case cases[] = {
       {"rename_profile", {{"name", "x"}}, "invalid args `id` for command `rename_profile`: command rename_profile missing required key id"},
-      {"rename_profile", {{"id", id}}, "invalid args `name` for command `rename_profile`: command rename_profile missing required key name"},
-      {"rename_profile", {{"id", id}, {"name", 5}}, "invalid args `name` for command `rename_profile`: invalid type: integer `5`, expected a string"},
-      {"rename_profile", {{"id", id}, {"name", nullptr}}, "invalid args `name` for command `rename_profile`: invalid type: null, expected a string"},
-      {"rename_profile", {{"id", "abc"}, {"name", "x"}},
-       "invalid args `id` for command `rename_profile`: UUID parsing failed: invalid length: expected length 32 for simple format, found 3"},
-      {"rename_profile", {{"id", "zz" + id.substr(2)}, {"name", "x"}},
+      {"rename_profile",
+       {{"id", id}},
+       "invalid args `name` for command `rename_profile`: command rename_profile missing required key name"},
+      {"rename_profile",
+       {{"id", id}, {"name", 5}},
+       "invalid args `name` for command `rename_profile`: invalid type: integer `5`, expected a string"},
+      {"rename_profile",
+       {{"id", id}, {"name", nullptr}},
+       "invalid args `name` for command `rename_profile`: invalid type: null, expected a string"},
+      {"rename_profile",
+       {{"id", "abc"}, {"name", "x"}},
+       "invalid args `id` for command `rename_profile`: UUID parsing failed: invalid length: expected length 32 for simple format, found "
+       "3"},
+      {"rename_profile",
+       {{"id", "zz" + id.substr(2)}, {"name", "x"}},
        "invalid args `id` for command `rename_profile`: UUID parsing failed: " + uuid_chars + "`z` at 1"},
-      {"rename_profile", {{"id", 42}, {"name", "x"}},
+      {"rename_profile",
+       {{"id", 42}, {"name", "x"}},
        "invalid args `id` for command `rename_profile`: invalid type: integer `42`, expected a formatted UUID string"},
       {"rename_profile", {{"id", id}, {"name", "\x01\x02\x7f\u0085"}}, "profile name cannot be empty"},
-      {"update_profile_color", {{"id", id}, {"color", "Orange"}},
-       "invalid args `color` for command `update_profile_color`: unknown variant `Orange`, expected one of `orange`, `blue`, `green`, `purple`, `gray`"},
-      {"update_profile_color", {{"id", id}, {"color", json::array()}},
+      {"update_profile_color",
+       {{"id", id}, {"color", "Orange"}},
+       "invalid args `color` for command `update_profile_color`: unknown variant `Orange`, expected one of `orange`, `blue`, `green`, "
+       "`purple`, `gray`"},
+      {"update_profile_color",
+       {{"id", id}, {"color", json::array()}},
        "invalid args `color` for command `update_profile_color`: invalid type: sequence, expected string or map"},
-      {"delete_profile", {{"id", id}}, "invalid args `wipeData` for command `delete_profile`: command delete_profile missing required key wipeData"},
-      {"delete_profile", {{"id", id}, {"wipeData", "true"}},
+      {"delete_profile",
+       {{"id", id}},
+       "invalid args `wipeData` for command `delete_profile`: command delete_profile missing required key wipeData"},
+      {"delete_profile",
+       {{"id", id}, {"wipeData", "true"}},
        "invalid args `wipeData` for command `delete_profile`: invalid type: string \"true\", expected a boolean"},
-      {"reorder_profiles", {{"kind", "claude"}, {"orderedIds", id}},
+      {"reorder_profiles",
+       {{"kind", "claude"}, {"orderedIds", id}},
        "invalid args `orderedIds` for command `reorder_profiles`: invalid type: string \"" + id + "\", expected a sequence"},
-      {"reorder_profiles", {{"kind", "claude"}, {"orderedIds", {id, "nope"}}},
+      {"reorder_profiles",
+       {{"kind", "claude"}, {"orderedIds", {id, "nope"}}},
        "invalid args `orderedIds` for command `reorder_profiles`: UUID parsing failed: " + uuid_chars + "`n` at 1"},
-      {"reorder_profiles", {{"kind", "Claude"}, {"orderedIds", json::array()}},
+      {"reorder_profiles",
+       {{"kind", "Claude"}, {"orderedIds", json::array()}},
        "invalid args `kind` for command `reorder_profiles`: unknown variant `Claude`, " + kinds},
       {"locate_app", json::object(), "invalid args `kind` for command `locate_app`: command locate_app missing required key kind"},
-      {"install_cli", {{"kind", "npm; rm -rf ~"}}, "invalid args `kind` for command `install_cli`: unknown variant `npm; rm -rf ~`, " + kinds},
-      {"create_profile", {{"args", {{"appKind", "claude"}, {"name", "X"}, {"color", "teal"}}}},
-       "invalid args `args` for command `create_profile`: unknown variant `teal`, expected one of `orange`, `blue`, `green`, `purple`, `gray`"},
-      {"create_profile", {{"args", {{"appKind", "claude"}, {"color", "blue"}}}}, "invalid args `args` for command `create_profile`: missing field `name`"},
+      {"install_cli",
+       {{"kind", "npm; rm -rf ~"}},
+       "invalid args `kind` for command `install_cli`: unknown variant `npm; rm -rf ~`, " + kinds},
+      {"create_profile",
+       {{"args", {{"appKind", "claude"}, {"name", "X"}, {"color", "teal"}}}},
+       "invalid args `args` for command `create_profile`: unknown variant `teal`, expected one of `orange`, `blue`, `green`, `purple`, "
+       "`gray`"},
+      {"create_profile",
+       {{"args", {{"appKind", "claude"}, {"color", "blue"}}}},
+       "invalid args `args` for command `create_profile`: missing field `name`"},
       {"create_profile", {{"args", {{"appKind", "claude"}, {"name", "work"}, {"color", "blue"}}}}, "a profile named 'work' already exists"},
       {"create_profile", {{"args", {{"appKind", "claude"}, {"name", "\n\r\x1b"}, {"color", "blue"}}}}, "profile name cannot be empty"},
-      {"create_profile", json::object(), "invalid args `args` for command `create_profile`: command create_profile missing required key args"},
-      {"update_preferences", {{"preferences", {{"theme", "Dark"}}}},
+      {"create_profile", json::object(),
+       "invalid args `args` for command `create_profile`: command create_profile missing required key args"},
+      {"update_preferences",
+       {{"preferences", {{"theme", "Dark"}}}},
        "invalid args `preferences` for command `update_preferences`: unknown variant `Dark`, expected one of `light`, `dark`, `system`"},
-      {"update_preferences", {{"preferences", {{"firstRunCompleted", 1}}}},
+      {"update_preferences",
+       {{"preferences", {{"firstRunCompleted", 1}}}},
        "invalid args `preferences` for command `update_preferences`: invalid type: integer `1`, expected a boolean"},
       {"list_profile", json::object(), "Command list_profile not found"},
   };
@@ -281,7 +315,8 @@ TEST_F(Velmoractl, BadInputGetsItsTextAndChangesNothing) {
 
   // Same for the one-command form: text as a JSON string, exit status 1.
   EXPECT_EQ(err("update_profile_color", json{{"id", id}, {"color", "grey"}}),
-            "invalid args `color` for command `update_profile_color`: unknown variant `grey`, expected one of `orange`, `blue`, `green`, `purple`, `gray`");
+            "invalid args `color` for command `update_profile_color`: unknown variant `grey`, expected one of `orange`, `blue`, `green`, "
+            "`purple`, `gray`");
   EXPECT_EQ(disk_state(), before);
 }
 

@@ -19,11 +19,15 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalIllFormedSubpart) {
   const std::vector<Case> cases = {
       {"plain", "plain"},
       {"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a" + kFffd + "b"},
-      {"\xE2\x82", kFffd},                          // truncated sequence: one replacement
-      {"\xE2\x82" "x", kFffd + "x"},
-      {"\xC0\xAF", kFffd + kFffd},                  // overlong lead bytes are never valid
-      {"\xED\xA0\x80", kFffd + kFffd + kFffd},      // encoded surrogate
+      {"a\xFF"
+       "b",
+       "a" + kFffd + "b"},
+      {"\xE2\x82", kFffd},  // truncated sequence: one replacement
+      {"\xE2\x82"
+       "x",
+       kFffd + "x"},
+      {"\xC0\xAF", kFffd + kFffd},              // overlong lead bytes are never valid
+      {"\xED\xA0\x80", kFffd + kFffd + kFffd},  // encoded surrogate
       {"\xF0\x80\x80\x80", kFffd + kFffd + kFffd + kFffd},
       {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // above U+10FFFF
       {"\xF0\x9F\x98", kFffd},
@@ -36,11 +40,22 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalIllFormedSubpart) {
 }
 
 TEST(Utf8, Validity) {
-  struct Case { std::string text; bool valid; };
+  struct Case {
+    std::string text;
+    bool valid;
+  };
   const std::vector<Case> cases{
-      {"", true}, {"ascii", true}, {"caf\xc3\xa9", true}, {"\xe2\x80\x94", true}, {"\xf0\x9f\x98\x80", true},
-      {"\xff", false}, {"\xc3", false}, {"\xc0\xaf", false} /* overlong */, {"\xed\xa0\x80", false} /* surrogate */,
-      {"\xf4\x90\x80\x80", false} /* past U+10FFFF */, {"a\x80z", false},
+      {"", true},
+      {"ascii", true},
+      {"caf\xc3\xa9", true},
+      {"\xe2\x80\x94", true},
+      {"\xf0\x9f\x98\x80", true},
+      {"\xff", false},
+      {"\xc3", false},
+      {"\xc0\xaf", false} /* overlong */,
+      {"\xed\xa0\x80", false} /* surrogate */,
+      {"\xf4\x90\x80\x80", false} /* past U+10FFFF */,
+      {"a\x80z", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
 }
@@ -56,9 +71,9 @@ TEST(Utf8, TrimRemovesUnicodeWhiteSpaceOnly) {
 TEST(Utf8, Utf16LittleEndianIncludingSurrogatePairs) {
   EXPECT_EQ(utf16le_bytes("A\n"), std::string("A\0\n\0", 4));
   EXPECT_EQ(utf16le_bytes("\xC3\xA9"), std::string("\xE9\0", 2));
-  EXPECT_EQ(utf16le_bytes("\xE2\x80\x94"), "\x14\x20");                 // U+2014
-  EXPECT_EQ(utf16le_bytes("\xF0\x9F\x98\x80"), std::string("\x3D\xD8\x00\xDE", 4));     // U+1F600 = D83D DE00
-  EXPECT_EQ(utf16le_bytes("\xFF"), "\xFD\xFF");                         // invalid byte -> U+FFFD
+  EXPECT_EQ(utf16le_bytes("\xE2\x80\x94"), "\x14\x20");                              // U+2014
+  EXPECT_EQ(utf16le_bytes("\xF0\x9F\x98\x80"), std::string("\x3D\xD8\x00\xDE", 4));  // U+1F600 = D83D DE00
+  EXPECT_EQ(utf16le_bytes("\xFF"), "\xFD\xFF");                                      // invalid byte -> U+FFFD
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(TreeSize, CountsFileLengthsAndNeverFollowsLinks) {
   fs::create_symlink(tmp.root() / "nowhere", tree / "dangling");
 
   EXPECT_EQ(tree_size(tree).value(), 32100u);
-  EXPECT_EQ(tree_size(tree / "sub/b").value(), 2000u);  // a file by itself
+  EXPECT_EQ(tree_size(tree / "sub/b").value(), 2000u);   // a file by itself
   EXPECT_EQ(tree_size(tree / "file-link").value(), 0u);  // a link by itself
   EXPECT_EQ(tree_size(tree / "sub/dir-link").value(), 0u);
   EXPECT_EQ(tree_size(tree / "empty").value(), 0u);

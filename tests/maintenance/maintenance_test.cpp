@@ -40,13 +40,14 @@ TEST(FormatSize, BoundariesAndRounding) {
 // ---- cache names ------------------------------------------------------------------
 
 TEST(CacheNames, AsciiCaseInsensitiveWholeNames) {
-  for (const char* name : {"Cache", "cache", "GPUCACHE", "gpucache", "Code Cache", "code cache", "logs", "Logs", "LOGS",
-                           "Crashpad", "DawnGraphiteCache", "DawnWebGPUCache", "GrShaderCache", "ShaderCache",
-                           "VideoDecodeStats", "blob_storage", "BLOB_STORAGE"}) {
+  for (const char* name :
+       {"Cache", "cache", "GPUCACHE", "gpucache", "Code Cache", "code cache", "logs", "Logs", "LOGS", "Crashpad", "DawnGraphiteCache",
+        "DawnWebGPUCache", "GrShaderCache", "ShaderCache", "VideoDecodeStats", "blob_storage", "BLOB_STORAGE"}) {
     EXPECT_TRUE(is_cache_dir_name(name)) << name;
   }
   for (const char* name : {"sentry", "Local Storage", "Caches", "Cache ", " Cache", "CodeCache", "log", "", "Cache/x",
-                           "C\xC3\xA1" "che"}) {
+                           "C\xC3\xA1"
+                           "che"}) {
     EXPECT_FALSE(is_cache_dir_name(name)) << name;
   }
 }

@@ -34,14 +34,14 @@ TEST(FolderBindings, NearestBoundAncestorThenTheDefault) {
   const std::vector<Case> cases{
       {"/home/u/work", AppKind::ClaudeCli, "Work", "bound at ~/work"},
       {"/home/u/work/src/deep/", AppKind::ClaudeCli, "Work", "bound at ~/work"},
-      {"/home/u/work/client/x", AppKind::ClaudeCli, "Client", "bound at ~/work/client"},   // the nearest wins
+      {"/home/u/work/client/x", AppKind::ClaudeCli, "Client", "bound at ~/work/client"},  // the nearest wins
       {"/home/u/work/client/x", AppKind::CodexCli, "Acme", "bound at ~/work"},            // per kind
       {"/home/u/workshop", AppKind::ClaudeCli, "Personal", "default for claude-cli"},     // a prefix is not a parent
       {"/home/u/old/x", AppKind::ClaudeCli, "Personal", "default for claude-cli"},        // gone profiles are passed over
       {"/srv", AppKind::CodexCli, std::nullopt, ""},                                      // nothing for codex-cli
       {"/home/u/work/client", std::nullopt, "Client", "bound at ~/work/client"},
-      {"/home/u/work", std::nullopt, std::nullopt, ""},                                   // two kinds bound there
-      {"/srv", std::nullopt, "Personal", "default for claude-cli"},                       // the only default
+      {"/home/u/work", std::nullopt, std::nullopt, ""},              // two kinds bound there
+      {"/srv", std::nullopt, "Personal", "default for claude-cli"},  // the only default
   };
   for (const auto& c : cases) {
     auto chosen = choose_profile(b, profiles, c.folder, c.kind, "/home/u");

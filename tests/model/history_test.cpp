@@ -10,7 +10,7 @@ namespace velmora {
 namespace {
 
 TEST(History, WireNamesInOrder) {
-  const std::string_view names[] = {"created",  "renamed",    "colorchanged",     "deleted",        "launched",   "stopped",
+  const std::string_view names[] = {"created",    "renamed",          "colorchanged",   "deleted",     "launched", "stopped",
                                     "loginreset", "wrappergenerated", "officialopened", "cachepurged", "error"};
   for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(wire_name(static_cast<HistoryKind>(i)), names[i]);
 }

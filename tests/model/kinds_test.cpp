@@ -18,10 +18,18 @@ TEST(Kinds, SixSpellingsAreReadExactly) {
     std::optional<AppKind> kind;
   };
   const Case cases[] = {
-      {"claude", AppKind::Claude},        {"claude-desktop", AppKind::Claude}, {"claude-cli", AppKind::ClaudeCli},
-      {"codex", AppKind::Codex},          {"codex-desktop", AppKind::Codex},   {"codex-cli", AppKind::CodexCli},
-      {"Claude", std::nullopt},           {"CODEX", std::nullopt},             {"claude_cli", std::nullopt},
-      {"claude-cli ", std::nullopt},      {"", std::nullopt},                  {"codex-desktop-cli", std::nullopt},
+      {"claude", AppKind::Claude},
+      {"claude-desktop", AppKind::Claude},
+      {"claude-cli", AppKind::ClaudeCli},
+      {"codex", AppKind::Codex},
+      {"codex-desktop", AppKind::Codex},
+      {"codex-cli", AppKind::CodexCli},
+      {"Claude", std::nullopt},
+      {"CODEX", std::nullopt},
+      {"claude_cli", std::nullopt},
+      {"claude-cli ", std::nullopt},
+      {"", std::nullopt},
+      {"codex-desktop-cli", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_app_kind(c.text), c.kind) << c.text;
 }
@@ -63,9 +71,9 @@ TEST(Kinds, RejectedKindNamesTheSixSpellings) {
 
 TEST(Colors, ExactLowerCaseNamesOnly) {
   const std::pair<std::string_view, std::optional<ProfileColor>> cases[] = {
-      {"orange", ProfileColor::Orange}, {"blue", ProfileColor::Blue},     {"green", ProfileColor::Green},
-      {"purple", ProfileColor::Purple}, {"gray", ProfileColor::Gray},     {"Gray", std::nullopt},
-      {"grey", std::nullopt},           {"Orange", std::nullopt},         {"", std::nullopt},
+      {"orange", ProfileColor::Orange}, {"blue", ProfileColor::Blue}, {"green", ProfileColor::Green},
+      {"purple", ProfileColor::Purple}, {"gray", ProfileColor::Gray}, {"Gray", std::nullopt},
+      {"grey", std::nullopt},           {"Orange", std::nullopt},     {"", std::nullopt},
   };
   for (const auto& [text, color] : cases) EXPECT_EQ(parse_color(text), color) << text;
   const std::pair<ProfileColor, std::string_view> capitals[] = {{ProfileColor::Orange, "Orange"},

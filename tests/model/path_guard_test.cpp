@@ -55,8 +55,8 @@ TEST(PathGuard, OnlyFoldersInsideAKindFolderMayBeDeleted) {
       EXPECT_EQ(checked->string(), *allowed);
     } else {
       ASSERT_FALSE(checked.has_value()) << dir;
-      EXPECT_EQ(checked.error().message(), "refusing to delete in '" + dir +
-                                               "': Velmora deletes profile data only inside the kind folders of '" + r + "'");
+      EXPECT_EQ(checked.error().message(),
+                "refusing to delete in '" + dir + "': Velmora deletes profile data only inside the kind folders of '" + r + "'");
     }
   }
 }

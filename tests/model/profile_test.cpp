@@ -27,8 +27,8 @@ TEST(ProfileJson, WritesEightMembersInFileOrder) {
   const json with_running = profile_to_json(*p, true);
   std::vector<std::string> keys;
   for (const auto& item : with_running.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "appKind", "name", "color", "dataDir", "generatedAppPath", "createdAt",
-                                            "lastLaunchedAt", "isRunning"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "appKind", "name", "color", "dataDir", "generatedAppPath", "createdAt", "lastLaunchedAt",
+                                            "isRunning"}));
   EXPECT_TRUE(with_running["generatedAppPath"].is_null());
   EXPECT_TRUE(with_running["lastLaunchedAt"].is_null());
   EXPECT_EQ(with_running["isRunning"], true);
@@ -98,9 +98,15 @@ TEST(ProfileNames, ClashFoldsAsciiLettersOnly) {
     bool clash;
   };
   const Case cases[] = {
-      {"Work", "work", true},          {"WORK", "work", true},   {"Work", "Work ", false}, {"Work", "Wörk", false},
+      {"Work", "work", true},
+      {"WORK", "work", true},
+      {"Work", "Work ", false},
+      {"Work", "Wörk", false},
       {"\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9", false},  // É vs é: not folded
-      {"a-1_[", "A-1_[", true},        {"@", "`", false},        {"[", "{", false},        {"", "", true},
+      {"a-1_[", "A-1_[", true},
+      {"@", "`", false},
+      {"[", "{", false},
+      {"", "", true},
   };
   for (const auto& c : cases) EXPECT_EQ(names_clash(c.a, c.b), c.clash) << c.a << " / " << c.b;
 }

@@ -23,7 +23,7 @@ TEST(Uuid, NewIdsAreRandomVersion4InCanonicalText) {
         ASSERT_TRUE((text[k] >= '0' && text[k] <= '9') || (text[k] >= 'a' && text[k] <= 'f')) << text;
       }
     }
-    EXPECT_EQ(text[14], '4') << text;                                  // version
+    EXPECT_EQ(text[14], '4') << text;                                                    // version
     EXPECT_NE(std::string_view("89ab").find(text[19]), std::string_view::npos) << text;  // variant
     seen.insert(text);
   }
@@ -38,9 +38,9 @@ TEST(Uuid, ParsingAcceptsUuidFormsAndComparesByValue) {
     EXPECT_EQ(parse_uuid(form), lower) << form;
   }
   EXPECT_EQ(to_string(*parse_uuid("3F2B8C1E-9A4D-4E7B-8C21-0D5E6F7A8B9C")), "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c");
-  for (std::string_view bad : {"", "abc", "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9", "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9g",
-                               "3f2b8c1e9-a4d-4e7b-8c21-0d5e6f7a8b9c", "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c ",
-                               "{3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c"}) {
+  for (std::string_view bad :
+       {"", "abc", "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9", "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9g", "3f2b8c1e9-a4d-4e7b-8c21-0d5e6f7a8b9c",
+        "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c ", "{3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c"}) {
     EXPECT_FALSE(parse_uuid(bad)) << bad;
   }
   EXPECT_EQ(uuid_from_json(json("abc")).error(), "invalid value: string \"abc\", expected a formatted UUID string");

@@ -51,8 +51,7 @@ class ReleaseScript : public ::testing::Test {
     return run("VELMORA_RELEASE_BUILD_DIR=" + quoted(build) + windows + " VELMORA_RELEASE_ALLOW_TEST_BUILD=1" +
                " VELMORA_RELEASE_URL=" + quoted(server_.url("/releases/")) + " VELMORA_RELEASE_OUT=" + quoted(out().string()) +
                " VELMORA_RELEASE_NOTES='Signed by the release script.' bash " +
-               quoted(std::string(VELMORA_SOURCE_DIR) + "/tools/release.sh") + " " + version + " " +
-               quoted(key_->secret_file.string()));
+               quoted(std::string(VELMORA_SOURCE_DIR) + "/tools/release.sh") + " " + version + " " + quoted(key_->secret_file.string()));
   }
   fs::path out() const { return dir_.path() / "dist"; }
 
@@ -83,8 +82,7 @@ TEST_F(ReleaseScript, ItsReleaseInstallsThroughTheUpdaterIntoAPerUserInstall) {
   const fs::path home = dir_.path() / "home";
   fs::create_directories(home);
   const Ran installed = run("HOME=" + quoted(home.string()) + " XDG_DATA_HOME= VELMORA_INSTALL_ALLOW_TEST_BUILD=1 VELMORA_BUILD_DIR=" +
-                            quoted(VELMORA_BUILD_DIR) +
-                            " bash " + quoted(std::string(VELMORA_SOURCE_DIR) + "/tools/install-user.sh"));
+                            quoted(VELMORA_BUILD_DIR) + " bash " + quoted(std::string(VELMORA_SOURCE_DIR) + "/tools/install-user.sh"));
   ASSERT_EQ(installed.status, 0) << installed.output;
   const fs::path program = home / ".local" / "bin" / "velmora";
   fs::copy_file(fs::path(VELMORA_BUILD_DIR) / "velmoractl", program, fs::copy_options::overwrite_existing);
@@ -196,10 +194,9 @@ TEST_F(ReleaseScript, RefusesAVersionTheProgramDoesNotCarry) {
   }
   // A test build lets the environment choose the update key; it is never published.
   if (!build_honours_environment()) GTEST_SKIP() << "this build has no test hooks to refuse";
-  const Ran refused = run("VELMORA_RELEASE_BUILD_DIR=" + quoted(VELMORA_BUILD_DIR) + " VELMORA_RELEASE_OUT=" +
-                          quoted((dir_.path() / "refused").string()) + " bash " +
-                          quoted(std::string(VELMORA_SOURCE_DIR) + "/tools/release.sh") + " " + kVersion + " " +
-                          quoted(key_->secret_file.string()));
+  const Ran refused = run(
+      "VELMORA_RELEASE_BUILD_DIR=" + quoted(VELMORA_BUILD_DIR) + " VELMORA_RELEASE_OUT=" + quoted((dir_.path() / "refused").string()) +
+      " bash " + quoted(std::string(VELMORA_SOURCE_DIR) + "/tools/release.sh") + " " + kVersion + " " + quoted(key_->secret_file.string()));
   EXPECT_NE(refused.status, 0) << refused.output;
   EXPECT_NE(refused.output.find("VELMORA_TEST_HOOKS=ON"), std::string::npos) << refused.output;
   EXPECT_FALSE(fs::exists(dir_.path() / "refused" / "latest.json"));

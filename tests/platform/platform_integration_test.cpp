@@ -202,7 +202,8 @@ TEST_F(Platform, SpawnDetachedStartsAnOrphanWithTheExtraEnvironment) {
   const auto app = env_.install_fake_app("claude");
   const auto record = env_.root() / "rec.json";
   set_env_var("CODEX_HOME", "/inherited");
-  ASSERT_TRUE(spawn_detached(app, {"--record", record.string(), "--user-data-dir=/x y"}, {{"CODEX_HOME", "/override"}, {"CLAUDE_CONFIG_DIR", "/c"}}));
+  ASSERT_TRUE(spawn_detached(app, {"--record", record.string(), "--user-data-dir=/x y"},
+                             {{"CODEX_HOME", "/override"}, {"CLAUDE_CONFIG_DIR", "/c"}}));
   const json rec = wait_for_record(record);
   const auto pid = rec["pid"].get<std::uint32_t>();
   env_.adopt(pid);

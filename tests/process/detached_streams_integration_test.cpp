@@ -71,7 +71,8 @@ TEST_F(DetachedStreams, EveryLaunchPathGivesTheProgramDevNull) {
   for (const auto& c : cases) {
     const fs::path rec = env.root() / ("start-" + std::to_string(++n) + ".rec");
     ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
-    const Profile p = add_profile(*ctx, AppKind::Claude, "Streams " + std::to_string(n), (env.root() / "data" / std::to_string(n)).string());
+    const Profile p =
+        add_profile(*ctx, AppKind::Claude, "Streams " + std::to_string(n), (env.root() / "data" / std::to_string(n)).string());
     reaper.watch(p.data_dir, p.app_kind);
     auto st = c.launch(p);
     ASSERT_TRUE(st) << c.what << ": " << st.error().message();
@@ -89,8 +90,8 @@ TEST_F(DetachedStreams, CapturingVelmoractlOutputReturnsWhileTheAppRuns) {
   json args = json::object();
   args["id"] = to_string(p.id);
   // As a script would: the shell waits until every holder of the pipe has closed it.
-  const auto sh = env.start("/bin/sh", {"-c", "out=$(\"$0\" launch_profile \"$1\"); printf '%s' \"$out\" > \"$2\"", VELMORA_CTL,
-                                        args.dump(), out.string()});
+  const auto sh = env.start(
+      "/bin/sh", {"-c", "out=$(\"$0\" launch_profile \"$1\"); printf '%s' \"$out\" > \"$2\"", VELMORA_CTL, args.dump(), out.string()});
   const bool returned = wait_until([&] { return !platform::process_alive(sh); }, std::chrono::seconds(15));
   EXPECT_TRUE(returned) << "the launched application holds velmoractl's output";
   ASSERT_TRUE(wait_until([&] { return !instance_of(p.data_dir, p.app_kind).empty(); }));

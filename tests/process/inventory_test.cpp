@@ -47,17 +47,17 @@ std::vector<std::uint32_t> pids(const std::vector<ProcessRecord>& records) {
 TEST(MatchProfileProcesses, Table) {
   const std::string dir = "/home/u/.config/Velmora/Profiles/claude/0f8fad5b";
   const std::vector<ProcessRecord> listing = {
-      {10, 1, "/opt/Claude/claude --user-data-dir=" + dir},                    // direct
-      {11, 10, "/opt/Claude/claude --type=renderer"},                          // child without switch
-      {12, 11, "/opt/Claude/claude --type=gpu"},                               // grandchild through an app process
-      {13, 10, "/usr/bin/helper --no-signature"},                              // child without the signature
-      {14, 13, "/opt/Claude/claude --type=utility"},                           // chain through a foreign process
-      {20, 1, "/OPT/CLAUDE/CLAUDE --user-data-dir=" + dir + "-other"},          // a folder that only begins the same
-      {21, 1, "/OPT/CLAUDE/CLAUDE --user-data-dir=" + dir + "/"},              // upper case signature, trailing slash
-      {30, 1, "/usr/bin/vim " + dir + "/Preferences"},                         // names the folder, is not the app
-      {31, 1, "/usr/bin/du -s " + dir},                                        // likewise
-      {40, 1, "/opt/Codex/codex --user-data-dir=" + dir},                      // another application
-      {50, 1, "/opt/Claude/claude --user-data-dir=/elsewhere"},                // other profile
+      {10, 1, "/opt/Claude/claude --user-data-dir=" + dir},             // direct
+      {11, 10, "/opt/Claude/claude --type=renderer"},                   // child without switch
+      {12, 11, "/opt/Claude/claude --type=gpu"},                        // grandchild through an app process
+      {13, 10, "/usr/bin/helper --no-signature"},                       // child without the signature
+      {14, 13, "/opt/Claude/claude --type=utility"},                    // chain through a foreign process
+      {20, 1, "/OPT/CLAUDE/CLAUDE --user-data-dir=" + dir + "-other"},  // a folder that only begins the same
+      {21, 1, "/OPT/CLAUDE/CLAUDE --user-data-dir=" + dir + "/"},       // upper case signature, trailing slash
+      {30, 1, "/usr/bin/vim " + dir + "/Preferences"},                  // names the folder, is not the app
+      {31, 1, "/usr/bin/du -s " + dir},                                 // likewise
+      {40, 1, "/opt/Codex/codex --user-data-dir=" + dir},               // another application
+      {50, 1, "/opt/Claude/claude --user-data-dir=/elsewhere"},         // other profile
   };
   struct Case {
     std::string data_dir;
@@ -65,12 +65,8 @@ TEST(MatchProfileProcesses, Table) {
     std::vector<std::uint32_t> expected;
   };
   const Case cases[] = {
-      {dir, AppKind::Claude, {10, 11, 12, 21}},
-      {dir, AppKind::ClaudeCli, {}},
-      {dir, AppKind::CodexCli, {}},
-      {dir, AppKind::Codex, {40}},
-      {"/nothing/runs/here", AppKind::Claude, {}},
-      {"", AppKind::Claude, {}},
+      {dir, AppKind::Claude, {10, 11, 12, 21}},    {dir, AppKind::ClaudeCli, {}}, {dir, AppKind::CodexCli, {}}, {dir, AppKind::Codex, {40}},
+      {"/nothing/runs/here", AppKind::Claude, {}}, {"", AppKind::Claude, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(pids(match_profile_processes(listing, c.data_dir, c.kind)), c.expected) << c.data_dir;
 }
@@ -94,7 +90,7 @@ TEST(MatchProfileProcesses, AFolderMatchesOnlyTheSwitchThatNamesItExactly) {
   const std::vector<ProcessRecord> listing = {
       {10, 1, "/opt/Claude/claude --user-data-dir=/home/u/.config/Claude"},  // the official app
       {11, 10, "/opt/Claude/claude --type=renderer"},
-      {20, 1, "/usr/bin/claude --open /usr/share/doc/readme"},              // unrelated use of the program
+      {20, 1, "/usr/bin/claude --open /usr/share/doc/readme"},  // unrelated use of the program
       {30, 1, "/opt/Claude/claude --user-data-dir=/srv/p --log=/home/u/.config/log"},
   };
   struct Case {

@@ -10,7 +10,10 @@ namespace velmora {
 namespace {
 
 TEST(KillRank, FirstMatchingRuleWins) {
-  struct Case { const char* line; int rank; };
+  struct Case {
+    const char* line;
+    int rank;
+  };
   const Case cases[] = {
       {"/Applications/Claude.app/Contents/MacOS/Claude --user-data-dir=/x", 0},
       {"/Applications/Claude.app/Contents/Frameworks/Claude Helper --type=gpu", 1},
@@ -24,7 +27,8 @@ TEST(KillRank, FirstMatchingRuleWins) {
 }
 
 TEST(KillRank, OrderIsStableWithinARank) {
-  const std::vector<ProcessRecord> in{{1, 0, "a plain"}, {2, 0, "b Helper"}, {3, 0, "c plain"}, {4, 0, "d/Contents/MacOS/"}, {5, 0, "e Helper"}};
+  const std::vector<ProcessRecord> in{
+      {1, 0, "a plain"}, {2, 0, "b Helper"}, {3, 0, "c plain"}, {4, 0, "d/Contents/MacOS/"}, {5, 0, "e Helper"}};
   std::vector<std::uint32_t> pids;
   for (const auto& r : ordered_by_kill_rank(in)) pids.push_back(r.pid);
   EXPECT_EQ(pids, (std::vector<std::uint32_t>{4, 2, 5, 1, 3}));

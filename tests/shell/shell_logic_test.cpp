@@ -74,9 +74,10 @@ TEST(BridgeReply, EnvelopesAndRefusals) {
   // A failure with a code carries it and its values beside the unchanged text; one without
   // a code is the plain envelope.
   EXPECT_EQ(error_envelope(AppError::profile_not_found()).dump(), R"({"err":"profile not found","code":"profile-not-found","params":[]})");
-  EXPECT_EQ(error_envelope(AppError::app_not_installed("Codex")).dump(),
-            R"({"err":"could not locate Codex on this system. install the official app, or open it once so macOS LaunchServices indexes it.",)"
-            R"("code":"app-not-installed","params":["Codex"]})");
+  EXPECT_EQ(
+      error_envelope(AppError::app_not_installed("Codex")).dump(),
+      R"({"err":"could not locate Codex on this system. install the official app, or open it once so macOS LaunchServices indexes it.",)"
+      R"("code":"app-not-installed","params":["Codex"]})");
   EXPECT_EQ(error_envelope(AppError::update("could not reach the update server: slow", "update-timeout", {"slow"})).dump(),
             R"({"err":"could not reach the update server: slow","code":"update-timeout","params":["slow"]})");
   EXPECT_EQ(error_envelope(AppError::message("no update address is configured")).dump(), R"({"err":"no update address is configured"})");
@@ -92,10 +93,15 @@ TEST(ShellTheme, TheFirstFrameFollowsTheStoredThemeElseTheDesktop) {
     bool dark;
   };
   const Case cases[] = {
-      {true, false, "Adwaita", true},          {false, true, "Adwaita-dark", false}, {std::nullopt, false, "Adwaita", false},
-      {std::nullopt, true, "Adwaita", true},   {std::nullopt, false, "Adwaita-dark", true},
-      {std::nullopt, false, "Yaru:dark", true}, {std::nullopt, false, "HighContrast", false},
-      {std::nullopt, false, "", false},        {std::nullopt, false, "Darkish", false},
+      {true, false, "Adwaita", true},
+      {false, true, "Adwaita-dark", false},
+      {std::nullopt, false, "Adwaita", false},
+      {std::nullopt, true, "Adwaita", true},
+      {std::nullopt, false, "Adwaita-dark", true},
+      {std::nullopt, false, "Yaru:dark", true},
+      {std::nullopt, false, "HighContrast", false},
+      {std::nullopt, false, "", false},
+      {std::nullopt, false, "Darkish", false},
   };
   for (const auto& c : cases) EXPECT_EQ(starts_dark(c.stored, c.prefer_dark, c.theme), c.dark) << c.theme;
 }
@@ -133,12 +139,11 @@ TEST(PageOrigin, OnlyTheAppsOwnOriginCounts) {
     const char* uri;
     bool app;
   };
-  for (const auto& c : {Case{"velmora://app/index.html", true}, Case{"velmora://app/", true}, Case{"velmora://app", true},
-                        Case{"velmora://app/assets/x.js?v=1", true}, Case{"velmora://app#top", true},
-                        Case{"velmora://app.evil.example/index.html", false}, Case{"velmora://app:8080/", false},
-                        Case{"velmora://apple/", false}, Case{"velmora://other/index.html", false},
-                        Case{"https://app/index.html", false}, Case{"about:blank", false}, Case{"", false},
-                        Case{"file:///velmora://app/", false}}) {
+  for (const auto& c :
+       {Case{"velmora://app/index.html", true}, Case{"velmora://app/", true}, Case{"velmora://app", true},
+        Case{"velmora://app/assets/x.js?v=1", true}, Case{"velmora://app#top", true}, Case{"velmora://app.evil.example/index.html", false},
+        Case{"velmora://app:8080/", false}, Case{"velmora://apple/", false}, Case{"velmora://other/index.html", false},
+        Case{"https://app/index.html", false}, Case{"about:blank", false}, Case{"", false}, Case{"file:///velmora://app/", false}}) {
     EXPECT_EQ(is_app_uri(c.uri), c.app) << c.uri;
   }
 }
@@ -191,7 +196,8 @@ TEST(ShellOperations, EachOperationAsksTheShellOnceAndAnswersOnce) {
     Status clipboard = {};
     Status restart = {};
   };
-  const std::string bad_code = R"(answer {"err":"invalid args `code` for command plugin:process|exit: expected 0 to 255","code":"invalid-input","params":[]})";
+  const std::string bad_code =
+      R"(answer {"err":"invalid args `code` for command plugin:process|exit: expected 0 to 255","code":"invalid-input","params":[]})";
   const std::vector<Case> cases{
       {"plugin:window|show", {}, {"show", R"(answer {"ok":null})"}},
       {"plugin:clipboard|write_text", {{"text", "a b"}}, {"clipboard a b", R"(answer {"ok":null})"}},
@@ -199,7 +205,8 @@ TEST(ShellOperations, EachOperationAsksTheShellOnceAndAnswersOnce) {
        {{"text", "a"}},
        {"clipboard a", R"(answer {"err":"cannot write to the clipboard"})"},
        fail(AppError::message("cannot write to the clipboard"))},
-      {"plugin:clipboard|write_text", {{"text", 1}},
+      {"plugin:clipboard|write_text",
+       {{"text", 1}},
        {R"(answer {"err":"invalid args `text` for command plugin:clipboard|write_text: expected a string","code":"invalid-input","params":[]})"}},
       // The reply goes before the program is told to end.
       {"plugin:process|exit", {{"code", 3}}, {R"(answer {"ok":null})", "exit 3"}},
@@ -211,7 +218,8 @@ TEST(ShellOperations, EachOperationAsksTheShellOnceAndAnswersOnce) {
        {},
        fail(AppError::not_found("cannot restart Velmora: its program file was not found"))},
       {"plugin:dialog|choose_folder", {{"title", "Pick"}}, {"chooser Pick", R"(answer {"ok":"/chosen"})"}},
-      {"plugin:dialog|choose_folder", {{"title", 2}},
+      {"plugin:dialog|choose_folder",
+       {{"title", 2}},
        {R"(answer {"err":"invalid args `title` for command plugin:dialog|choose_folder: expected a string","code":"invalid-input","params":[]})"}},
       // The updater's work blocks: it leaves the UI thread before anything is answered.
       {"plugin:updater|check", {}, {"background"}},
@@ -276,11 +284,11 @@ TEST(AssetResponse, BundleBytesWithTheHeadersElseNotFound) {
     int status;
     std::string type;
   };
-  for (const auto& c : {Case{"https://velmora.localhost/index.html", 200, "text/html"}, Case{"https://velmora.localhost/", 200, "text/html"},
-                        Case{"https://velmora.localhost/?v=1#top", 200, "text/html"},
-                        Case{"https://velmora.localhost/assets/none.js", 404, "text/plain"},
-                        Case{"https://elsewhere.example/index.html", 404, "text/plain"},
-                        Case{"https://velmora.localhost.example/index.html", 404, "text/plain"}}) {
+  for (const auto& c :
+       {Case{"https://velmora.localhost/index.html", 200, "text/html"}, Case{"https://velmora.localhost/", 200, "text/html"},
+        Case{"https://velmora.localhost/?v=1#top", 200, "text/html"}, Case{"https://velmora.localhost/assets/none.js", 404, "text/plain"},
+        Case{"https://elsewhere.example/index.html", 404, "text/plain"},
+        Case{"https://velmora.localhost.example/index.html", 404, "text/plain"}}) {
     const AssetResponse r = asset_response(c.uri, kWebViewOrigin, csp);
     EXPECT_EQ(r.status, c.status) << c.uri;
     EXPECT_EQ(r.content_type, c.type) << c.uri;
@@ -301,11 +309,11 @@ TEST(ContentSecurityPolicy, DirectivesInOrderWithTheUpdateOrigin) {
     const char* endpoint;
     const char* origin;  // nullptr: none joins connect-src
   };
-  for (const auto& c : {Case{"http://127.0.0.1:8123/latest.json", "http://127.0.0.1:8123"},
-                        Case{"HTTPS://Updates.Example:443/x?y#z", "https://updates.example:443"},
-                        Case{"https://user:pw@host.example/latest.json", "https://host.example"},
-                        Case{"https://evil.example; script-src *", nullptr}, Case{"ftp://host/latest.json", nullptr},
-                        Case{"not a url", nullptr}, Case{"https:///latest.json", nullptr}, Case{"", nullptr}}) {
+  for (const auto& c :
+       {Case{"http://127.0.0.1:8123/latest.json", "http://127.0.0.1:8123"},
+        Case{"HTTPS://Updates.Example:443/x?y#z", "https://updates.example:443"},
+        Case{"https://user:pw@host.example/latest.json", "https://host.example"}, Case{"https://evil.example; script-src *", nullptr},
+        Case{"ftp://host/latest.json", nullptr}, Case{"not a url", nullptr}, Case{"https:///latest.json", nullptr}, Case{"", nullptr}}) {
     auto origin = url_origin(c.endpoint);
     if (c.origin) {
       EXPECT_EQ(origin.value_or("(none)"), c.origin) << c.endpoint;
@@ -325,9 +333,9 @@ TEST(Assets, KeysAndContentTypes) {
     const char* path;
     const char* type;
   };
-  for (const auto& c : {Case{"/index.html", "text/html"}, Case{"/assets/index-AbC.js", "text/javascript"},
-                        Case{"/assets/index-AbC.css", "text/css"}, Case{"/logo.SVG", "image/svg+xml"},
-                        Case{"/f.woff2", "font/woff2"}, Case{"/data.bin", "application/octet-stream"}}) {
+  for (const auto& c :
+       {Case{"/index.html", "text/html"}, Case{"/assets/index-AbC.js", "text/javascript"}, Case{"/assets/index-AbC.css", "text/css"},
+        Case{"/logo.SVG", "image/svg+xml"}, Case{"/f.woff2", "font/woff2"}, Case{"/data.bin", "application/octet-stream"}}) {
     EXPECT_EQ(mime_type_for(c.path), c.type) << c.path;
   }
 }

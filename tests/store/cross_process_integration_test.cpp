@@ -46,8 +46,8 @@ TEST(CrossProcess, TwoVelmoractlBatchesAtOnceLoseNothing) {
     }
     const fs::path input = env.root() / (who + ".txt");
     write_file(input, text);
-    batches.push_back(env.start("/bin/sh", {"-c", "exec \"$0\" < \"$1\" > \"$2\"", VELMORA_CTL, input.string(),
-                                            (env.root() / (who + ".out")).string()}));
+    batches.push_back(
+        env.start("/bin/sh", {"-c", "exec \"$0\" < \"$1\" > \"$2\"", VELMORA_CTL, input.string(), (env.root() / (who + ".out")).string()}));
   }
   for (auto pid : batches) EXPECT_EQ(platform::reap_child(pid), 0);
   for (const std::string who : {"left", "right"}) {
@@ -80,7 +80,10 @@ TEST(CrossProcess, TheAppAndAScriptSeeAndKeepEachOthersChanges) {
   const std::vector<Step> steps = {
       {"rename", [&] { return rename_profile(*ctx, shell, app_made->id, "Renamed in app").has_value(); }},
       {"color", [&] { return update_profile_color(*ctx, app_made->id, ProfileColor::Purple).has_value(); }},
-      {"create", [&] { return create_profile(*ctx, CreateProfileArgs{AppKind::Claude, "Second", ProfileColor::Gray, false}).has_value(); }},
+      {"create",
+       [&] {
+         return create_profile(*ctx, CreateProfileArgs{AppKind::Claude, "Second", ProfileColor::Gray, false}).has_value();
+       }},
   };
   for (const auto& s : steps) {
     ASSERT_TRUE(s.run()) << s.what;

@@ -81,11 +81,11 @@ TEST_F(HandEditedPaths, RenameAndDeleteRemoveOnlyTheProfilesOwnLauncherFiles) {
   const fs::path documents = victim("Documents");
   write_file(env_.home() / "notes.desktop", "[Desktop Entry]");
   fs::create_directories(folder);
-  fs::create_symlink(documents, folder / "linked");                          // a linked folder inside
+  fs::create_symlink(documents, folder / "linked");                            // a linked folder inside
   fs::create_symlink(env_.home() / "notes.desktop", folder / "link.desktop");  // a link named like a launcher
-  fs::create_directories(folder / "Folder.desktop" / "inner");               // a folder named like one
+  fs::create_directories(folder / "Folder.desktop" / "inner");                 // a folder named like one
   write_file(launchers(AppKind::Codex) / "Other kind.desktop", "[Desktop Entry]");
-  write_file(folder / "Claude - Plain.sh", "#!/bin/sh\n");                 // not a shortcut
+  write_file(folder / "Claude - Plain.sh", "#!/bin/sh\n");  // not a shortcut
 
   struct Case {
     const char* what;
@@ -302,14 +302,13 @@ TEST_F(HandEditedPaths, RestoreRefusesTheFoldersResetRefusesAndALinkOrAFolderInU
   ASSERT_TRUE(testing::wait_until([&] { return !platform::processes_using(busy).empty(); }));
   for (const auto& c : cases) {
     const Profile p = add(c.what, c.data_dir);
-    const fs::path backup = profiles_root().parent_path() / "Profile Backups" / "claude" /
-                            backup_base_name(p.id, std::chrono::system_clock::now());
+    const fs::path backup =
+        profiles_root().parent_path() / "Profile Backups" / "claude" / backup_base_name(p.id, std::chrono::system_clock::now());
     write_file(backup / "Preferences", "old login");
     const auto restored = restore_login_backup(*ctx_, p.id, path_text(backup));
     ASSERT_FALSE(restored.has_value()) << c.what;
     if (c.reason.empty())
-      EXPECT_TRUE(restored.error().message().starts_with("io error: profile data is in use by process " +
-                                                          std::to_string(holder)))
+      EXPECT_TRUE(restored.error().message().starts_with("io error: profile data is in use by process " + std::to_string(holder)))
           << restored.error().message();
     else
       EXPECT_EQ(restored.error().message(), "cannot use the data folder '" + c.data_dir + "' of " + c.what + ": " + c.reason);

@@ -9,8 +9,8 @@
 namespace velmora {
 namespace {
 
-using testing::TempHome;
 using testing::make_file;
+using testing::TempHome;
 
 TEST(BackupName, FirstFreeSuffixCountsAnythingPresentAsTaken) {
   TempHome tmp;

@@ -29,14 +29,14 @@ TEST(LoginBackupName, OnlyTheProfilesOwnNamesParse) {
       {named(kId, "20250307-094105"), true, 1},
       {named(kId, "20250307-094105-2"), true, 2},
       {named(kId, "20250307-094105-13"), true, 13},
-      {named(kId, "20250307-094105-1"), false, 0},    // the first has no suffix
-      {named(kId, "20250307-094105-02"), false, 0},   // no padding
+      {named(kId, "20250307-094105-1"), false, 0},   // the first has no suffix
+      {named(kId, "20250307-094105-02"), false, 0},  // no padding
       {named(kId, "20250307-094105-"), false, 0},
       {named(kId, "20250307-094105-x"), false, 0},
       {named(kId, "20250307-094105.bak"), false, 0},
       {named(kId, "20250307094105"), false, 0},
-      {named(kId, "20251307-094105"), false, 0},     // month 13
-      {named(kId, "20250431-094105"), false, 0},     // 31 April
+      {named(kId, "20251307-094105"), false, 0},  // month 13
+      {named(kId, "20250431-094105"), false, 0},  // 31 April
       {named(kId, "20250307-246105"), false, 0},
       {named(kOther, "20250307-094105"), false, 0},  // another profile's
       {"0F8FAD5B-D9CB-469F-A165-70867728950E-20250307-094105", false, 0},
@@ -77,11 +77,11 @@ TEST_F(LoginBackupDir, ListsOwnFoldersNewestFirstWithSuffixesAfterTheirSecond) {
   const fs::path second = backup("20250307-094105-2", 20);
   const fs::path third = backup("20250307-094105-3", 30);
   const fs::path tenth = backup("20250307-094105-10", 5);
-  backup("20250308-000000", 1, kOther);                                         // another profile's
-  make_file(root() / "codex" / named(kId, "20260101-000000") / "x", 1);         // another kind's folder
-  make_file(kind_dir() / named(kId, "20260101-000000"), 4);                     // a file, not a folder
-  fs::create_symlink(first, kind_dir() / named(kId, "20260102-000000"));        // a link to a backup
-  fs::create_symlink(tmp.root(), kind_dir() / named(kId, "20260103-000000"));   // a link out of the tree
+  backup("20250308-000000", 1, kOther);                                        // another profile's
+  make_file(root() / "codex" / named(kId, "20260101-000000") / "x", 1);        // another kind's folder
+  make_file(kind_dir() / named(kId, "20260101-000000"), 4);                    // a file, not a folder
+  fs::create_symlink(first, kind_dir() / named(kId, "20260102-000000"));       // a link to a backup
+  fs::create_symlink(tmp.root(), kind_dir() / named(kId, "20260103-000000"));  // a link out of the tree
   fs::create_directories(kind_dir() / (named(kId, "20260104-000000") + ".old"));
 
   EXPECT_EQ(listed_paths(), (std::vector<fs::path>{tenth, third, second, first, older}));
@@ -122,14 +122,14 @@ TEST_F(LoginBackupDir, MatchesOnlyAListedPathAfterLexicalNormalisation) {
       {k + "/./" + b.filename().string(), b},
       {k + "/../claude/" + b2.filename().string(), b2},
       {k + "//" + b2.filename().string(), b2},
-      {others.string(), std::nullopt},                           // another profile's backup
-      {(kind_dir() / "alias").string(), std::nullopt},           // a link to a backup
-      {(b / "Local Storage").string(), std::nullopt},            // inside a backup
-      {(b / "..").string(), std::nullopt},                       // the kind folder
+      {others.string(), std::nullopt},                  // another profile's backup
+      {(kind_dir() / "alias").string(), std::nullopt},  // a link to a backup
+      {(b / "Local Storage").string(), std::nullopt},   // inside a backup
+      {(b / "..").string(), std::nullopt},              // the kind folder
       {b.string() + "-2/../" + b.filename().string() + "-9", std::nullopt},
       {k, std::nullopt},
       {root().string(), std::nullopt},
-      {"claude/" + b.filename().string(), std::nullopt},         // relative
+      {"claude/" + b.filename().string(), std::nullopt},  // relative
       {b.filename().string(), std::nullopt},
       {"", std::nullopt},
       {"/", std::nullopt},

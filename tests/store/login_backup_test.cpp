@@ -18,9 +18,11 @@ TEST(BackupName, LocalTimeStampAfterTheId) {
   ::setenv("TZ", "UTC-1", 1);  // one hour east of UTC
   const auto t = std::chrono::sys_days{std::chrono::year{2025} / 3 / 7} + std::chrono::hours{8} + std::chrono::minutes{41} +
                  std::chrono::seconds{5} + std::chrono::milliseconds{999};
-  EXPECT_EQ(backup_base_name(id, std::chrono::system_clock::time_point(t)),
-            "0f8fad5b-d9cb-469f-a165-70867728950e-20250307-094105");
-  if (old_tz) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
+  EXPECT_EQ(backup_base_name(id, std::chrono::system_clock::time_point(t)), "0f8fad5b-d9cb-469f-a165-70867728950e-20250307-094105");
+  if (old_tz)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
 }
 
 }  // namespace

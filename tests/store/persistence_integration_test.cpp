@@ -28,8 +28,8 @@
 namespace velmora {
 namespace {
 
-using testing::TempHome;
 using testing::read_file;
+using testing::TempHome;
 using testing::write_file;
 
 Profile sample_profile(const ProfileStore& store, std::string name, AppKind kind = AppKind::Claude) {
@@ -97,8 +97,10 @@ TEST(StorePersistence, DamagedFilesAreErrorsNotEmptyLists) {
       // Comments are not JSON: accepting them would drop the user's words at the next save.
       {"[] // mine", "serialization error: parse error"},
       {"/* mine */ []", "serialization error: parse error"},
-      {"[{\"id\":\"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\",\"name\":\"A\",\"color\":\"blue\",\"dataDir\":\"/a\",\"createdAt\":\"2025-03-07T09:41:05Z\"},"
-       "{\"id\":\"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\",\"name\":\"B\",\"color\":\"blue\",\"dataDir\":\"/b\",\"createdAt\":\"2025-03-07T09:41:05Z\"}]",
+      {"[{\"id\":\"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\",\"name\":\"A\",\"color\":\"blue\",\"dataDir\":\"/"
+       "a\",\"createdAt\":\"2025-03-07T09:41:05Z\"},"
+       "{\"id\":\"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\",\"name\":\"B\",\"color\":\"blue\",\"dataDir\":\"/"
+       "b\",\"createdAt\":\"2025-03-07T09:41:05Z\"}]",
        "serialization error: duplicate profile id 3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c"},
   };
   TempHome t;
@@ -231,8 +233,7 @@ TEST(StorePersistence, InitializeCreatesRootsAndStopsOnDamage) {
   TempHome t;
   ProfileStore store = t.store();
   ASSERT_TRUE(initialize_store(store));
-  for (const auto& root : {store.roots.app_support_root, store.roots.profiles_root, store.roots.backups_root,
-                           store.roots.wrappers_root}) {
+  for (const auto& root : {store.roots.app_support_root, store.roots.profiles_root, store.roots.backups_root, store.roots.wrappers_root}) {
     EXPECT_TRUE(fs::is_directory(root)) << root;
   }
   EXPECT_TRUE(store.profiles.empty());
@@ -339,12 +340,14 @@ TEST_F(StoreMigration, MovesFormerFolderAndRewritesItsList) {
   const std::string old_text = path_text(old_root());
   const std::string doc = R"([
   {"id": "11111111-1111-4111-8111-111111111111", "name": "In", "color": "blue", "zeta": 1,
-   "dataDir": ")" + old_text + R"(/Profiles/claude/11111111-1111-4111-8111-111111111111",
+   "dataDir": ")" + old_text +
+                          R"(/Profiles/claude/11111111-1111-4111-8111-111111111111",
    "generatedAppPath": "/old/launcher", "createdAt": "2025-03-07T09:41:05Z"},
   {"id": "22222222-2222-4222-8222-222222222222", "appKind": "codex-cli", "name": "Out", "color": "gray",
    "dataDir": "/elsewhere/x", "createdAt": "2025-03-07T09:41:05Z", "lastLaunchedAt": null},
   {"id": "33333333-3333-4333-8333-333333333333", "name": "Sibling", "color": "green",
-   "dataDir": ")" + old_text + R"(2/x", "createdAt": "2025-03-07T09:41:05Z"},
+   "dataDir": ")" + old_text +
+                          R"(2/x", "createdAt": "2025-03-07T09:41:05Z"},
   42
 ])";
   write_file(old_root() / "profiles.json", doc);
@@ -357,36 +360,41 @@ TEST_F(StoreMigration, MovesFormerFolderAndRewritesItsList) {
   EXPECT_FALSE(fs::exists(legacy_wrappers()));
 
   const std::string new_text = path_text(new_root());
-  const std::string expected = "[\n"
-                               "  {\n"
-                               "    \"color\": \"blue\",\n"
-                               "    \"createdAt\": \"2025-03-07T09:41:05Z\",\n"
-                               "    \"dataDir\": \"" + new_text + "/Profiles/claude/11111111-1111-4111-8111-111111111111\",\n"
-                               "    \"generatedAppPath\": null,\n"
-                               "    \"id\": \"11111111-1111-4111-8111-111111111111\",\n"
-                               "    \"name\": \"In\",\n"
-                               "    \"zeta\": 1\n"
-                               "  },\n"
-                               "  {\n"
-                               "    \"appKind\": \"codex-cli\",\n"
-                               "    \"color\": \"gray\",\n"
-                               "    \"createdAt\": \"2025-03-07T09:41:05Z\",\n"
-                               "    \"dataDir\": \"/elsewhere/x\",\n"
-                               "    \"generatedAppPath\": null,\n"
-                               "    \"id\": \"22222222-2222-4222-8222-222222222222\",\n"
-                               "    \"lastLaunchedAt\": null,\n"
-                               "    \"name\": \"Out\"\n"
-                               "  },\n"
-                               "  {\n"
-                               "    \"color\": \"green\",\n"
-                               "    \"createdAt\": \"2025-03-07T09:41:05Z\",\n"
-                               "    \"dataDir\": \"" + new_text + "2/x\",\n"
-                               "    \"generatedAppPath\": null,\n"
-                               "    \"id\": \"33333333-3333-4333-8333-333333333333\",\n"
-                               "    \"name\": \"Sibling\"\n"
-                               "  },\n"
-                               "  42\n"
-                               "]";
+  const std::string expected =
+      "[\n"
+      "  {\n"
+      "    \"color\": \"blue\",\n"
+      "    \"createdAt\": \"2025-03-07T09:41:05Z\",\n"
+      "    \"dataDir\": \"" +
+      new_text +
+      "/Profiles/claude/11111111-1111-4111-8111-111111111111\",\n"
+      "    \"generatedAppPath\": null,\n"
+      "    \"id\": \"11111111-1111-4111-8111-111111111111\",\n"
+      "    \"name\": \"In\",\n"
+      "    \"zeta\": 1\n"
+      "  },\n"
+      "  {\n"
+      "    \"appKind\": \"codex-cli\",\n"
+      "    \"color\": \"gray\",\n"
+      "    \"createdAt\": \"2025-03-07T09:41:05Z\",\n"
+      "    \"dataDir\": \"/elsewhere/x\",\n"
+      "    \"generatedAppPath\": null,\n"
+      "    \"id\": \"22222222-2222-4222-8222-222222222222\",\n"
+      "    \"lastLaunchedAt\": null,\n"
+      "    \"name\": \"Out\"\n"
+      "  },\n"
+      "  {\n"
+      "    \"color\": \"green\",\n"
+      "    \"createdAt\": \"2025-03-07T09:41:05Z\",\n"
+      "    \"dataDir\": \"" +
+      new_text +
+      "2/x\",\n"
+      "    \"generatedAppPath\": null,\n"
+      "    \"id\": \"33333333-3333-4333-8333-333333333333\",\n"
+      "    \"name\": \"Sibling\"\n"
+      "  },\n"
+      "  42\n"
+      "]";
   EXPECT_EQ(read_file(new_root() / "profiles.json"), expected);
 
   // The moved list is loadable, and the next save restores the canonical member order.
@@ -420,8 +428,7 @@ TEST_F(StoreMigration, FailedMoveIsReportedAndStartUpGoesOn) {
   fs::create_directories(t.roaming());
   fs::create_symlink(t.root() / "nowhere", new_root());
   const std::string err = migrate();
-  EXPECT_TRUE(err.starts_with("[velmora] could not migrate " + path_text(old_root()) + " -> " + path_text(new_root()) + ": "))
-      << err;
+  EXPECT_TRUE(err.starts_with("[velmora] could not migrate " + path_text(old_root()) + " -> " + path_text(new_root()) + ": ")) << err;
   EXPECT_TRUE(err.ends_with(")\n")) << err;  // "... (os error N)"
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
   EXPECT_EQ(read_file(old_root() / "profiles.json"), "[]");

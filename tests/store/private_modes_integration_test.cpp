@@ -59,8 +59,8 @@ TEST_F(PrivateModes, NewFoldersAreOwnerOnlyAndFilesAreWrittenOwnerOnly) {
   ASSERT_TRUE(save_preferences(ctx->preferences_path, Preferences{}));
   const fs::path data = made->data_dir;
 
-  for (const fs::path& dir : {t.app_root(), t.app_root() / "Profiles", t.app_root() / "Profile Backups",
-                              t.app_root() / "Profiles" / "claude-cli", data}) {
+  for (const fs::path& dir :
+       {t.app_root(), t.app_root() / "Profiles", t.app_root() / "Profile Backups", t.app_root() / "Profiles" / "claude-cli", data}) {
     EXPECT_EQ(mode_of(dir), 0700u) << dir;
   }
   EXPECT_EQ(mode_of(t.app_root() / "profiles.json"), 0600u);
@@ -91,22 +91,26 @@ TEST_F(PrivateModes, AnExistingInstallationWithOldModesIsClosedToOtherUsers) {
   write_file(linked_target / "keep.txt", "x");
   fs::create_directories(t.app_root() / "Profile Backups");
   fs::create_symlink(linked_target, profiles / "claude-cli" / "linked");
-  const std::string list = R"([)"
-                           R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Work","color":"blue","dataDir":")" +
-                           data.string() + R"(","createdAt":"2025-01-01T00:00:00Z"},)"
-                           R"({"id":"1f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Out","color":"blue","dataDir":")" +
-                           outside.string() + R"(","createdAt":"2025-01-01T00:00:00Z"},)"
-                           R"({"id":"2f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Link","color":"blue","dataDir":")" +
-                           (profiles / "claude-cli" / "linked").string() + R"(","createdAt":"2025-01-01T00:00:00Z"},)"
-                           R"({"id":"3f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Home","color":"blue","dataDir":")" +
-                           t.home().string() + R"(","createdAt":"2025-01-01T00:00:00Z"}])";
+  const std::string list =
+      R"([)"
+      R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Work","color":"blue","dataDir":")" +
+      data.string() +
+      R"(","createdAt":"2025-01-01T00:00:00Z"},)"
+      R"({"id":"1f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Out","color":"blue","dataDir":")" +
+      outside.string() +
+      R"(","createdAt":"2025-01-01T00:00:00Z"},)"
+      R"({"id":"2f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Link","color":"blue","dataDir":")" +
+      (profiles / "claude-cli" / "linked").string() +
+      R"(","createdAt":"2025-01-01T00:00:00Z"},)"
+      R"({"id":"3f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Home","color":"blue","dataDir":")" +
+      t.home().string() + R"(","createdAt":"2025-01-01T00:00:00Z"}])";
   write_file(t.app_root() / "profiles.json", list);
   write_file(t.app_root() / "preferences.json", "{}");
   for (const fs::path& dir : {t.app_root(), profiles, profiles / "claude-cli", data, data / "claude-home", outside,
                               t.app_root() / "Profile Backups", linked_target, t.home()})
     fs::permissions(dir, fs::perms(0755));
-  for (const fs::path& file : {t.app_root() / "profiles.json", t.app_root() / "preferences.json",
-                               data / "claude-home" / ".credentials.json"})
+  for (const fs::path& file :
+       {t.app_root() / "profiles.json", t.app_root() / "preferences.json", data / "claude-home" / ".credentials.json"})
     fs::permissions(file, fs::perms(0644));
 
   auto ctx = start();

@@ -13,17 +13,17 @@
 namespace velmora {
 namespace {
 
-using testing::TempHome;
 using testing::read_file;
+using testing::TempHome;
 using testing::write_file;
 
 TEST(StoreImport, CopiesOnlyWhatBelongsToTheAccount) {
   TempHome t;
   const fs::path src = t.root() / "official";
   const fs::path dst = t.root() / "profile";
-  for (const auto* rel : {"Cache/data_0", "GPUCache/index", "Code Cache/js/x", "SingletonLock", "lockfile",
-                          "Local Storage/leveldb/000003.log", "Service Worker/Database/db", "Service Worker/CacheStorage/a/b",
-                          "Default/Cache/kept", "Preferences", "logs/main.log"}) {
+  for (const auto* rel :
+       {"Cache/data_0", "GPUCache/index", "Code Cache/js/x", "SingletonLock", "lockfile", "Local Storage/leveldb/000003.log",
+        "Service Worker/Database/db", "Service Worker/CacheStorage/a/b", "Default/Cache/kept", "Preferences", "logs/main.log"}) {
     write_file(src / rel, rel);
   }
   fs::create_directories(src / "empty folder");
@@ -37,10 +37,9 @@ TEST(StoreImport, CopiesOnlyWhatBelongsToTheAccount) {
   std::vector<std::string> copied;
   for (const auto& e : fs::recursive_directory_iterator(dst)) copied.push_back(e.path().lexically_relative(dst).string());
   std::sort(copied.begin(), copied.end());
-  EXPECT_EQ(copied, (std::vector<std::string>{"Default", "Default/Cache", "Default/Cache/kept", "Local Storage",
-                                              "Local Storage/leveldb", "Local Storage/leveldb/000003.log", "Preferences",
-                                              "Service Worker", "Service Worker/Database", "Service Worker/Database/db",
-                                              "empty folder"}));
+  EXPECT_EQ(copied, (std::vector<std::string>{"Default", "Default/Cache", "Default/Cache/kept", "Local Storage", "Local Storage/leveldb",
+                                              "Local Storage/leveldb/000003.log", "Preferences", "Service Worker",
+                                              "Service Worker/Database", "Service Worker/Database/db", "empty folder"}));
   EXPECT_EQ(read_file(dst / "Preferences"), "Preferences");  // an existing file is replaced
   EXPECT_EQ(read_file(dst / "Local Storage/leveldb/000003.log"), "Local Storage/leveldb/000003.log");
 }

@@ -24,9 +24,11 @@ TEST(StoreProfileNames, Normalisation) {
       {"  Work  ", "Work"},
       {"Wo\nrk", "Work"},
       {"Work\x7f", "Work"},
-      {"A\xC2\x85" "B", "AB"},                 // U+0085 is a control character inside the name
-      {"\xE3\x80\x80Work\xC2\xA0", "Work"},   // ideographic and no-break spaces are trimmed
-      {"\tWork \x01", "Work "},               // controls go after trimming; no second trim
+      {"A\xC2\x85"
+       "B",
+       "AB"},                                // U+0085 is a control character inside the name
+      {"\xE3\x80\x80Work\xC2\xA0", "Work"},  // ideographic and no-break spaces are trimmed
+      {"\tWork \x01", "Work "},              // controls go after trimming; no second trim
       {"Caf\xC3\xA9  \xE4\xBB\x95\xE4\xBA\x8B", "Caf\xC3\xA9  \xE4\xBB\x95\xE4\xBA\x8B"},
       {"  \t", std::nullopt},
       {"", std::nullopt},

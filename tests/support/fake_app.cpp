@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   }
   if (aux) ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (ignore_term) ::signal(SIGTERM, SIG_IGN);
-  if (aux && ::getppid() == 1) return 0;  // parent already gone
+  if (aux && ::getppid() == 1) return 0;         // parent already gone
   if (children > 0) ::signal(SIGCHLD, SIG_IGN);  // no zombies of killed helpers
   for (int i = 0; i < children; ++i) start_aux(argv[0], ignore_term);
   if (!record.empty() && !aux) write_record(record, argc, argv);

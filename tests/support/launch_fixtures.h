@@ -83,14 +83,16 @@ inline fs::path write_recorder(const fs::path& path) {
   for (char c : out) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
   q += "'";
   write_file_mode(path,
-             "#!/bin/sh\n"
-             "out=" + q + "\n"
-             ": > \"$out.args\"\n"
-             "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.args\"; done\n"
-             "env -0 > \"$out.env\"\n"
-             "pwd > \"$out.cwd\"\n"
-             ": > \"$out\"\n",
-             fs::perms(0755));
+                  "#!/bin/sh\n"
+                  "out=" +
+                      q +
+                      "\n"
+                      ": > \"$out.args\"\n"
+                      "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.args\"; done\n"
+                      "env -0 > \"$out.env\"\n"
+                      "pwd > \"$out.cwd\"\n"
+                      ": > \"$out\"\n",
+                  fs::perms(0755));
   return path;
 }
 
@@ -148,16 +150,18 @@ inline fs::path write_stand_in_terminal(const fs::path& dir) {
   for (char c : (dir / "term.out").string()) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
   q += "'";
   write_file_mode(term,
-             "#!/bin/sh\n"
-             "out=" + q + "\n"
-             "printf '%s\\0' \"$@\" > \"$out.args\"\n"
-             "env -0 > \"$out.env\"\n"
-             "pwd > \"$out.cwd\"\n"
-             ": > \"$out\"\n"
-             "while [ $# -gt 0 ] && [ \"$1\" != -e ]; do shift; done\n"
-             "shift\n"
-             "exec \"$@\" < /dev/null\n",
-             fs::perms(0755));
+                  "#!/bin/sh\n"
+                  "out=" +
+                      q +
+                      "\n"
+                      "printf '%s\\0' \"$@\" > \"$out.args\"\n"
+                      "env -0 > \"$out.env\"\n"
+                      "pwd > \"$out.cwd\"\n"
+                      ": > \"$out\"\n"
+                      "while [ $# -gt 0 ] && [ \"$1\" != -e ]; do shift; done\n"
+                      "shift\n"
+                      "exec \"$@\" < /dev/null\n",
+                  fs::perms(0755));
   return term;
 }
 

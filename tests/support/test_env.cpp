@@ -49,7 +49,8 @@ fs::path TestEnv::install_fake_app(const std::string& name) { return install_fak
 fs::path TestEnv::write_script(const std::string& name, const std::string& body) {
   fs::path p = bin() / name;
   write_file(p, "#!/bin/sh\n" + body + "\n");
-  fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(p,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   return p;
 }
 

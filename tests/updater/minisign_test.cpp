@@ -35,7 +35,9 @@ class MinisignTest : public ::testing::Test {
   }
   static std::string error_of(const Status& s) { return s ? std::string("(verified)") : s.error().message(); }
 
-  static constexpr std::string_view kData = "\x7f" "ELF velmora 1.2.0 payload\n";
+  static constexpr std::string_view kData =
+      "\x7f"
+      "ELF velmora 1.2.0 payload\n";
   static test::TempDir* dir_;
   static test::MinisignKeyPair* alice_;
   static test::MinisignKeyPair* bob_;
@@ -64,8 +66,8 @@ TEST_F(MinisignTest, BuildDefaultKeyIsAValidKeySetting) {
 }
 
 TEST_F(MinisignTest, RejectsMalformedKeys) {
-  const std::string bad[] = {"", "not base64 at all!", base64("untrusted comment: x\n"),
-                             base64("untrusted comment: x\nRWQAAAA=\n"), "RWQshort",
+  const std::string bad[] = {"", "not base64 at all!", base64("untrusted comment: x\n"), base64("untrusted comment: x\nRWQAAAA=\n"),
+                             "RWQshort",
                              // a signature line where a key belongs: wrong algorithm and length
                              base64("untrusted comment: x\n" + sign(*alice_, false).substr(sign(*alice_, false).find('\n') + 1))};
   for (const auto& text : bad) {
@@ -85,8 +87,7 @@ TEST_F(MinisignTest, VerifiesPrehashedAndLegacySignaturesAndCatchesTampering) {
 
     std::string tampered(kData);
     tampered[6] ^= 0x01;
-    EXPECT_EQ(error_of(verify_minisign(key(*alice_), tampered, minisig)),
-              "the update signature does not match the downloaded file");
+    EXPECT_EQ(error_of(verify_minisign(key(*alice_), tampered, minisig)), "the update signature does not match the downloaded file");
     EXPECT_EQ(error_of(verify_minisign(key(*alice_), std::string(kData) + "x", minisig)),
               "the update signature does not match the downloaded file");
   }
@@ -100,8 +101,7 @@ TEST_F(MinisignTest, RefusesASignatureFromAnotherKey) {
   // Bob's signature relabelled with Alice's key id still fails on the key itself.
   auto forged_key = key(*alice_);
   forged_key.public_key = key(*bob_).public_key;
-  EXPECT_EQ(error_of(verify_minisign(forged_key, kData, sign(*alice_, false))),
-            "the update signature does not match the downloaded file");
+  EXPECT_EQ(error_of(verify_minisign(forged_key, kData, sign(*alice_, false))), "the update signature does not match the downloaded file");
 }
 
 TEST_F(MinisignTest, RefusesATamperedTrustedComment) {
@@ -110,8 +110,7 @@ TEST_F(MinisignTest, RefusesATamperedTrustedComment) {
     const auto at = minisig.find("timestamp:1700000000");
     ASSERT_NE(at, std::string::npos);
     minisig.replace(at, 20, "timestamp:1900000000");
-    EXPECT_EQ(error_of(verify_minisign(key(*alice_), kData, minisig)),
-              "the update signature's trusted comment does not verify");
+    EXPECT_EQ(error_of(verify_minisign(key(*alice_), kData, minisig)), "the update signature's trusted comment does not verify");
   }
 }
 

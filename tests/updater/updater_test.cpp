@@ -84,7 +84,8 @@ TEST_F(UpdaterTest, InstallsThroughALinkAndWithALegacySignature) {
   auto s = settings();
   s.executable = link;
   Updater updater(s);
-  ASSERT_TRUE(updater.download_and_install(release_for(server_.url("/velmora"), signature_for(*key_, kNewProgram, "velmora 1.2.0 " + platform_target(), /*legacy=*/true))));
+  ASSERT_TRUE(updater.download_and_install(
+      release_for(server_.url("/velmora"), signature_for(*key_, kNewProgram, "velmora 1.2.0 " + platform_target(), /*legacy=*/true))));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(test::read_file(target_), kNewProgram);
 }
@@ -110,7 +111,8 @@ TEST_F(UpdaterTest, CheckOutcomesForRecordsAndServers) {
       {"not an object", {200, "[1,2]", {}, false}, "the update record is not a JSON object"},
       {"no version", {200, R"({"platforms":{}})", {}, false}, "the update record has no \"version\""},
       {"bad version", {200, release_record("next", url, signature_), {}, false}, "the update record has an invalid version"},
-      {"no platform entry", {200, release_record("1.2.0", url, signature_, "plan9-mips"), {}, false},
+      {"no platform entry",
+       {200, release_record("1.2.0", url, signature_, "plan9-mips"), {}, false},
        "the update record has no package for this platform ("},
       {"no signature", {200, release_record("1.2.0", url, ""), {}, false}, "has no signature"},
       {"record over the size limit", {200, std::string(2 << 20, ' '), {}, false}, "the update record is larger than the 1 MiB limit"},
@@ -146,8 +148,7 @@ TEST_F(UpdaterTest, NoUpdateForgetsTheLastReleaseButAFailureKeepsIt) {
 TEST_F(UpdaterTest, RefusesNonHttpsRemotesAndReportsAnUnreachableServer) {
   auto s = settings();
   s.endpoint = "http://updates.example.com/latest.json";
-  EXPECT_EQ(Updater(s).check().error().message(),
-            "refusing the non-HTTPS update address http://updates.example.com/latest.json");
+  EXPECT_EQ(Updater(s).check().error().message(), "refusing the non-HTTPS update address http://updates.example.com/latest.json");
   s.endpoint = "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/latest.json";
   const auto offline = Updater(s).check();
   ASSERT_FALSE(offline.has_value());
@@ -190,8 +191,7 @@ TEST_F(UpdaterTest, FailedDownloadsLeaveTheInstalledProgramUntouched) {
     const char* error;
   };
   const Case cases[] = {
-      {"wrong key", server_.url("/velmora"), signature_for(*other_key_, kNewProgram),
-       "the update was signed with key "},
+      {"wrong key", server_.url("/velmora"), signature_for(*other_key_, kNewProgram), "the update was signed with key "},
       {"tampered file", server_.url("/tampered"), signature_, "the update signature does not match the downloaded file"},
       {"missing signature", server_.url("/velmora"), "", "the update has no signature"},
       {"garbage signature", server_.url("/velmora"), "bm90IGEgc2lnbmF0dXJl", "the update signature is malformed: "},
@@ -307,8 +307,13 @@ TEST(ProgramTargetTest, OnlyAProgramOfTheTargetsFormatClassAndMachinePasses) {
        "the update package is a program for linux-i686, not for this system (linux-x86_64)"},
       {"32-bit x86-64 machine", test::elf_program(1, 62, "x"), "linux-x86_64",
        "the update package is a program for linux-machine 0x3e (32-bit), not for this system (linux-x86_64)"},
-      {"big-endian", big_endian, "linux-x86_64", "the update package is a program for linux-big-endian, not for this system (linux-x86_64)"},
-      {"cut short", std::string("\x7f" "ELF\x02\x01", 6), "linux-x86_64", "the update package is not a program for this system (linux-x86_64)"},
+      {"big-endian", big_endian, "linux-x86_64",
+       "the update package is a program for linux-big-endian, not for this system (linux-x86_64)"},
+      {"cut short",
+       std::string("\x7f"
+                   "ELF\x02\x01",
+                   6),
+       "linux-x86_64", "the update package is not a program for this system (linux-x86_64)"},
       {"script", "#!/bin/sh\n", "linux-x86_64", "the update package is not a program for this system (linux-x86_64)"},
       {"PE on Linux", pe(0x8664), "linux-x86_64", "the update package is not a program for this system (linux-x86_64)"},
       {"x86-64 PE", pe(0x8664), "windows-x86_64", nullptr},
@@ -333,12 +338,8 @@ TEST(ReleaseRecordTest, APreReleaseIsOfferedOnlyToAPreRelease) {
     bool taken;
   };
   const Case cases[] = {
-      {"1.1.5", "1.2.0-beta.1", false},
-      {"1.1.5+build.7", "1.2.0-rc.1", false},
-      {"1.1.5", "1.2.0", true},
-      {"1.2.0-beta.1", "1.2.0-beta.2", true},
-      {"1.2.0-beta.1", "1.2.0", true},
-      {"1.1.5-rc.1", "1.3.0-alpha", true},
+      {"1.1.5", "1.2.0-beta.1", false},       {"1.1.5+build.7", "1.2.0-rc.1", false}, {"1.1.5", "1.2.0", true},
+      {"1.2.0-beta.1", "1.2.0-beta.2", true}, {"1.2.0-beta.1", "1.2.0", true},        {"1.1.5-rc.1", "1.3.0-alpha", true},
   };
   for (const auto& c : cases) {
     const auto r = parse_release_record(release_record(c.offered, "https://example.com/velmora", "sig"), c.current, platform_target());

@@ -43,16 +43,17 @@ TEST(SemVerTest, OrdersPairsBySemanticPrecedence) {
 
 TEST(SemVerTest, TreatsPrefixAndBuildMetadataAsEqual) {
   const std::pair<const char*, const char*> same[] = {
-      {"v1.1.5", "1.1.5"}, {"V1.1.5", "1.1.5"}, {"1.1.5+build.7", "1.1.5"},
+      {"v1.1.5", "1.1.5"},    {"V1.1.5", "1.1.5"},   {"1.1.5+build.7", "1.1.5"},
       {"1.1.5+a", "1.1.5+b"}, {" 1.1.5\n", "1.1.5"}, {"1.2.0-rc.1+x", "1.2.0-rc.1"},
   };
   for (const auto& [a, b] : same) EXPECT_EQ(v(a), v(b)) << a << " == " << b;
 }
 
 TEST(SemVerTest, RejectsTextThatIsNotASemanticVersion) {
-  const char* bad[] = {"",       "v",          "1",        "1.2",      "1.2.3.4",  "01.2.3",  "1.02.3",
-                       "1.2.03", "1.2.3-",     "1.2.3+",   "1.2.3-a..b", "1.2.3-01", "1.2.x",   "-1.2.3",
-                       "1.2.3 beta", "vv1.2.3", "1.2.3-be$ta", "18446744073709551616.0.0", "latest"};
+  const char* bad[] = {"",       "v",      "1",          "1.2",     "1.2.3.4",     "01.2.3",
+                       "1.02.3", "1.2.03", "1.2.3-",     "1.2.3+",  "1.2.3-a..b",  "1.2.3-01",
+                       "1.2.x",  "-1.2.3", "1.2.3 beta", "vv1.2.3", "1.2.3-be$ta", "18446744073709551616.0.0",
+                       "latest"};
   for (const char* text : bad) {
     const auto parsed = SemVer::parse(text);
     ASSERT_FALSE(parsed.has_value()) << "accepted '" << text << "'";

@@ -27,8 +27,8 @@ fs::path stand_in_program() {
   return fs::path(built.starts_with("/") ? "Z:" + built : built);
 }
 
-using test::names_in;
 using platform::win32::Handle;
+using test::names_in;
 
 // A program started from a file, ended (if still running) when the object goes.
 class RunningProgram {

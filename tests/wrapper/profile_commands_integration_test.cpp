@@ -10,16 +10,15 @@
 namespace velmora {
 namespace {
 
-using testing::TempHome;
 using testing::read_file;
+using testing::TempHome;
 using testing::write_file_mode;
 
 constexpr const char* kConfig = "/home/u/.config/Velmora";
 
 TEST(ProfileCommandNames, SlugsFromNames) {
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"Work", "work"},         {"Client: Acme", "client-acme"}, {"  a  b  ", "a-b"},
-      {"x/y\\z", "x-y-z"},      {"工作 2", "2"},                  {"工作", ""},
+      {"Work", "work"},          {"Client: Acme", "client-acme"}, {"  a  b  ", "a-b"}, {"x/y\\z", "x-y-z"}, {"工作 2", "2"}, {"工作", ""},
       {"$(touch x)", "touch-x"}, {"Ünïcode Name", "n-code-name"}, {"A1--B2", "a1-b2"},
   };
   for (const auto& [name, slug] : cases) EXPECT_EQ(command_slug(name), slug) << name;
@@ -35,11 +34,9 @@ TEST(ProfileCommandNames, OneCommandPerConsoleProfileTheOlderKeepsAClashingName)
     return p;
   };
   const std::vector<Profile> profiles{
-      profile(AppKind::ClaudeCli, "client/acme", 1),  // younger, listed first
-      profile(AppKind::ClaudeCli, "Client: Acme", 2),
-      profile(AppKind::Claude, "Work", 3),            // desktop: no command
-      profile(AppKind::CodexCli, "Work", 4),
-      profile(AppKind::CodexCli, "工作", 5),
+      profile(AppKind::ClaudeCli, "client/acme", 1),                                        // younger, listed first
+      profile(AppKind::ClaudeCli, "Client: Acme", 2), profile(AppKind::Claude, "Work", 3),  // desktop: no command
+      profile(AppKind::CodexCli, "Work", 4),          profile(AppKind::CodexCli, "工作", 5),
   };
   const fs::path dir = "/bin-dir";
   const auto plan = plan_profile_commands(profiles, dir);
@@ -168,9 +165,8 @@ TEST(ProfileCommandFiles, AVelmoractlWithoutAnAbsolutePathIsNeverWrittenIntoAScr
     SCOPED_TRACE(ctl);
     const auto sync = sync_profile_commands(plan_profile_commands({work}, dir), dir, ctl, kConfig);
     EXPECT_TRUE(sync.written.empty());
-    EXPECT_EQ(sync.failures,
-              std::vector<std::string>{"no profile command written: velmoractl was found only as '" + std::string(ctl) +
-                                       "', not at an absolute path"});
+    EXPECT_EQ(sync.failures, std::vector<std::string>{"no profile command written: velmoractl was found only as '" + std::string(ctl) +
+                                                      "', not at an absolute path"});
     EXPECT_FALSE(fs::exists(dir / "claude-work"));
   }
 }

@@ -12,7 +12,10 @@ namespace velmora {
 namespace {
 
 TEST(WrapperNames, SafeAndBaseNames) {
-  struct Case { const char* name; const char* safe; };
+  struct Case {
+    const char* name;
+    const char* safe;
+  };
   const Case cases[] = {
       {"Work", "Work"},
       {"a\"b*c/d:e<f>g?h\\i|j", "a-b-c-d-e-f-g-h-i-j"},
@@ -29,7 +32,15 @@ TEST(WrapperNames, SafeAndBaseNames) {
 
 TEST(WrapperPlan, PerKindTargets) {
   const fs::path root = "/w";
-  struct Case { AppKind kind; bool script; bool terminal; int style; bool desktop_app; const char* var; const char* home; };
+  struct Case {
+    AppKind kind;
+    bool script;
+    bool terminal;
+    int style;
+    bool desktop_app;
+    const char* var;
+    const char* home;
+  };
   const Case cases[] = {
       {AppKind::Claude, false, false, 1, true, nullptr, nullptr},
       {AppKind::ClaudeCli, true, true, 1, false, "CLAUDE_CONFIG_DIR", "/d/p/claude-home"},

@@ -37,8 +37,7 @@ Status set_start_at_login(bool enabled) {
     // A file or a link under our name would start something at login: removing the link
     // itself leaves what it points to alone. A folder is not ours and stays.
     const FileType type = file_type(entry);
-    if ((type == FileType::File || type == FileType::Symlink) && !fs::remove(entry, ec) && ec)
-      return fail(AppError::io_code(ec));
+    if ((type == FileType::File || type == FileType::Symlink) && !fs::remove(entry, ec) && ec) return fail(AppError::io_code(ec));
     return {};
   }
   fs::create_directories(entry.parent_path(), ec);

@@ -19,13 +19,17 @@ namespace velmora::platform {
 namespace {
 
 struct GObjectUnref {
-  void operator()(gpointer p) const { if (p) g_object_unref(p); }
+  void operator()(gpointer p) const {
+    if (p) g_object_unref(p);
+  }
 };
 template <class T>
 using GPtr = std::unique_ptr<T, GObjectUnref>;
 
 struct GErrorFree {
-  void operator()(GError* e) const { if (e) g_error_free(e); }
+  void operator()(GError* e) const {
+    if (e) g_error_free(e);
+  }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
@@ -50,9 +54,8 @@ bool launch_quietly(GAppInfo* app, const std::string* uri, GError** error) {
     return false;
   }
   GList* uris = uri ? g_list_append(nullptr, const_cast<char*>(uri->c_str())) : nullptr;
-  const gboolean ok = g_desktop_app_info_launch_uris_as_manager_with_fds(G_DESKTOP_APP_INFO(app), uris, nullptr, G_SPAWN_SEARCH_PATH,
-                                                                         nullptr, nullptr, nullptr, nullptr, null_fd, null_fd, null_fd,
-                                                                         error);
+  const gboolean ok = g_desktop_app_info_launch_uris_as_manager_with_fds(
+      G_DESKTOP_APP_INFO(app), uris, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, null_fd, null_fd, null_fd, error);
   g_list_free(uris);
   ::close(null_fd);
   return ok;
@@ -95,8 +98,8 @@ bool show_item_in_file_manager(const fs::path& item) {
   const gchar* uris[] = {uri.c_str(), nullptr};
   raw = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
-                                                nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &raw);
+                                                "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+                                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &raw);
   err.reset(raw);
   if (!reply) return false;
   g_variant_unref(reply);
@@ -108,7 +111,10 @@ bool show_item_in_file_manager(const fs::path& item) {
 std::string expand_field_codes(std::string_view exec) {
   std::string out;
   for (std::size_t i = 0; i < exec.size(); ++i) {
-    if (exec[i] != '%') { out += exec[i]; continue; }
+    if (exec[i] != '%') {
+      out += exec[i];
+      continue;
+    }
     if (i + 1 < exec.size() && exec[i + 1] == '%') out += '%';
     ++i;
   }
@@ -153,7 +159,7 @@ Status open_launcher(const fs::path& path) {
 }
 
 void reveal_path(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
   const fs::path p(path);
   if (S_ISDIR(st.st_mode)) {

@@ -11,8 +11,10 @@ std::string sh_quote(std::string_view value) {
   out.reserve(value.size() + 2);
   out += '\'';
   for (char c : value) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   out += '\'';
   return out;
@@ -37,8 +39,7 @@ Result<std::string> script_text(const LauncherScript& s) {
   // A NUL cannot travel through a shell word; refuse rather than truncate silently.
   if (has_nul(s.data_dir) || has_nul(s.home_path) || has_nul(s.executable))
     return fail(AppError::invalid_input("launcher values cannot contain a NUL byte"));
-  if (s.variable && !is_identifier(*s.variable))
-    return fail(AppError::invalid_input("invalid environment variable name: " + *s.variable));
+  if (s.variable && !is_identifier(*s.variable)) return fail(AppError::invalid_input("invalid environment variable name: " + *s.variable));
 
   std::string t = "#!/bin/sh\n";
   // Values go only inside single quotes, never into comments or unquoted words.
@@ -58,9 +59,18 @@ std::string exec_quote(std::string_view arg) {
   std::string out = "\"";
   for (char c : arg) {
     switch (c) {
-      case '"': case '`': case '$': case '\\': out += '\\'; out += c; break;
-      case '%': out += "%%"; break;
-      default: out += c;
+      case '"':
+      case '`':
+      case '$':
+      case '\\':
+        out += '\\';
+        out += c;
+        break;
+      case '%':
+        out += "%%";
+        break;
+      default:
+        out += c;
     }
   }
   out += '"';
@@ -72,13 +82,24 @@ std::string keyfile_escape(std::string_view value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       // Readers trim surrounding blanks, so edge spaces are written as \s.
-      case ' ': out += (i == 0 || i + 1 == value.size()) ? "\\s" : " "; break;
-      default: out += c;
+      case ' ':
+        out += (i == 0 || i + 1 == value.size()) ? "\\s" : " ";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -145,7 +166,9 @@ std::string autostart_entry_text(const std::string& program) {
          "Version=1.0\n"
          "Name=Velmora\n"
          "Comment=Start Velmora in the tray\n"
-         "Exec=" + keyfile_escape(exec_line(program, {}) + " --hidden") + "\n"
+         "Exec=" +
+         keyfile_escape(exec_line(program, {}) + " --hidden") +
+         "\n"
          "Icon=velmora\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
@@ -154,7 +177,9 @@ std::string autostart_entry_text(const std::string& program) {
 std::string npm_install_script(std::string_view package, std::string_view display_name) {
   const std::string pkg = sh_quote(package);
   return "if ! command -v npm >/dev/null 2>&1; then\n"
-         "  echo " + sh_quote("npm was not found, so " + std::string(display_name) + " cannot be installed.") + "\n"
+         "  echo " +
+         sh_quote("npm was not found, so " + std::string(display_name) + " cannot be installed.") +
+         "\n"
          "  echo 'Install Node.js and npm first (Debian and Ubuntu: sudo apt install nodejs npm), then try again.'\n"
          "else\n"
          "  prefix=\"$(npm prefix -g 2>/dev/null)\"\n"
@@ -162,10 +187,14 @@ std::string npm_install_script(std::string_view package, std::string_view displa
          "  [ -e \"$modules\" ] || modules=\"$prefix/lib\"\n"
          // Debian's npm installs globally under /usr, which only root may write.
          "  if [ -n \"$prefix\" ] && [ -w \"$modules\" ] && [ -w \"$prefix/bin\" ]; then\n"
-         "    npm install -g " + pkg + "\n"
+         "    npm install -g " +
+         pkg +
+         "\n"
          "  else\n"
          "    echo \"npm's global folder ($prefix) is not writable; installing into ~/.local instead.\"\n"
-         "    npm install -g --prefix \"$HOME/.local\" " + pkg + "\n"
+         "    npm install -g --prefix \"$HOME/.local\" " +
+         pkg +
+         "\n"
          "  fi\n"
          "fi";
 }

@@ -40,19 +40,18 @@ fs::path console_start_dir(const fs::path& launcher_folder) { return home_dir().
 
 std::string quote_for_terminal(const std::string& arg) { return linux_text::sh_quote(arg); }
 
-bool shortcut_can_hold(const std::string& value) {
-  return value.find('\0') == std::string::npos && is_valid_utf8(value);
-}
+bool shortcut_can_hold(const std::string& value) { return value.find('\0') == std::string::npos && is_valid_utf8(value); }
 
 Status create_shortcut(const fs::path& path, const ShortcutSpec& spec) {
   // A stale entry at the path is replaced, never appended to.
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) (void)::unlink(path.c_str());
   auto text = linux_text::desktop_entry_text(spec);
   if (!text) return fail(text.error());
   // Executable, because file managers only start entries marked so when double-clicked.
   if (const int e = write_file_replacing(path, *text, 0755); e != 0)
-    return fail(AppError::message("could not write desktop entry " + path.string() + ": " + std::error_code(e, std::generic_category()).message()));
+    return fail(
+        AppError::message("could not write desktop entry " + path.string() + ": " + std::error_code(e, std::generic_category()).message()));
   return {};
 }
 
@@ -66,8 +65,6 @@ std::string profile_command_text(const fs::path& ctl_program, const std::string&
 
 bool is_profile_command_text(std::string_view head) { return linux_text::profile_command_configuration(head).has_value(); }
 
-std::optional<std::string> profile_command_configuration(std::string_view head) {
-  return linux_text::profile_command_configuration(head);
-}
+std::optional<std::string> profile_command_configuration(std::string_view head) { return linux_text::profile_command_configuration(head); }
 
 }  // namespace velmora::platform

@@ -14,8 +14,7 @@ bool restrict_to_owner(const fs::path& p) {
   const Fd fd = open_fd(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (!fd.ok()) return false;
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && st.st_uid == ::geteuid() && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) &&
-      (st.st_mode & 077) != 0)
+  if (::fstat(fd.get(), &st) == 0 && st.st_uid == ::geteuid() && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) && (st.st_mode & 077) != 0)
     return ::fchmod(fd.get(), st.st_mode & 07700) == 0;
   return false;
 }

@@ -95,7 +95,8 @@ std::vector<ProcessRecord> list(bool details) {
     // Unreadable for other users' processes; argv[0] then stands alone.
     char target[PATH_MAX];
     const ssize_t n = ::readlinkat(proc_fd, rel, target, sizeof target);
-    ProcessRecord r = process_record_from_proc(pid, cmdline, stat, n > 0 ? std::string_view(target, static_cast<std::size_t>(n)) : std::string_view());
+    ProcessRecord r =
+        process_record_from_proc(pid, cmdline, stat, n > 0 ? std::string_view(target, static_cast<std::size_t>(n)) : std::string_view());
     out.push_back(std::move(r));
   }
   return out;

@@ -62,7 +62,7 @@ bool sum_folder(int dfd, std::size_t depth, Buffers& bufs, std::uint64_t& total,
       unsigned char type = d->d_type;
       struct stat st;
       if (type == DT_LNK) continue;
-      if (type != DT_DIR) {  // files need their length; unknown types their kind
+      if (type != DT_DIR) {                                                 // files need their length; unknown types their kind
         if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // unreadable: nothing
         if (S_ISLNK(st.st_mode)) continue;
         if (!S_ISDIR(st.st_mode)) {

@@ -5,8 +5,8 @@ namespace velmora::win {
 namespace {
 
 bool is_absolute_windows_path(std::string_view p) {
-  const bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
-                     (p[2] == '\\' || p[2] == '/');
+  const bool drive =
+      p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' && (p[2] == '\\' || p[2] == '/');
   const bool unc = p.size() >= 3 && p[0] == '\\' && p[1] == '\\' && p[2] != '\\';
   return drive || unc;
 }
@@ -26,12 +26,9 @@ Result<std::string> run_value_data(std::string_view program) {
 Result<Invocation> run_value_set_invocation(std::string_view program) {
   auto data = run_value_data(program);
   if (!data) return fail(data.error());
-  return Invocation{"reg.exe",
-                    {"add", std::string(kRunKey), "/v", std::string(kRunValueName), "/t", "REG_SZ", "/d", *data, "/f"}};
+  return Invocation{"reg.exe", {"add", std::string(kRunKey), "/v", std::string(kRunValueName), "/t", "REG_SZ", "/d", *data, "/f"}};
 }
 
-Invocation run_value_delete_invocation() {
-  return {"reg.exe", {"delete", std::string(kRunKey), "/v", std::string(kRunValueName), "/f"}};
-}
+Invocation run_value_delete_invocation() { return {"reg.exe", {"delete", std::string(kRunKey), "/v", std::string(kRunValueName), "/f"}}; }
 
 }  // namespace velmora::win

@@ -4,9 +4,7 @@ namespace velmora::win {
 
 namespace {
 
-bool needs_quotes(std::string_view arg) {
-  return arg.empty() || arg.find_first_of(" \t\n\v\"") != std::string_view::npos;
-}
+bool needs_quotes(std::string_view arg) { return arg.empty() || arg.find_first_of(" \t\n\v\"") != std::string_view::npos; }
 
 Status check_no_nul(std::string_view value) {
   if (value.find('\0') != std::string_view::npos) {
@@ -68,7 +66,16 @@ std::string cmd_literal(std::string_view text) {
   out.reserve(text.size() + text.size() / 4);
   for (const char c : text) {
     switch (c) {
-      case '^': case '&': case '|': case '<': case '>': case '(': case ')': case '"': case '%': case '!':
+      case '^':
+      case '&':
+      case '|':
+      case '<':
+      case '>':
+      case '(':
+      case ')':
+      case '"':
+      case '%':
+      case '!':
         out += '^';
         break;
       default:

@@ -17,17 +17,11 @@ Invocation process_listing_invocation() {
   return {"powershell.exe", {"-NoProfile", "-NonInteractive", "-Command", std::string(kProcessListingScript)}};
 }
 
-Invocation taskkill_polite_invocation(std::uint32_t pid) {
-  return {"taskkill.exe", {"/PID", std::to_string(pid)}};
-}
+Invocation taskkill_polite_invocation(std::uint32_t pid) { return {"taskkill.exe", {"/PID", std::to_string(pid)}}; }
 
-Invocation taskkill_forced_invocation(std::uint32_t pid) {
-  return {"taskkill.exe", {"/F", "/T", "/PID", std::to_string(pid)}};
-}
+Invocation taskkill_forced_invocation(std::uint32_t pid) { return {"taskkill.exe", {"/F", "/T", "/PID", std::to_string(pid)}}; }
 
-Invocation where_invocation(std::string_view command) {
-  return {"where", {std::string(command)}};
-}
+Invocation where_invocation(std::string_view command) { return {"where", {std::string(command)}}; }
 
 Invocation console_invocation(std::string_view command_text) {
   return relay_console(std::string(command_text) + std::string(kConsoleDoneSuffix));

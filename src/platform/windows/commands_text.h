@@ -18,7 +18,7 @@ inline constexpr std::string_view kProcessListingScript =
 [[nodiscard]] Invocation taskkill_polite_invocation(std::uint32_t pid);  // taskkill.exe /PID n
 [[nodiscard]] Invocation taskkill_forced_invocation(std::uint32_t pid);  // taskkill.exe /F /T /PID n
 
-[[nodiscard]] Invocation where_invocation(std::string_view command);         // where NAME
+[[nodiscard]] Invocation where_invocation(std::string_view command);  // where NAME
 
 // open_in_terminal: a new console that runs `command_text`, then waits for a key.
 inline constexpr std::string_view kConsoleDoneSuffix = " & echo. & echo --- done --- & pause";

@@ -89,7 +89,8 @@ std::optional<FileStamp> file_stamp(const fs::path& p) {
   if (!h.ok()) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(h.get(), &info)) return std::nullopt;
-  const std::uint64_t write_time = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+  const std::uint64_t write_time =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
   return FileStamp{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
                    (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow, static_cast<std::int64_t>(write_time * 100)};
 }
@@ -114,8 +115,8 @@ Status sync_path(const fs::path& p) {
 
 Status write_file(const fs::path& p, std::string_view bytes, bool flush_to_disk) {
   // Not inheritable (no security attributes): a program started meanwhile never holds it.
-  Handle h(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr));
+  Handle h(
+      ::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return fail(win32::last_io_error());
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -295,8 +296,8 @@ Result<FileLock> lock_file_exclusive(const fs::path& lock_path, std::chrono::mil
   std::error_code ec;
   if (lock_path.has_parent_path()) fs::create_directories(lock_path.parent_path(), ec);
   // A CRT descriptor keeps FileLock's shape on both platforms; the lock is on its HANDLE.
-  Handle h(::CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle h(::CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return fail(AppError::io(win32::path_text(lock_path) + ": " + win32::error_text(::GetLastError())));
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h.get()), _O_RDWR | _O_NOINHERIT);
   if (fd < 0) return fail(AppError::io("could not open lock file " + win32::path_text(lock_path)));
@@ -387,11 +388,11 @@ Status make_junction(const fs::path& target, const fs::path& at) {
   std::copy(print.begin(), print.end(), path + substitute.size() + 1);
 
   if (!::CreateDirectoryW(at.c_str(), nullptr)) return fail(win32::last_io_error().about(win32::path_text(at)));
-  Handle dir(::CreateFileW(at.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  Handle dir(::CreateFileW(at.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr));
   DWORD got = 0;
-  if (!dir.ok() || !::DeviceIoControl(dir.get(), FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, 0,
-                                      &got, nullptr)) {
+  if (!dir.ok() ||
+      !::DeviceIoControl(dir.get(), FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, 0, &got, nullptr)) {
     const DWORD e = ::GetLastError();
     dir = Handle();
     ::RemoveDirectoryW(at.c_str());
@@ -411,14 +412,14 @@ Status make_link(const fs::path& target, const fs::path& at) {
   if (e == ERROR_INVALID_PARAMETER && ::CreateSymbolicLinkW(at.c_str(), to.c_str(), 0)) return {};
   if (e == ERROR_INVALID_PARAMETER) e = ::GetLastError();
   if (e == ERROR_PRIVILEGE_NOT_HELD)
-    return fail(AppError::io("Windows lets only an administrator, or anyone with Developer Mode on, link a file: " +
-                             win32::path_text(at) + " was not linked (folders need neither)"));
+    return fail(AppError::io("Windows lets only an administrator, or anyone with Developer Mode on, link a file: " + win32::path_text(at) +
+                             " was not linked (folders need neither)"));
   return fail(win32::io_error(e).about(win32::path_text(at)));
 }
 
 std::optional<fs::path> link_target(const fs::path& p) {
-  Handle h(::CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  Handle h(::CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.ok()) return std::nullopt;
   std::vector<char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
   DWORD got = 0;

@@ -38,8 +38,8 @@ Result<fs::path> write_new_sibling(const fs::path& path, const std::string& text
     }
     fs::path tmp = path;
     tmp += std::wstring(L".") + hex + L".tmp";
-    win32::Handle h(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    win32::Handle h(
+        ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h.ok()) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
       return fail(win32::last_io_error());
@@ -88,7 +88,8 @@ namespace {
 // The shortcut's Arguments text: the forms the launchers use, else each argument quoted.
 std::string shortcut_arguments(const std::vector<std::string>& args) {
   if (args.size() == 2 && args[0] == "/c") return win::script_shortcut_arguments(args[1]);
-  if (args.size() == 1 && args[0].starts_with(kDataDirSwitch)) return win::desktop_shortcut_arguments(std::string_view(args[0]).substr(kDataDirSwitch.size()));
+  if (args.size() == 1 && args[0].starts_with(kDataDirSwitch))
+    return win::desktop_shortcut_arguments(std::string_view(args[0]).substr(kDataDirSwitch.size()));
   std::string out;
   for (const auto& a : args) {
     if (!out.empty()) out += ' ';

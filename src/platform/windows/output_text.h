@@ -24,7 +24,6 @@ struct WinProcess {
 // malformed elements are skipped one by one. Listing order is kept.
 [[nodiscard]] std::vector<WinProcess> parse_win32_processes(std::string_view stdout_bytes);
 
-
 // where NAME: the first line, trimmed, when the output is strictly valid UTF-8 and that
 // line is non-empty. Later lines are never considered.
 [[nodiscard]] std::optional<std::string> where_first_line(std::string_view stdout_bytes);

@@ -89,11 +89,9 @@ bool read_from_parameters(QueryInformationProcess query, HANDLE process, std::ws
   PEB peb{};
   RTL_USER_PROCESS_PARAMETERS parameters{};
   SIZE_T got = 0;
-  if (!::ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, &got) || got != sizeof peb ||
-      peb.ProcessParameters == nullptr)
+  if (!::ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, &got) || got != sizeof peb || peb.ProcessParameters == nullptr)
     return false;
-  if (!::ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got) || got != sizeof parameters)
-    return false;
+  if (!::ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got) || got != sizeof parameters) return false;
   const UNICODE_STRING& text = parameters.CommandLine;
   if (text.Length == 0 || text.Buffer == nullptr) return false;
   line.assign(text.Length / sizeof(wchar_t), L'\0');
@@ -128,8 +126,8 @@ namespace win32 {
 
 std::optional<std::vector<ProcessRecord>> list_processes_native(const char* query_entry) {
   HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  const auto query = ntdll == nullptr ? nullptr : reinterpret_cast<QueryInformationProcess>(
-                                                      reinterpret_cast<void*>(::GetProcAddress(ntdll, query_entry)));
+  const auto query =
+      ntdll == nullptr ? nullptr : reinterpret_cast<QueryInformationProcess>(reinterpret_cast<void*>(::GetProcAddress(ntdll, query_entry)));
   if (query == nullptr) return std::nullopt;
   Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.ok()) return std::nullopt;
@@ -191,8 +189,7 @@ bool process_alive(std::uint32_t pid) {
 // Each process is watched through its handle, so the wait ends with the last exit; a
 // process whose handle cannot be opened (another user's, or already gone) is asked about
 // every `fallback_poll`.
-bool wait_for_exit(const std::vector<std::uint32_t>& pids, std::chrono::milliseconds timeout,
-                   std::chrono::milliseconds fallback_poll) {
+bool wait_for_exit(const std::vector<std::uint32_t>& pids, std::chrono::milliseconds timeout, std::chrono::milliseconds fallback_poll) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::vector<win32::Handle> handles;
   std::vector<std::uint32_t> checked;
@@ -206,8 +203,7 @@ bool wait_for_exit(const std::vector<std::uint32_t>& pids, std::chrono::millisec
   }
   const auto left = [&] {
     const auto now = std::chrono::steady_clock::now();
-    return now >= deadline ? std::chrono::milliseconds(0)
-                           : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    return now >= deadline ? std::chrono::milliseconds(0) : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
   };
   bool all_ended = true;
   for (const auto& h : handles) {

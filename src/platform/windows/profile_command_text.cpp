@@ -17,7 +17,7 @@ Result<std::string> profile_command_text(std::string_view ctl_program, std::stri
   for (std::string_view value : {ctl_program, profile_id, configuration}) {
     if (value.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string_view::npos)
       return fail(AppError::invalid_input("cannot write a profile command: a value holds a double quote, line break or NUL character: " +
-                                    std::string(value)));
+                                          std::string(value)));
   }
   std::string ctl;
   for (const char c : ctl_program) {

@@ -114,14 +114,13 @@ std::wstring environment_block(const EnvVars& extra) {
 
 Handle null_device(bool write) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return Handle(::CreateFileW(L"NUL", write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
-                              nullptr));
+  return Handle(
+      ::CreateFileW(L"NUL", write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
 }
 
 }  // namespace
 
-Result<StartedProcess> start_process(const fs::path& application, const std::wstring& command_line,
-                                          const StartOptions& options) {
+Result<StartedProcess> start_process(const fs::path& application, const std::wstring& command_line, const StartOptions& options) {
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   Handle nul_in, nul_out, nul_err;
@@ -158,8 +157,8 @@ Result<StartedProcess> start_process(const fs::path& application, const std::wst
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrs.storage.data());
     if (::InitializeProcThreadAttributeList(list, 1, 0, &size)) {
       attrs.list = list;
-      if (::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit.data(), inherit.size() * sizeof(HANDLE),
-                                      nullptr, nullptr)) {
+      if (::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit.data(), inherit.size() * sizeof(HANDLE), nullptr,
+                                      nullptr)) {
         si.lpAttributeList = list;
         flags |= EXTENDED_STARTUPINFO_PRESENT;
       }

@@ -54,7 +54,7 @@ class Handle : public UniqueHandle<HANDLE, nullptr, close_handle> {
 
 // How a started program's streams and console are set up.
 struct StartOptions {
-  HANDLE std_in = nullptr;   // inheritable handles; null = the NUL device
+  HANDLE std_in = nullptr;  // inheritable handles; null = the NUL device
   HANDLE std_out = nullptr;
   HANDLE std_err = nullptr;
   bool inherit_console = false;  // keep our console and streams (exec_replace)
@@ -72,11 +72,11 @@ struct StartedProcess {
 // CreateProcessW with `application` (may be empty: searched as Windows does) and the
 // command line as given; only the three stream handles are inherited.
 [[nodiscard]] Result<StartedProcess> start_process(const fs::path& application, const std::wstring& command_line,
-                                                        const StartOptions& options);
+                                                   const StartOptions& options);
 
 // A tool run: captured output of a full command line (the tool path is its application);
 // fails when the tool cannot be started.
 [[nodiscard]] Result<Captured> run_tool(const fs::path& tool, const std::wstring& command_line, bool capture_stderr,
-                                     std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                                        std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 }  // namespace velmora::platform::win32

@@ -27,7 +27,7 @@ constexpr std::string_view kShortcutScript =
 Status check_script_value(std::string_view what, std::string_view value) {
   if (value.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string_view::npos) {
     return fail(AppError::invalid_input("cannot write a command script: the " + std::string(what) +
-                                  " holds a double quote, line break or NUL character: " + std::string(value)));
+                                        " holds a double quote, line break or NUL character: " + std::string(value)));
   }
   return {};
 }
@@ -103,17 +103,15 @@ std::string shortcut_encoded_command() { return base64_encode(utf16le_bytes(kSho
 
 Invocation shortcut_invocation(const ShortcutFields& f) {
   return {"powershell.exe",
-          {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand", shortcut_encoded_command(),
-           "--", f.path, f.target, f.arguments, f.working_dir, std::to_string(f.window_style), f.description}};
+          {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand", shortcut_encoded_command(), "--", f.path,
+           f.target, f.arguments, f.working_dir, std::to_string(f.window_style), f.description}};
 }
 
 std::string desktop_shortcut_arguments(std::string_view data_dir) {
   return std::string(platform::kDataDirSwitch) + quote_argument(data_dir, true);
 }
 
-std::string script_shortcut_arguments(std::string_view script_path) {
-  return "/c \"\"" + std::string(script_path) + "\"\"";
-}
+std::string script_shortcut_arguments(std::string_view script_path) { return "/c \"\"" + std::string(script_path) + "\"\""; }
 
 std::string exit_code_text(std::uint32_t code) {
   if ((code & 0x80000000u) != 0) {
@@ -126,8 +124,7 @@ std::string exit_code_text(std::uint32_t code) {
 
 AppError shortcut_exit_error(std::uint32_t code, std::string_view stderr_bytes) {
   const std::string err = lossy_utf8(stderr_bytes);
-  return AppError::message("powershell shortcut create exited with " + exit_code_text(code) + " (" +
-                           std::string(trim_unicode(err)) + ")");
+  return AppError::message("powershell shortcut create exited with " + exit_code_text(code) + " (" + std::string(trim_unicode(err)) + ")");
 }
 
 AppError powershell_launch_error(std::string_view system_error) {

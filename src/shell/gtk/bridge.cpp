@@ -57,8 +57,8 @@ void Bridge::Reply::answer(json envelope) {
   Bridge* b = &bridge_;
   bool list = cmd_ == "list_profiles";
   // References of the task's own: this reply may be gone before the task runs.
-  b->main_.run([b, r = ScriptReplyPtr(webkit_script_message_reply_ref(reply_.get())), c = ref_object(js_.get()),
-                text = std::move(text), list]() mutable {
+  b->main_.run([b, r = ScriptReplyPtr(webkit_script_message_reply_ref(reply_.get())), c = ref_object(js_.get()), text = std::move(text),
+                list]() mutable {
     GObjectPtr<JSCValue> v(jsc_value_new_from_json(c.get(), text.c_str()));
     webkit_script_message_reply_return_value(r.get(), v.get());
     v.reset();
@@ -73,8 +73,7 @@ void Bridge::Reply::answer(json envelope) {
 
 Status Bridge::listen(WebKitUserContentManager* content) {
   g_signal_connect(content, "script-message-with-reply-received::velmora", G_CALLBACK(&Bridge::on_script_message), this);
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, std::string(kBridgeHandlerName).c_str(),
-                                                                                nullptr)) {
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, std::string(kBridgeHandlerName).c_str(), nullptr)) {
     return fail(AppError::message("cannot register the page bridge"));
   }
   return {};
@@ -103,8 +102,8 @@ void Bridge::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     page_ready_ = true;
     while (!held_events_.empty()) {
       const std::string& script = held_events_.front();
-      webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
       held_events_.pop_front();
     }
   }
@@ -134,8 +133,9 @@ void Bridge::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     return;
   }
   std::string cmd = call.cmd;
-  CommandRequest request{std::move(call.cmd), std::move(call.args),
-                         [pending](velmora::Reply r) { pending->answer(r.ok ? ok_envelope(std::move(r.value)) : err_envelope(r.error, r.code, r.params)); }};
+  CommandRequest request{std::move(call.cmd), std::move(call.args), [pending](velmora::Reply r) {
+                           pending->answer(r.ok ? ok_envelope(std::move(r.value)) : err_envelope(r.error, r.code, r.params));
+                         }};
   if (!handlers_.command(std::move(request))) {
     pending->answer(err_envelope(command_not_found_text(cmd)));
   }
@@ -178,8 +178,8 @@ void Bridge::emit(const std::string& name, const json& payload) {
       held_events_.push_back(std::move(script));
       return;
     }
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
   });
 }
 

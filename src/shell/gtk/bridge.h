@@ -70,8 +70,7 @@ class Bridge {
     bool bench = false;  // report start-up timings (VELMORA_BENCH)
   };
 
-  Bridge(const MainThread& main, Options options, Handlers handlers)
-      : main_(main), options_(options), handlers_(std::move(handlers)) {}
+  Bridge(const MainThread& main, Options options, Handlers handlers) : main_(main), options_(options), handlers_(std::move(handlers)) {}
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
@@ -89,8 +88,7 @@ class Bridge {
   static constexpr std::size_t kHeldEvents = 16;
 
  private:
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self);
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
   void after_list_reply();
 

@@ -57,13 +57,13 @@ class GtkShell {
                    return theme == Theme::Dark;
                  }}),
         scheme_(config.content_security_policy, debug_bridge_),
-        bridge_(main_, {.debug = debug_bridge_, .bench = env_flag("VELMORA_BENCH")},
-                {.command = [this](CommandRequest request) {
+        bridge_(
+            main_, {.debug = debug_bridge_, .bench = env_flag("VELMORA_BENCH")},
+            {.command =
+                 [this](CommandRequest request) {
                    return dispatch_command(DispatchEnv{ctx_, ops_, pool_}, std::move(request));
                  },
-                 .shell_operation = [this](const BridgeCall& call, const Bridge::ReplyPtr& reply) {
-                   ops_.run_shell_operation(call, reply);
-                 }}),
+             .shell_operation = [this](const BridgeCall& call, const Bridge::ReplyPtr& reply) { ops_.run_shell_operation(call, reply); }}),
         tray_(ctx, {.menu_item = [this](const std::string& id) { ops_.on_menu_item(id); },
                     .primary_click = [this] { ops_.on_icon_primary_click(); }}),
         shortcuts_([this](std::string_view name, bool pressed) { ops_.on_shortcut(name, pressed); }),
@@ -76,9 +76,7 @@ class GtkShell {
               .quit = [this](int code) { quit(code); },
               .act_without_page = [this](const ShellReaction& r) { return launch_without_page(r); }},
              config.updater),
-        residency_(window_, {.release_after_ms = page_release_delay_ms(),
-                             .debug = debug_bridge_,
-                             .bench = env_flag("VELMORA_BENCH")}) {}
+        residency_(window_, {.release_after_ms = page_release_delay_ms(), .debug = debug_bridge_, .bench = env_flag("VELMORA_BENCH")}) {}
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
 
@@ -120,8 +118,10 @@ class GtkShell {
     args["id"] = *id;
     dispatch_command(DispatchEnv{ctx_, ops_, pool_},
                      CommandRequest{"launch_profile", std::move(args), [debug = debug_bridge_](velmora::Reply reply) {
-                                      if (!reply.ok) std::fprintf(stderr, "[velmora] launch failed: %s\n", reply.error.c_str());
-                                      else if (debug) std::fprintf(stderr, "[velmora] launch without a page -> ok\n");
+                                      if (!reply.ok)
+                                        std::fprintf(stderr, "[velmora] launch failed: %s\n", reply.error.c_str());
+                                      else if (debug)
+                                        std::fprintf(stderr, "[velmora] launch without a page -> ok\n");
                                     }});
     return true;
   }

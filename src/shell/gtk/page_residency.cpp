@@ -21,9 +21,14 @@ namespace {
 // The libraries the web engine brings into this process (its own two and what mostly the
 // page's work pulls in: text, fonts and images, networking, media, speech). The tray uses
 // none of them; their pages come back from the file if a new page needs them.
-constexpr std::array<std::string_view, 15> kEngineFiles{
-    "libwebkit2gtk-", "libjavascriptcoregtk-", "libicu", "libsoup-", "libgst", "libharfbuzz-icu", "libwoff2",
-    "libhyphen", "libxslt", "libjxl", "libavif", "libwebp", "libmanette", "libsqlite3", "libflite"};
+constexpr std::array<std::string_view, 15> kEngineFiles{"libwebkit2gtk-", "libjavascriptcoregtk-",
+                                                        "libicu",         "libsoup-",
+                                                        "libgst",         "libharfbuzz-icu",
+                                                        "libwoff2",       "libhyphen",
+                                                        "libxslt",        "libjxl",
+                                                        "libavif",        "libwebp",
+                                                        "libmanette",     "libsqlite3",
+                                                        "libflite"};
 
 bool is_engine_file(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -109,11 +114,13 @@ void PageResidency::watch(bool hidden_now) {
 }
 
 void PageResidency::give_back_memory_after(guint seconds) {
-  g_timeout_add_seconds(seconds, +[](gpointer self) -> gboolean {
-                          static_cast<const PageResidency*>(self)->give_back_memory();
-                          return G_SOURCE_REMOVE;
-                        },
-                        this);
+  g_timeout_add_seconds(
+      seconds,
+      +[](gpointer self) -> gboolean {
+        static_cast<const PageResidency*>(self)->give_back_memory();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void PageResidency::give_back_memory() const {
@@ -143,7 +150,7 @@ void PageResidency::on_hide(GtkWidget*, gpointer self) {
   // A seconds timer: the system may bundle its wake-up with others.
   const guint seconds = r->options_.release_after_ms / 1000;
   r->timer_ = (r->options_.release_after_ms % 1000 == 0) ? g_timeout_add_seconds(seconds, &PageResidency::on_timeout, r)
-                                                          : g_timeout_add(r->options_.release_after_ms, &PageResidency::on_timeout, r);
+                                                         : g_timeout_add(r->options_.release_after_ms, &PageResidency::on_timeout, r);
 }
 
 gboolean PageResidency::on_timeout(gpointer self) {

@@ -20,10 +20,14 @@ std::string portal_trigger(std::string_view accelerator) {
     const auto end = accelerator.find('>');
     if (end == std::string_view::npos) break;
     std::string_view mod = accelerator.substr(1, end - 1);
-    if (mod == "Shift") out += "SHIFT+";
-    else if (mod == "Control" || mod == "Primary") out += "CTRL+";
-    else if (mod == "Alt") out += "ALT+";
-    else if (mod == "Super") out += "LOGO+";
+    if (mod == "Shift")
+      out += "SHIFT+";
+    else if (mod == "Control" || mod == "Primary")
+      out += "CTRL+";
+    else if (mod == "Alt")
+      out += "ALT+";
+    else if (mod == "Super")
+      out += "LOGO+";
     accelerator.remove_prefix(end + 1);
   }
   return out + std::string(accelerator);
@@ -86,8 +90,8 @@ void PortalShortcuts::probe(std::function<void(bool)> done) {
   // The portal may be started on demand, which takes a second or two at login: the call
   // is answered on the main loop, so the window does not wait for it.
   g_dbus_connection_call(
-      bus_, kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 25000, nullptr,
+      bus_, kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kShortcutsInterface, "version"),
+      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 25000, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer self) {
         auto* me = static_cast<PortalShortcuts*>(self);
         // An error means no portal, or a portal without this interface.
@@ -236,7 +240,8 @@ void PortalShortcuts::call_with_request(const char* method, GVariant* leading, G
 void PortalShortcuts::on_session_created(std::uint32_t response, GVariant* results) {
   // A string by the portal's documentation; some portals send an object path.
   GVariant* handle = results ? g_variant_lookup_value(results, "session_handle", nullptr) : nullptr;
-  const bool usable = handle && (g_variant_is_of_type(handle, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(handle, G_VARIANT_TYPE_OBJECT_PATH));
+  const bool usable =
+      handle && (g_variant_is_of_type(handle, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(handle, G_VARIANT_TYPE_OBJECT_PATH));
   if (response != 0 || !usable) {
     if (handle) g_variant_unref(handle);
     std::fprintf(stderr, "[velmora] global shortcuts portal: no session (response %u)\n", response);
@@ -273,8 +278,7 @@ void PortalShortcuts::report(std::uint32_t response, const std::set<std::string>
   } else if (held.size() == chords_.size()) {
     std::fprintf(stderr, "[velmora] global shortcuts held through the desktop's portal\n");
   } else {
-    std::fprintf(stderr, "[velmora] global shortcuts portal: it answered but holds %zu of %zu chords\n", held.size(),
-                 chords_.size());
+    std::fprintf(stderr, "[velmora] global shortcuts portal: it answered but holds %zu of %zu chords\n", held.size(), chords_.size());
   }
   finish(held);
 }

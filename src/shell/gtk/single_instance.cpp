@@ -51,12 +51,11 @@ void handle_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, c
 
 // Asks the holder of the name to show its window.
 void ask_running_instance_to_show(GDBusConnection* bus) {
-  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");  // Wayland
+  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");           // Wayland
   if (!token || !*token) token = std::getenv("DESKTOP_STARTUP_ID");  // X11
   GErrorPtr err;
-  GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, kObjectPath, kInterface, "Show",
-                                                g_variant_new("(s)", token ? token : ""), nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, kShowTimeoutMs, nullptr, err.out());
+  GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, kObjectPath, kInterface, "Show", g_variant_new("(s)", token ? token : ""),
+                                                nullptr, G_DBUS_CALL_FLAGS_NONE, kShowTimeoutMs, nullptr, err.out());
   if (reply) {
     g_variant_unref(reply);
   } else {
@@ -78,15 +77,14 @@ InstanceRole claim_single_instance(bool hidden) {
   // its calls wait in the queue until the main loop runs.
   static const GDBusInterfaceVTable vtable{&handle_method, nullptr, nullptr, {}};
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  const guint registration =
-      g_dbus_connection_register_object(bus, kObjectPath, node->interfaces[0], &vtable, nullptr, nullptr, nullptr);
+  const guint registration = g_dbus_connection_register_object(bus, kObjectPath, node->interfaces[0], &vtable, nullptr, nullptr, nullptr);
   g_dbus_node_info_unref(node);
 
   GErrorPtr request_error;
   // DBUS_NAME_FLAG_DO_NOT_QUEUE (4): answers 1 (primary owner) or 3 (exists) at once.
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                                "RequestName", g_variant_new("(su)", kBusName, 4u), G_VARIANT_TYPE("(u)"),
-                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, request_error.out());
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                                                g_variant_new("(su)", kBusName, 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                                                nullptr, request_error.out());
   if (!reply) {
     std::fprintf(stderr, "[velmora] cannot claim %s (%s); not checking for another Velmora\n", kBusName,
                  request_error ? request_error.get()->message : "");

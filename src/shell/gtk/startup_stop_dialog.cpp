@@ -27,8 +27,7 @@ enum Response : int { kOpenFolder = 1, kKeepCopy = 2, kQuit = 3 };
 // leaves it open: the user may look at the file and then decide.
 bool ask_to_keep_a_copy(const StartupStop& stop, const std::string& note) {
   const bool can_keep = !stop.damaged_file.empty();
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s",
-                                             "Velmora cannot start");
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", "Velmora cannot start");
   gtk_window_set_title(GTK_WINDOW(dialog), "Velmora cannot start");
   std::string details = stop.message + ": " + stop.description;
   if (can_keep) details += "\n\nFile: " + stop.damaged_file.string();
@@ -67,8 +66,8 @@ std::unique_ptr<AppCtx> start_backend_or_explain() {
     if (!gtk_init_check(nullptr, nullptr) || !ask_to_keep_a_copy(*stop, note)) fatal_stop(stop->message, stop->description);
     auto copy = keep_damaged_copy(stop->damaged_file, std::chrono::system_clock::now());
     if (copy) {
-      std::fprintf(stderr, "[velmora] the damaged %s was kept as %s; starting with an empty list\n",
-                   stop->damaged_file.string().c_str(), copy->string().c_str());
+      std::fprintf(stderr, "[velmora] the damaged %s was kept as %s; starting with an empty list\n", stop->damaged_file.string().c_str(),
+                   copy->string().c_str());
       note.clear();
     } else {
       note = "The copy could not be made: " + copy.error().message();

@@ -80,7 +80,9 @@ GtkWidget* Tray::build_gtk_menu(const TrayMenu& model) {
   for (const auto& item : model) {
     GtkWidget* w = nullptr;
     switch (item.type) {
-      case TrayMenuItem::Type::Separator: w = gtk_separator_menu_item_new(); break;
+      case TrayMenuItem::Type::Separator:
+        w = gtk_separator_menu_item_new();
+        break;
       case TrayMenuItem::Type::Submenu:
         w = gtk_menu_item_new_with_label(item.text.c_str());
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), build_gtk_menu(item.children));

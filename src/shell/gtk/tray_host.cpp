@@ -33,8 +33,8 @@ void ask_watcher() {
   const unsigned question = ++w.asked;
   g_dbus_connection_call(
       w.bus, w.owner.c_str(), kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
+      g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
+      nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         HostWatch& hw = host_watch();
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
@@ -78,14 +78,14 @@ void watch_tray_host() {
   for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
     g_dbus_connection_signal_subscribe(
         w.bus, nullptr, kWatcher, signal, kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer) { ask_watcher(); },
-        nullptr, nullptr);
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer) { ask_watcher(); }, nullptr,
+        nullptr);
   }
   g_dbus_connection_signal_subscribe(
       w.bus, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", kWatcherPath, kWatcher,
       G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE,
-      +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer) { ask_watcher(); },
-      nullptr, nullptr);
+      +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer) { ask_watcher(); }, nullptr,
+      nullptr);
   g_bus_watch_name_on_connection(
       w.bus, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
       +[](GDBusConnection*, const gchar*, const gchar* owner, gpointer) {

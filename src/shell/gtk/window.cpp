@@ -58,8 +58,8 @@ WebKitWebContext* new_web_context() {
   webkit_memory_pressure_settings_set_conservative_threshold(pressure.get(), 0.33);
   webkit_memory_pressure_settings_set_strict_threshold(pressure.get(), 0.5);
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
-  return WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings",
-                                         pressure.get(), nullptr));
+  return WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings", pressure.get(), nullptr));
 }
 
 // Features the page never uses, each of which costs memory or start-up when on. The page
@@ -186,9 +186,8 @@ Status MainWindow::build_page() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&MainWindow::on_permission_request), this);
   if (options_.automation) {
-    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
-                       static_cast<MainWindow*>(self)->options_.on_automation_close();
-                     }),
+    g_signal_connect(view_, "close",
+                     G_CALLBACK(+[](WebKitWebView*, gpointer self) { static_cast<MainWindow*>(self)->options_.on_automation_close(); }),
                      this);
   }
   if (options_.debug) {
@@ -303,11 +302,9 @@ void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSessio
   webkit_application_info_set_name(info.get(), std::string(kProductName).c_str());
   webkit_automation_session_set_application_info(session, info.get());
   info.reset();
-  g_signal_connect(session, "create-web-view",
-                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
-                     return static_cast<MainWindow*>(data)->view_;
-                   }),
-                   self);
+  g_signal_connect(
+      session, "create-web-view",
+      G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* { return static_cast<MainWindow*>(data)->view_; }), self);
 }
 
 }  // namespace velmora::shell

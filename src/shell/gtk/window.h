@@ -26,9 +26,9 @@ class MainWindow {
  public:
   struct Options {
     std::string start_uri;
-    bool automation = false;  // accept WebDriver sessions (VELMORA_AUTOMATION)
-    bool devtools = false;    // the web inspector (VELMORA_DEVTOOLS)
-    bool debug = false;       // log finished page loads (VELMORA_DEBUG_BRIDGE)
+    bool automation = false;    // accept WebDriver sessions (VELMORA_AUTOMATION)
+    bool devtools = false;      // the web inspector (VELMORA_DEVTOOLS)
+    bool debug = false;         // log finished page loads (VELMORA_DEBUG_BRIDGE)
     bool start_hidden = false;  // --hidden: the window and its page wait for the first show
     // An automation session closed the page.
     std::function<void()> on_automation_close;

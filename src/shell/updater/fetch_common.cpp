@@ -92,9 +92,7 @@ AppError unreachable(const std::string& detail) {
 AppError failed(const FetchOptions& options, const std::string& detail) {
   return AppError::update("the " + options.what + " download failed: " + detail);
 }
-AppError cannot_start(const FetchOptions& options) {
-  return AppError::update("could not start the " + options.what + " download");
-}
+AppError cannot_start(const FetchOptions& options) { return AppError::update("could not start the " + options.what + " download"); }
 AppError redirect_without_location(long status, const std::string& url) {
   return AppError::update("the update server answered HTTP " + std::to_string(status) + " without a location for " + url);
 }

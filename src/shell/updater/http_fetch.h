@@ -18,7 +18,7 @@ struct FetchOptions {
   std::string what = "update record";  // names the download in error texts
   std::size_t max_bytes = 1 << 20;
   std::chrono::seconds connect_timeout{15};
-  std::chrono::seconds total_timeout{0};  // 0: none (large downloads rely on the stall limit)
+  std::chrono::seconds total_timeout{0};   // 0: none (large downloads rely on the stall limit)
   std::chrono::seconds stall_timeout{60};  // abort when below 1 KiB/s for this long
   std::string user_agent = "Velmora";
 };

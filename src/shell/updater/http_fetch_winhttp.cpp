@@ -35,9 +35,9 @@ std::string narrow(std::wstring_view text) { return lossy_utf16(text); }
 // WinHTTP's own texts live in winhttp.dll, not in the system's message table.
 std::string error_text(DWORD code) {
   wchar_t* buffer = nullptr;
-  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             ::GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      ::GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text = n != 0 && buffer != nullptr ? narrow(std::wstring_view(buffer, n)) : std::string();
   if (buffer != nullptr) ::LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) text.pop_back();
@@ -71,9 +71,7 @@ AppError os_error(const FetchOptions& options, DWORD code) {
   return fetch::failed(options, detail);
 }
 
-int millis(std::chrono::seconds s) {
-  return s.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(s.count() * 1000, 0x7fffffff));
-}
+int millis(std::chrono::seconds s) { return s.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(s.count() * 1000, 0x7fffffff)); }
 
 // The address a Location header names, made absolute against the request's address.
 std::string resolve_location(const std::string& base, const std::string& location) {
@@ -112,8 +110,8 @@ Result<Hop> get_once(HINTERNET session, const std::string& url, const FetchOptio
 
   Handle connection(::WinHttpConnect(session, host.c_str(), parts.nPort, 0));
   if (!connection) return fail(os_error(options, ::GetLastError()));
-  Handle request(::WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                      WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
+  Handle request(::WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                      secure ? WINHTTP_FLAG_SECURE : 0));
   if (!request) return fail(os_error(options, ::GetLastError()));
   // Each hop is checked by the caller.
   DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
@@ -204,7 +202,8 @@ Result<std::string> http_get(const std::string& url, const FetchOptions& options
   const std::wstring agent = wide(options.user_agent);
   // The system's proxy settings where this Windows knows them, else WinHTTP's own.
   Handle session(::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session) session.reset(::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session)
+    session.reset(::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return fail(fetch::cannot_start(options));
   const auto deadline = options.total_timeout.count() > 0 ? Clock::now() + options.total_timeout : Clock::time_point::max();
 

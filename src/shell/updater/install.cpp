@@ -30,7 +30,7 @@ struct Machine {
   std::string_view arch;  // the part of a target after the system, "x86_64"
   int elf_class;          // 1: 32-bit, 2: 64-bit
   unsigned elf_machine;
-  unsigned pe_machine;    // 0: no Windows build for it
+  unsigned pe_machine;  // 0: no Windows build for it
 };
 constexpr Machine kMachines[] = {
     {"x86_64", 2, 62, 0x8664}, {"aarch64", 2, 183, 0xAA64}, {"i686", 1, 3, 0x14C}, {"armv7", 1, 40, 0}, {"riscv64", 2, 243, 0},
@@ -68,7 +68,9 @@ std::optional<std::string> not_a_program_for(std::string_view bytes, std::string
   };
   if (system == "linux") {
     // e_ident: magic, class, byte order; e_machine at 18 in the file's byte order.
-    if (bytes.size() < 20 || !bytes.starts_with("\x7f" "ELF")) return not_a_program;
+    if (bytes.size() < 20 || !bytes.starts_with("\x7f"
+                                                "ELF"))
+      return not_a_program;
     const int elf_class = static_cast<unsigned char>(bytes[4]);
     if (static_cast<unsigned char>(bytes[5]) != 1) return foreign("big-endian");
     const unsigned machine = little_endian(bytes, 18, 2);
@@ -140,7 +142,11 @@ fs::path current_executable() {
   return exe;
 }
 
-bool looks_executable(std::string_view bytes) { return bytes.starts_with("\x7f" "ELF"); }
+bool looks_executable(std::string_view bytes) {
+  return bytes.starts_with(
+      "\x7f"
+      "ELF");
+}
 
 bool updated_by_package_manager(const fs::path& program_in, const fs::path& dpkg_info_dir) {
   std::error_code ec;
@@ -249,9 +255,7 @@ fs::path current_executable() {
 
 bool looks_executable(std::string_view bytes) { return bytes.starts_with("MZ"); }
 
-static fs::path replaced_program_name(const fs::path& program) {
-  return program.parent_path() / (program.filename().wstring() + L".old");
-}
+static fs::path replaced_program_name(const fs::path& program) { return program.parent_path() / (program.filename().wstring() + L".old"); }
 
 bool updated_by_package_manager(const fs::path& program, const fs::path&) {
   // No package manager owns a program here; an installation the user cannot change (Program
@@ -259,12 +263,12 @@ bool updated_by_package_manager(const fs::path& program, const fs::path&) {
   // beside the program and the program renamed aside: both need the folder and the file.
   const fs::path folder = program.parent_path();
   const fs::path probe = folder / (L".velmora-write-test-" + unique_suffix());
-  HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                           nullptr);
+  HANDLE h =
+      ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) return access_refused(::GetLastError());
   ::CloseHandle(h);
-  HANDLE file = ::CreateFileW(program.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+  HANDLE file =
+      ::CreateFileW(program.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return access_refused(::GetLastError());
   ::CloseHandle(file);
   return false;

@@ -28,8 +28,7 @@ namespace velmora::updater {
 // system-wide install, Program Files), or dpkg lists it among the files of its "velmora"
 // package (which also holds for root, who could write it; Linux only). Never asks for more
 // rights.
-[[nodiscard]] bool updated_by_package_manager(const std::filesystem::path& program,
-                                              const std::filesystem::path& dpkg_info_dir);
+[[nodiscard]] bool updated_by_package_manager(const std::filesystem::path& program, const std::filesystem::path& dpkg_info_dir);
 
 // Replaces the regular file `target` (links followed) with `bytes`. A temporary file in the
 // same folder is written and flushed to disk first. Linux: it gets mode 0755 and is renamed

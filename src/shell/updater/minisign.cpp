@@ -91,9 +91,7 @@ std::string hex_id(const unsigned char* id) {
 AppError bad_key(std::string_view why) {
   return AppError::update("the updater's public key is not a valid minisign public key (" + std::string(why) + ")");
 }
-AppError bad_signature(std::string_view why) {
-  return AppError::update("the update signature is malformed: " + std::string(why));
-}
+AppError bad_signature(std::string_view why) { return AppError::update("the update signature is malformed: " + std::string(why)); }
 
 Result<MinisignKey> parse_key_line(std::string_view line) {
   const auto raw = base64_decode(trim(line));
@@ -159,8 +157,7 @@ Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string
   const bool legacy = bytes[0] == 'E' && bytes[1] == 'd';
   if (!prehashed && !legacy) return fail(bad_signature("unsupported signature algorithm"));
   if (!std::equal(key.key_id.begin(), key.key_id.end(), bytes + 2)) {
-    return fail(AppError::update("the update was signed with key " + hex_id(bytes + 2) +
-                                  ", not with the trusted key " + key.key_id_hex()));
+    return fail(AppError::update("the update was signed with key " + hex_id(bytes + 2) + ", not with the trusted key " + key.key_id_hex()));
   }
   unsigned char signature[crypto::kSignatureBytes];
   std::copy_n(bytes + 10, crypto::kSignatureBytes, signature);
@@ -168,8 +165,8 @@ Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string
   bool matches;
   if (prehashed) {
     const auto digest = crypto::blake2b_512(data);
-    matches = crypto::ed25519_verify(signature, std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()),
-                                     key.public_key);
+    matches =
+        crypto::ed25519_verify(signature, std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), key.public_key);
   } else {
     matches = crypto::ed25519_verify(signature, data, key.public_key);
   }

@@ -24,8 +24,7 @@ struct MinisignKey {
 [[nodiscard]] Status verify_minisign(const MinisignKey& key, std::string_view data, std::string_view minisig_text);
 // The same, returning the trusted comment once all of it has verified: the only text of a
 // signature that the key vouches for.
-[[nodiscard]] Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string_view data,
-                                                           std::string_view minisig_text);
+[[nodiscard]] Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string_view data, std::string_view minisig_text);
 
 // A release record carries the .minisig text base64-encoded; the plain text is accepted too.
 [[nodiscard]] Result<std::string> decode_record_signature(std::string_view signature);

@@ -37,8 +37,8 @@ bool ed25519_verify(const unsigned char (&signature)[kSignatureBytes], std::stri
   ensure_gcrypt();
   Sexp key, sig, data;
   // The raw message, as Ed25519 signs it (the "eddsa" flag: no hashing before the scheme's own).
-  if (gcry_sexp_build(&key.value, nullptr, "(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))",
-                      static_cast<int>(public_key.size()), public_key.data()) != 0 ||
+  if (gcry_sexp_build(&key.value, nullptr, "(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))", static_cast<int>(public_key.size()),
+                      public_key.data()) != 0 ||
       gcry_sexp_build(&sig.value, nullptr, "(sig-val (eddsa (r %b) (s %b)))", 32, signature, 32, signature + 32) != 0 ||
       gcry_sexp_build(&data.value, nullptr, "(data (flags eddsa) (hash-algo sha512) (value %b))", static_cast<int>(message.size()),
                       message.data()) != 0) {

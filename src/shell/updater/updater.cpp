@@ -104,8 +104,7 @@ json Release::to_page_json() const {
   return out;
 }
 
-Result<std::optional<Release>> parse_release_record(std::string_view body, std::string_view current_version,
-                                                    std::string_view target) {
+Result<std::optional<Release>> parse_release_record(std::string_view body, std::string_view current_version, std::string_view target) {
   const auto current = SemVer::parse(current_version);
   if (!current) return fail(AppError::update("the running version " + current.error().message()));
 
@@ -173,20 +172,20 @@ Status check_signed_release(std::string_view trusted_comment, std::string_view v
       rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
     }
     if (words.size() == 3 && words[0] == "velmora" && words[2] != target) {
-      return fail(AppError::update("the update is signed for " + std::string(words[2]) + ", not for this system (" +
-                                    std::string(target) + ")"));
+      return fail(
+          AppError::update("the update is signed for " + std::string(words[2]) + ", not for this system (" + std::string(target) + ")"));
     }
     if (words.size() == 3 && words[0] == "velmora" && words[1] != canonical) {
-      return fail(AppError::update("the update is signed as version " + std::string(words[1]) + ", but the update record says " +
-                                    canonical));
+      return fail(
+          AppError::update("the update is signed as version " + std::string(words[1]) + ", but the update record says " + canonical));
     }
-    return fail(AppError::update("the update's signed comment \"" + std::string(trusted_comment) + "\" does not read \"" +
-                                  expected + "\""));
+    return fail(
+        AppError::update("the update's signed comment \"" + std::string(trusted_comment) + "\" does not read \"" + expected + "\""));
   }
   const auto current = SemVer::parse(current_version);
   if (!record_version || !current || *record_version <= *current) {
-    return fail(AppError::update("the update is signed as version " + canonical +
-                                  ", which is not newer than the running version " + std::string(current_version)));
+    return fail(AppError::update("the update is signed as version " + canonical + ", which is not newer than the running version " +
+                                 std::string(current_version)));
   }
   return {};
 }
@@ -244,10 +243,10 @@ Status Updater::download_and_install(const Release& release) {
 #ifdef _WIN32
     const auto name = target.u8string();
     return fail(AppError::update("Velmora at " + std::string(name.begin(), name.end()) +
-                                  " is installed where this user cannot change it; updates come through the installer"));
+                                 " is installed where this user cannot change it; updates come through the installer"));
 #else
     return fail(AppError::update("Velmora at " + target.string() +
-                                  " was installed by the package manager; updates come through the package manager"));
+                                 " was installed by the package manager; updates come through the package manager"));
 #endif
   }
 

@@ -24,11 +24,11 @@
 namespace velmora::updater {
 
 struct UpdaterSettings {
-  std::string endpoint;         // address of the release record
-  std::string public_key;       // minisign public key file text, base64 (152 characters)
-  std::string current_version;  // the running program's version
-  std::string target;           // platform key in the record, e.g. "linux-x86_64"
-  std::filesystem::path executable;  // the file to replace; empty: current_executable()
+  std::string endpoint;                                        // address of the release record
+  std::string public_key;                                      // minisign public key file text, base64 (152 characters)
+  std::string current_version;                                 // the running program's version
+  std::string target;                                          // platform key in the record, e.g. "linux-x86_64"
+  std::filesystem::path executable;                            // the file to replace; empty: current_executable()
   std::filesystem::path dpkg_info_dir = "/var/lib/dpkg/info";  // see updated_by_package_manager()
   std::size_t max_record_bytes = std::size_t{1} << 20;
   std::size_t max_package_bytes = std::size_t{256} << 20;
@@ -53,12 +53,12 @@ struct UpdaterSettings {
 [[nodiscard]] std::string platform_target();
 
 struct Release {
-  std::string version;          // canonical, without a leading "v"
+  std::string version;  // canonical, without a leading "v"
   std::string current_version;
-  std::string notes;            // "" when the record has none
+  std::string notes;  // "" when the record has none
   std::optional<std::string> pub_date;
-  std::string url;              // the package for this platform
-  std::string signature;        // as the record carries it
+  std::string url;        // the package for this platform
+  std::string signature;  // as the record carries it
 
   // What the page receives: {version, currentVersion, body, date} (date null when absent).
   [[nodiscard]] json to_page_json() const;
@@ -73,8 +73,8 @@ struct Release {
 // "velmora <version> <target>", name the record's `version` and this build's `target`, and
 // that version must be newer than `current_version`. The record itself is unsigned, so
 // without this any program ever signed with the key could be served as any version.
-[[nodiscard]] Status check_signed_release(std::string_view trusted_comment, std::string_view version,
-                                          std::string_view current_version, std::string_view target);
+[[nodiscard]] Status check_signed_release(std::string_view trusted_comment, std::string_view version, std::string_view current_version,
+                                          std::string_view target);
 
 class Updater {
  public:

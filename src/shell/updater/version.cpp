@@ -80,8 +80,7 @@ Result<SemVer> SemVer::parse(std::string_view text) {
     s = s.substr(0, dash);
   }
   const auto core = split_dots(s);
-  if (core.size() != 3 || !parse_number(core[0], v.major) || !parse_number(core[1], v.minor) ||
-      !parse_number(core[2], v.patch)) {
+  if (core.size() != 3 || !parse_number(core[0], v.major) || !parse_number(core[1], v.minor) || !parse_number(core[2], v.patch)) {
     return invalid();
   }
   return v;

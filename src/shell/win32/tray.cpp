@@ -26,7 +26,9 @@ void fill(HMENU menu, const TrayMenu& items, std::vector<std::string>& ids) {
   for (const TrayMenuItem& item : items) {
     const std::wstring text = platform::win32::wide(item.text);
     switch (item.type) {
-      case TrayMenuItem::Type::Separator: ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr); break;
+      case TrayMenuItem::Type::Separator:
+        ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        break;
       case TrayMenuItem::Type::Submenu: {
         HMENU sub = ::CreatePopupMenu();
         fill(sub, item.children, ids);
@@ -48,7 +50,8 @@ Status Tray::create(HWND window, HICON icon) {
   window_ = window;
   icon_ = icon;
   menu_ = build_tray_menu(ctx_);
-  if (!add()) return fail(AppError::message("cannot add the notification-area icon (" + platform::win32::error_text(::GetLastError()) + ")"));
+  if (!add())
+    return fail(AppError::message("cannot add the notification-area icon (" + platform::win32::error_text(::GetLastError()) + ")"));
   return {};
 }
 
@@ -82,8 +85,11 @@ void Tray::on_callback(LPARAM event) {
       if (handlers_.primary_click) handlers_.primary_click();
       break;
     case WM_RBUTTONUP:
-    case WM_CONTEXTMENU: open_menu(); break;
-    default: break;
+    case WM_CONTEXTMENU:
+      open_menu();
+      break;
+    default:
+      break;
   }
 }
 

@@ -140,9 +140,11 @@ class WebView2Host final : public PageHost {
     EventRegistrationToken token{};
     const std::wstring filter = wide(std::string(kWebViewOrigin) + "/*");
     view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-    add(&ICoreWebView2::add_WebResourceRequested, IID_ICoreWebView2WebResourceRequestedEventHandler,
+    add(
+        &ICoreWebView2::add_WebResourceRequested, IID_ICoreWebView2WebResourceRequestedEventHandler,
         [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) { return on_resource(args); }, &token);
-    add(&ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
+    add(
+        &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
         [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
           LPWSTR raw = nullptr;
           args->get_Uri(&raw);
@@ -154,7 +156,8 @@ class WebView2Host final : public PageHost {
           return S_OK;
         },
         &token);
-    add(&ICoreWebView2::add_NewWindowRequested, IID_ICoreWebView2NewWindowRequestedEventHandler,
+    add(
+        &ICoreWebView2::add_NewWindowRequested, IID_ICoreWebView2NewWindowRequestedEventHandler,
         [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
           LPWSTR raw = nullptr;
           args->get_Uri(&raw);
@@ -166,13 +169,15 @@ class WebView2Host final : public PageHost {
           return S_OK;
         },
         &token);
-    add(&ICoreWebView2::add_PermissionRequested, IID_ICoreWebView2PermissionRequestedEventHandler,
+    add(
+        &ICoreWebView2::add_PermissionRequested, IID_ICoreWebView2PermissionRequestedEventHandler,
         [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
           args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
           return S_OK;
         },
         &token);
-    add(&ICoreWebView2::add_WebMessageReceived, IID_ICoreWebView2WebMessageReceivedEventHandler,
+    add(
+        &ICoreWebView2::add_WebMessageReceived, IID_ICoreWebView2WebMessageReceivedEventHandler,
         [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
           LPWSTR source = nullptr;
           LPWSTR json = nullptr;
@@ -184,7 +189,8 @@ class WebView2Host final : public PageHost {
           return S_OK;
         },
         &token);
-    add(&ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
+    add(
+        &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
         [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
           COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
           args->get_ProcessFailedKind(&kind);
@@ -225,8 +231,8 @@ class WebView2Host final : public PageHost {
     std::string headers;
     for (const auto& [name, value] : r.headers) headers += name + ": " + value + "\r\n";
     ComPtr<ICoreWebView2WebResourceResponse> response;
-    if (!stream || FAILED(env_->CreateWebResourceResponse(stream.get(), r.status, wide(r.reason).c_str(), wide(headers).c_str(),
-                                                          response.put()))) {
+    if (!stream ||
+        FAILED(env_->CreateWebResourceResponse(stream.get(), r.status, wide(r.reason).c_str(), wide(headers).c_str(), response.put()))) {
       return S_OK;
     }
     args->put_Response(response.get());

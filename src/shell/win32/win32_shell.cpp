@@ -59,8 +59,8 @@ HICON icon_from_png(std::string_view key, int size) {
   if (!asset) return nullptr;
   std::optional<std::string> png = inflate_asset(*asset);
   if (!png) return nullptr;
-  return ::CreateIconFromResourceEx(reinterpret_cast<PBYTE>(png->data()), static_cast<DWORD>(png->size()), TRUE, 0x00030000, size,
-                                    size, LR_DEFAULTCOLOR);
+  return ::CreateIconFromResourceEx(reinterpret_cast<PBYTE>(png->data()), static_cast<DWORD>(png->size()), TRUE, 0x00030000, size, size,
+                                    LR_DEFAULTCOLOR);
 }
 
 int scaled(int logical, UINT dpi) { return ::MulDiv(logical, static_cast<int>(dpi), 96); }
@@ -73,14 +73,18 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
         config_(config),
         debug_(env_flag("VELMORA_DEBUG_BRIDGE")),
         bridge_(ui_, debug_,
-                {.command = [this](CommandRequest request) { return dispatch_command(DispatchEnv{ctx_, *this, pool_}, std::move(request)); },
+                {.command =
+                     [this](CommandRequest request) {
+                       return dispatch_command(DispatchEnv{ctx_, *this, pool_}, std::move(request));
+                     },
                  .shell_operation =
                      [this](const BridgeCall& call, const WebBridge::ReplyPtr& reply) {
                        run_shell_operation(call, *this, [reply](json envelope) { reply->answer(std::move(envelope)); });
                      },
-                 .post = [this](const std::string& text) {
-                   if (page_) page_->post_json(text);
-                 }}),
+                 .post =
+                     [this](const std::string& text) {
+                       if (page_) page_->post_json(text);
+                     }}),
         tray_(ctx, {.menu_item = [this](const std::string& id) { on_menu_item(id); }, .primary_click = [this] { on_icon_click(); }},
               {.debug = debug_}),
         hotkeys_([this](std::string_view name, bool pressed) { perform(react_to_shortcut(name, pressed)); }),
@@ -168,14 +172,16 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
     page_ = make_webview2_host(std::move(s));
     bridge_.set_page(true);
     page_->create(window_, {.message = [this](const std::string& text, const std::string& source) { bridge_.handle_message(text, source); },
-                            .ready = [this] {
-                              bench_mark("page-created");
-                              page_->set_visible(::IsWindowVisible(window_) != FALSE);
-                            },
+                            .ready =
+                                [this] {
+                                  bench_mark("page-created");
+                                  page_->set_visible(::IsWindowVisible(window_) != FALSE);
+                                },
                             .failed = [this](const std::string& why) { page_failed(why); },
-                            .refused = [this](const std::string& uri) {
-                              if (debug_) std::fprintf(stderr, "[velmora] refused to open %s in the window\n", uri.c_str());
-                            }});
+                            .refused =
+                                [this](const std::string& uri) {
+                                  if (debug_) std::fprintf(stderr, "[velmora] refused to open %s in the window\n", uri.c_str());
+                                }});
   }
 
   void page_failed(const std::string& why) {
@@ -276,7 +282,9 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
         info->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
         return 0;
       }
-      case WM_PAINT: paint_without_page(); return 0;
+      case WM_PAINT:
+        paint_without_page();
+        return 0;
       case WM_COPYDATA: {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lp);
         if (data && data->dwData == kShowRequest) {
@@ -286,7 +294,9 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
         }
         return FALSE;
       }
-      case WM_HOTKEY: hotkeys_.on_hotkey(wp); return 0;
+      case WM_HOTKEY:
+        hotkeys_.on_hotkey(wp);
+        return 0;
       case WM_ENTERIDLE:
         if (wp == MSGF_MENU) tray_.on_menu_idle();
         return 0;
@@ -296,9 +306,15 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
           quit(pending_exit_code_);
         }
         return 0;
-      case Tray::kCallbackMessage: tray_.on_callback(lp); return 0;
-      case UiThread::kRunTasksMessage: ui_.run_pending(); return 0;
-      case kShowRuntimeDialog: show_runtime_dialog(); return 0;
+      case Tray::kCallbackMessage:
+        tray_.on_callback(lp);
+        return 0;
+      case UiThread::kRunTasksMessage:
+        ui_.run_pending();
+        return 0;
+      case kShowRuntimeDialog:
+        show_runtime_dialog();
+        return 0;
       default:
         if (msg == taskbar_created_ && taskbar_created_ != 0) {
           tray_.add_again();
@@ -337,11 +353,11 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
     json args = json::object();
     args["id"] = *id;
     dispatch_command(DispatchEnv{ctx_, *this, pool_}, CommandRequest{"launch_profile", std::move(args), [](velmora::Reply reply) {
-                                                                        if (!reply.ok) {
-                                                                          std::fprintf(stderr, "[velmora] launch failed: %s\n",
-                                                                                       reply.error.c_str());
-                                                                        }
-                                                                      }});
+                                                                       if (!reply.ok) {
+                                                                         std::fprintf(stderr, "[velmora] launch failed: %s\n",
+                                                                                      reply.error.c_str());
+                                                                       }
+                                                                     }});
     return true;
   }
 

@@ -11,8 +11,17 @@ namespace {
 
 TEST(OpenUrl, RefusesEverythingButWebAddresses) {
   const std::vector<std::string> refused{
-      "", "file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "mailto:a@example.org", "/usr/bin/xterm",
-      "http:/example.org", "https://", "https://example.org/a b", "https://example.org/\nfile:///x", "data:text/html,x",
+      "",
+      "file:///etc/passwd",
+      "javascript:alert(1)",
+      "ftp://example.org/",
+      "mailto:a@example.org",
+      "/usr/bin/xterm",
+      "http:/example.org",
+      "https://",
+      "https://example.org/a b",
+      "https://example.org/\nfile:///x",
+      "data:text/html,x",
   };
   for (const auto& url : refused) {
     auto st = open_url(url);

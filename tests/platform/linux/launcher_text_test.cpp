@@ -74,13 +74,19 @@ TEST(DesktopEntry, Layout) {
 TEST(DesktopEntry, ProgramWithPercentGoesThroughAConstantHop) {
   auto text = desktop_entry_text({"/opt/100%/claude", {"a"}, "/w", 1, "d", false});
   ASSERT_TRUE(text);
-  EXPECT_NE(text->find(R"(Exec="/bin/sh" -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/100%%/claude" "a")" "\n"), std::string::npos) << *text;
+  EXPECT_NE(text->find(R"(Exec="/bin/sh" -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/100%%/claude" "a")"
+                       "\n"),
+            std::string::npos)
+      << *text;
 }
 
 TEST(AutostartEntry, ProgramWithPercentGoesThroughTheSameHop) {
   EXPECT_NE(autostart_entry_text("/opt/velmora/velmora").find("Exec=\"/opt/velmora/velmora\" --hidden\n"), std::string::npos);
   const std::string text = autostart_entry_text("/opt/100%/velmora");
-  EXPECT_NE(text.find(R"(Exec="/bin/sh" -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/100%%/velmora" --hidden)" "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(Exec="/bin/sh" -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/100%%/velmora" --hidden)"
+                      "\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST(ProfileCommandText, TheThirdLineNamesTheConfiguration) {

@@ -31,7 +31,8 @@ class NpmInstall : public ::testing::Test {
   fs::path standin_bin() {
     const fs::path bin = dir_ / "bin";
     fs::create_directories(bin);
-    write_file(bin / "npm", "#!/bin/sh\ncase \"$1\" in\n  prefix) echo \"$NPM_PREFIX\" ;;\n  install) echo \"$*\" >> \"$NPM_LOG\" ;;\nesac\n");
+    write_file(bin / "npm",
+               "#!/bin/sh\ncase \"$1\" in\n  prefix) echo \"$NPM_PREFIX\" ;;\n  install) echo \"$*\" >> \"$NPM_LOG\" ;;\nesac\n");
     ::chmod((bin / "npm").c_str(), 0755);
     ::chmod(bin.c_str(), 0755);
     return bin;
@@ -45,7 +46,8 @@ class NpmInstall : public ::testing::Test {
     args.insert(args.end(), {"env", "-i", "PATH=" + path, "HOME=" + (dir_ / "home").string(), "NPM_PREFIX=" + prefix.string(),
                              "NPM_LOG=" + (dir_ / "npm.log").string(), "/bin/sh", "-c", script});
     return testing::as_ctl_result(platform::run_capture(user.empty() ? "/usr/bin/env" : "/usr/sbin/runuser",
-                                                        user.empty() ? std::vector<std::string>(args.begin() + 1, args.end()) : args, true));
+                                                        user.empty() ? std::vector<std::string>(args.begin() + 1, args.end()) : args,
+                                                        true));
   }
 };
 

@@ -39,7 +39,9 @@ TEST(PlantedLinks, WritersReplaceTheirFileAndNeverWriteThroughALink) {
   const Case cases[] = {
       {"command script", apps / "claude-victim", [&] { return write_launcher_script(apps / "claude-victim", "#!/bin/sh\necho new\n"); }},
       {"desktop entry", apps / "Claude - V.desktop",
-       [&] { return create_shortcut(apps / "Claude - V.desktop", {"/bin/true", {"a"}, apps, 1, "V", false}); }},
+       [&] {
+         return create_shortcut(apps / "Claude - V.desktop", {"/bin/true", {"a"}, apps, 1, "V", false});
+       }},
       {"autostart entry", autostart, [] { return set_start_at_login(true); }},
   };
   for (const auto& c : cases) {

@@ -19,7 +19,7 @@ TEST(ProcText, StatLineGivesStateAndParentAfterTheLastParenthesis) {
       {"42 (claude) S 1 42 42 0 -1", true, 'S', 1},
       {"7 (a) b) c) Z 99 1 1", true, 'Z', 99},  // a name holding ") " twice
       {"7 (x) R 4294967295 0", true, 'R', 4294967295U},
-      {"7 (x) R 4294967296 0", false, 0, 0},          // more than a parent id can be
+      {"7 (x) R 4294967296 0", false, 0, 0},  // more than a parent id can be
       {"7 (x) R 99999999999999999999999 0", false, 0, 0},
       {"7 (x) S ", false, 0, 0},
       {"7 (x) S", false, 0, 0},
@@ -40,8 +40,8 @@ TEST(ProcText, StatLineGivesStateAndParentAfterTheLastParenthesis) {
 TEST(ProcText, RecordSplitsArgumentsAndKeepsTheExecutable) {
   using namespace std::string_literals;
   const auto r = process_record_from_proc(9, "/usr/bin/less\0/p/claude_desktop_config.json\0\0"s, "9 (less) S 8", "/usr/bin/less");
-  EXPECT_EQ(r, ProcessRecord(9, 8, "/usr/bin/less /p/claude_desktop_config.json",
-                             {"/usr/bin/less", "/p/claude_desktop_config.json"}, "/usr/bin/less"));
+  EXPECT_EQ(r, ProcessRecord(9, 8, "/usr/bin/less /p/claude_desktop_config.json", {"/usr/bin/less", "/p/claude_desktop_config.json"},
+                             "/usr/bin/less"));
   // An unreadable stat line leaves no parent; invalid UTF-8 is replaced, never kept.
   const auto odd = process_record_from_proc(3, "a\xff\0b"s, "garbage", "");
   EXPECT_EQ(odd, ProcessRecord(3, 0, "a\xEF\xBF\xBD b", {"a\xEF\xBF\xBD", "b"}, ""));

@@ -77,7 +77,8 @@ std::vector<Proc> snapshot() {
   if (snap == INVALID_HANDLE_VALUE) return out;
   PROCESSENTRY32W e{};
   e.dwSize = sizeof e;
-  for (BOOL ok = ::Process32FirstW(snap, &e); ok; ok = ::Process32NextW(snap, &e)) out.push_back({e.th32ProcessID, e.th32ParentProcessID, e.szExeFile});
+  for (BOOL ok = ::Process32FirstW(snap, &e); ok; ok = ::Process32NextW(snap, &e))
+    out.push_back({e.th32ProcessID, e.th32ParentProcessID, e.szExeFile});
   ::CloseHandle(snap);
   return out;
 }

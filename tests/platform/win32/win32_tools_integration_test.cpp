@@ -65,8 +65,8 @@ std::string read_all(const fs::path& p) {
 class Win32Tools : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / (L"velmora-win32-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                         std::to_wstring(::GetTickCount64()));
+    root_ = fs::temp_directory_path() /
+            (L"velmora-win32-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(::GetTickCount64()));
     fs::create_directories(root_);
   }
   void TearDown() override {
@@ -124,8 +124,7 @@ TEST_F(Win32Tools, NativeListingGivesTheExactCommandLineAndParentAsPowerShellDoe
   ASSERT_TRUE(child) << child.error().message();
   started_.push_back(*child);
   const std::string program = app_.string().find(' ') == std::string::npos ? app_.string() : "\"" + app_.string() + "\"";
-  const std::string expected =
-      program + " \"--user-data-dir=" + data_dir + "\" \"say \\\"hi\\\"\" \"a b\\\\\"";
+  const std::string expected = program + " \"--user-data-dir=" + data_dir + "\" \"say \\\"hi\\\"\" \"a b\\\\\"";
   const auto find = [&](const std::vector<platform::ProcessRecord>& list) -> std::optional<platform::ProcessRecord> {
     for (const auto& r : list)
       if (r.pid == *child) return r;

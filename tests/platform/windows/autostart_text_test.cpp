@@ -34,8 +34,8 @@ TEST(WinAutostartText, RunValueQuotesTheProgramAndStartsHidden) {
     const auto set = run_value_set_invocation(c.program);
     ASSERT_TRUE(set.has_value()) << c.program;
     EXPECT_EQ(set->program, "reg.exe");
-    EXPECT_EQ(set->args, (Args{"add", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v", "Velmora", "/t",
-                               "REG_SZ", "/d", c.data, "/f"}));
+    EXPECT_EQ(set->args, (Args{"add", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v", "Velmora", "/t", "REG_SZ", "/d",
+                               c.data, "/f"}));
     EXPECT_EQ(command_line(*set).value(), c.line);
   }
   const auto del = run_value_delete_invocation();

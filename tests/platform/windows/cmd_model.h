@@ -119,8 +119,10 @@ inline CmdParse cmd_parse(std::string_view s) {
       quoted = !quoted;
       cur += c;
     } else if (quoted) {
-      if (c == '\n') cut("LF");
-      else cur += c;
+      if (c == '\n')
+        cut("LF");
+      else
+        cur += c;
     } else if (c == '^') {
       if (i + 1 < s.size()) cur += s[++i];
     } else if (c == '&' || c == '|') {

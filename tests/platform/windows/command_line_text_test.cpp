@@ -20,9 +20,9 @@ TEST(WinCommandLineText, QuotingFollowsMsvcRules) {
       {"a b", "\"a b\""},
       {"tab\there", "\"tab\there\""},
       {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"C:\\dir\\", "C:\\dir\\"},                  // no quotes needed, backslashes stay single
-      {"C:\\a dir\\", "\"C:\\a dir\\\\\""},        // doubled before the closing quote
-      {"a\\\"b", "\"a\\\\\\\"b\""},                // backslash before a quote: 2n+1
+      {"C:\\dir\\", "C:\\dir\\"},            // no quotes needed, backslashes stay single
+      {"C:\\a dir\\", "\"C:\\a dir\\\\\""},  // doubled before the closing quote
+      {"a\\\"b", "\"a\\\\\\\"b\""},          // backslash before a quote: 2n+1
       {"\\\\server\\share", "\\\\server\\share"},
       {"PID eq 42", "\"PID eq 42\""},
   };
@@ -31,10 +31,24 @@ TEST(WinCommandLineText, QuotingFollowsMsvcRules) {
 }
 
 TEST(WinCommandLineText, EveryArgumentReadsBackUnchanged) {
-  const std::vector<std::string> args = {
-      "", " ", "a b", "\"", "\\", "\\\\", "\\\"", "a\\\\\"b c", "end\\", "end \\", "end\\\\", "\"\"",
-      "C:\\Program Files\\Velmora\\", "--user-data-dir=\"C:\\x y\\\"", "$(calc) `x` & | < > ^ % !",
-      "caf\xC3\xA9 \xE6\x97\xA5", "new\nline", "\tlead"};
+  const std::vector<std::string> args = {"",
+                                         " ",
+                                         "a b",
+                                         "\"",
+                                         "\\",
+                                         "\\\\",
+                                         "\\\"",
+                                         "a\\\\\"b c",
+                                         "end\\",
+                                         "end \\",
+                                         "end\\\\",
+                                         "\"\"",
+                                         "C:\\Program Files\\Velmora\\",
+                                         "--user-data-dir=\"C:\\x y\\\"",
+                                         "$(calc) `x` & | < > ^ % !",
+                                         "caf\xC3\xA9 \xE6\x97\xA5",
+                                         "new\nline",
+                                         "\tlead"};
   Invocation inv{"C:\\Program Files\\tool.exe", args};
   const auto line = command_line(inv);
   ASSERT_TRUE(line.has_value());

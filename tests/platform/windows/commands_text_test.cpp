@@ -20,14 +20,14 @@ TEST(WinCommandsText, ToolVectorsAreExact) {
     std::string line;  // as CreateProcessW receives it
   };
   const std::vector<Case> cases = {
-      {process_listing_invocation(), "powershell.exe",
+      {process_listing_invocation(),
+       "powershell.exe",
        {"-NoProfile", "-NonInteractive", "-Command",
         "Get-CimInstance Win32_Process | Select-Object ProcessId,ParentProcessId,CommandLine | ConvertTo-Json -Compress"},
        "powershell.exe -NoProfile -NonInteractive -Command \"Get-CimInstance Win32_Process | Select-Object "
        "ProcessId,ParentProcessId,CommandLine | ConvertTo-Json -Compress\""},
       {taskkill_polite_invocation(4242), "taskkill.exe", {"/PID", "4242"}, "taskkill.exe /PID 4242"},
-      {taskkill_forced_invocation(4294967295u), "taskkill.exe", {"/F", "/T", "/PID", "4294967295"},
-       "taskkill.exe /F /T /PID 4294967295"},
+      {taskkill_forced_invocation(4294967295u), "taskkill.exe", {"/F", "/T", "/PID", "4294967295"}, "taskkill.exe /F /T /PID 4294967295"},
       {where_invocation("claude"), "where", {"claude"}, "where claude"},
   };
   for (const auto& c : cases) {
@@ -40,21 +40,20 @@ TEST(WinCommandsText, ToolVectorsAreExact) {
 TEST(WinCommandsText, OpenInTerminalAddsTheDoneSuffixAndKeepsTheWindow) {
   const auto inv = console_invocation("npm install -g @anthropic-ai/claude-code");
   EXPECT_EQ(inv.program, "cmd.exe");
-  EXPECT_EQ(inv.args, (Args{"/C", "start", "", "cmd.exe", "/K",
-                            "npm install -g @anthropic-ai/claude-code & echo. & echo --- done --- & pause"}));
+  EXPECT_EQ(inv.args,
+            (Args{"/C", "start", "", "cmd.exe", "/K", "npm install -g @anthropic-ai/claude-code & echo. & echo --- done --- & pause"}));
 
   // The outer interpreter only starts the console; the inner one runs four commands.
   const auto run = test::run_console_command_line(console_command_line(inv).value(), test::hostile_env());
   ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.inner.commands,
-            (Args{"npm install -g @anthropic-ai/claude-code", "echo.", "echo --- done ---", "pause"}));
+  EXPECT_EQ(run.inner.commands, (Args{"npm install -g @anthropic-ai/claude-code", "echo.", "echo --- done ---", "pause"}));
   EXPECT_EQ(run.inner.operators, (Args{"&", "&", "&"}));
 }
 
 TEST(WinCommandsText, TitledConsoleNamesTheWindowFirst) {
   const auto inv = titled_console_invocation("Velmora - Work", "\"C:\\c.cmd\"");
-  EXPECT_EQ(inv.args, (Args{"/C", "start", "", "cmd.exe", "/K",
-                            "title Velmora - Work && \"C:\\c.cmd\" & echo. & echo --- done --- & pause"}));
+  EXPECT_EQ(inv.args,
+            (Args{"/C", "start", "", "cmd.exe", "/K", "title Velmora - Work && \"C:\\c.cmd\" & echo. & echo --- done --- & pause"}));
   // The console's own title adds nothing.
   EXPECT_EQ(titled_console_invocation("Velmora", "npm -v").args, console_invocation("npm -v").args);
 }
@@ -99,8 +98,8 @@ TEST(WinCommandsText, HostileNamesNeverAddCommands) {
     ASSERT_TRUE(line.has_value()) << c.name;
     const auto run = test::run_console_command_line(*line, test::hostile_env());
     ASSERT_TRUE(run.started) << *line;
-    EXPECT_EQ(run.inner.commands, (Args{test::trim_spaces("title Velmora - " + c.title), "\"" + exe + "\"", "echo.",
-                                        "echo --- done ---", "pause"}))
+    EXPECT_EQ(run.inner.commands,
+              (Args{test::trim_spaces("title Velmora - " + c.title), "\"" + exe + "\"", "echo.", "echo --- done ---", "pause"}))
         << *line;
     EXPECT_EQ(run.inner.operators, (Args{"&&", "&", "&", "&"})) << *line;
   }

@@ -16,9 +16,11 @@ using Procs = std::vector<WinProcess>;
 constexpr std::string_view kRecordedListing =
     "[{\"ProcessId\":0,\"ParentProcessId\":0,\"CommandLine\":null},"
     "{\"ProcessId\":4,\"ParentProcessId\":0,\"CommandLine\":null},"
-    "{\"ProcessId\":7312,\"ParentProcessId\":6120,\"CommandLine\":\"\\\"C:\\\\Users\\\\me\\\\AppData\\\\Local\\\\Programs\\\\claude\\\\claude.exe\\\" "
+    "{\"ProcessId\":7312,\"ParentProcessId\":6120,\"CommandLine\":\"\\\"C:"
+    "\\\\Users\\\\me\\\\AppData\\\\Local\\\\Programs\\\\claude\\\\claude.exe\\\" "
     "--user-data-dir=\\\"C:\\\\Users\\\\me\\\\AppData\\\\Roaming\\\\Velmora\\\\Profiles\\\\claude\\\\a1\\\"\"},"
-    "{\"ProcessId\":7400,\"ParentProcessId\":7312,\"CommandLine\":\"\\\"C:\\\\Users\\\\me\\\\AppData\\\\Local\\\\Programs\\\\claude\\\\claude.exe\\\" --type=gpu-process\"}]\r\n";
+    "{\"ProcessId\":7400,\"ParentProcessId\":7312,\"CommandLine\":\"\\\"C:"
+    "\\\\Users\\\\me\\\\AppData\\\\Local\\\\Programs\\\\claude\\\\claude.exe\\\" --type=gpu-process\"}]\r\n";
 
 TEST(WinOutputText, ParsesARecordedListingInOrder) {
   EXPECT_EQ(parse_win32_processes(kRecordedListing),
@@ -36,8 +38,7 @@ TEST(WinOutputText, ProcessListingCases) {
   };
   const std::vector<Case> cases = {
       {"single object", "{\"ProcessId\":12,\"ParentProcessId\":3,\"CommandLine\":\"a.exe\"}", {{12, 3, "a.exe"}}},
-      {"surrounding white space", " \r\n\t[{\"ProcessId\":12,\"ParentProcessId\":3,\"CommandLine\":\"a\"}]\r\n\r\n",
-       {{12, 3, "a"}}},
+      {"surrounding white space", " \r\n\t[{\"ProcessId\":12,\"ParentProcessId\":3,\"CommandLine\":\"a\"}]\r\n\r\n", {{12, 3, "a"}}},
       {"empty array", "[]", {}},
       {"empty output", "", {}},
       {"not json", "Get-CimInstance : Access denied", {}},
@@ -49,7 +50,8 @@ TEST(WinOutputText, ProcessListingCases) {
        "\"CommandLine\":\"b\"}]",
        {{2, 1, "b"}}},
       {"empty or missing command line",
-       "[{\"ProcessId\":1,\"ParentProcessId\":0,\"CommandLine\":\"\"},{\"ProcessId\":2,\"ParentProcessId\":0}]", {}},
+       "[{\"ProcessId\":1,\"ParentProcessId\":0,\"CommandLine\":\"\"},{\"ProcessId\":2,\"ParentProcessId\":0}]",
+       {}},
       {"command line not a string", "[{\"ProcessId\":1,\"ParentProcessId\":0,\"CommandLine\":5}]", {}},
       {"pid 0 dropped", "[{\"ProcessId\":0,\"ParentProcessId\":0,\"CommandLine\":\"idle\"}]", {}},
       {"non-numeric, negative, fractional or missing pid",
@@ -67,8 +69,10 @@ TEST(WinOutputText, ProcessListingCases) {
        "{\"ProcessId\":4294967296,\"ParentProcessId\":1,\"CommandLine\":\"b\"}]",
        {{1, 0, "a"}}},
       {"elements that are not objects are skipped",
-       "[1,\"x\",null,[],{\"ProcessId\":9,\"ParentProcessId\":1,\"CommandLine\":\"a\"},true]", {{9, 1, "a"}}},
-      {"invalid UTF-8 becomes U+FFFD", "[{\"ProcessId\":9,\"ParentProcessId\":1,\"CommandLine\":\"caf\xE9.exe\"}]",
+       "[1,\"x\",null,[],{\"ProcessId\":9,\"ParentProcessId\":1,\"CommandLine\":\"a\"},true]",
+       {{9, 1, "a"}}},
+      {"invalid UTF-8 becomes U+FFFD",
+       "[{\"ProcessId\":9,\"ParentProcessId\":1,\"CommandLine\":\"caf\xE9.exe\"}]",
        {{9, 1, "caf\xEF\xBF\xBD.exe"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_win32_processes(c.out), c.want) << c.name;
@@ -84,9 +88,9 @@ TEST(WinOutputText, WhereTakesTheFirstLineOfStrictUtf8) {
        "C:\\Users\\me\\AppData\\Roaming\\npm\\claude"},
       {"  C:\\tools\\codex.cmd  \r\n", "C:\\tools\\codex.cmd"},
       {"C:\\caf\xC3\xA9\\codex.cmd\r\n", "C:\\caf\xC3\xA9\\codex.cmd"},
-      {"C:\\caf\xE9\\codex.cmd\r\n", std::nullopt},          // code-page output is not UTF-8
+      {"C:\\caf\xE9\\codex.cmd\r\n", std::nullopt},               // code-page output is not UTF-8
       {"C:\\ok\\codex.cmd\r\nC:\\caf\xE9\\x\r\n", std::nullopt},  // strict over the whole output
-      {"\r\nC:\\tools\\codex.cmd\r\n", std::nullopt},        // first line empty: later lines are not tried
+      {"\r\nC:\\tools\\codex.cmd\r\n", std::nullopt},             // first line empty: later lines are not tried
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(where_first_line(c.out), c.path) << c.out;

@@ -13,8 +13,10 @@ TEST(WinProfileCommandText, RunsVelmoractlWithTheCallersArguments) {
   EXPECT_EQ(text,
             "@echo off\r\n"
             "@rem Velmora profile command: Velmora rewrites and removes this file.\r\n"
-            "\"" + ctl + "\" run " + kId + " -- %*\r\n"
-            "exit /b %ERRORLEVEL%\r\n");
+            "\"" +
+                ctl + "\" run " + kId +
+                " -- %*\r\n"
+                "exit /b %ERRORLEVEL%\r\n");
   EXPECT_TRUE(is_profile_command_text(text));
   EXPECT_FALSE(is_profile_command_text("@echo off\r\nclaude.exe %*\r\n"));
   EXPECT_FALSE(is_profile_command_text(""));
@@ -24,10 +26,14 @@ TEST(WinProfileCommandText, TheThirdLineNamesTheConfigurationThatWroteIt) {
   const std::string ctl = "C:\\Velmora\\velmoractl.exe";
   const std::string config = "C:\\Users\\u\\AppData\\Roaming\\Velmora";
   const std::string text = profile_command_text(ctl, kId, config).value();
-  EXPECT_TRUE(text.starts_with("@echo off\r\n"
-                               "@rem Velmora profile command: Velmora rewrites and removes this file.\r\n"
-                               "@rem Velmora configuration: " + config + "\r\n"
-                               "\"" + ctl + "\" run "))
+  EXPECT_TRUE(
+      text.starts_with("@echo off\r\n"
+                       "@rem Velmora profile command: Velmora rewrites and removes this file.\r\n"
+                       "@rem Velmora configuration: " +
+                       config +
+                       "\r\n"
+                       "\"" +
+                       ctl + "\" run "))
       << text;
   EXPECT_EQ(profile_command_configuration(text), config);
   EXPECT_EQ(profile_command_configuration(profile_command_text(ctl, kId).value()), std::string());  // an earlier version's
@@ -38,7 +44,8 @@ TEST(WinProfileCommandText, TheThirdLineNamesTheConfigurationThatWroteIt) {
 TEST(WinProfileCommandText, PercentSignsStayLiteralAndQuotesAreRefused) {
   EXPECT_NE(profile_command_text("C:\\100%\\%PATH%\\velmoractl.exe", kId).value().find("\"C:\\100%%\\%%PATH%%\\velmoractl.exe\" run "),
             std::string::npos);
-  for (const std::string& bad : {std::string("C:\\a\"b\\velmoractl.exe"), std::string("C:\\a\r\nb\\velmoractl.exe"), std::string("C:\\a\0b", 6)}) {
+  for (const std::string& bad :
+       {std::string("C:\\a\"b\\velmoractl.exe"), std::string("C:\\a\r\nb\\velmoractl.exe"), std::string("C:\\a\0b", 6)}) {
     auto r = profile_command_text(bad, kId);
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().message().find("cannot write a profile command"), std::string::npos);

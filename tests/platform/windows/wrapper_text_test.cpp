@@ -38,20 +38,28 @@ TEST(WinWrapperText, ScriptFollowsTheLaunchDescription) {
   const std::string run = "\"" + kExe + "\"";
   const std::vector<Case> cases = {
       {"console, CLAUDE_CONFIG_DIR", console("CLAUDE_CONFIG_DIR", kData, kData + "\\claude-home", kExe),
-       "if not exist \"" + kData + "\\claude-home\" mkdir \"" + kData + "\\claude-home\"\r\n"
-       "set \"CLAUDE_CONFIG_DIR=" + kData + "\\claude-home\"\r\n" + run + "\r\n"},
+       "if not exist \"" + kData + "\\claude-home\" mkdir \"" + kData +
+           "\\claude-home\"\r\n"
+           "set \"CLAUDE_CONFIG_DIR=" +
+           kData + "\\claude-home\"\r\n" + run + "\r\n"},
       {"console, CODEX_HOME", console("CODEX_HOME", kData, kData + "\\codex-home", kExe),
-       "if not exist \"" + kData + "\\codex-home\" mkdir \"" + kData + "\\codex-home\"\r\n"
-       "set \"CODEX_HOME=" + kData + "\\codex-home\"\r\n" + run + "\r\n"},
+       "if not exist \"" + kData + "\\codex-home\" mkdir \"" + kData +
+           "\\codex-home\"\r\n"
+           "set \"CODEX_HOME=" +
+           kData + "\\codex-home\"\r\n" + run + "\r\n"},
       {"desktop with a variable", desktop("CODEX_HOME", kData, kData + "\\CodexHome", kExe),
-       "if not exist \"" + kData + "\\CodexHome\" mkdir \"" + kData + "\\CodexHome\"\r\n"
-       "set \"CODEX_HOME=" + kData + "\\CodexHome\"\r\n" + start + "\r\n"},
+       "if not exist \"" + kData + "\\CodexHome\" mkdir \"" + kData +
+           "\\CodexHome\"\r\n"
+           "set \"CODEX_HOME=" +
+           kData + "\\CodexHome\"\r\n" + start + "\r\n"},
       // A desktop application without a variable hops through a script only when its values
       // cannot go into a shortcut: it gets no home folder and no variable of another kind.
       {"desktop without a variable", desktop(std::nullopt, kData, "", kExe), start + "\r\n"},
       {"another variable name", console("OTHER_TOOL_HOME", kData, kData + "\\h", kExe),
-       "if not exist \"" + kData + "\\h\" mkdir \"" + kData + "\\h\"\r\n"
-       "set \"OTHER_TOOL_HOME=" + kData + "\\h\"\r\n" + run + "\r\n"},
+       "if not exist \"" + kData + "\\h\" mkdir \"" + kData +
+           "\\h\"\r\n"
+           "set \"OTHER_TOOL_HOME=" +
+           kData + "\\h\"\r\n" + run + "\r\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(wrapper_script_text(c.script).value(),
@@ -200,14 +208,16 @@ TEST(WinWrapperText, ShortcutEncodedCommandIsTheUtf16Base64OfTheScript) {
 }
 
 TEST(WinWrapperText, ShortcutInvocationPassesValuesOnlyAsArguments) {
-  const ShortcutFields f{"C:\\W\\codex\\Codex - $(calc) \"q\".lnk", "C:\\Windows\\system32\\cmd.exe",
-                         "/c \"\"C:\\W\\codex\\Codex - $(calc) -q-.cmd\"\"", "C:\\W\\codex", 7,
+  const ShortcutFields f{"C:\\W\\codex\\Codex - $(calc) \"q\".lnk",
+                         "C:\\Windows\\system32\\cmd.exe",
+                         "/c \"\"C:\\W\\codex\\Codex - $(calc) -q-.cmd\"\"",
+                         "C:\\W\\codex",
+                         7,
                          "Velmora \xE2\x80\x94 Codex ($(calc) \"q\")"};
   const Invocation inv = shortcut_invocation(f);
   EXPECT_EQ(inv.program, "powershell.exe");
-  EXPECT_EQ(inv.args, (Args{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand",
-                            shortcut_encoded_command(), "--", f.path, f.target, f.arguments, f.working_dir, "7",
-                            f.description}));
+  EXPECT_EQ(inv.args, (Args{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand", shortcut_encoded_command(),
+                            "--", f.path, f.target, f.arguments, f.working_dir, "7", f.description}));
   // And powershell.exe reads each value back unchanged from the command line.
   const auto argv = test::command_line_to_argv(command_line(inv).value());
   EXPECT_EQ(Args(argv.begin() + 1, argv.end()), inv.args);
@@ -220,8 +230,7 @@ TEST(WinWrapperText, ShortcutArgumentTexts) {
             "/c \"\"C:\\W\\codex-cli\\Codex CLI - Work- main.cmd\"\"");
   // Claude reads back exactly the data directory, whatever it ends with or holds.
   for (const std::string data : {"C:\\P\\1", "C:\\P\\1\\", "C:\\a \"b\"", "C:\\x\\\"y\\\\", "D:\\"}) {
-    EXPECT_EQ(test::command_line_to_argv("claude.exe " + desktop_shortcut_arguments(data)),
-              (Args{"claude.exe", "--user-data-dir=" + data}))
+    EXPECT_EQ(test::command_line_to_argv("claude.exe " + desktop_shortcut_arguments(data)), (Args{"claude.exe", "--user-data-dir=" + data}))
         << data;
   }
   // cmd.exe /c drops the outer pair of quotes and runs the script path as one token.
@@ -235,9 +244,12 @@ TEST(WinWrapperText, ExitCodeText) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {0, "exit code: 0"},           {1, "exit code: 1"},
-      {2147483647u, "exit code: 2147483647"}, {0x80000000u, "exit code: 0x80000000"},
-      {0xC0000135u, "exit code: 0xC0000135"}, {0xFFFFFFFFu, "exit code: 0xFFFFFFFF"},
+      {0, "exit code: 0"},
+      {1, "exit code: 1"},
+      {2147483647u, "exit code: 2147483647"},
+      {0x80000000u, "exit code: 0x80000000"},
+      {0xC0000135u, "exit code: 0xC0000135"},
+      {0xFFFFFFFFu, "exit code: 0xFFFFFFFF"},
   };
   for (const auto& c : cases) EXPECT_EQ(exit_code_text(c.code), c.text);
 }
@@ -246,8 +258,7 @@ TEST(WinWrapperText, ShortcutFailureMessages) {
   EXPECT_EQ(shortcut_exit_error(1, "\r\n  New-Object : Retrieving the COM class factory failed \xFF\r\n").message(),
             "powershell shortcut create exited with exit code: 1 (New-Object : Retrieving the COM class factory "
             "failed \xEF\xBF\xBD)");
-  EXPECT_EQ(shortcut_exit_error(0xC0000135u, "").message(),
-            "powershell shortcut create exited with exit code: 0xC0000135 ()");
+  EXPECT_EQ(shortcut_exit_error(0xC0000135u, "").message(), "powershell shortcut create exited with exit code: 0xC0000135 ()");
   const AppError launch = powershell_launch_error("The system cannot find the file specified. (os error 2)");
   EXPECT_EQ(launch.kind(), AppError::Kind::Message);
   EXPECT_EQ(launch.message(), "powershell launch: The system cannot find the file specified. (os error 2)");

@@ -358,7 +358,8 @@ class Controller final : public Unknown<ICoreWebView2ControllerStub> {
 class Environment final : public Unknown<ICoreWebView2EnvironmentStub> {
  public:
   Environment() : Unknown(IID_ICoreWebView2Environment) {}
-  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parent,
+                                                         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     log_line(std::string("controller parent-is-window ") + (::IsWindow(parent) ? "1" : "0"));
     handler->AddRef();
     AddRef();
@@ -436,8 +437,9 @@ void View::next_step() {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR browser_folder, PCWSTR data_folder, ICoreWebView2EnvironmentOptions*, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_folder, PCWSTR data_folder, ICoreWebView2EnvironmentOptions*,
+                                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   log_line("environment browser-folder=" + narrow(browser_folder) + " data-folder=" + narrow(data_folder));
   const char* fail = std::getenv("VELMORA_STANDIN_WEBVIEW_FAIL");
   if (fail && std::string(fail) == "1") return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

@@ -44,8 +44,8 @@ std::string quoted(const fs::path& p) { return quoted(unix_path(p)); }
 void run(const std::string& command) {
   const fs::path marker = fs::temp_directory_path() / ("velmora-minisign-" + std::to_string(::GetCurrentProcessId()) + "-" +
                                                        std::to_string(::GetTickCount64()) + ".status");
-  const std::string script = command + " </dev/null >/dev/null 2>&1; echo $? > " + quoted(marker) + ".tmp; mv " + quoted(marker) +
-                             ".tmp " + quoted(marker);
+  const std::string script =
+      command + " </dev/null >/dev/null 2>&1; echo $? > " + quoted(marker) + ".tmp; mv " + quoted(marker) + ".tmp " + quoted(marker);
   std::string line = "Z:/bin/sh -c \"";
   for (char c : script) {
     if (c == '"' || c == '\\') line += '\\';
@@ -96,9 +96,8 @@ TempDir::TempDir() {
 #ifdef _WIN32
   static std::atomic<unsigned> counter{0};
   for (;;) {
-    path_ = fs::temp_directory_path() /
-            ("velmora-updater-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++) + "-" +
-             std::to_string(::GetTickCount64()));
+    path_ = fs::temp_directory_path() / ("velmora-updater-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++) +
+                                         "-" + std::to_string(::GetTickCount64()));
     if (fs::create_directory(path_)) break;
   }
 #else
@@ -131,15 +130,15 @@ MinisignKeyPair make_key_pair(const fs::path& dir, const std::string& name) {
 
 std::string sign_file(const MinisignKeyPair& key, const fs::path& file, bool legacy, const std::string& trusted_comment) {
   const fs::path out = file.string() + ".minisig";
-  std::string command = std::string(VELMORA_MINISIGN) + " -S" + (legacy ? " -l" : "") + " -s " +
-                        quoted(key.secret_file) + " -m " + quoted(file) + " -x " + quoted(out);
+  std::string command = std::string(VELMORA_MINISIGN) + " -S" + (legacy ? " -l" : "") + " -s " + quoted(key.secret_file) + " -m " +
+                        quoted(file) + " -x " + quoted(out);
   if (!trusted_comment.empty()) command += " -t " + quoted(trusted_comment);
   run(command);
   return read_file(out);
 }
 
-std::string record_signature(const MinisignKeyPair& key, const fs::path& dir, std::string_view bytes,
-                             const std::string& trusted_comment, bool legacy) {
+std::string record_signature(const MinisignKeyPair& key, const fs::path& dir, std::string_view bytes, const std::string& trusted_comment,
+                             bool legacy) {
   const auto file = dir / "to-sign";
   write_file(file, bytes);
   return base64(sign_file(key, file, legacy, trusted_comment));
@@ -187,7 +186,9 @@ void write_file(const fs::path& p, std::string_view bytes) {
 
 std::string elf_program(int elf_class, unsigned machine, std::string_view payload) {
   std::string header(64, '\0');
-  header.replace(0, 4, "\x7f" "ELF");
+  header.replace(0, 4,
+                 "\x7f"
+                 "ELF");
   header[4] = static_cast<char>(elf_class);
   header[5] = 1;   // little-endian
   header[6] = 1;   // ELF version

@@ -38,7 +38,8 @@ class SignedReleaseTest : public ::testing::Test {
   // Base64 of the .minisig text, as a release record carries it; signed as 1.2.0 for this
   // system unless another trusted comment is given.
   [[nodiscard]] std::string signature_for(const MinisignKeyPair& key, std::string_view bytes,
-                                          const std::string& comment = "velmora 1.2.0 " + updater::platform_target(), bool legacy = false) const;
+                                          const std::string& comment = "velmora 1.2.0 " + updater::platform_target(),
+                                          bool legacy = false) const;
   // The loopback endpoint, the release key, version 1.1.5 of this system, the installed
   // program, and short limits.
   [[nodiscard]] updater::UpdaterSettings settings() const;
