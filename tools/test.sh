@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Velmora and runs its tests, in named stages:
-#   tools/test.sh fast        layers check, the page's lint and build, the main build, the
-#                             back-end's unit and integration tests (ctest) and the page's
+#   tools/test.sh fast        layers and format checks, the page's lint and build, the main
+#                             build, the back-end's unit and integration tests (ctest) and the page's
 #                             tests (Vitest): a few minutes on a warm build
 #   tools/test.sh full        fast, then the rest of the main build's tests (concurrency,
 #                             display tests under Xvfb, end-to-end), the shell against real
@@ -30,6 +30,8 @@ stage_fast() {
   local start=$SECONDS
   # Includes only point down a layer; cheap, so it fails before the long build.
   tools/check-layers
+  # The sources are in the house style (.clang-format; tools/check-format --fix applies it).
+  tools/check-format
   if [ -f ui/package.json ]; then
     (cd ui && npm run --silent lint && npm run --silent build)
   fi
