@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/version.h"
 #include "shell/assets.h"
 #include "shell/bridge_protocol.h"
 #include "shell/shell_config.h"
@@ -375,7 +376,7 @@ TEST(ShellConfiguration, BuiltFromTheEmbeddedPage) {
   updates.endpoint = "https://updates.example/latest.json";
   updates.public_key = "KEY";
   ShellConfig c = make_shell_config(updates).value();
-  EXPECT_EQ(c.version, "1.1.5");
+  EXPECT_EQ(c.version, kVersion);
   EXPECT_EQ(c.start_uri, "velmora://app/index.html");
   EXPECT_TRUE(c.content_security_policy.ends_with("https://updates.example"));
 }

@@ -52,7 +52,7 @@ void ShellOps::run_shell_operation(const BridgeCall& call, const Bridge::ReplyPt
   shell::run_shell_operation(call, *this, [reply](json envelope) { reply->answer(std::move(envelope)); });
 }
 
-void ShellOps::run_in_background(std::function<void()> work) { parts_.pool.submit(std::move(work)); }
+void ShellOps::run_in_background(std::function<void()> work) { spawn_background(std::move(work)); }
 
 Status ShellOps::write_clipboard(const std::string& text) {
   gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));

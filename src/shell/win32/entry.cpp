@@ -30,6 +30,7 @@ using platform::win32::wide;
 
 constexpr std::uintmax_t kLogLimit = 1u << 20;
 
+constexpr const wchar_t* kInstanceMutexName = L"Local\\Velmora.SingleInstance";
 platform::win32::Handle g_instance_mutex;
 HANDLE g_log_copied = nullptr;  // set once the copier has written everything
 
@@ -113,7 +114,7 @@ void prepare_process() {
 
 bool hand_over_to_running_instance(bool hidden) {
   // One per user session ("Local\"); the first start holds it until it ends.
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, L"Local\\Velmora.SingleInstance");
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, kInstanceMutexName);
   const DWORD error = ::GetLastError();
   g_instance_mutex.reset(mutex);
   if (!g_instance_mutex.ok() || error != ERROR_ALREADY_EXISTS) return false;
@@ -163,5 +164,9 @@ int run_desktop_shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config) 
 namespace velmora::shell::win32 {
 
 void release_single_instance() { g_instance_mutex.reset(); }
+
+void take_single_instance_back() {
+  if (!g_instance_mutex.ok()) g_instance_mutex.reset(::CreateMutexW(nullptr, FALSE, kInstanceMutexName));
+}
 
 }  // namespace velmora::shell::win32

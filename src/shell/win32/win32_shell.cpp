@@ -427,7 +427,10 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(exe->c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-      return fail(AppError::message("cannot restart Velmora: " + platform::win32::error_text(::GetLastError())));
+      const DWORD error = ::GetLastError();
+      // Still the running instance: a later start must hand over to this one again.
+      take_single_instance_back();
+      return fail(AppError::message("cannot restart Velmora: " + platform::win32::error_text(error)));
     }
     platform::win32::Handle thread(pi.hThread);
     platform::win32::Handle process(pi.hProcess);

@@ -23,5 +23,7 @@ inline constexpr ULONG_PTR kShowRequest = 0x56534857;  // "VSHW"
 
 // Lets a new instance start while this one is still ending (the restart after an update).
 void release_single_instance();
+// Holds the claim again after a restart that could not start the new instance.
+void take_single_instance_back();
 
 }  // namespace velmora::shell::win32
