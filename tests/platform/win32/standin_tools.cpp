@@ -223,7 +223,13 @@ int taskkill(const std::vector<std::wstring>& args) {
   }
   if (!forced) {
     // Real taskkill posts WM_CLOSE to the windows; the stand-in app listens on an event.
-    HANDLE ev = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, close_event_name(pid).c_str());
+    // The app may still be starting: its event comes a moment after its process does (as a
+    // real app's window does), so the close is not lost to that moment.
+    HANDLE ev = nullptr;
+    for (int tries = 0; ev == nullptr && tries < 100 && alive(pid); ++tries) {
+      ev = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, close_event_name(pid).c_str());
+      if (ev == nullptr) ::Sleep(50);
+    }
     if (ev == nullptr) return 1;
     ::SetEvent(ev);
     ::CloseHandle(ev);
