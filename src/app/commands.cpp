@@ -13,6 +13,7 @@
 #include "app/profile_command_ops.h"
 #include "app/shell_port.h"
 #include "app/shell_state.h"
+#include "app/start_folder.h"
 #include "app/wrapper_ops.h"
 #include "catalog/discovery.h"
 #include "platform/desktop.h"
@@ -35,6 +36,14 @@ Result<std::optional<AppKind>> CommandCall::optional_kind(std::string_view key) 
   auto k = decode::app_kind(*v);
   if (!k) return fail(invalid(key, k.error()));
   return std::optional<AppKind>(*k);
+}
+
+Result<std::optional<std::string>> CommandCall::nullable_text(std::string_view key) const {
+  const json* v = find(key);
+  if (v != nullptr && v->is_null()) return std::optional<std::string>{};
+  auto t = text(key);
+  if (!t) return fail(t.error());
+  return std::optional<std::string>(std::move(*t));
 }
 
 namespace {
@@ -128,6 +137,12 @@ Result<json> cancel_import(CommandCall& c) {
 Result<json> rename_profile(CommandCall& c) {
   return with([&](Uuid id, std::string name) { return reply(velmora::rename_profile(c.ctx, c.shell, id, name), profile_json); }, c.id(),
               c.text("name"));
+}
+
+Result<json> set_start_folder(CommandCall& c) {
+  return with([&](Uuid id,
+                  std::optional<std::string> folder) { return reply(velmora::set_start_folder(c.ctx, c.shell, id, folder), profile_json); },
+              c.id(), c.nullable_text("folder"));
 }
 
 Result<json> update_profile_color(CommandCall& c) {
@@ -338,6 +353,7 @@ constexpr CommandEntry kCommands[] = {
     {"folder_bindings", Pool, "folder_bindings join: ", &handlers::folder_bindings, "{id}"},
     {"bind_folder", Ordered, "bind_folder join: ", &handlers::bind_folder, "{id, folder}"},
     {"unbind_folder", Ordered, "unbind_folder join: ", &handlers::unbind_folder, "{id, folder}"},
+    {"set_start_folder", Ordered, "set_start_folder join: ", &handlers::set_start_folder, "{id, folder}"},
 };
 
 }  // namespace

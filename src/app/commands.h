@@ -37,6 +37,8 @@ class CommandCall {
   // Null or a missing key: no kind.
   [[nodiscard]] Result<std::optional<AppKind>> optional_kind(std::string_view key = "kind") const;
   [[nodiscard]] Result<std::string> text(std::string_view key) const { return take<std::string>(key, &decode::string); }
+  // A key that must be there and may be null (null: none).
+  [[nodiscard]] Result<std::optional<std::string>> nullable_text(std::string_view key) const;
   [[nodiscard]] Result<ProfileColor> color(std::string_view key = "color") const { return take<ProfileColor>(key, &decode::color); }
   [[nodiscard]] Result<bool> flag(std::string_view key) const { return take<bool>(key, &decode::boolean); }
   [[nodiscard]] Result<std::vector<Uuid>> id_list(std::string_view key) const { return take<std::vector<Uuid>>(key, &decode::uuid_list); }

@@ -188,10 +188,11 @@ Result<std::string> shell_env_lines(AppCtx& ctx, std::optional<std::string_view>
     std::string out;
     std::vector<std::string_view> seen;
     for (AppKind k : kAllKinds) {
-      auto var = facts(k).isolation_var;
-      if (!var || std::find(seen.begin(), seen.end(), *var) != seen.end()) continue;
-      seen.push_back(*var);
-      out += unset_line(shell, *var);
+      for (auto var : {facts(k).isolation_var, facts(k).console_var}) {
+        if (!var || std::find(seen.begin(), seen.end(), *var) != seen.end()) continue;
+        seen.push_back(*var);
+        out += unset_line(shell, *var);
+      }
     }
     return out;
   }

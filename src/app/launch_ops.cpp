@@ -9,6 +9,7 @@
 #include "app/profile_edit.h"
 #include "app/shared_setup_ops.h"
 #include "app/shell_port.h"
+#include "app/start_folder.h"
 #include "catalog/discovery.h"
 #include "model/path_guard.h"
 #include "platform/files.h"
@@ -76,6 +77,11 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
   // Items added to the user's own setup since the last launch reach the profile now.
   refresh_shared_setup(ctx, *snapshot, profile);
 
+  // A console tool works in its start folder: none is a failure that says how to choose
+  // one, before anything starts.
+  auto start = launch_start_folder(ctx, profile);
+  if (!start) return fail(start.error());
+
   LaunchResult result{*app, std::nullopt, {}, false};
   if (!is_cli(kind) && is_profile_running(profile)) {
     result.already_running = true;
@@ -85,13 +91,13 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
     if (auto home = home_path(kind, text_path(profile.data_dir))) {
       if (auto st = create_dir(*home); !st) return fail(st.error());
     }
-    auto launcher = write_wrapper_files(plan_wrapper(profile, *app, snapshot->roots.wrappers_root));
+    auto launcher = write_wrapper_files(plan_wrapper(profile, *app, snapshot->roots.wrappers_root, *start));
     if (launcher) {
       if (auto st = platform::open_launcher(*launcher); !st) return fail(st.error());
       result.wrapper_path = path_text(*launcher);
     } else {
       std::cerr << kWrapperFallbackPrefix << launcher.error().message() << '\n' << std::flush;
-      if (auto st = start_directly(profile, *app); !st) return fail(st.error());
+      if (auto st = start_directly(profile, *app, *start); !st) return fail(st.error());
     }
   }
 

@@ -1,6 +1,7 @@
 #include "app/wrapper_ops.h"
 
 #include "app/profile_edit.h"
+#include "app/start_folder.h"
 #include "catalog/discovery.h"
 #include "model/path_guard.h"
 #include "model/text_path.h"
@@ -9,12 +10,15 @@ namespace velmora {
 namespace {
 
 // The launcher of one profile for the installation found now.
-Result<fs::path> write_profile_wrapper(const Profile& profile, const fs::path& wrappers_root, const fs::path& home) {
+Result<fs::path> write_profile_wrapper(AppCtx& ctx, const Profile& profile, const fs::path& wrappers_root, const fs::path& home) {
   // A launcher carries the data folder: the same check as a launch, before anything is written.
   if (auto dir = checked_data_dir(profile.name, profile.data_dir, home); !dir) return fail(dir.error());
   auto app = resolve_installed_app(profile.app_kind);
   if (!app) return fail(app.error());
-  return write_wrapper_files(plan_wrapper(profile, *app, wrappers_root));
+  // A start folder that is gone stays in the launcher, which then says so when it is opened
+  // rather than starting the tool somewhere else.
+  const auto start = start_folder_for(ctx, profile).value_or(profile.start_folder);
+  return write_wrapper_files(plan_wrapper(profile, *app, wrappers_root, start));
 }
 
 }  // namespace
@@ -25,7 +29,7 @@ Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id) {
   if (!snapshot) return fail(snapshot.error());
   const auto index = find_profile(*snapshot, id);
   if (!index) return fail(AppError::profile_not_found());
-  auto path = write_profile_wrapper(snapshot->profiles[*index], snapshot->roots.wrappers_root, snapshot->home);
+  auto path = write_profile_wrapper(ctx, snapshot->profiles[*index], snapshot->roots.wrappers_root, snapshot->home);
   if (!path) return fail(path.error());
   const std::string text = path_text(*path);
   std::string name;
@@ -48,7 +52,7 @@ Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppK
   std::vector<std::pair<Uuid, std::string>> written;
   for (const auto& profile : snapshot->profiles) {
     if (kind && profile.app_kind != *kind) continue;
-    auto path = write_profile_wrapper(profile, snapshot->roots.wrappers_root, snapshot->home);
+    auto path = write_profile_wrapper(ctx, profile, snapshot->roots.wrappers_root, snapshot->home);
     if (!path) {
       result.failed.push_back(profile.name + ": " + path.error().message());
       continue;

@@ -63,12 +63,9 @@ std::string binding_folder_text(const fs::path& folder) {
 }
 
 void bind_folder(Bindings& b, const std::string& folder, const Profile& profile) {
-  for (auto& f : b.folders) {
-    if (f.folder == folder && f.kind == profile.app_kind) {
-      f.profile_id = profile.id;
-      return;
-    }
-  }
+  // The list stays in the order the folders were bound, the latest last: a rebinding moves
+  // to the end (a profile's most recent folder is where its launches from the desktop start).
+  std::erase_if(b.folders, [&](const FolderBinding& f) { return f.folder == folder && f.kind == profile.app_kind; });
   b.folders.push_back({folder, profile.app_kind, profile.id});
 }
 

@@ -24,7 +24,7 @@ struct KindDefault {
 };
 
 struct Bindings {
-  std::vector<FolderBinding> folders;  // at most one per (folder, kind)
+  std::vector<FolderBinding> folders;  // at most one per (folder, kind); the latest bound last
   std::vector<KindDefault> defaults;   // at most one per kind
   friend bool operator==(const Bindings&, const Bindings&) = default;
 };
@@ -37,7 +37,8 @@ struct Bindings {
 // The folder as bindings store it.
 [[nodiscard]] std::string binding_folder_text(const fs::path& folder);
 
-// Binds `folder` to the profile for its kind (replacing that kind's binding there).
+// Binds `folder` to the profile for its kind (replacing that kind's binding there), as the
+// latest binding.
 void bind_folder(Bindings& b, const std::string& folder, const Profile& profile);
 // Removes every binding at `folder` (of `kind` only, when given); how many went.
 std::size_t unbind_folder(Bindings& b, const std::string& folder, std::optional<AppKind> kind = std::nullopt);

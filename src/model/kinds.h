@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -39,6 +41,10 @@ struct KindFacts {
   std::optional<std::string_view> program_name = std::nullopt;    // desktop kinds: the program file, also the process signature
   std::optional<std::string_view> isolation_var = std::nullopt;   // CLAUDE_CONFIG_DIR / CODEX_HOME
   std::optional<std::string_view> home_subfolder = std::nullopt;  // the variable's folder inside the data directory
+  // A second variable set wherever isolation_var is, to a folder inside the home: Claude Code
+  // keeps Console sign-ins under ANTHROPIC_CONFIG_DIR, which is not below its config folder.
+  std::optional<std::string_view> console_var = std::nullopt;
+  std::optional<std::string_view> console_subfolder = std::nullopt;  // inside the home folder
   UserFolder official_base;
   std::string_view official_folder;  // the official data folder under official_base
   int window_style;                  // launcher window: 1 normal, 7 minimised
@@ -46,6 +52,14 @@ struct KindFacts {
   // and what it may never name (credentials, sessions, history, state).
   std::span<const std::string_view> shared_items = {};
   std::span<const std::string_view> private_items = {};
+  // CLI kinds: variables that, when set where the tool starts, win over the profile's login.
+  std::span<const std::string_view> login_override_vars = {};
+  // Paths inside the data directory that the tool rebuilds by itself when they are gone
+  // (what a purge may remove in addition to the common cache folders).
+  std::span<const std::string_view> rebuilt_items = {};
+  // CLI kinds: the account file the tool keeps beside its folder by default, which moves
+  // into the home folder when isolation_var is set ("~/.claude.json" -> home/.claude.json).
+  std::optional<std::string_view> account_file = std::nullopt;
 };
 
 namespace kind_items {
@@ -53,8 +67,13 @@ inline constexpr std::string_view kClaudeShared[] = {"CLAUDE.md", "settings.json
                                                      "skills",    "plugins",       "output-styles"};
 inline constexpr std::string_view kClaudePrivate[] = {
     ".credentials.json", ".claude.json", "projects", "history.jsonl", "todos", "statsig", "shell-snapshots", "settings.local.json"};
-inline constexpr std::string_view kCodexShared[] = {"AGENTS.md", "config.toml", "prompts"};
+// Codex 0.177 reads no prompts/ folder any more (its presets live in config.toml).
+inline constexpr std::string_view kCodexShared[] = {"AGENTS.md", "config.toml"};
 inline constexpr std::string_view kCodexPrivate[] = {"auth.json", "sessions", "history.jsonl", "log"};
+inline constexpr std::string_view kClaudeOverrides[] = {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN"};
+inline constexpr std::string_view kCodexOverrides[] = {"OPENAI_API_KEY", "CODEX_API_KEY"};
+// Codex copies its app-server daemon (about 400 MiB) here at every start when it is missing.
+inline constexpr std::string_view kCodexRebuilt[] = {"codex-home/packages"};
 }  // namespace kind_items
 
 // One row per kind, in AppKind order. Download pages are the vendors' public pages; only
@@ -84,11 +103,15 @@ inline constexpr KindFacts kKinds[] = {
      .command_name = "claude",
      .isolation_var = "CLAUDE_CONFIG_DIR",
      .home_subfolder = "claude-home",
+     .console_var = "ANTHROPIC_CONFIG_DIR",
+     .console_subfolder = "anthropic",
      .official_base = UserFolder::Home,
      .official_folder = ".claude",
      .window_style = 1,
      .shared_items = kind_items::kClaudeShared,
-     .private_items = kind_items::kClaudePrivate},
+     .private_items = kind_items::kClaudePrivate,
+     .login_override_vars = kind_items::kClaudeOverrides,
+     .account_file = ".claude.json"},
     {.wire = "codex",
      .alias = "codex-desktop",
      .flavor = Flavor::Desktop,
@@ -119,7 +142,9 @@ inline constexpr KindFacts kKinds[] = {
      .official_folder = ".codex",
      .window_style = 1,
      .shared_items = kind_items::kCodexShared,
-     .private_items = kind_items::kCodexPrivate},
+     .private_items = kind_items::kCodexPrivate,
+     .login_override_vars = kind_items::kCodexOverrides,
+     .rebuilt_items = kind_items::kCodexRebuilt},
 };
 
 // Size per-kind arrays with this, never a number.
@@ -151,6 +176,11 @@ inline constexpr auto kAllKinds = [] {
 
 // The kind's home path inside a data directory (data dir joined with the subfolder).
 [[nodiscard]] std::optional<fs::path> home_path(AppKind k, const fs::path& data_dir);
+// The console variable's folder inside the home (CLI kinds that have one).
+[[nodiscard]] std::optional<fs::path> console_path(AppKind k, const fs::path& data_dir);
+// Every variable a profile's program gets, in the order they are set: the isolation
+// variable, then the console variable.
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> profile_variables(AppKind k, const fs::path& data_dir);
 // The official application's own data folder.
 [[nodiscard]] fs::path official_data_dir(AppKind k, const fs::path& home, const fs::path& roaming);
 

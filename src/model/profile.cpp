@@ -74,6 +74,7 @@ json profile_to_json(const Profile& p, bool with_running) {
   j["createdAt"] = format_rfc3339(p.created_at);
   j["lastLaunchedAt"] = p.last_launched_at ? json(format_rfc3339(*p.last_launched_at)) : json(nullptr);
   if (p.shared_setup) j["sharedSetup"] = true;
+  if (p.start_folder) j["startFolder"] = *p.start_folder;
   if (with_running) j["isRunning"] = p.running;
   return j;
 }
@@ -92,6 +93,7 @@ Result<Profile> profile_from_json(const json& j) {
       read_member(j, "createdAt", &timestamp_from_json, p.created_at, true),
       read_nullable(j, "lastLaunchedAt", &timestamp_from_json, p.last_launched_at),
       read_member(j, "sharedSetup", &bool_from_json, p.shared_setup, false),
+      read_nullable(j, "startFolder", &string_from_json, p.start_folder),
   };
   for (const auto& st : members)
     if (!st) return fail(st.error());

@@ -29,10 +29,13 @@ struct Profile {
   // CLI kinds: the shared setup (instructions, settings, commands...) is linked into the
   // profile's folder. Written to the file only when on, so older lists read as before.
   bool shared_setup = false;
+  // CLI kinds: the folder a launch from the desktop starts the tool in (absolute). Written
+  // only when set, after sharedSetup.
+  std::optional<std::string> start_folder;
 };
 
-// Eight members in file order (then "sharedSetup": true when on); `with_running` appends
-// isRunning (list_profiles only).
+// Eight members in file order (then "sharedSetup": true when on, "startFolder" when set);
+// `with_running` appends isRunning (list_profiles only).
 [[nodiscard]] json profile_to_json(const Profile& p, bool with_running = false);
 // Reader rules: appKind defaults to claude, optional members default to null, extra keys
 // ignored, missing required key -> Serialization error naming it.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/app_error.h"
@@ -27,6 +28,11 @@ struct LauncherScript {
   std::string home_path;                // used only with a variable
   std::string executable;
   bool desktop_app = false;
+  // Variables set after the first one (ANTHROPIC_CONFIG_DIR), name and value.
+  std::vector<std::pair<std::string, std::string>> more_vars;
+  // Console tools: the folder the tool starts in (it reads its working folder as the
+  // user's project); none leaves the folder the launcher was started in.
+  std::optional<std::string> start_dir;
 };
 [[nodiscard]] std::string launcher_script_extension();  // ".sh" / ".cmd"
 [[nodiscard]] std::string shortcut_extension();         // ".desktop" / ".lnk"
@@ -60,8 +66,9 @@ struct ShortcutSpec {
 [[nodiscard]] Status create_shortcut(const fs::path& path, const ShortcutSpec& spec);
 // Starts what a shortcut describes as a new, detached instance; Io error when it cannot.
 [[nodiscard]] Status open_launcher(const fs::path& path);
-// Where a console tool's launcher starts it. Linux: the home folder, since the tool treats
-// its working folder as the user's project; Windows: the launcher's own folder.
+// Where a console tool's launcher starts it when the profile has no start folder: the
+// launcher's own folder, never the home folder (there the tool would read the default
+// account's ~/.claude/settings.json as the project's settings).
 [[nodiscard]] fs::path console_start_dir(const fs::path& launcher_folder);
 // Quotes one argument for the command interpreter of open_in_terminal.
 [[nodiscard]] std::string quote_for_terminal(const std::string& arg);

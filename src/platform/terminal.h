@@ -1,6 +1,8 @@
 #pragma once
 // Terminal windows: a command text in a new window that stays open, and the text that
 // installs a command-line tool there.
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +17,10 @@ namespace velmora::platform {
 [[nodiscard]] std::string cli_install_text(std::string_view install_command, std::string_view package, std::string_view display_name);
 
 // A command text in a new terminal window that stays open. `title` is shown literally;
-// `extra_env` goes into the child's environment, never into the command text.
-[[nodiscard]] Status open_in_terminal(const std::string& command_text, const std::string& title = "Velmora", const EnvVars& extra_env = {});
+// `extra_env` goes into the child's environment, never into the command text. The command
+// starts in `start_dir` when given (and not at all when that folder is gone), else in the
+// home folder, as from a fresh terminal.
+[[nodiscard]] Status open_in_terminal(const std::string& command_text, const std::string& title = "Velmora", const EnvVars& extra_env = {},
+                                      const std::optional<fs::path>& start_dir = std::nullopt);
 
 }  // namespace velmora::platform

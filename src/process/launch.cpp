@@ -6,17 +6,16 @@
 
 namespace velmora {
 
-platform::EnvVars isolation_env(const Profile& p) {
-  const auto& var = facts(p.app_kind).isolation_var;
-  if (!var) return {};
-  return {{std::string(*var), path_text(*home_path(p.app_kind, text_path(p.data_dir)))}};
-}
+platform::EnvVars isolation_env(const Profile& p) { return profile_variables(p.app_kind, text_path(p.data_dir)); }
 
-Status start_directly(const Profile& profile, const InstalledApp& app) {
+Status start_directly(const Profile& profile, const InstalledApp& app, const std::optional<std::string>& start_folder) {
   if (is_cli(profile.app_kind)) {
     // The variable travels in the environment and the title as its own argument, so
     // neither the name nor any path is ever read as shell syntax.
-    return platform::open_in_terminal(platform::quote_for_terminal(app.app_path), "Velmora - " + profile.name, isolation_env(profile));
+    std::optional<fs::path> start;
+    if (start_folder) start = text_path(*start_folder);
+    return platform::open_in_terminal(platform::quote_for_terminal(app.app_path), "Velmora - " + profile.name, isolation_env(profile),
+                                      start);
   }
   return platform::spawn_detached(text_path(app.app_path), {std::string(platform::kDataDirSwitch) + profile.data_dir},
                                   isolation_env(profile));

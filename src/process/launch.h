@@ -1,6 +1,8 @@
 #pragma once
 // Starting applications directly, without a launcher: a profile's isolated instance and
 // the official installation.
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "model/installed_app.h"
@@ -11,13 +13,16 @@ namespace velmora {
 
 inline constexpr std::string_view kWrapperFallbackPrefix = "[velmora] wrapper generation failed, falling back to direct exec: ";
 
-// The profile's variable (CLAUDE_CONFIG_DIR / CODEX_HOME) pointing into its data folder.
+// The profile's variables pointing into its data folder: CLAUDE_CONFIG_DIR / CODEX_HOME,
+// and for Claude Code ANTHROPIC_CONFIG_DIR inside that home (its Console sign-ins).
 [[nodiscard]] platform::EnvVars isolation_env(const Profile& p);
 
 // Desktop kinds with the data-directory switch (codex also with its variable), console
 // tools in a terminal with the variable in the child's environment and
 // "Velmora - <name>" as the window title.
-[[nodiscard]] Status start_directly(const Profile& profile, const InstalledApp& app);
+// A console tool starts in `start_folder` when given.
+[[nodiscard]] Status start_directly(const Profile& profile, const InstalledApp& app,
+                                    const std::optional<std::string>& start_folder = std::nullopt);
 // The official application as installed: no switch, no variable.
 [[nodiscard]] Status start_official(const InstalledApp& app);
 

@@ -35,7 +35,8 @@ std::string wrapper_description(AppKind kind, std::string_view name) {
   return "Velmora \u2014 " + std::string(display_name(kind)) + " (" + std::string(name) + ")";
 }
 
-WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const fs::path& wrappers_root) {
+WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const fs::path& wrappers_root,
+                         const std::optional<std::string>& start_folder) {
   const AppKind kind = profile.app_kind;
   const KindFacts& f = facts(kind);
   const fs::path folder = wrapper_folder(wrappers_root, kind);
@@ -44,7 +45,8 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
   WrapperPlan plan;
   plan.script_path = folder / text_path(base + platform::launcher_script_extension());
   plan.shortcut_path = folder / text_path(base + platform::shortcut_extension());
-  plan.shortcut.working_dir = is_cli(kind) ? platform::console_start_dir(folder) : folder;
+  const bool starts_in_folder = is_cli(kind) && start_folder.has_value();
+  plan.shortcut.working_dir = !is_cli(kind) ? folder : starts_in_folder ? text_path(*start_folder) : platform::console_start_dir(folder);
   plan.shortcut.description = wrapper_description(kind, profile.name);
   plan.shortcut.window_style = f.window_style;
   plan.shortcut.terminal = is_cli(kind);
@@ -53,9 +55,12 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
   script.executable = app.app_path;
   script.desktop_app = !is_cli(kind);
   if (f.isolation_var) {
-    script.variable = std::string(*f.isolation_var);
-    script.home_path = path_text(*home_path(kind, text_path(profile.data_dir)));
+    auto vars = profile_variables(kind, text_path(profile.data_dir));
+    script.variable = vars.front().first;
+    script.home_path = vars.front().second;
+    script.more_vars.assign(vars.begin() + 1, vars.end());
   }
+  if (starts_in_folder) script.start_dir = start_folder;
 
   const std::string switch_arg = std::string(platform::kDataDirSwitch) + profile.data_dir;
   // A desktop kind without a variable needs no script, so its shortcut starts the application

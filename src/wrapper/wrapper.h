@@ -27,7 +27,10 @@ struct WrapperPlan {
   fs::path shortcut_path;
   platform::ShortcutSpec shortcut;
 };
-[[nodiscard]] WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const fs::path& wrappers_root);
+// A console tool's launcher starts it in `start_folder` (the profile's start folder, as the
+// app layer resolved it); without one, in the launcher's own folder.
+[[nodiscard]] WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const fs::path& wrappers_root,
+                                       const std::optional<std::string>& start_folder = std::nullopt);
 
 // Writes the script (where needed) and the shortcut; returns the shortcut's path.
 [[nodiscard]] Result<fs::path> write_wrapper_files(const WrapperPlan& plan);

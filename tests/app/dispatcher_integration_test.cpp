@@ -88,8 +88,9 @@ TEST_F(Dispatcher, CommandsThatWaitForALockOrTheMachineRunOffTheCallersThread) {
                                           "regenerate_all_wrappers", "launch_profile",       "restart_profile",     "stop_profile",
                                           "reset_profile_login",     "restore_login_backup", "shared_setup_status", "use_shared_item",
                                           "folder_bindings"};
-  const std::set<std::string_view> ordered{"rename_profile",     "update_profile_color", "delete_profile", "reorder_profiles",
-                                           "update_preferences", "set_shared_setup",     "bind_folder",    "unbind_folder"};
+  const std::set<std::string_view> ordered{"rename_profile",   "update_profile_color", "delete_profile",
+                                           "reorder_profiles", "update_preferences",   "set_shared_setup",
+                                           "bind_folder",      "unbind_folder",        "set_start_folder"};
   for (const auto& entry : command_table()) {
     const RunsOn expected = ordered.contains(entry.name) ? RunsOn::Ordered : pooled.contains(entry.name) ? RunsOn::Pool : RunsOn::Inline;
     EXPECT_EQ(entry.runs_on, expected) << entry.name;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_ctx.h"
+#include "app/folder_bindings.h"
+#include "app/start_folder.h"
 #include "app/process_cache.h"
 #include "app/wrapper_ops.h"
 #include "model/history.h"
@@ -154,6 +156,9 @@ TEST_F(LaunchOps, CommandLineToolOpensInTheTerminalEveryTime) {
   ScopedEnv oneshot("VELMORA_FAKE_ONESHOT", "1");
   const std::string name = "Ops \"A&B\" $(x)";
   const Profile p = add_profile(*ctx, AppKind::ClaudeCli, name, (env.root() / "data" / "cli 'x'").string());
+  const fs::path project = env.root() / "src" / "it's $(x)";
+  fs::create_directories(project);
+  ASSERT_TRUE(set_start_folder(*ctx, shell, p.id, project.string()));
 
   for (int round = 0; round < 2; ++round) {
     fs::remove(rec);
@@ -169,9 +174,46 @@ TEST_F(LaunchOps, CommandLineToolOpensInTheTerminalEveryTime) {
     EXPECT_EQ(t.args[1], "Velmora \u2014 Claude Code (CLI) (" + name + ")");
     const json started = wait_record(rec);
     EXPECT_EQ(started["env"]["CLAUDE_CONFIG_DIR"], p.data_dir + "/claude-home");
+    EXPECT_EQ(started["env"]["ANTHROPIC_CONFIG_DIR"], p.data_dir + "/claude-home/anthropic");
+    EXPECT_EQ(started["cwd"], project.string());
     EXPECT_EQ(started["argv"].size(), 1U);
   }
   EXPECT_FALSE(fs::exists(env.root() / "term" / "x"));
+}
+
+// Where a console tool launched from the desktop works: the stored start folder, else the
+// profile's most recently bound folder; with neither, or with a start folder that is gone,
+// the launch fails saying so and starts nothing (never the home folder).
+TEST_F(LaunchOps, ConsoleToolStartsInItsStartFolderElseItsLatestBoundFolder) {
+  const fs::path term = write_stand_in_terminal(env.root() / "term");
+  ScopedEnv terminal("TERMINAL", term.string());
+  env.install_fake_app("codex");
+  const fs::path rec = env.root() / "cli.rec";
+  ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
+  ScopedEnv oneshot("VELMORA_FAKE_ONESHOT", "1");
+  const Profile p = add_profile(*ctx, AppKind::CodexCli, "Work", (env.root() / "data" / "work").string());
+  const fs::path older = env.root() / "older", latest = env.root() / "latest", chosen = env.root() / "chosen";
+  for (const auto& d : {older, latest, chosen}) fs::create_directories(d);
+  auto launched_in = [&]() -> std::string {
+    fs::remove(rec);
+    auto r = launch_profile(*ctx, shell, p.id);
+    if (!r) return "error: " + r.error().message();
+    return wait_record(rec)["cwd"].get<std::string>();
+  };
+
+  EXPECT_EQ(launched_in(), "error: Work has no start folder: choose the folder it works in (its settings, or velmoractl set_start_folder)");
+  EXPECT_FALSE(fs::exists(rec));
+  ASSERT_TRUE(bind_profile_folder(*ctx, to_string(p.id), latest));
+  ASSERT_TRUE(bind_profile_folder(*ctx, to_string(p.id), older));
+  ASSERT_TRUE(bind_profile_folder(*ctx, to_string(p.id), latest));  // bound again: the latest
+  EXPECT_EQ(launched_in(), latest.string());
+  fs::remove(latest);  // a bound folder that is gone is passed over
+  EXPECT_EQ(launched_in(), older.string());
+  ASSERT_TRUE(set_start_folder(*ctx, shell, p.id, chosen.string()));
+  EXPECT_EQ(launched_in(), chosen.string());
+  fs::remove(chosen);
+  EXPECT_EQ(launched_in(),
+            "error: the start folder of Work (" + chosen.string() + ") no longer exists; choose another in the profile's settings");
 }
 
 TEST_F(LaunchOps, RestartReplacesTheRunningInstance) {

@@ -170,7 +170,8 @@ TEST_F(RunProfile, BookkeepingRecordsALaunchedEntryBeforeTheExec) {
   ASSERT_TRUE(plan->has_value());
   EXPECT_EQ((*plan)->program, env_.bin() / "claude");
   EXPECT_EQ((*plan)->args, (std::vector<std::string>{"-p", "hi"}));
-  EXPECT_EQ((*plan)->env, (platform::EnvVars{{"CLAUDE_CONFIG_DIR", (env_.root() / "data" / "claude-home").string()}}));
+  EXPECT_EQ((*plan)->env, (platform::EnvVars{{"CLAUDE_CONFIG_DIR", (env_.root() / "data" / "claude-home").string()},
+                                             {"ANTHROPIC_CONFIG_DIR", (env_.root() / "data" / "claude-home" / "anthropic").string()}}));
   const auto history = history_newest_first(*ctx);
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0].kind, HistoryKind::Launched);

@@ -141,9 +141,15 @@ TEST_F(TerminalWorkflow, EnvSetsTheVariableForOneShellOnly) {
   EXPECT_EQ(r.out, "gone");
 
   // The other shells' forms; a desktop profile and an unknown shell are refused.
-  EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "fish"}).out, "set -gx CLAUDE_CONFIG_DIR '" + home_of(work, "claude-home") + "'\n");
+  // Console sign-ins (ANTHROPIC_CONFIG_DIR) stay with the profile in every shell.
+  const std::string home = home_of(work, "claude-home");
+  EXPECT_EQ(env_.ctl_raw({"env", "Work"}).out,
+            "export CLAUDE_CONFIG_DIR='" + home + "'\nexport ANTHROPIC_CONFIG_DIR='" + home + "/anthropic'\n");
+  EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "fish"}).out,
+            "set -gx CLAUDE_CONFIG_DIR '" + home + "'\nset -gx ANTHROPIC_CONFIG_DIR '" + home + "/anthropic'\n");
   EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "powershell"}).out,
-            "$env:CLAUDE_CONFIG_DIR = '" + home_of(work, "claude-home") + "'\n");
+            "$env:CLAUDE_CONFIG_DIR = '" + home + "'\n$env:ANTHROPIC_CONFIG_DIR = '" + home + "/anthropic'\n");
+  EXPECT_EQ(env_.ctl_raw({"env", "--unset"}).out, "unset CLAUDE_CONFIG_DIR\nunset ANTHROPIC_CONFIG_DIR\nunset CODEX_HOME\n");
   EXPECT_EQ(env_.ctl_raw({"env", "Desktop"}).exit_code, 2);
   EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "tcsh"}).exit_code, 2);
 }

@@ -37,7 +37,7 @@ TEST(Catalogue, DescriptorsInKindOrderWithPathsFromTheStore) {
     EXPECT_EQ(d["sharedItems"].empty(), i % 2 == 0);
     for (const auto& item : d["sharedItems"]) EXPECT_TRUE(item != ".credentials.json" && item != "auth.json") << item;
   }
-  EXPECT_EQ(apps[3]["sharedItems"], json::parse(R"(["AGENTS.md", "config.toml", "prompts"])"));
+  EXPECT_EQ(apps[3]["sharedItems"], json::parse(R"(["AGENTS.md", "config.toml"])"));
   EXPECT_EQ(apps[1]["installCommand"], "npm install -g @anthropic-ai/claude-code");
   EXPECT_EQ(apps[3]["installCommand"], "npm install -g @openai/codex");
   EXPECT_EQ(apps[0]["platformSupport"].dump(),

@@ -52,8 +52,7 @@ TEST(PreferencesJson, SharedItemChoice) {
   auto chosen = preferences_from_json(json{{"sharedItems", {{"claude-cli", {"commands", "CLAUDE.md", "commands"}}}}});
   ASSERT_TRUE(chosen) << chosen.error().message();
   EXPECT_EQ(chosen_shared_items(chosen->shared_items, AppKind::ClaudeCli), (std::vector<std::string>{"CLAUDE.md", "commands"}));
-  EXPECT_EQ(chosen_shared_items(chosen->shared_items, AppKind::CodexCli),
-            (std::vector<std::string>{"AGENTS.md", "config.toml", "prompts"}));
+  EXPECT_EQ(chosen_shared_items(chosen->shared_items, AppKind::CodexCli), (std::vector<std::string>{"AGENTS.md", "config.toml"}));
   EXPECT_TRUE(chosen_shared_items(chosen->shared_items, AppKind::Claude).empty());
   EXPECT_EQ(preferences_to_json(*chosen)["sharedItems"], json::parse(R"({"claude-cli": ["commands", "CLAUDE.md"]})"));
   EXPECT_FALSE(preferences_to_json(Preferences{}).contains("sharedItems"));

@@ -35,7 +35,7 @@ void write_record(const std::string& file, int argc, char** argv) {
   j["argv"] = nlohmann::ordered_json::array();
   for (int i = 0; i < argc; ++i) j["argv"].push_back(argv[i]);
   j["env"] = nlohmann::ordered_json::object();
-  std::vector<std::string> names{"CLAUDE_CONFIG_DIR", "CODEX_HOME", "VELMORA_FAKE_MARK", "HOME"};
+  std::vector<std::string> names{"CLAUDE_CONFIG_DIR", "ANTHROPIC_CONFIG_DIR", "CODEX_HOME", "VELMORA_FAKE_MARK", "HOME"};
   if (const char* more = std::getenv("VELMORA_FAKE_RECORD_ENV")) {
     std::string list(more);
     for (std::size_t start = 0; start <= list.size();) {

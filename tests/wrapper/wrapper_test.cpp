@@ -32,6 +32,7 @@ TEST(WrapperNames, SafeAndBaseNames) {
 
 TEST(WrapperPlan, PerKindTargets) {
   const fs::path root = "/w";
+  using Vars = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     AppKind kind;
     bool script;
@@ -40,14 +41,18 @@ TEST(WrapperPlan, PerKindTargets) {
     bool desktop_app;
     const char* var;
     const char* home;
+    Vars more_vars;
   };
   const Case cases[] = {
-      {AppKind::Claude, false, false, 1, true, nullptr, nullptr},
-      {AppKind::ClaudeCli, true, true, 1, false, "CLAUDE_CONFIG_DIR", "/d/p/claude-home"},
-      {AppKind::Codex, true, false, 7, true, "CODEX_HOME", "/d/p/CodexHome"},
-      {AppKind::CodexCli, true, true, 1, false, "CODEX_HOME", "/d/p/codex-home"},
+      {AppKind::Claude, false, false, 1, true, nullptr, nullptr, {}},
+      // Console sign-ins go with the profile too.
+      {AppKind::ClaudeCli, true, true, 1, false, "CLAUDE_CONFIG_DIR", "/d/p/claude-home",
+       Vars{{"ANTHROPIC_CONFIG_DIR", "/d/p/claude-home/anthropic"}}},
+      {AppKind::Codex, true, false, 7, true, "CODEX_HOME", "/d/p/CodexHome", {}},
+      {AppKind::CodexCli, true, true, 1, false, "CODEX_HOME", "/d/p/codex-home", {}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(wire_name(c.kind));
     Profile p;
     p.app_kind = c.kind;
     p.name = "N";
@@ -55,8 +60,10 @@ TEST(WrapperPlan, PerKindTargets) {
     const auto plan = plan_wrapper(p, InstalledApp{c.kind, "/opt/app", std::nullopt}, root);
     const std::string folder = "/w/" + std::string(kind_folder(c.kind));
     EXPECT_EQ(plan.shortcut_path, fs::path(folder) / (base_name(c.kind, "N") + ".desktop"));
-    // Console tools start in the home folder (their working folder is their project).
-    EXPECT_EQ(plan.shortcut.working_dir, c.terminal ? *platform::home_dir() : fs::path(folder));
+    // Without a start folder a launcher starts in its own folder: never the home folder,
+    // where a console tool would read the default account's settings as the project's.
+    EXPECT_EQ(plan.shortcut.working_dir, fs::path(folder));
+    EXPECT_NE(plan.shortcut.working_dir, *platform::home_dir());
     EXPECT_EQ(plan.shortcut.terminal, c.terminal);
     EXPECT_EQ(plan.shortcut.window_style, c.style);
     ASSERT_EQ(plan.script.has_value(), c.script);
@@ -71,6 +78,29 @@ TEST(WrapperPlan, PerKindTargets) {
     EXPECT_EQ(plan.script->desktop_app, c.desktop_app);
     EXPECT_EQ(plan.script->variable, c.var);
     EXPECT_EQ(plan.script->home_path, c.home);
+    EXPECT_EQ(plan.script->more_vars, c.more_vars);
+    EXPECT_FALSE(plan.script->start_dir);
+  }
+}
+
+// A console tool's launcher starts in the start folder it is given, in the entry and the
+// script alike; a desktop application ignores it.
+TEST(WrapperPlan, ConsoleToolsStartInTheStartFolder) {
+  for (AppKind kind : kAllKinds) {
+    SCOPED_TRACE(wire_name(kind));
+    Profile p;
+    p.app_kind = kind;
+    p.name = "N";
+    p.data_dir = "/d/p";
+    const auto plan = plan_wrapper(p, InstalledApp{kind, "/opt/app", std::nullopt}, "/w", std::string("/src/acme"));
+    if (is_cli(kind)) {
+      EXPECT_EQ(plan.shortcut.working_dir, fs::path("/src/acme"));
+      ASSERT_TRUE(plan.script);
+      EXPECT_EQ(plan.script->start_dir, "/src/acme");
+    } else {
+      EXPECT_EQ(plan.shortcut.working_dir, fs::path("/w") / std::string(kind_folder(kind)));
+      if (plan.script) EXPECT_FALSE(plan.script->start_dir);
+    }
   }
 }
 

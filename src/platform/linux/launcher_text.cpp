@@ -37,9 +37,13 @@ bool is_identifier(std::string_view s) {
 
 Result<std::string> script_text(const LauncherScript& s) {
   // A NUL cannot travel through a shell word; refuse rather than truncate silently.
-  if (has_nul(s.data_dir) || has_nul(s.home_path) || has_nul(s.executable))
+  if (has_nul(s.data_dir) || has_nul(s.home_path) || has_nul(s.executable) || (s.start_dir && has_nul(*s.start_dir)))
     return fail(AppError::invalid_input("launcher values cannot contain a NUL byte"));
   if (s.variable && !is_identifier(*s.variable)) return fail(AppError::invalid_input("invalid environment variable name: " + *s.variable));
+  for (const auto& [name, value] : s.more_vars) {
+    if (!is_identifier(name)) return fail(AppError::invalid_input("invalid environment variable name: " + name));
+    if (has_nul(value)) return fail(AppError::invalid_input("launcher values cannot contain a NUL byte"));
+  }
 
   std::string t = "#!/bin/sh\n";
   // Values go only inside single quotes, never into comments or unquoted words.
@@ -48,7 +52,13 @@ Result<std::string> script_text(const LauncherScript& s) {
     t += "mkdir -p -- " + sh_quote(s.home_path) + "\n";
     t += *s.variable + "=" + sh_quote(s.home_path) + "\n";
     t += "export " + *s.variable + "\n";
+    for (const auto& [name, value] : s.more_vars) {
+      t += name + "=" + sh_quote(value) + "\n";
+      t += "export " + name + "\n";
+    }
   }
+  // A start folder that is gone fails the launch rather than starting the tool elsewhere.
+  if (s.start_dir) t += "cd -- " + sh_quote(*s.start_dir) + " || exit 1\n";
   t += "exec " + sh_quote(s.executable);
   if (s.desktop_app) t += " " + sh_quote(std::string(kDataDirSwitch) + s.data_dir);
   t += "\n";

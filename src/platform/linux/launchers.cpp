@@ -36,7 +36,7 @@ Status write_launcher_script(const fs::path& path, const std::string& text) {
 
 CommandSpec script_runner(const fs::path& script) { return {"/bin/sh", {script.string()}}; }
 
-fs::path console_start_dir(const fs::path& launcher_folder) { return home_dir().value_or(launcher_folder); }
+fs::path console_start_dir(const fs::path& launcher_folder) { return launcher_folder; }
 
 std::string quote_for_terminal(const std::string& arg) { return linux_text::sh_quote(arg); }
 

@@ -50,14 +50,20 @@ std::string cli_install_text(std::string_view, std::string_view package, std::st
   return linux_text::npm_install_script(package, display_name);
 }
 
-Status open_in_terminal(const std::string& command_text, const std::string& title, const EnvVars& extra_env) {
+Status open_in_terminal(const std::string& command_text, const std::string& title, const EnvVars& extra_env,
+                        const std::optional<fs::path>& start_dir) {
   auto terminal = pick_terminal();
   if (!terminal) return fail(AppError::io("no terminal emulator found (set $TERMINAL)"));
   // The command gets its own line so that a trailing comment cannot swallow the rest; the
   // window then stays open until a key is pressed, as on the other platform.
-  // Console tools start in the home folder, as from a fresh terminal: the tool treats its
-  // working folder as the user's project, and ours is wherever Velmora was started.
-  const std::string start = home_dir() ? "cd -- " + quote_for_terminal(home_dir()->string()) + " 2>/dev/null\n" : std::string();
+  // A console tool treats its working folder as the user's project, and ours is wherever
+  // Velmora was started: it starts in the folder asked for (a profile's start folder, never
+  // run elsewhere when that is gone), else in the home folder, as from a fresh terminal.
+  std::string start;
+  if (start_dir)
+    start = "cd -- " + quote_for_terminal(start_dir->string()) + " && ";
+  else if (home_dir())
+    start = "cd -- " + quote_for_terminal(home_dir()->string()) + " 2>/dev/null\n";
   const std::string script =
       start + command_text + "\necho\necho '--- done ---'\nprintf 'Press Enter to close . . . '\nread -r _ || true\n";
   return spawn_detached(*terminal, terminal_args(*terminal, title, script), extra_env);

@@ -172,7 +172,8 @@ Result<StartedProcess> start_process(const fs::path& application, const std::wst
   std::wstring line = command_line;  // CreateProcessW may write into it
   PROCESS_INFORMATION pi{};
   const BOOL ok = ::CreateProcessW(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                                   env.empty() ? nullptr : env.data(), nullptr, &si.StartupInfo, &pi);
+                                   env.empty() ? nullptr : env.data(), options.working_dir ? options.working_dir->c_str() : nullptr,
+                                   &si.StartupInfo, &pi);
   if (!ok) return fail(last_io_error());
   return StartedProcess{Handle(pi.hProcess), Handle(pi.hThread), static_cast<std::uint32_t>(pi.dwProcessId)};
 }

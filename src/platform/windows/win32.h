@@ -62,6 +62,7 @@ struct StartOptions {
   bool no_window = false;        // a console program that must not show a window
   bool suspended = false;
   const EnvVars* extra_env = nullptr;
+  const std::filesystem::path* working_dir = nullptr;  // null: ours
 };
 // A started process: its id and the handles CreateProcessW gave, owned.
 struct StartedProcess {

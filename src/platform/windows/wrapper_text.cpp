@@ -71,6 +71,13 @@ Result<std::string> wrapper_script_text(const platform::LauncherScript& script) 
   if (auto ok = check_script_value("data directory", data_dir); !ok) return fail(ok.error());
   if (auto ok = check_script_value("home path", home_path); !ok) return fail(ok.error());
   if (auto ok = check_script_value("executable path", executable); !ok) return fail(ok.error());
+  for (const auto& [name, value] : script.more_vars) {
+    if (!is_identifier(name)) return fail(AppError::invalid_input("invalid environment variable name: " + name));
+    if (auto ok = check_script_value("home path", value); !ok) return fail(ok.error());
+  }
+  if (script.start_dir) {
+    if (auto ok = check_script_value("start folder", *script.start_dir); !ok) return fail(ok.error());
+  }
   const std::string data = batch_literal(data_dir);
   const std::string home = batch_literal(home_path);
   const std::string exe = batch_literal(executable);
@@ -83,12 +90,18 @@ Result<std::string> wrapper_script_text(const platform::LauncherScript& script) 
   line("@echo off");
   // cmd decodes each script line in the console's code page, not UTF-8; switch it first
   // or a path under a user folder with an accented name reaches mkdir and the tool mangled.
-  if (has_non_ascii(data_dir) || has_non_ascii(home_path) || has_non_ascii(executable)) line("chcp 65001 >nul");
+  bool non_ascii = has_non_ascii(data_dir) || has_non_ascii(home_path) || has_non_ascii(executable) ||
+                   (script.start_dir && has_non_ascii(*script.start_dir));
+  for (const auto& var : script.more_vars) non_ascii = non_ascii || has_non_ascii(var.second);
+  if (non_ascii) line("chcp 65001 >nul");
   line("if not exist \"" + data + "\" mkdir \"" + data + "\"");
   if (script.variable) {
     line("if not exist \"" + home + "\" mkdir \"" + home + "\"");
     line("set \"" + *script.variable + "=" + home + "\"");
+    for (const auto& [name, value] : script.more_vars) line("set \"" + name + "=" + batch_literal(value) + "\"");
   }
+  // A start folder that is gone fails the launch rather than starting the tool elsewhere.
+  if (script.start_dir) line("cd /d \"" + batch_literal(*script.start_dir) + "\" || exit /b 1");
   if (script.desktop_app) {
     line("start \"\" \"" + exe + "\" " + std::string(platform::kDataDirSwitch) + quote_argument(data, true));
   } else {
