@@ -63,12 +63,18 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
   if (auto st = platform::create_private_directories(staging); !st) return fail(st.error().about(path_text(staging)));
   if (args.import_default_data) {
     const fs::path& official = snapshot->official_data_dirs[index_of(args.app_kind)];
+    // A console tool reads its home folder (the variable's), not the top of the data folder;
+    // the account file it keeps beside its own folder by default moves into that home.
+    const fs::path target = is_cli(args.app_kind) ? home_path(args.app_kind, staging).value_or(staging) : staging;
     std::error_code ec;
-    if (fs::exists(fs::status(official, ec))) {
-      if (auto st = copy_default_data(official, staging, import_progress, &ctx.import_cancel); !st) {
-        remove_quietly(staging);
-        return fail(st.error());
-      }
+    Status copied;
+    if (fs::exists(fs::status(official, ec))) copied = copy_default_data(official, target, import_progress, &ctx.import_cancel);
+    if (const auto& account = facts(args.app_kind).account_file; copied && account) {
+      copied = copy_account_file(snapshot->home / std::string(*account), target / std::string(*account), &ctx.import_cancel);
+    }
+    if (!copied) {
+      remove_quietly(staging);
+      return fail(copied.error());
     }
   }
 

@@ -40,14 +40,16 @@ Result<std::optional<std::string>> launch_start_folder(AppCtx& ctx, const Profil
   auto folder = start_folder_for(ctx, profile);
   if (!folder) return fail(folder.error());
   if (!*folder)
-    return fail(AppError::not_found(profile.name + " has no start folder: choose the folder it works in (its settings, or velmoractl set_start_folder)"));
+    return fail(AppError::not_found(profile.name +
+                                    " has no start folder: choose the folder it works in (its settings, or velmoractl set_start_folder)"));
   return folder;
 }
 
 Result<Profile> set_start_folder(AppCtx& ctx, ShellPort& shell, const Uuid& id, const std::optional<std::string>& folder) {
   if (folder) {
     // The page has no current folder: a relative path would silently name one of Velmora's.
-    if (folder->empty() || !text_path(*folder).is_absolute()) return fail(AppError::invalid_input("choose a start folder by its full path"));
+    if (folder->empty() || !text_path(*folder).is_absolute())
+      return fail(AppError::invalid_input("choose a start folder by its full path"));
     std::error_code ec;
     const auto type = fs::status(text_path(*folder), ec).type();
     if (type == fs::file_type::not_found) return fail(AppError::not_found(*folder + " does not exist"));

@@ -170,6 +170,17 @@ Result<std::uint64_t> import_size(const fs::path& source) {
   return total;
 }
 
+Status copy_account_file(const fs::path& source, const fs::path& target, const std::atomic<bool>* cancel) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(source, ec);
+  if (ec || !fs::is_regular_file(status)) return {};
+  if (auto made = platform::create_private_directories(target.parent_path()); !made)
+    return fail(made.error().about(path_text(target.parent_path())));
+  CopyCounter counter;
+  counter.cancel = cancel;
+  return copy_file_counted(source, target, fs::perms::owner_read | fs::perms::owner_write, counter);
+}
+
 Status copy_default_data(const fs::path& source, const fs::path& target, const CopyProgress& progress, const std::atomic<bool>* cancel) {
   CopyCounter counter;
   counter.cancel = cancel;

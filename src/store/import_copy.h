@@ -25,6 +25,10 @@ using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t tota
 // `cancel`, when set, is checked between files and after every chunk: the copy then stops
 // with kImportCancelled (what was copied stays for the caller to remove).
 inline constexpr std::string_view kImportCancelled = "import cancelled";
+// Copies one file the import takes besides the folder (Claude Code's ~/.claude.json) to
+// `target`, owner-only, since it may hold tokens of the user's servers. A source that is not
+// a regular file (a link included) is left out.
+[[nodiscard]] Status copy_account_file(const fs::path& source, const fs::path& target, const std::atomic<bool>* cancel = nullptr);
 [[nodiscard]] Status copy_default_data(const fs::path& source, const fs::path& target, const CopyProgress& progress = {},
                                        const std::atomic<bool>* cancel = nullptr);
 

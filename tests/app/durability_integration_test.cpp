@@ -223,7 +223,7 @@ TEST_F(Durability, AnInterruptedWipeOrImportLeavesNoHalfProfileAndIsSweptAtStart
   EXPECT_TRUE(entries_starting(profiles_root / "claude-cli", ".importing-").empty());
   EXPECT_FALSE(fs::exists(env_.app_root() / "profiles.json.0123456789abcdef.tmp"));
   const json imported = create("claude-cli", "Imported", true);
-  EXPECT_EQ(read_file(fs::path(imported["dataDir"].get<std::string>()) / "agents" / "x.md"), "x");
+  EXPECT_EQ(read_file(fs::path(imported["dataDir"].get<std::string>()) / "claude-home" / "agents" / "x.md"), "x");
 }
 
 TEST_F(Durability, ACancelledImportStopsWithinAFileAndLeavesNothing) {
@@ -246,7 +246,7 @@ TEST_F(Durability, ACancelledImportStopsWithinAFileAndLeavesNothing) {
   // The next import is not stopped by the old cancel.
   auto again = create_profile(*ctx, {AppKind::ClaudeCli, "Imported", ProfileColor::Blue, true});
   ASSERT_TRUE(again) << again.error().message();
-  EXPECT_EQ(fs::file_size(fs::path(again->data_dir) / "big.bin"), 8U << 20);
+  EXPECT_EQ(fs::file_size(fs::path(again->data_dir) / "claude-home" / "big.bin"), 8U << 20);
 }
 
 TEST_F(Durability, FoldersNoProfileOwnsAreRemovedWhenEmptyAndOtherwiseReported) {

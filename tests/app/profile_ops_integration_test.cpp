@@ -203,6 +203,56 @@ TEST_F(ProfileOps, ImportForCliKindWithoutOfficialFolderCreatesEmptyProfile) {
   EXPECT_EQ(history()[0].message, "created Codex CLI profile (imported default data)");
 }
 
+// A console tool reads the folder its variable names, so that is where the import goes,
+// with the account file Claude Code keeps beside ~/.claude by default (login method, user
+// servers, folder trust); it is owner-only, like the rest of a login.
+TEST_F(ProfileOps, ImportPutsCliDataIntoTheFolderTheToolReads) {
+  write_file(t.home() / ".claude" / "settings.json", "{\"model\":\"x\"}");
+  write_file(t.home() / ".claude" / ".credentials.json", "{}");
+  write_file(t.home() / ".claude.json", "{\"mcpServers\":{}}");
+  write_file(t.home() / ".codex" / "config.toml", "model = \"x\"");
+  write_file(t.home() / ".codex" / "auth.json", "{}");
+  struct Case {
+    AppKind kind;
+    const char* home;
+    std::vector<const char*> files;
+  };
+  const Case cases[] = {
+      {AppKind::ClaudeCli, "claude-home", {"settings.json", ".credentials.json", ".claude.json"}},
+      {AppKind::CodexCli, "codex-home", {"config.toml", "auth.json"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(wire_name(c.kind));
+    const Profile made = create(c.kind, "Imported", true);
+    const fs::path home = fs::path(made.data_dir) / c.home;
+    std::vector<std::string> top;
+    for (const auto& e : fs::directory_iterator(made.data_dir)) top.push_back(path_text(e.path().filename()));
+    EXPECT_EQ(top, std::vector<std::string>{c.home});
+    for (const char* f : c.files) EXPECT_TRUE(fs::is_regular_file(home / f)) << f;
+  }
+  const Profile claude = memory()[0];
+  const fs::path account = fs::path(claude.data_dir) / "claude-home" / ".claude.json";
+  EXPECT_EQ(read_file(account), "{\"mcpServers\":{}}");
+  EXPECT_EQ(fs::status(account).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // Codex keeps no file beside its folder: nothing of Claude's reaches a Codex profile.
+  EXPECT_FALSE(fs::exists(fs::path(memory()[1].data_dir) / "codex-home" / ".claude.json"));
+}
+
+// The account file is copied last; when it cannot be, the folder copied before it goes too
+// and no profile is added.
+TEST_F(ProfileOps, ImportThatCannotCopyTheAccountFileLeavesNothing) {
+  write_file(t.home() / ".claude" / "settings.json", "{}");
+  fs::create_directories(t.home() / ".claude" / ".claude.json");  // takes the account file's place in the copy
+  write_file(t.home() / ".claude.json", "{}");
+  auto created = create_profile(ctx_, {AppKind::ClaudeCli, "Work", ProfileColor::Orange, true});
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().kind(), AppError::Kind::Io);
+  EXPECT_TRUE(memory().empty());
+  EXPECT_TRUE(history().empty());
+  const fs::path kind_root = t.app_root() / "Profiles" / "claude-cli";
+  EXPECT_TRUE(!fs::exists(kind_root) || fs::is_empty(kind_root));
+}
+
 TEST_F(ProfileOps, ImportCopiesTheOfficialFolder) {
   write_file(t.roaming() / "Claude" / "Local Storage" / "leveldb" / "1.log", "session");
   write_file(t.roaming() / "Claude" / "Cache" / "x", "cache");

@@ -66,10 +66,12 @@ TEST_F(PrivateModes, NewFoldersAreOwnerOnlyAndFilesAreWrittenOwnerOnly) {
   EXPECT_EQ(mode_of(t.app_root() / "profiles.json"), 0600u);
   EXPECT_EQ(mode_of(t.app_root() / "preferences.json"), 0600u);
   // The import keeps each folder's mode, and each file's.
-  EXPECT_EQ(mode_of(data / "private"), 0700u);
-  EXPECT_EQ(mode_of(data / "shared"), 0755u);
-  EXPECT_EQ(mode_of(data / "settings.json"), 0600u);
-  EXPECT_EQ(mode_of(data / "shared" / "notes.txt"), 0644u);
+  const fs::path home = data / "claude-home";
+  EXPECT_EQ(mode_of(home), 0700u);
+  EXPECT_EQ(mode_of(home / "private"), 0700u);
+  EXPECT_EQ(mode_of(home / "shared"), 0755u);
+  EXPECT_EQ(mode_of(home / "settings.json"), 0600u);
+  EXPECT_EQ(mode_of(home / "shared" / "notes.txt"), 0644u);
 
   // A login reset's backup folders are new folders too, and so is the fresh data folder.
   auto reset = reset_profile_login(*ctx, made->id);
