@@ -42,6 +42,7 @@
 #include "app/startup.h"
 #include "app/completion.h"
 #include "model/text_path.h"
+#include "process/launch.h"
 #include "store/profiles_file.h"
 #include "base/worker_pool.h"
 
@@ -112,6 +113,13 @@ int print_profile_names(velmora::AppCtx& ctx) {
   return 0;
 }
 
+// A variable such as ANTHROPIC_API_KEY in the caller's environment wins over the profile's
+// own login; it is named, never removed.
+void warn_login_override(const velmora::Profile& profile) {
+  if (!velmora::is_cli(profile.app_kind)) return;
+  if (auto var = velmora::login_override_var(profile.app_kind)) std::cerr << velmora::login_override_line(*var, profile.name) << std::endl;
+}
+
 int run_main(int argc, char** argv) {
   // run [TARGET] [-- ARGS...]: TARGET is a profile, a kind, or absent (the folder decides).
   std::optional<std::string> target;
@@ -139,6 +147,7 @@ int run_main(int argc, char** argv) {
     std::cerr << "velmoractl: " << profile.error().message() << std::endl;
     return 2;
   }
+  warn_login_override(*profile);
   velmora::WorkerPool pool(1);
   velmora::HeadlessShell shell(&pool, print_event);
   auto plan = velmora::run_profile(*ctx, shell, profile->id, args);
@@ -185,6 +194,8 @@ int terminal_main(int argc, char** argv) {
     auto ctx = velmora::start_backend_or_exit();
     auto lines = velmora::shell_env_lines(*ctx, profile ? std::optional<std::string_view>(*profile) : std::nullopt, shell);
     if (!lines) return failed(lines.error(), 2);
+    if (profile)
+      if (auto chosen = velmora::resolve_profile_text(*ctx, *profile)) warn_login_override(*chosen);
     std::cout << *lines << std::flush;
     return 0;
   }

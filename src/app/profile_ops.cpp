@@ -1,5 +1,6 @@
 #include "app/profile_ops.h"
 
+#include <array>
 #include <iostream>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "model/text_path.h"
 #include "platform/files.h"
 #include "platform/stop_points.h"
+#include "process/launch.h"
 #include "store/profiles_file.h"
 #include "store/store_setup.h"
 #include "store/import_copy.h"
@@ -25,7 +27,13 @@ Result<std::vector<Profile>> list_profiles(AppCtx& ctx) {
   // Read again only when another process changed the file: the page polls this every 4 s.
   if (auto st = refresh_profiles(*store); !st) return fail(st.error());
   const auto running = running_data_dirs();
-  for (auto& p : store->profiles) p.running = running.contains(p.data_dir);
+  std::array<std::optional<std::string>, kKindCount> overrides;
+  for (AppKind k : kAllKinds)
+    if (is_cli(k)) overrides[index_of(k)] = login_override_var(k);
+  for (auto& p : store->profiles) {
+    p.running = running.contains(p.data_dir);
+    p.login_override = overrides[index_of(p.app_kind)];
+  }
   return store->profiles;
 }
 

@@ -9,6 +9,8 @@
 #include "catalog/discovery.h"
 #include "model/text_path.h"
 #include "platform/env.h"
+#include "platform/files.h"
+#include "process/launch.h"
 #include "store/profiles_file.h"
 #include "store/store_setup.h"
 
@@ -66,11 +68,24 @@ Result<json> diagnostics_json(AppCtx& ctx) {
   json unowned = json::array();
   if (auto snapshot = profiles_snapshot(ctx))
     for (const auto& folder : unowned_profile_folders(*snapshot)) unowned.push_back(path_text(folder));
+  // Variables where Velmora runs that win over every console profile's own login of a kind.
+  json overrides = json::array();
+  for (AppKind k : kAllKinds)
+    if (is_cli(k))
+      if (auto var = login_override_var(k)) overrides.push_back(json{{"appKind", wire_name(k)}, {"variable", *var}});
+  // A tool's handler of its web links registered for the whole account: it starts the tool
+  // without any profile's variable, so links open the default setup.
+  json handlers = json::array();
+  if (auto home = platform::home_dir())
+    if (auto file = platform::account_url_handler_file(*home); file && platform::is_regular_file(*file))
+      handlers.push_back(json{{"appKind", wire_name(AppKind::ClaudeCli)}, {"path", path_text(*file)}});
   json j = json::object();
   j["metadata"] = std::move(*metadata);
   j["installedApps"] = std::move(installed);
   j["runningInstances"] = std::move(running);
   j["unownedFolders"] = std::move(unowned);
+  j["loginOverrides"] = std::move(overrides);
+  j["accountUrlHandlers"] = std::move(handlers);
   return j;
 }
 

@@ -75,7 +75,10 @@ json profile_to_json(const Profile& p, bool with_running) {
   j["lastLaunchedAt"] = p.last_launched_at ? json(format_rfc3339(*p.last_launched_at)) : json(nullptr);
   if (p.shared_setup) j["sharedSetup"] = true;
   if (p.start_folder) j["startFolder"] = *p.start_folder;
-  if (with_running) j["isRunning"] = p.running;
+  if (with_running) {
+    j["isRunning"] = p.running;
+    if (is_cli(p.app_kind)) j["loginOverride"] = p.login_override ? json(*p.login_override) : json(nullptr);
+  }
   return j;
 }
 

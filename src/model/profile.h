@@ -26,6 +26,9 @@ struct Profile {
   Timestamp created_at{};
   std::optional<Timestamp> last_launched_at;
   bool running = false;  // transient; never persisted
+  // Transient, CLI kinds in list_profiles: the variable set where Velmora runs that wins
+  // over this profile's login.
+  std::optional<std::string> login_override;
   // CLI kinds: the shared setup (instructions, settings, commands...) is linked into the
   // profile's folder. Written to the file only when on, so older lists read as before.
   bool shared_setup = false;
@@ -35,7 +38,7 @@ struct Profile {
 };
 
 // Eight members in file order (then "sharedSetup": true when on, "startFolder" when set);
-// `with_running` appends isRunning (list_profiles only).
+// `with_running` appends isRunning, and for CLI kinds loginOverride (list_profiles only).
 [[nodiscard]] json profile_to_json(const Profile& p, bool with_running = false);
 // Reader rules: appKind defaults to claude, optional members default to null, extra keys
 // ignored, missing required key -> Serialization error naming it.

@@ -1,12 +1,25 @@
 #include "process/launch.h"
 #include "model/text_path.h"
 
+#include "platform/env.h"
 #include "platform/launchers.h"
 #include "platform/terminal.h"
 
 namespace velmora {
 
 platform::EnvVars isolation_env(const Profile& p) { return profile_variables(p.app_kind, text_path(p.data_dir)); }
+
+std::optional<std::string> login_override_var(AppKind kind) {
+  for (std::string_view var : facts(kind).login_override_vars) {
+    auto value = platform::env_var(std::string(var));
+    if (value && !value->empty()) return std::string(var);
+  }
+  return std::nullopt;
+}
+
+std::string login_override_line(const std::string& var, const std::string& profile_name) {
+  return "[velmora] " + var + " is set in this environment and overrides the login of profile " + profile_name;
+}
 
 Status start_directly(const Profile& profile, const InstalledApp& app, const std::optional<std::string>& start_folder) {
   if (is_cli(profile.app_kind)) {

@@ -20,6 +20,13 @@ inline constexpr std::string_view kWrapperFallbackPrefix = "[velmora] wrapper ge
 // Desktop kinds with the data-directory switch (codex also with its variable), console
 // tools in a terminal with the variable in the child's environment and
 // "Velmora - <name>" as the window title.
+// The first of the kind's variables that win over a profile's own login
+// (ANTHROPIC_API_KEY, OPENAI_API_KEY, ...) that is set, non-empty, in this process's
+// environment, which is what the programs Velmora starts inherit. Velmora never unsets it.
+[[nodiscard]] std::optional<std::string> login_override_var(AppKind kind);
+// "[velmora] VAR is set in this environment and overrides the login of profile NAME".
+[[nodiscard]] std::string login_override_line(const std::string& var, const std::string& profile_name);
+
 // A console tool starts in `start_folder` when given.
 [[nodiscard]] Status start_directly(const Profile& profile, const InstalledApp& app,
                                     const std::optional<std::string>& start_folder = std::nullopt);

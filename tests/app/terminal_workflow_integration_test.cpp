@@ -8,6 +8,7 @@
 namespace velmora {
 namespace {
 
+using testing::ScopedEnv;
 using testing::TestEnv;
 
 // A stand-in console tool: writes the variable it sees beside itself.
@@ -152,6 +153,42 @@ TEST_F(TerminalWorkflow, EnvSetsTheVariableForOneShellOnly) {
   EXPECT_EQ(env_.ctl_raw({"env", "--unset"}).out, "unset CLAUDE_CONFIG_DIR\nunset ANTHROPIC_CONFIG_DIR\nunset CODEX_HOME\n");
   EXPECT_EQ(env_.ctl_raw({"env", "Desktop"}).exit_code, 2);
   EXPECT_EQ(env_.ctl_raw({"env", "Work", "--shell", "tcsh"}).exit_code, 2);
+}
+
+// A variable such as ANTHROPIC_AUTH_TOKEN where the tool starts wins over the profile's own
+// login: run and env name it on stderr, the list and Diagnostics show it, and it stays set.
+TEST_F(TerminalWorkflow, AVariableThatOverridesTheLoginIsNamedAndLeftAlone) {
+  const json work = create("claude-cli", "Work");
+  create("codex-cli", "Acme");
+  create("claude", "Desktop");
+  ScopedEnv a("ANTHROPIC_API_KEY", ""), b("ANTHROPIC_AUTH_TOKEN", "tok"), c("CLAUDE_CODE_OAUTH_TOKEN", std::nullopt);
+  ScopedEnv d("OPENAI_API_KEY", std::nullopt), e("CODEX_API_KEY", "k");
+
+  auto r = env_.ctl_raw({"run", "Work"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "[velmora] ANTHROPIC_AUTH_TOKEN is set in this environment and overrides the login of profile Work\n");
+  EXPECT_EQ(ran(), home_of(work, "claude-home") + "|unset");
+  r = env_.ctl_raw({"env", "Acme"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "[velmora] CODEX_API_KEY is set in this environment and overrides the login of profile Acme\n");
+  EXPECT_EQ(r.out.find("CODEX_API_KEY"), std::string::npos) << "never unset by Velmora: " << r.out;
+
+  const json listed = env_.ctl("list_profiles").value();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0]["loginOverride"], "ANTHROPIC_AUTH_TOKEN");
+  EXPECT_EQ(listed[1]["loginOverride"], "CODEX_API_KEY");
+  EXPECT_FALSE(listed[2].contains("loginOverride"));  // desktop kinds have no such login
+  EXPECT_EQ(
+      env_.ctl("diagnostics").value()["loginOverrides"],
+      json::parse(
+          R"([{"appKind": "claude-cli", "variable": "ANTHROPIC_AUTH_TOKEN"}, {"appKind": "codex-cli", "variable": "CODEX_API_KEY"}])"));
+
+  // Gone (or empty) again: nothing is said, and the rows say null.
+  ScopedEnv b2("ANTHROPIC_AUTH_TOKEN", std::nullopt), e2("CODEX_API_KEY", "");
+  r = env_.ctl_raw({"run", "Work"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(env_.ctl("list_profiles").value()[0]["loginOverride"].is_null());
+  EXPECT_EQ(env_.ctl("diagnostics").value()["loginOverrides"], json::array());
 }
 
 TEST_F(TerminalWorkflow, EnvQuotesAFolderThatCarriesShellSyntax) {

@@ -204,9 +204,12 @@ TEST_F(Velmoractl, RunningInstancesMetadataAndDiagnostics) {
   const json diag = ok("diagnostics");
   std::vector<std::string> keys;
   for (const auto& [k, v] : diag.items()) keys.push_back(k);
-  // The specified three, then the folders under Profiles that no profile owns (none here).
-  EXPECT_EQ(keys, (std::vector<std::string>{"metadata", "installedApps", "runningInstances", "unownedFolders"}));
+  // The specified three, then the folders under Profiles that no profile owns (none here),
+  // the variables that override console logins and account-wide link handlers.
+  EXPECT_EQ(keys, (std::vector<std::string>{"metadata", "installedApps", "runningInstances", "unownedFolders", "loginOverrides",
+                                            "accountUrlHandlers"}));
   EXPECT_EQ(diag["unownedFolders"], json::array());
+  EXPECT_EQ(diag["accountUrlHandlers"], json::array());
   EXPECT_EQ(diag["metadata"], meta);
   // The fake on PATH as "claude" answers --version, so it passes for the command-line tool;
   // it is not a desktop installation.
@@ -216,6 +219,12 @@ TEST_F(Velmoractl, RunningInstancesMetadataAndDiagnostics) {
           .dump());
   EXPECT_TRUE(
       std::any_of(diag["runningInstances"].begin(), diag["runningInstances"].end(), [&](const json& i) { return i["pid"] == pid; }));
+
+  // Claude Code registers its link handler for the whole account, without any profile's
+  // variable: links then open the default setup, which Diagnostics says.
+  const fs::path handler = env_.home() / ".local" / "share" / "applications" / "claude-code-url-handler.desktop";
+  write_file(handler, "[Desktop Entry]\nExec=claude --handle-uri %u\n");
+  EXPECT_EQ(ok("diagnostics")["accountUrlHandlers"], json::array({{{"appKind", "claude-cli"}, {"path", handler.string()}}}));
 
   // A list file removed behind the program's back is an empty list.
   fs::remove(env_.profiles_json());

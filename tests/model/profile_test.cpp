@@ -27,12 +27,46 @@ TEST(ProfileJson, WritesEightMembersInFileOrder) {
   const json with_running = profile_to_json(*p, true);
   std::vector<std::string> keys;
   for (const auto& item : with_running.items()) keys.push_back(item.key());
+  // A console kind's row also says which variable overrides its login (none: null).
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "appKind", "name", "color", "dataDir", "generatedAppPath", "createdAt", "lastLaunchedAt",
-                                            "isRunning"}));
+                                            "isRunning", "loginOverride"}));
   EXPECT_TRUE(with_running["generatedAppPath"].is_null());
   EXPECT_TRUE(with_running["lastLaunchedAt"].is_null());
   EXPECT_EQ(with_running["isRunning"], true);
+  EXPECT_TRUE(with_running["loginOverride"].is_null());
+  p->login_override = "OPENAI_API_KEY";
+  EXPECT_EQ(profile_to_json(*p, true)["loginOverride"], "OPENAI_API_KEY");
   EXPECT_FALSE(profile_to_json(*p).contains("isRunning"));
+  EXPECT_FALSE(profile_to_json(*p).contains("loginOverride"));  // never stored
+  p->app_kind = AppKind::Codex;
+  EXPECT_FALSE(profile_to_json(*p, true).contains("loginOverride"));
+}
+
+// The start folder is written only when set, after sharedSetup; a list without it reads as
+// before, and a null reads as none.
+TEST(ProfileJson, StartFolderRoundTrip) {
+  auto p = profile_from_json(full_profile());
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->start_folder);
+  EXPECT_FALSE(profile_to_json(*p).contains("startFolder"));
+  p->shared_setup = true;
+  p->start_folder = "/home/u/src/acme";
+  const json written = profile_to_json(*p);
+  std::vector<std::string> keys;
+  for (const auto& item : written.items()) keys.push_back(item.key());
+  EXPECT_EQ(std::vector<std::string>(keys.end() - 2, keys.end()), (std::vector<std::string>{"sharedSetup", "startFolder"}));
+  auto back = profile_from_json(written);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->start_folder, "/home/u/src/acme");
+  EXPECT_EQ(profile_to_json(*back), written);
+
+  json j = full_profile();
+  j["startFolder"] = nullptr;
+  EXPECT_FALSE(profile_from_json(j)->start_folder);
+  j["startFolder"] = 5;
+  auto bad = profile_from_json(j);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message(), "serialization error: invalid type: integer `5`, expected a string");
 }
 
 TEST(ProfileJson, ReaderDefaultsAliasesAndIgnoredKeys) {

@@ -82,6 +82,10 @@ fs::path wrappers_root(const fs::path& home) { return data_home(home) / "applica
 
 fs::path legacy_wrappers_dir(const fs::path& home) { return data_home(home) / "applications" / "Tarnwick"; }
 
+std::optional<fs::path> account_url_handler_file(const fs::path& home) {
+  return data_home(home) / "applications" / "claude-code-url-handler.desktop";
+}
+
 namespace {
 
 Status read_urandom(unsigned char* out, std::size_t len) {

@@ -105,6 +105,8 @@ fs::path wrappers_root(const fs::path& home) { return home / L"AppData" / L"Roam
 
 fs::path legacy_wrappers_dir(const fs::path& home) { return home / L"AppData" / L"Roaming" / L"Tarnwick" / L"Wrappers"; }
 
+std::optional<fs::path> account_url_handler_file(const fs::path&) { return std::nullopt; }
+
 Status secure_random(void* out, std::size_t len) {
   auto* bytes = static_cast<unsigned char*>(out);
   while (len > 0) {
