@@ -8,6 +8,7 @@
 #include "app/process_cache.h"
 #include "app/profile_edit.h"
 #include "app/shell_port.h"
+#include "app/wrapper_ops.h"
 #include "model/path_guard.h"
 #include "model/text_path.h"
 #include "platform/files.h"
@@ -126,8 +127,8 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
     if (name_taken(store, store.profiles[*pos].app_kind, *new_name, &id)) return fail(AppError::duplicate_name(*new_name));
     Profile& p = store.profiles[*pos];
     old_name = p.name;
-    // The launcher carries the old name; it goes once the new name is saved, and a new one
-    // is written at the next launch.
+    // The launcher carries the old name; it goes once the new name is saved, and one under
+    // the new name takes its place.
     old_launcher = std::exchange(p.generated_app_path, std::nullopt);
     wrappers_root = store.roots.wrappers_root;
     p.name = *new_name;
@@ -135,8 +136,13 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
     return {};
   });
   if (!st) return fail(st.error());
-  if (old_launcher) remove_launcher(*old_launcher, wrappers_root, updated.app_kind);
   record_history(ctx, HistoryKind::Renamed, updated.name, "renamed from " + old_name);
+  if (old_launcher) {
+    remove_launcher(*old_launcher, wrappers_root, updated.app_kind);
+    // Without the installation (or with a data folder the guard refuses) the profile stays
+    // without a launcher until the next launch writes one; the reply's null says so.
+    if (auto written = generate_wrapper(ctx, id)) updated.generated_app_path = *written;
+  }
   shell.refresh_tray_menu();
   return updated;
 }

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/app_ctx.h"
+#include "app/profile_ops.h"
 #include "app/run_profile.h"
+#include "app/start_folder.h"
 #include "model/history.h"
 #include "store/profiles_file.h"
 #include "support/fake_shell.h"
@@ -52,6 +55,38 @@ TEST_F(WrapperOps, GenerateWritesScriptAndEntryAndRecordsThePath) {
   // Again: both files replaced, not duplicated.
   ASSERT_TRUE(generate_wrapper(*ctx, p.id));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+// A rename replaces the launcher: the old name's files go, the new name's are written and
+// recorded, still starting in the profile's start folder.
+TEST_F(WrapperOps, RenameWritesTheLauncherAgainUnderTheNewName) {
+  env.install_fake_app("claude");
+  FakeShell shell;
+  const Profile p = add_profile(*ctx, AppKind::ClaudeCli, "Work", (env.root() / "d").string());
+  const fs::path project = env.root() / "acme";
+  fs::create_directories(project);
+  ASSERT_TRUE(set_start_folder(*ctx, shell, p.id, project.string()));
+  ASSERT_TRUE(generate_wrapper(*ctx, p.id));
+  const fs::path folder = env.wrappers_root() / "claude-cli";
+
+  auto renamed = rename_profile(*ctx, shell, p.id, "Client A");
+  ASSERT_TRUE(renamed) << renamed.error().message();
+  const fs::path entry = folder / "Claude CLI - Client A.desktop";
+  EXPECT_EQ(renamed->generated_app_path, entry.string());
+  EXPECT_EQ(read_json(env.profiles_json())[0]["generatedAppPath"], entry.string());
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"Claude CLI - Client A.desktop", "Claude CLI - Client A.sh"}));
+  EXPECT_NE(read_file(entry).find("Name=Velmora \u2014 Claude Code (CLI) (Client A)\n"), std::string::npos);
+  EXPECT_NE(read_file(entry).find("Path=" + project.string() + "\n"), std::string::npos);
+  EXPECT_NE(read_file(folder / "Claude CLI - Client A.sh").find("cd -- '" + project.string() + "' || exit 1\n"), std::string::npos);
+
+  // Without a launcher before, none is written by a rename.
+  const Profile q = add_profile(*ctx, AppKind::ClaudeCli, "Other", (env.root() / "e").string());
+  auto plain = rename_profile(*ctx, shell, q.id, "Other B");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->generated_app_path);
 }
 
 TEST_F(WrapperOps, RegenerateAllReportsMissingInstallationsPerProfile) {
