@@ -39,7 +39,7 @@ Result<DataSize> profile_data_size(AppCtx& ctx, const Uuid& id) {
   // Measuring the home folder or the root would walk the whole disk.
   auto dir = checked_data_dir(found->profile.name, found->profile.data_dir, found->home);
   if (!dir) return fail(dir.error());
-  return measure_data_dir(*dir);
+  return measure_data_dir(*dir, facts(found->profile.app_kind).rebuilt_items);
 }
 
 Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id) {
@@ -51,7 +51,7 @@ Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id) {
   if (is_profile_running(*profile)) {
     return fail(AppError::busy(profile->name + " is running. Stop it first to purge its caches."));
   }
-  auto freed = purge_caches(*dir);
+  auto freed = purge_caches(*dir, facts(profile->app_kind).rebuilt_items);
   if (!freed) return fail(freed.error());
   record_history(ctx, HistoryKind::CachePurged, profile->name, "freed " + format_size(*freed));
   return PurgeResult{*freed, profile->name};
@@ -79,7 +79,7 @@ BatchPurgeResult purge_all_caches(AppCtx& ctx) {
       result.skipped_running.push_back(p.name);
       continue;
     }
-    auto freed = purge_caches(*dir);
+    auto freed = purge_caches(*dir, facts(p.app_kind).rebuilt_items);
     if (!freed) {
       result.skipped_running.push_back(p.name);
       continue;

@@ -35,6 +35,27 @@ Result<std::optional<std::vector<fs::path>>> top_level_entries(const fs::path& d
   return std::optional<std::vector<fs::path>>(std::move(entries));
 }
 
+// The `rebuilt` paths that are there as themselves: the folders they lie in and they
+// themselves real, never links (a link there could lead the delete out of the profile).
+std::vector<fs::path> rebuilt_entries(const fs::path& data_dir, std::span<const std::string_view> rebuilt) {
+  std::vector<fs::path> out;
+  for (std::string_view rel : rebuilt) {
+    fs::path at = data_dir;
+    bool real = true;
+    for (const auto& part : text_path(std::string(rel))) {
+      at /= part;
+      std::error_code ec;
+      const auto st = fs::symlink_status(at, ec);
+      if (ec || fs::is_symlink(st) || !fs::exists(st)) {
+        real = false;
+        break;
+      }
+    }
+    if (real) out.push_back(at);
+  }
+  return out;
+}
+
 }  // namespace
 
 bool is_cache_dir_name(std::string_view name) {
@@ -79,7 +100,7 @@ json batch_purge_result_to_json(const BatchPurgeResult& r) {
   return j;
 }
 
-Result<DataSize> measure_data_dir(const fs::path& data_dir) {
+Result<DataSize> measure_data_dir(const fs::path& data_dir, std::span<const std::string_view> rebuilt) {
   auto entries = top_level_entries(data_dir);
   if (!entries) return fail(entries.error());
   DataSize size;
@@ -89,17 +110,21 @@ Result<DataSize> measure_data_dir(const fs::path& data_dir) {
     size.total += bytes;
     if (is_cache_dir_name(path_text(entry.filename()))) size.purgeable += bytes;
   }
+  for (const fs::path& entry : rebuilt_entries(data_dir, rebuilt)) size.purgeable += platform::tree_size(entry).value_or(0);
   return size;
 }
 
-Result<std::uint64_t> purge_caches(const fs::path& data_dir) {
+Result<std::uint64_t> purge_caches(const fs::path& data_dir, std::span<const std::string_view> rebuilt) {
   // The listing is complete before anything is deleted, so deleting cannot disturb it.
   auto entries = top_level_entries(data_dir);
   if (!entries) return fail(entries.error());
   std::uint64_t freed = 0;
   if (!*entries) return freed;
-  for (const fs::path& entry : **entries) {
-    if (!is_cache_dir_name(path_text(entry.filename()))) continue;
+  std::vector<fs::path> doomed;
+  for (const fs::path& entry : **entries)
+    if (is_cache_dir_name(path_text(entry.filename()))) doomed.push_back(entry);
+  for (fs::path& entry : rebuilt_entries(data_dir, rebuilt)) doomed.push_back(std::move(entry));
+  for (const fs::path& entry : doomed) {
     platform::RemoveOutcome out = platform::remove_tree_measured(entry);
     // A partly deleted entry counts nothing: only what is entirely gone is reported.
     if (out.removed) freed += out.bytes;

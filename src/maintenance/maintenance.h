@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +54,13 @@ struct BatchPurgeResult {
 [[nodiscard]] json batch_purge_result_to_json(const BatchPurgeResult& r);
 
 // Size of a data directory: every top-level entry adds to total, cache entries to
-// purgeable as well. A missing directory is 0/0; an unlistable one is Io.
-[[nodiscard]] Result<DataSize> measure_data_dir(const fs::path& data_dir);
-// Deletes the cache entries of a data directory; returns the bytes of the entries that
-// were deleted completely. A missing directory frees 0; an unlistable one is Io.
-[[nodiscard]] Result<std::uint64_t> purge_caches(const fs::path& data_dir);
+// purgeable as well, and so do `rebuilt` (paths inside the directory that the kind's program
+// rebuilds by itself, such as Codex's codex-home/packages; a link there counts nothing). A
+// missing directory is 0/0; an unlistable one is Io.
+[[nodiscard]] Result<DataSize> measure_data_dir(const fs::path& data_dir, std::span<const std::string_view> rebuilt = {});
+// Deletes the cache entries of a data directory and the `rebuilt` paths that are real
+// folders or files (never through a link); returns the bytes of the entries that were
+// deleted completely. A missing directory frees 0; an unlistable one is Io.
+[[nodiscard]] Result<std::uint64_t> purge_caches(const fs::path& data_dir, std::span<const std::string_view> rebuilt = {});
 
 }  // namespace velmora

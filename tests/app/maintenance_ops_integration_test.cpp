@@ -43,6 +43,31 @@ TEST_F(MaintenanceCommands, DataSizeOfAProfile) {
   EXPECT_TRUE(history_of(*ctx).empty());  // measuring records nothing
 }
 
+// In a console profile a purge takes only what the kind's program rebuilds by itself:
+// Codex's copied daemon; a Claude Code profile has nothing to purge.
+TEST_F(MaintenanceCommands, PurgeInConsoleProfilesTakesWhatTheToolRebuilds) {
+  const fs::path codex = profiles_root() / "codex-cli" / "one";
+  const fs::path claude = profiles_root() / "claude-cli" / "two";
+  make_file(codex / "codex-home" / "packages" / "app-server-daemon" / "codex", MiB);
+  make_file(codex / "codex-home" / "auth.json", 10);
+  make_file(claude / "claude-home" / "plugins" / "marketplaces" / "m.json", 10);
+  make_file(claude / "claude-home" / ".credentials.json", 10);
+  Profile c = add_profile(*ctx, AppKind::CodexCli, "Codex", codex);
+  Profile k = add_profile(*ctx, AppKind::ClaudeCli, "Claude", claude);
+  EXPECT_EQ(profile_data_size(*ctx, c.id).value().purgeable, MiB);
+  EXPECT_EQ(profile_data_size(*ctx, k.id).value().purgeable, 0u);
+  EXPECT_EQ(purge_profile_cache(*ctx, c.id).value().bytes_freed, MiB);
+  EXPECT_FALSE(fs::exists(codex / "codex-home" / "packages"));
+  EXPECT_TRUE(fs::exists(codex / "codex-home" / "auth.json"));
+  EXPECT_EQ(purge_profile_cache(*ctx, k.id).value().bytes_freed, 0u);
+  EXPECT_TRUE(fs::exists(claude / "claude-home" / "plugins" / "marketplaces" / "m.json"));
+
+  make_file(codex / "codex-home" / "packages" / "x", 5);
+  BatchPurgeResult b = purge_all_caches(*ctx);
+  EXPECT_EQ(b.bytes_freed, 5u);
+  EXPECT_EQ(b.purged, std::vector<std::string>{"Codex"});
+}
+
 TEST_F(MaintenanceCommands, PurgeRecordsFreedSizeAlsoWhenZero) {
   const fs::path dir = profiles_root() / "claude" / "one";
   make_example(dir);

@@ -126,6 +126,39 @@ TEST(DataDir, MissingIsZeroAndUnlistableIsIo) {
   EXPECT_FALSE(purge_caches(tmp.root() / "a-file").has_value());
 }
 
+// A console profile holds none of the common cache folders; what its program rebuilds by
+// itself (Codex's codex-home/packages) is what a purge frees, never reached through a link.
+TEST(DataDir, RebuiltPathsOfAKindArePurgeableAndLinksAreNotFollowed) {
+  TempHome tmp;
+  const fs::path dir = tmp.root() / "data";
+  make_file(dir / "codex-home/packages/app-server-daemon/releases/bin/codex", 4000);
+  make_file(dir / "codex-home/auth.json", 7);
+  make_file(dir / "codex-home/sessions/s.jsonl", 9);
+  const std::string_view rebuilt[] = {"codex-home/packages"};
+  DataSize size = measure_data_dir(dir, rebuilt).value();
+  EXPECT_EQ(size.total, 4016u);
+  EXPECT_EQ(size.purgeable, 4000u);
+  EXPECT_EQ(measure_data_dir(dir).value().purgeable, 0u);  // without the kind's list: nothing
+  EXPECT_EQ(purge_caches(dir, rebuilt).value(), 4000u);
+  EXPECT_FALSE(fs::exists(dir / "codex-home/packages"));
+  EXPECT_TRUE(fs::exists(dir / "codex-home/auth.json"));
+  EXPECT_TRUE(fs::exists(dir / "codex-home/sessions/s.jsonl"));
+  EXPECT_EQ(purge_caches(dir, rebuilt).value(), 0u);  // nothing left to purge
+
+  // A link in the path (the home or the item itself) leads elsewhere: left alone.
+  const fs::path outside = tmp.root() / "outside";
+  make_file(outside / "packages/keep", 5);
+  fs::remove_all(dir / "codex-home");
+  fs::create_symlink(outside, dir / "codex-home");
+  EXPECT_EQ(measure_data_dir(dir, rebuilt).value().purgeable, 0u);
+  EXPECT_EQ(purge_caches(dir, rebuilt).value(), 0u);
+  fs::remove(dir / "codex-home");
+  fs::create_directories(dir / "codex-home");
+  fs::create_symlink(outside / "packages", dir / "codex-home/packages");
+  EXPECT_EQ(purge_caches(dir, rebuilt).value(), 0u);
+  EXPECT_TRUE(fs::exists(outside / "packages/keep"));
+}
+
 TEST(DataDir, EntryThatCannotBeDeletedCompletelyCountsNothing) {
   TempHome tmp;
   const fs::path dir = tmp.root() / "data";
