@@ -86,7 +86,7 @@ constexpr const char* kUsage =
     "       velmoractl default KIND [PROFILE]       show or set KIND's default profile\n"
     "       velmoractl env PROFILE|--unset [--shell bash|zsh|fish|powershell]\n"
     "                                               eval \"$(velmoractl env Work)\": this shell only\n"
-    "       velmoractl shared-status [PROFILE]      each shared item: linked, own-copy, missing-in-source, broken-link\n"
+    "       velmoractl shared-status [PROFILE]      each shared item: linked, own-copy, absent, missing-in-source, broken-link\n"
     "       velmoractl completion bash|zsh|fish\n"
     "       velmoractl --help\n"
     "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n"

@@ -34,7 +34,8 @@ SharedItemStatus status_of(const fs::path& source, const fs::path& home, std::st
       return s;
     }
     default:
-      s.state = SharedItemState::OwnCopy;
+      // Only an item the user's setup has can take the place of the profile's own.
+      s.state = in_source ? SharedItemState::OwnCopy : SharedItemState::Absent;
       return s;
   }
   if (in_source) s.state = SharedItemState::NotLinked;
@@ -57,6 +58,8 @@ std::string_view wire_name(SharedItemState s) {
       return "unlinkable";
     case SharedItemState::NotLinked:
       return "not-linked";
+    case SharedItemState::Absent:
+      return "absent";
   }
   return "unknown";
 }
@@ -114,9 +117,9 @@ Result<fs::path> use_shared_item(AppKind kind, const std::vector<std::string>& i
   if (!chosen(items, item))
     return fail(AppError::invalid_input("\"" + std::string(item) + "\" is not chosen for sharing in the preferences"));
   const SharedItemStatus s = status_of(source, home, item);
-  if (s.state != SharedItemState::OwnCopy) return fail(AppError::not_found("the profile has no own copy of " + std::string(item)));
-  if (platform::file_type(source / std::string(item)) == platform::FileType::Missing)
+  if (s.state == SharedItemState::Absent)
     return fail(AppError::not_found(path_text(source / std::string(item)) + " does not exist: there is nothing to share"));
+  if (s.state != SharedItemState::OwnCopy) return fail(AppError::not_found("the profile has no own copy of " + std::string(item)));
   if (auto made = platform::create_private_directories(backup_dir); !made) return fail(made.error().about(path_text(backup_dir)));
   const fs::path aside = backup_dir / std::string(item);
   if (auto moved = platform::move_no_replace(home / std::string(item), aside); !moved) return fail(moved.error().about(path_text(aside)));

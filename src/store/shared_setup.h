@@ -18,6 +18,8 @@ enum class SharedItemState : std::uint8_t {
   BrokenLink,       // a link whose target is gone, or that points elsewhere
   Unlinkable,       // the system refused the link (detail says why)
   NotLinked,        // the source has it, the profile has nothing of that name yet
+  Absent,           // the user's setup has no such item; the profile has its own (the tool
+                    // may make one itself, as Claude Code makes plugins/): nothing to share
 };
 [[nodiscard]] std::string_view wire_name(SharedItemState s);  // "linked", "own-copy", ...
 

@@ -88,6 +88,17 @@ TEST_F(SharedSetup, ItemsAreLinkedOwnCopiesKeptAndBrokenLinksReported) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(home_of(work) / ".credentials.json")));
   EXPECT_EQ(states_of(*shared_setup_of(*ctx_, personal->id))["CLAUDE.md"], "own-copy");
 
+  // Claude Code makes its own plugins/ at its first start: while the user's setup has none,
+  // there is nothing to share and nothing to act on, so it is "absent", never an own copy.
+  fs::create_directories(home_of(work) / "plugins" / "marketplaces");
+  EXPECT_EQ(states_of(*shared_setup_of(*ctx_, work.id))["plugins"], "absent");
+  auto none = use_shared_copy(*ctx_, work.id, "plugins");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message(), (source_ / "plugins").string() + " does not exist: there is nothing to share");
+  EXPECT_TRUE(fs::is_directory(home_of(work) / "plugins" / "marketplaces"));
+  fs::create_directories(source_ / "plugins");  // once the user has one, it can be shared
+  EXPECT_EQ(states_of(*shared_setup_of(*ctx_, work.id))["plugins"], "own-copy");
+
   // An item added to the source later reaches the profile at its next refresh.
   write_file(source_ / "agents" / "a.md", "agent");
   EXPECT_EQ(states_of(*shared_setup_of(*ctx_, work.id))["agents"], "linked");

@@ -73,7 +73,7 @@ export interface Preferences {
 /** One item of a console profile's shared setup (shared_setup_status). */
 export interface SharedItemStatus {
   item: string;
-  state: 'linked' | 'own-copy' | 'missing-in-source' | 'broken-link' | 'not-linked' | 'unlinkable';
+  state: 'linked' | 'own-copy' | 'absent' | 'missing-in-source' | 'broken-link' | 'not-linked' | 'unlinkable';
   detail: string;
 }
 
@@ -378,7 +378,7 @@ export function shown(v: unknown): string {
 }
 
 /** What a shared item is in a profile's folder (shared_setup_status). */
-export type SharedItemState = 'linked' | 'own-copy' | 'missing-in-source' | 'broken-link' | 'unlinkable' | 'not-linked';
+export type SharedItemState = 'linked' | 'own-copy' | 'absent' | 'missing-in-source' | 'broken-link' | 'unlinkable' | 'not-linked';
 
 export interface SharedItemStatus {
   item: string;
