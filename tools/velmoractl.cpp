@@ -98,12 +98,16 @@ int usage() {
   return 2;
 }
 
-// `run --names`: one line per profile for the completion scripts: its name, or KIND/NAME
-// where profiles of several kinds share the name.
-int print_profile_names(velmora::AppCtx& ctx) {
+// `run --names [KIND]`: one line per profile for the completion scripts: its name, or
+// KIND/NAME where profiles of several kinds share the name; with KIND, that kind's names.
+int print_profile_names(velmora::AppCtx& ctx, std::optional<velmora::AppKind> only) {
   auto store = velmora::lock_recovering(ctx.profile_store);
   (void)velmora::reload_profiles(*store);
   for (const auto& p : store->profiles) {
+    if (only) {
+      if (p.app_kind == *only) std::cout << p.name << '\n';
+      continue;
+    }
     const auto shared = std::count_if(store->profiles.begin(), store->profiles.end(),
                                       [&](const velmora::Profile& o) { return velmora::names_clash(o.name, p.name); });
     if (shared > 1) std::cout << velmora::wire_name(p.app_kind) << '/';
@@ -125,13 +129,19 @@ int run_main(int argc, char** argv) {
   std::optional<std::string> target;
   int rest = 2;
   if (argc > 2 && std::string(argv[2]) != "--") target = argv[rest++];
+  if (target == "--names") {
+    std::optional<velmora::AppKind> only;
+    if (argc > 4) return usage();
+    if (argc == 4 && !(only = velmora::parse_app_kind(argv[3]))) return usage();
+    auto ctx = velmora::start_backend_or_exit();
+    return print_profile_names(*ctx, only);
+  }
   std::vector<std::string> args;
   if (argc > rest) {
     if (std::string(argv[rest]) != "--") return usage();
     args.assign(argv + rest + 1, argv + argc);
   }
   auto ctx = velmora::start_backend_or_exit();
-  if (target == "--names") return print_profile_names(*ctx);
   velmora::Result<velmora::Profile> profile = velmora::fail(velmora::AppError::profile_not_found());
   const auto kind = target ? velmora::parse_app_kind(*target) : std::nullopt;
   if (!target || kind) {

@@ -106,11 +106,33 @@ TEST_F(ProfileCommandsCtl, CompletionOffersCommandsAndProfileNamesWithoutRunning
                              "; _velmoractl; printf '%s\\n' \"${COMPREPLY[@]}\"";
     return testing::as_ctl_result(platform::run_capture("/bin/bash", {"-c", body, "bash", script.string(), env_.root().string()})).out;
   };
-  EXPECT_EQ(complete("velmoractl ru", 1), "run\n");
+  create("codex-cli", "Personal");
+  create("claude-cli", "Personal");
+  create("claude-cli", "Solo");
+  struct Case {
+    const char* words;
+    int cword;
+    const char* offered;
+  };
+  const Case cases[] = {
+      {"velmoractl ru", 1, "run\n"},
+      {"velmoractl run ''", 2,
+       "claude-cli/Work\\ Space\nclaude/Work\\ Space\n\\$\\(touch\\ INJECTED\\)\ncodex-cli/Personal\nclaude-cli/Personal\nSolo\n"},
+      {"velmoractl run c", 2, "claude-cli/Work\\ Space\nclaude/Work\\ Space\ncodex-cli/Personal\nclaude-cli/Personal\n"},
+      // A name in two kinds is offered as KIND/NAME for its name too.
+      {"velmoractl run Per", 2, "codex-cli/Personal\nclaude-cli/Personal\n"},
+      {"velmoractl env So", 2, "Solo\n"},
+      // After KIND/: that kind's profiles only, each qualified.
+      {"velmoractl run codex-cli/", 2, "codex-cli/\\$\\(touch\\ INJECTED\\)\ncodex-cli/Personal\n"},
+      {"velmoractl run claude-cli/S", 2, "claude-cli/Solo\n"},
+      // After `default KIND`: only that kind's names, which are unique within it.
+      {"velmoractl default codex-cli ''", 3, "\\$\\(touch\\ INJECTED\\)\nPersonal\n"},
+      {"velmoractl default claude-cli P", 3, "Personal\n"},
+      {"velmoractl default nokind ''", 3, "\n"},  // printf of no words: one empty line
+      {"velmoractl completion z", 2, "zsh\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(complete(c.words, c.cword), c.offered) << c.words;
   EXPECT_NE(complete("velmoractl list_", 1).find("list_profile_commands\n"), std::string::npos);
-  EXPECT_EQ(complete("velmoractl run ''", 2), "claude-cli/Work\\ Space\nclaude/Work\\ Space\n\\$\\(touch\\ INJECTED\\)\n");
-  EXPECT_EQ(complete("velmoractl run c", 2), "claude-cli/Work\\ Space\nclaude/Work\\ Space\n");
-  EXPECT_EQ(complete("velmoractl completion z", 2), "zsh\n");
   EXPECT_FALSE(fs::exists(env_.root() / "INJECTED"));
 
   for (const char* shell : {"zsh", "fish"}) {
