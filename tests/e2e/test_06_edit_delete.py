@@ -1,4 +1,4 @@
-"""Editing a profile: rename while it has a launcher (the notice; the old launcher goes),
+"""Editing a profile: rename while it has a launcher (the notice; the launcher is written again under the new name),
 recolour, and delete (confirmation; the data stays on disk)."""
 
 import os
@@ -47,17 +47,19 @@ class EditAndDelete(Scenario):
         self.assertFalse(save.enabled, "Save is enabled before any change")
         page.type_text(name, "Client A")
         page.click("Save", dialog=EDIT)
-        page.wait_toast("The menu entry was removed after the rename; it is written again at the next launch.", tone="info")
+        page.wait_toast("The menu entry was written again under the new name.", tone="info")
         page.wait_no_dialog(EDIT)
         page.row("Client A")
         self.assertEqual(page.rows(), ["Client A", "Other"])
 
         p = self.profile_named("Client A")
         self.assertEqual(p["id"], self.work["id"])
-        self.assertIsNone(p["generatedAppPath"])
+        renamed = os.path.join(self.env.wrappers_root, "claude", "Claude - Client A.desktop")
+        self.assertEqual(p["generatedAppPath"], renamed)
         self.assertEqual(p["dataDir"], self.work["dataDir"], "renaming never moves the data")
         self.assertFalse(os.path.exists(os.path.join(self.env.wrappers_root, "claude", "Claude - Work.desktop")))
-        page.button("Add to Menu", row="Client A")
+        self.assertTrue(os.path.isfile(renamed))
+        page.button("Show Menu Entry", row="Client A")
 
     @step
     def test_3_recolour(self):

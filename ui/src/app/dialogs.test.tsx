@@ -74,11 +74,16 @@ describe('create dialog', () => {
     expect(input).toHaveValue('Work');
   });
 
-  it('shows the storage hint for the selected kind', async () => {
+  // A console tool finds its profile through its variable, a desktop app through the switch.
+  it.each([
+    ['Codex CLI', 'Profiles/codex-cli/<id> · CODEX_HOME'],
+    ['Claude Code (CLI)', 'Profiles/claude-cli/<id> · CLAUDE_CONFIG_DIR'],
+    ['Claude Desktop', 'Profiles/claude/<id> · --user-data-dir'],
+  ])('shows the storage hint for %s', async (kind, hint) => {
     await renderApp();
-    await click(screen.getByRole('button', { name: 'Codex CLI' }));
+    await click(screen.getByRole('button', { name: kind }));
     await click(screen.getByRole('button', { name: 'New' }));
-    expect(dialog(/New Profile/).querySelector('.hint-code')).toHaveTextContent('Profiles/codex-cli/<id> · --user-data-dir');
+    expect(dialog(/New Profile/).querySelector('.hint-code')).toHaveTextContent(hint);
   });
 });
 
@@ -133,6 +138,18 @@ describe('edit dialog', () => {
     expect(dialogs()).toHaveLength(0);
   });
 
+  it('says the launcher was written again when the rename wrote one under the new name', async () => {
+    const p = profile({ name: 'Work', generatedAppPath: '/w/Claude - Work.desktop' });
+    const bridge = new FakeBridge()
+      .on('profile_data_size', size(0))
+      .on('rename_profile', (a) => ({ ...p, name: a.name, generatedAppPath: `/w/Claude - ${a.name}.desktop` }));
+    const { d } = await openEdit(p, bridge);
+    await type(within(d).getByRole('textbox'), 'Job');
+    await click(within(d).getByRole('button', { name: 'Save' }));
+    expect(toastText()).toBe('The menu entry was written again under the new name.');
+    expect(toastTone()).toBe('info');
+  });
+
   it('keeps a rename that succeeded before a failed colour change, and stays open', async () => {
     const bridge = new FakeBridge().fail('update_profile_color', 'io error: disk full');
     const { d } = await openEdit(profile({ name: 'Work' }), bridge);
@@ -155,11 +172,14 @@ describe('edit dialog', () => {
     await settle();
     expect(within(d).getByTestId('size-total')).toHaveTextContent('13.0 MiB');
     expect(within(d).getByTestId('size-purgeable')).toHaveTextContent('10.0 MiB');
+    expect(within(d).queryByTestId('purge-nothing')).toBeNull();
     bridge.on('profile_data_size', size(0));
     await click(purge);
     expect(toastText()).toBe('Purged · Work');
     expect(within(d).getByTestId('size-purgeable')).toHaveTextContent('0 B');
     expect(within(d).getByRole('button', { name: 'Purge cache' })).toBeDisabled();
+    // Nothing left that the app rebuilds by itself: said rather than offered.
+    expect(within(d).getByTestId('purge-nothing')).toHaveTextContent('Nothing to purge: this profile holds nothing that its app rebuilds by itself.');
   });
 
   it.each([
@@ -364,6 +384,34 @@ describe('history and diagnostics', () => {
     const d = dialog('Basic Diagnostics');
     expect(d).toHaveTextContent('Folders no profile owns');
     expect(d).toHaveTextContent('/a/Profiles/claude-cli/0f0e');
+  });
+
+  it('diagnostics names variables that override logins and an account-wide link handler', async () => {
+    const report = (extra: object) => ({
+      metadata: {
+        version: '1.1.5', platform: 'linux', appSupportRoot: '/a', profilesConfig: '/a/profiles.json', profilesRoot: '/a/Profiles',
+        wrappersRoot: '/w', backupsRoot: '/a/Profile Backups', profileCount: 0, runningCount: 0,
+      },
+      installedApps: [],
+      runningInstances: [],
+      ...extra,
+    });
+    const handler = '/home/ada/.local/share/applications/claude-code-url-handler.desktop';
+    const bridge = new FakeBridge().on(
+      'diagnostics',
+      report({
+        loginOverrides: [{ appKind: 'codex-cli', variable: 'OPENAI_API_KEY' }, { appKind: 'claude-cli' }],
+        accountUrlHandlers: [{ appKind: 'claude-cli', path: handler }],
+      }) as never,
+    );
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: 'Open Diagnostics' }));
+    const d = dialog('Basic Diagnostics');
+    const section = (title: string) => within(d).getByRole('heading', { name: title }).closest('section')!;
+    expect(section('Variables that override logins')).toHaveTextContent('OPENAI_API_KEYoverrides the login of every Codex CLI profile');
+    expect(section('Variables that override logins').querySelectorAll('.diag-item')).toHaveLength(1);
+    expect(section('Link handler for the whole account')).toHaveTextContent('its links open your default setup');
+    expect(section('Link handler for the whole account')).toHaveTextContent(handler);
   });
 });
 

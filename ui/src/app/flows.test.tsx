@@ -234,7 +234,7 @@ describe('events', () => {
   });
 
   it('a tray launch works for a profile of another kind than the one shown', async () => {
-    const cli = profile({ name: 'Cli', appKind: 'codex-cli' });
+    const cli = profile({ name: 'Cli', appKind: 'codex-cli', startFolder: '/home/ada/src' });
     const bridge = new FakeBridge().on('list_profiles', [cli]).on('launch_profile', launched(cli.id));
     await renderApp(bridge);
     await act(async () => bridge.emit('tray-action', { kind: 'launch-profile', payload: cli.id }));

@@ -99,6 +99,8 @@ export const COMMANDS = {
   folder_bindings: command<{ id: string }, BoundFolder[]>('pool'),
   bind_folder: command<{ id: string; folder: string }, BoundFolder[]>('ordered'),
   unbind_folder: command<{ id: string; folder: string }, BoundFolder[]>('ordered'),
+  /** A null folder clears the start folder. */
+  set_start_folder: command<{ id: string; folder: string | null }, Profile>('ordered'),
 } as const;
 
 export type Commands = typeof COMMANDS;

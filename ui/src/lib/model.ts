@@ -47,6 +47,10 @@ export interface Profile {
   isRunning?: boolean;
   /** CLI kinds: links the shared setup into the profile's folder. */
   sharedSetup?: boolean;
+  /** CLI kinds: the folder a launch from the desktop starts the tool in. */
+  startFolder?: string | null;
+  /** CLI kinds (list_profiles): the variable set where Velmora runs that wins over this profile's login. */
+  loginOverride?: string | null;
 }
 
 export interface InstalledApp {
@@ -202,6 +206,10 @@ export interface DiagnosticsReport {
   runningInstances: RunningInstance[];
   /** Folders under Profiles/ that no profile owns and that hold data (absent from older back-ends). */
   unownedFolders?: string[];
+  /** Variables that win over every console profile's login of a kind. */
+  loginOverrides?: { appKind: string; variable: string }[];
+  /** A console tool's link handler registered for the whole account (it opens the default setup). */
+  accountUrlHandlers?: { appKind: string; path: string }[];
 }
 
 export interface HistoryEntry {
@@ -287,6 +295,13 @@ export function appBrand(kind: string): 'claude' | 'codex' {
 
 export function isCliKind(kind: string): boolean {
   return kindFacts(kind)?.flavor === 'cli';
+}
+
+/** The variable that gives a console tool its profile's folder (null for desktop kinds). */
+export function isolationVariable(kind: string): string | null {
+  if (kind === 'claude-cli') return 'CLAUDE_CONFIG_DIR';
+  if (kind === 'codex-cli') return 'CODEX_HOME';
+  return null;
 }
 
 export const PROFILE_COLOR_HEX: Readonly<Record<ProfileColor, string>> = {

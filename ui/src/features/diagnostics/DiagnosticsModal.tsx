@@ -31,6 +31,9 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
   const instances = Array.isArray(report?.runningInstances) ? report.runningInstances : [];
   const unowned = Array.isArray(report?.unownedFolders) ? report.unownedFolders.filter((f) => typeof f === 'string') : [];
   const meta = report?.metadata;
+  const overrides = Array.isArray(report?.loginOverrides) ? report.loginOverrides.filter((o) => o && typeof o.variable === 'string') : [];
+  const handlers = Array.isArray(report?.accountUrlHandlers) ? report.accountUrlHandlers.filter((h) => h && typeof h.path === 'string') : [];
+  const kindLabel = (kind: string) => DIAG_KINDS.find((k) => k.kind === kind)?.label ?? kind;
 
   return (
     <ModalScrim label={T('diagnosticsTitle')} onClose={onClose} size="wide">
@@ -79,6 +82,30 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
                 </div>
               )}
             </Section>
+            {overrides.length > 0 ? (
+              <Section title={T('loginOverridesTitle')}>
+                <div className="diag-list">
+                  {overrides.map((o) => (
+                    <Item
+                      compact
+                      key={`${o.appKind}:${o.variable}`}
+                      label={<code>{o.variable}</code>}
+                      path={T('loginOverrideDiag').replace('{kind}', kindLabel(o.appKind))}
+                    />
+                  ))}
+                </div>
+              </Section>
+            ) : null}
+            {handlers.length > 0 ? (
+              <Section title={T('urlHandlerTitle')}>
+                <p className="hint">{T('urlHandlerHelp')}</p>
+                <div className="diag-list">
+                  {handlers.map((h) => (
+                    <Item compact key={h.path} label={kindLabel(h.appKind)} path={h.path} />
+                  ))}
+                </div>
+              </Section>
+            ) : null}
             {unowned.length > 0 ? (
               <Section title={T('unownedFoldersTitle')}>
                 <p className="hint">{T('unownedFoldersHelp')}</p>

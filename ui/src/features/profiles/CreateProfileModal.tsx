@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { GhostButton, PrimaryButton } from '../../components/ui/Button';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { SwatchRow } from '../../components/ui/SwatchRow';
-import { formatBytes, type ImportProgress, type ProfileColor } from '../../lib/model';
+import { formatBytes, isolationVariable, type ImportProgress, type ProfileColor } from '../../lib/model';
 import { usePage, useT } from '../../lib/page';
 
 interface CreateProfileModalProps {
@@ -114,10 +114,11 @@ export function CreateProfileModal({ kind, displayName, onClose }: CreateProfile
               </span>
             </div>
           ) : null}
-          <p className="hint hint-code">
+          {/* A console tool finds its profile through its variable, a desktop app through the switch. */}
+          <p className="hint hint-code" data-testid="isolation-hint">
             <code>Profiles/{kind}/&lt;id&gt;</code>
             {' · '}
-            <code>--user-data-dir</code>
+            <code>{isolationVariable(kind) ?? '--user-data-dir'}</code>
           </p>
         </div>
         <DialogFooter>

@@ -8,6 +8,7 @@ import { usePage, useT } from '../../lib/page';
 import { BoundFoldersSection } from './BoundFoldersSection';
 import { LoginBackupsSection } from './LoginBackupsSection';
 import { SharedSetupSection } from './SharedSetupSection';
+import { StartFolderSection } from './StartFolderSection';
 
 interface EditProfileModalProps {
   /** The profile as it was when the dialog opened; later reloads do not change it. */
@@ -62,9 +63,10 @@ export function EditProfileModal({ profile, supportsWrappers, sourceFolder, onCl
     if (!trimmed || !dirty) return;
     const renamed = trimmed !== profile.name;
     let stored = false;
+    let renamedTo: Profile | null = null;
     try {
       if (renamed) {
-        await page.bridge.invoke('rename_profile', { id: profile.id, name: trimmed });
+        renamedTo = await page.bridge.invoke('rename_profile', { id: profile.id, name: trimmed });
         stored = true;
       }
       if (color !== profile.color) await page.bridge.invoke('update_profile_color', { id: profile.id, color });
@@ -76,7 +78,8 @@ export function EditProfileModal({ profile, supportsWrappers, sourceFolder, onCl
     }
     page.flashSuccess(T('toast.saved'));
     onClose();
-    if (renamed && profile.generatedAppPath) page.flashInfo(T('renameWrapperRegenerated'));
+    // The back-end writes the launcher again under the new name when it can.
+    if (renamed && profile.generatedAppPath) page.flashInfo(T(renamedTo?.generatedAppPath ? 'renameWrapperRewritten' : 'renameWrapperRegenerated'));
     await page.refreshProfiles();
   };
 
@@ -134,6 +137,11 @@ export function EditProfileModal({ profile, supportsWrappers, sourceFolder, onCl
               </div>
             </div>
             <p className="hint hint-faint">{T('purgeCacheDescription')}</p>
+            {size && size.purgeable === 0 ? (
+              <p className="hint" data-testid="purge-nothing">
+                {T('purgeCacheNothing')}
+              </p>
+            ) : null}
             <GhostButton
               icon={<TrashIcon size={14} />}
               busy={purging}
@@ -148,6 +156,7 @@ export function EditProfileModal({ profile, supportsWrappers, sourceFolder, onCl
           <LoginBackupsSection profile={profile} onRestored={() => void loadSize()} />
           {isCliKind(profile.appKind) ? (
             <>
+              <StartFolderSection profile={profile} />
               <SharedSetupSection profile={profile} sourceFolder={sourceFolder ?? ''} />
               <BoundFoldersSection profile={profile} />
             </>

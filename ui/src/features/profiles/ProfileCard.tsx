@@ -96,6 +96,12 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
         <span className="row-sub" title={p.dataDir} dir="auto">
           {p.dataDir}
         </span>
+        {/* A variable where Velmora runs wins over this profile's own login: said, never removed. */}
+        {typeof p.loginOverride === 'string' && p.loginOverride ? (
+          <span className="row-sub row-warning" data-testid="login-override">
+            {T('loginOverrideNote').replace('{variable}', p.loginOverride)}
+          </span>
+        ) : null}
       </button>
       <div className="row-status">
         {running ? <Badge tone="running">{T('running')}</Badge> : <Badge tone="muted">{T('stopped')}</Badge>}
@@ -151,6 +157,7 @@ export function rowPropsEqual(a: ProfileCardProps, b: ProfileCardProps): boolean
     p.color === q.color &&
     p.dataDir === q.dataDir &&
     p.generatedAppPath === q.generatedAppPath &&
+    p.loginOverride === q.loginOverride &&
     Boolean(p.isRunning) === Boolean(q.isRunning) &&
     a.busy === b.busy &&
     a.wrapBusy === b.wrapBusy &&

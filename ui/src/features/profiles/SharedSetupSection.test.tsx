@@ -29,6 +29,8 @@ describe('shared setup section', () => {
     ['linked', 'linked', false],
     ['own-copy', 'own copy', true],
     ['missing-in-source', 'not in your setup', false],
+    // Made by the tool itself (Claude Code's plugins/) while your setup has none: no action.
+    ['absent', "not in your setup · the profile's own", false],
     ['broken-link', 'broken link/home/ada/.claude/agents', false],
     ['unlinkable', 'cannot be linkedpermission denied', false],
   ] as const)('shows a %s item as "%s" (action offered: %s)', async (state, text, offersUse) => {

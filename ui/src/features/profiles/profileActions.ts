@@ -1,7 +1,7 @@
 // The profile actions of the main screen. The "launch-last" shortcut and the tray run the
 // same launch as the row's button.
 import type { TKey } from '../../lib/i18n';
-import type { Profile } from '../../lib/model';
+import { isCliKind, type Profile } from '../../lib/model';
 import type { PageApi } from '../../lib/page';
 
 export interface ProfileActions {
@@ -26,9 +26,27 @@ export function createProfileActions(
 ): ProfileActions {
   const { bridge } = page;
 
+  // A console tool works in the folder it starts in: its start folder, else the folder
+  // most recently bound to it. With neither, the user is asked once and the choice is kept;
+  // false when they decline, and nothing is started.
+  const ensureStartFolder = async (p: Profile): Promise<boolean> => {
+    const current = getProfile(p.id) ?? p;
+    if (!isCliKind(current.appKind) || current.startFolder) return true;
+    const bound = await bridge.invoke('folder_bindings', { id: current.id });
+    if (Array.isArray(bound) && bound.some((f) => f && f.exists === true)) return true;
+    const folder = await bridge.shell('plugin:dialog|choose_folder', { title: T('startFolderAskTitle').replace('{name}', current.name) });
+    if (typeof folder !== 'string' || !folder) {
+      page.flashInfo(T('startFolderNeeded'));
+      return false;
+    }
+    await bridge.invoke('set_start_folder', { id: current.id, folder });
+    return true;
+  };
+
   return {
     async launch(p) {
       await page.withBusy(p.id, async () => {
+        if (!(await ensureStartFolder(p))) return;
         const result = await bridge.invoke('launch_profile', { id: p.id });
         page.flashSuccess(`${T('toast.launched')} · ${p.name}${result?.wrapperPath ? ` · ${T('toast.viaWrapper')}` : ''}`);
         void page.setPreference('lastLaunchedProfileId', p.id);
@@ -45,6 +63,7 @@ export function createProfileActions(
     },
     async restart(p) {
       await page.withBusy(p.id, async () => {
+        if (!(await ensureStartFolder(p))) return;
         await bridge.invoke('restart_profile', { id: p.id });
         page.flashSuccess(`${T('toast.restarted')} · ${p.name}`);
         void page.setPreference('lastLaunchedProfileId', p.id);
