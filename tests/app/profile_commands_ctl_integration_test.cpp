@@ -66,7 +66,9 @@ TEST_F(ProfileCommandsCtl, OffByDefaultThenFollowTheProfiles) {
 
 TEST_F(ProfileCommandsCtl, ACommandRunsItsProfileInTheCallersFolder) {
   env_.write_script("claude",
-                    "pwd > \"$0.cwd\"; printf '%s' \"$CLAUDE_CONFIG_DIR\" > \"$0.var\"; printf '%s\\0' \"$@\" > \"$0.args\"; exit 5");
+                    "pwd > \"$0.cwd\"; printf '%s|%s' \"$CLAUDE_CONFIG_DIR\" \"$ANTHROPIC_CONFIG_DIR\" > \"$0.var\"; printf '%s\\0' \"$@\" "
+                    "> \"$0.args\"; "
+                    "exit 5");
   const json work = create("claude-cli", "Work");
   enable(true);
   const fs::path project = env_.root() / "project";
@@ -77,7 +79,9 @@ TEST_F(ProfileCommandsCtl, ACommandRunsItsProfileInTheCallersFolder) {
   EXPECT_EQ(r.exit_code, 5) << r.err;
   const fs::path tool = env_.bin() / "claude";
   EXPECT_EQ(testing::read_file(tool.string() + ".cwd"), fs::canonical(project).string() + "\n");
-  EXPECT_EQ(testing::read_file(tool.string() + ".var"), work["dataDir"].get<std::string>() + "/claude-home");
+  // Its Console sign-ins stay in the profile too.
+  const std::string home = work["dataDir"].get<std::string>() + "/claude-home";
+  EXPECT_EQ(testing::read_file(tool.string() + ".var"), home + "|" + home + "/anthropic");
   EXPECT_EQ(testing::split_nul(testing::read_file(tool.string() + ".args")), (std::vector<std::string>{"one", "two words"}));
 }
 

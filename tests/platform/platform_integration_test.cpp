@@ -251,6 +251,27 @@ TEST_F(Platform, TerminalGetsTheTitleAsOneArgumentAndTheVariableInItsEnvironment
   EXPECT_EQ(ran->out, home_dir()->string() + "\n\n--- done ---\nPress Enter to close . . . ");
 }
 
+// A console tool asked to start in a folder starts there, never in the home folder; a
+// folder that is gone runs nothing but the end marker.
+TEST_F(Platform, TerminalStartsTheCommandInTheFolderAskedFor) {
+  const auto terminal = env_.install_fake_app("xterm");
+  const auto record = env_.root() / "term.json";
+  set_env_var("TERMINAL", terminal.string());
+  set_env_var("VELMORA_FAKE_RECORD", record.string());
+  set_env_var("VELMORA_FAKE_ONESHOT", "1");
+  const fs::path project = env_.root() / "it's $(x) project";
+  fs::create_directories(project);
+  for (const auto& [start, shown] :
+       {std::pair{project, fs::canonical(project).string() + "\n"}, std::pair{env_.root() / "gone", std::string()}}) {
+    fs::remove(record);
+    ASSERT_TRUE(open_in_terminal("pwd", "T", {}, start));
+    const json rec = wait_for_record(record);
+    auto ran = run_capture("/bin/sh", {"-c", rec["argv"][6].get<std::string>()});
+    ASSERT_TRUE(ran) << ran.error().message();
+    EXPECT_TRUE(ran->out.starts_with(shown + "\n--- done ---")) << ran->out;
+  }
+}
+
 TEST_F(Platform, UnknownTerminalsGetTheCommonExecuteOption) {
   const auto terminal = env_.install_fake_app("someterm");
   const auto record = env_.root() / "term.json";

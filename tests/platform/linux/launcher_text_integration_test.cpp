@@ -37,6 +37,11 @@ TEST(ScriptText, HostileValuesRunLiterally) {
     const fs::path out = dir.root() / "out";
     fs::remove(out);
     LauncherScript s{data.string(), std::string("CODEX_HOME"), (data / "CodexHome").string(), recorder.string(), true};
+    // The second variable and the start folder carry the same hostile text.
+    const fs::path start = dir.root() / "start" / fs::path(velmora::testing::as_file_name(v));
+    fs::create_directories(start);
+    s.more_vars = {{"ANTHROPIC_CONFIG_DIR", v}};
+    s.start_dir = start.string();
     auto text = script_text(s);
     ASSERT_TRUE(text);
     const fs::path script = dir.root() / "launch.sh";
@@ -50,8 +55,21 @@ TEST(ScriptText, HostileValuesRunLiterally) {
     ASSERT_EQ(rec.args.size(), 1U);
     EXPECT_EQ(rec.args[0], "--user-data-dir=" + data.string());
     EXPECT_EQ(rec.env_value("CODEX_HOME"), (data / "CodexHome").string());
+    EXPECT_EQ(rec.env_value("ANTHROPIC_CONFIG_DIR"), v);
+    EXPECT_EQ(rec.cwd, fs::canonical(start).string());
     EXPECT_FALSE(velmora::testing::injection_ran(dir.root()));
   }
+  // A start folder that is gone: the script stops before the program.
+  const fs::path out = dir.root() / "rec.out";
+  fs::remove(out);
+  LauncherScript gone{(dir.root() / "d").string(), std::string("CODEX_HOME"), (dir.root() / "d" / "h").string(), recorder.string(), false};
+  gone.start_dir = (dir.root() / "no such folder").string();
+  const fs::path script = dir.root() / "gone.sh";
+  ASSERT_TRUE(write_launcher_script(script, script_text(gone).value()));
+  auto r = run_capture(script, {});
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->exit_code, 0);
+  EXPECT_FALSE(fs::exists(out));
 }
 
 }  // namespace

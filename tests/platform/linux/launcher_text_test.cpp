@@ -29,6 +29,30 @@ TEST(ScriptText, CommandLineToolScript) {
             "exec '/bin/claude'\n");
 }
 
+// Claude Code's Console sign-ins go with the profile, and the tool starts in the start
+// folder; a folder that is gone stops the script rather than starting the tool elsewhere.
+TEST(ScriptText, ConsoleToolGetsItsSecondVariableAndStartFolder) {
+  LauncherScript s{"/d", std::string("CLAUDE_CONFIG_DIR"), "/d/claude-home", "/bin/claude", false};
+  s.more_vars = {{"ANTHROPIC_CONFIG_DIR", "/d/claude-home/anthropic"}};
+  s.start_dir = "/src/it's $(x)";
+  EXPECT_EQ(script_text(s).value(),
+            "#!/bin/sh\n"
+            "mkdir -p -- '/d'\n"
+            "mkdir -p -- '/d/claude-home'\n"
+            "CLAUDE_CONFIG_DIR='/d/claude-home'\n"
+            "export CLAUDE_CONFIG_DIR\n"
+            "ANTHROPIC_CONFIG_DIR='/d/claude-home/anthropic'\n"
+            "export ANTHROPIC_CONFIG_DIR\n"
+            "cd -- '/src/it'\\''s $(x)' || exit 1\n"
+            "exec '/bin/claude'\n");
+  auto bad = s;
+  bad.more_vars = {{"X; rm", "v"}};
+  EXPECT_FALSE(script_text(bad));
+  bad = s;
+  bad.start_dir = std::string("/a\0b", 4);
+  EXPECT_FALSE(script_text(bad));
+}
+
 TEST(ScriptText, DesktopAppScriptPassesTheSwitchAsOneWord) {
   LauncherScript s{"/d/x y", std::string("CODEX_HOME"), "/d/x y/CodexHome", "/opt/codex", true};
   auto text = script_text(s);

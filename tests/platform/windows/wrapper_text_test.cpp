@@ -174,6 +174,31 @@ TEST(WinWrapperText, ScriptRefusesValuesThatWouldEndTheirQuotesOrLines) {
   }
 }
 
+// Claude Code also gets its Console sign-in folder, and a console tool starts in its start
+// folder; a folder that is gone stops the script rather than starting the tool elsewhere.
+TEST(WinWrapperText, ConsoleToolGetsItsSecondVariableAndStartFolder) {
+  const std::string home = kData + "\\claude-home";
+  auto s = console("CLAUDE_CONFIG_DIR", kData, home, kExe);
+  s.more_vars = {{"ANTHROPIC_CONFIG_DIR", home + "\\anthropic"}};
+  s.start_dir = "C:\\src\\A&B (x) 100%";
+  const std::string text = wrapper_script_text(s).value();
+  const std::string cd = "cd /d \"C:\\src\\A&B (x) 100%%\" || exit /b 1";
+  EXPECT_EQ(text, "@echo off\r\nif not exist \"" + kData + "\" mkdir \"" + kData + "\"\r\nif not exist \"" + home + "\" mkdir \"" + home +
+                      "\"\r\nset \"CLAUDE_CONFIG_DIR=" + home + "\"\r\nset \"ANTHROPIC_CONFIG_DIR=" + home + "\\anthropic\"\r\n" + cd +
+                      "\r\n\"" + kExe + "\"\r\n");
+  // cmd sees one cd with the folder as one quoted word, then only the intended "||".
+  const auto parsed = test::cmd_parse(cd);
+  EXPECT_EQ(parsed.operators, std::vector<std::string>{"||"});
+
+  auto odd = s;
+  odd.start_dir = "C:\\src\" & calc";
+  EXPECT_EQ(wrapper_script_text(odd).error().message(),
+            "cannot write a command script: the start folder holds a double quote, line break or NUL character: C:\\src\" & calc");
+  odd = s;
+  odd.more_vars = {{"BAD NAME", "x"}};
+  EXPECT_EQ(wrapper_script_text(odd).error().message(), "invalid environment variable name: BAD NAME");
+}
+
 TEST(WinWrapperText, DataDirEndingInBackslashReachesTheAppIntact) {
   const std::string data = "C:\\Profiles\\work\\";
   const std::string text = wrapper_script_text(desktop("CODEX_HOME", data, data + "CodexHome", kExe)).value();
