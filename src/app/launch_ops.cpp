@@ -122,6 +122,8 @@ Result<LaunchResult> restart_profile(AppCtx& ctx, ShellPort& shell, const Uuid& 
     if (!index) return fail(AppError::profile_not_found());
     const Profile& profile = snapshot->profiles[*index];
     if (auto st = check_data_dir(*snapshot, profile); !st) return fail(st.error());
+    // A console tool that could not be started again is not stopped either.
+    if (auto start = launch_start_folder(ctx, profile); !start) return fail(start.error());
     (void)stop_instances(profile);
   }
   return launch_instance(ctx, shell, id);

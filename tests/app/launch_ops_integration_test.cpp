@@ -11,6 +11,8 @@
 #include "app/process_cache.h"
 #include "app/wrapper_ops.h"
 #include "model/history.h"
+#include "platform/processes.h"
+#include "process/launch.h"
 #include "process/stop.h"
 #include "support/fake_shell.h"
 #include "support/launch_fixtures.h"
@@ -203,6 +205,18 @@ TEST_F(LaunchOps, ConsoleToolStartsInItsStartFolderElseItsLatestBoundFolder) {
 
   EXPECT_EQ(launched_in(), "error: Work has no start folder: choose the folder it works in (its settings, or velmoractl set_start_folder)");
   EXPECT_FALSE(fs::exists(rec));
+  // A restart that could not start the tool again stops nothing either.
+  std::uint32_t running = 0;
+  {
+    ScopedEnv stays("VELMORA_FAKE_ONESHOT", std::nullopt);
+    running = env.start(env.bin() / "codex", {}, isolation_env(p));
+  }
+  ASSERT_TRUE(wait_until([&] { return platform::process_alive(running); }));
+  auto restarted = restart_profile(*ctx, shell, p.id);
+  ASSERT_FALSE(restarted);
+  EXPECT_EQ(restarted.error().kind(), AppError::Kind::NotFound);
+  EXPECT_TRUE(platform::process_alive(running));
+  env.stop(running);
   ASSERT_TRUE(bind_profile_folder(*ctx, to_string(p.id), latest));
   ASSERT_TRUE(bind_profile_folder(*ctx, to_string(p.id), older));
   ASSERT_TRUE(bind_profile_folder(*ctx, to_string(p.id), latest));  // bound again: the latest
