@@ -1,5 +1,6 @@
 """Launching command-line profiles: the terminal ($TERMINAL stand-in) gets the command, and
-the tool runs with the profile's variable pointing into its data directory."""
+the tool runs with the profile's variable pointing into its data directory, in the
+profile's start folder (never the home folder)."""
 
 import os
 import unittest
@@ -13,7 +14,10 @@ class LaunchCli(Scenario):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.shell, cls.codex = cls.seed_profiles(("claude-cli", "Shell $(touch pwned) & Co", "green"), ("codex-cli", "Ops", "purple"))
+        cls.project = os.path.join(cls.env.home, "src", "it's $(touch pwned) project")
+        os.makedirs(cls.project)
+        cls.shell, cls.codex = cls.seed_profiles(("claude-cli", "Shell $(touch pwned) & Co", "green", cls.project),
+                                                 ("codex-cli", "Ops", "purple", cls.project))
 
     def check_launch(self, profile, display_name, tool, variable, home_folder):
         page = self.page
@@ -25,6 +29,9 @@ class LaunchCli(Scenario):
         run = page.wait(lambda: self.env.tree.records_of(f"{tool}-cli-"), timeout=15, message=f"the {tool} stand-in to run")[-1]
         self.assertEqual(run["env"].get(variable), expected_home)
         self.assertEqual(run["argv"][1:], [], "the tool is started without arguments")
+        self.assertEqual(run["cwd"], self.project, "the tool starts in the profile's start folder")
+        if variable == "CLAUDE_CONFIG_DIR":
+            self.assertEqual(run["env"].get("ANTHROPIC_CONFIG_DIR"), os.path.join(expected_home, "anthropic"))
         self.assertTrue(os.path.isdir(expected_home), "the home subfolder exists")
 
         # The terminal was asked to run one shell command, and nothing in the profile's name

@@ -19,7 +19,10 @@ class SharedSetup(Scenario):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.work, cls.personal = cls.seed_profiles(("claude-cli", "Work", "blue"), ("claude-cli", "Personal", "green"))
+        cls.started_in = os.path.join(cls.env.home, "src")
+        os.makedirs(cls.started_in)
+        cls.work, cls.personal = cls.seed_profiles(("claude-cli", "Work", "blue", cls.started_in),
+                                                   ("claude-cli", "Personal", "green", cls.started_in))
         cls.source = os.path.join(cls.env.home, ".claude")
         cls.write_tree(cls.source, {"CLAUDE.md": b"be brief", "commands/review.md": b"review it",
                                     ".credentials.json": b"the user's own login"})
@@ -80,7 +83,9 @@ class SharedSetup(Scenario):
         for profile, text, own in ((self.work, "be brief", False), (self.personal, "my own", True)):
             self.env.tree.clear_records()
             page.click("Launch", row=profile["name"])
-            items = self.last_run()["items"]
+            run = self.last_run()
+            self.assertEqual(run["cwd"], self.started_in, "a launch from the window starts in the start folder")
+            items = run["items"]
             self.assertEqual(items["CLAUDE.md"], {"link": not own, "exists": True, "text": text}, profile["name"])
             self.assertTrue(items["commands"]["link"], profile["name"])
             self.assertNotIn(".credentials.json", items, "a login is never shared")

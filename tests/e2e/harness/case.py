@@ -81,12 +81,12 @@ class Scenario(unittest.TestCase):
     # ---- fixtures on disk ---------------------------------------------------------------
     @classmethod
     def seed_profiles(cls, *specs):
-        """Writes profiles.json with (kind, name, color) profiles and creates their folders;
-        only before Velmora starts, or followed by a reload of the list."""
+        """Writes profiles.json with (kind, name, color[, start folder]) profiles and creates
+        their folders; only before Velmora starts, or followed by a reload of the list."""
         env = cls.env
         profiles = env.profiles()
         made = []
-        for kind, name, color in specs:
+        for kind, name, color, *start in specs:
             pid = str(uuid.uuid4())
             data_dir = os.path.join(env.app_root, "Profiles", kind, pid)
             os.makedirs(data_dir)
@@ -94,6 +94,8 @@ class Scenario(unittest.TestCase):
                  "generatedAppPath": None,
                  "createdAt": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
                  "lastLaunchedAt": None}
+            if start:
+                p["startFolder"] = start[0]
             profiles.append(p)
             made.append(p)
         os.makedirs(env.app_root, exist_ok=True)

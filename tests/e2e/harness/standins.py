@@ -36,7 +36,7 @@ import json, os, sys
 if sys.argv[1:] == ["--version"]:
     print("{version}")
     sys.exit(0)
-names = ["CLAUDE_CONFIG_DIR", "CODEX_HOME", "HOME", "PATH"]
+names = ["CLAUDE_CONFIG_DIR", "ANTHROPIC_CONFIG_DIR", "CODEX_HOME", "HOME", "PATH"]
 rec = {{"pid": os.getpid(), "argv": sys.argv, "cwd": os.getcwd(),
         "env": {{n: os.environ[n] for n in names if n in os.environ}}}}
 # What the tool would read from its config folder: each item, whether it is a link, and
