@@ -13,6 +13,7 @@
 #include "app/profile_command_ops.h"
 #include "app/shell_port.h"
 #include "app/shell_state.h"
+#include "app/usage_ops.h"
 #include "app/wrapper_ops.h"
 #include "catalog/discovery.h"
 #include "platform/desktop.h"
@@ -266,6 +267,18 @@ Result<json> folder_bindings(CommandCall& c) {
   return with([&](Uuid id) { return reply(bound_folders(c.ctx, id), bound_folders_json); }, c.id());
 }
 
+Result<json> profile_usage(CommandCall& c) {
+  std::optional<Uuid> only;
+  if (c.has("id")) {
+    auto id = c.id();
+    if (!id) return fail(id.error());
+    only = *id;
+  }
+  auto rows = profiles_usage(c.ctx, only);
+  if (!rows) return fail(rows.error());
+  return usage_rows_json(*rows, usage_now());
+}
+
 // Both edits answer with the profile's folders as they now are.
 Result<json> bind_folder(CommandCall& c) {
   return with(
@@ -338,6 +351,7 @@ constexpr CommandEntry kCommands[] = {
     {"folder_bindings", Pool, "folder_bindings join: ", &handlers::folder_bindings, "{id}"},
     {"bind_folder", Ordered, "bind_folder join: ", &handlers::bind_folder, "{id, folder}"},
     {"unbind_folder", Ordered, "unbind_folder join: ", &handlers::unbind_folder, "{id, folder}"},
+    {"profile_usage", Pool, "profile_usage join: ", &handlers::profile_usage, "{id?}"},
 };
 
 }  // namespace

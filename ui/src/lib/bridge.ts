@@ -1,5 +1,6 @@
 // The page's only way to the back-end: the named commands, the shell's own
 // operations (updater, process, window, clipboard) and the five events.
+import type { ProfileUsage } from './usage';
 import type {
   AppDescriptor,
   AppMetadata,
@@ -99,6 +100,7 @@ export const COMMANDS = {
   folder_bindings: command<{ id: string }, BoundFolder[]>('pool'),
   bind_folder: command<{ id: string; folder: string }, BoundFolder[]>('ordered'),
   unbind_folder: command<{ id: string; folder: string }, BoundFolder[]>('ordered'),
+  profile_usage: command<{ id?: string }, ProfileUsage[]>('pool'),
 } as const;
 
 export type Commands = typeof COMMANDS;
