@@ -45,11 +45,16 @@ std::optional<TokenCounts> read_usage(JsonCursor& c) {
   TokenCounts t;
   std::string_view key;
   while (c.next_key(key)) {
-    if (key == "input_tokens") t.input = count_of(c);
-    else if (key == "output_tokens") t.output = count_of(c);
-    else if (key == "cache_creation_input_tokens") t.cache_creation = count_of(c);
-    else if (key == "cache_read_input_tokens") t.cache_read = count_of(c);
-    else if (!c.skip_value()) return std::nullopt;
+    if (key == "input_tokens")
+      t.input = count_of(c);
+    else if (key == "output_tokens")
+      t.output = count_of(c);
+    else if (key == "cache_creation_input_tokens")
+      t.cache_creation = count_of(c);
+    else if (key == "cache_read_input_tokens")
+      t.cache_read = count_of(c);
+    else if (!c.skip_value())
+      return std::nullopt;
   }
   if (c.failed()) return std::nullopt;
   return t;
@@ -114,10 +119,14 @@ ClaudeLine parse_claude_line(std::string_view line) {
       }
       std::string_view mkey;
       while (c.next_key(mkey)) {
-        if (mkey == "id") message_id = c.string_value().value_or("");
-        else if (mkey == "usage") usage = read_usage(c);
-        else if (mkey == "content") content = c.value_span().value_or("");
-        else if (!c.skip_value()) return out;
+        if (mkey == "id")
+          message_id = c.string_value().value_or("");
+        else if (mkey == "usage")
+          usage = read_usage(c);
+        else if (mkey == "content")
+          content = c.value_span().value_or("");
+        else if (!c.skip_value())
+          return out;
       }
       if (c.failed()) return out;
     } else if (!c.skip_value()) {

@@ -31,15 +31,15 @@ struct TokenCounts {
 };
 
 struct ClaudeMessage {
-  std::int64_t at = 0;     // seconds since the epoch, UTC
-  std::uint64_t key = 0;   // hash of message id and request id; 0 when the log gave neither
+  std::int64_t at = 0;    // seconds since the epoch, UTC
+  std::uint64_t key = 0;  // hash of message id and request id; 0 when the log gave neither
   TokenCounts tokens;
 };
 
 struct LimitNote {
-  std::int64_t at = 0;                      // when the log said so
-  std::optional<std::int64_t> resets_at;    // when the message gave the time as a number
-  std::string resets_text;                  // else its own words for it ("3pm (Europe/Berlin)"), if any
+  std::int64_t at = 0;                    // when the log said so
+  std::optional<std::int64_t> resets_at;  // when the message gave the time as a number
+  std::string resets_text;                // else its own words for it ("3pm (Europe/Berlin)"), if any
 };
 
 // One line's worth; exposed for the tests and the benchmark's reference count.
@@ -53,13 +53,13 @@ inline constexpr std::int64_t kWindowSeconds = 5 * 3600;
 inline constexpr std::int64_t kWeekSeconds = 7 * 24 * 3600;
 
 struct ClaudeFigures {
-  TokenCounts window;                       // the current 5-hour window's
-  std::optional<std::int64_t> window_start; // none when no window is open now
+  TokenCounts window;                        // the current 5-hour window's
+  std::optional<std::int64_t> window_start;  // none when no window is open now
   std::optional<std::int64_t> window_end;
-  TokenCounts week;                         // the last 7 days'
-  std::optional<LimitNote> limit;           // the limit the account hit, while it still holds
+  TokenCounts week;                // the last 7 days'
+  std::optional<LimitNote> limit;  // the limit the account hit, while it still holds
   std::optional<std::int64_t> last_activity;
-  std::uint64_t messages = 0;               // counted messages in the last 7 days
+  std::uint64_t messages = 0;  // counted messages in the last 7 days
 };
 
 // The 5-hour windows: one starts at the full hour of the first message after the previous

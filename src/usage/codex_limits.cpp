@@ -58,9 +58,12 @@ std::optional<LimitSnapshot> parse_codex_line(std::string_view line) {
       }
       std::string_view pkey;
       while (c.next_key(pkey)) {
-        if (pkey == "type") token_count = c.string_value().value_or("") == "token_count";
-        else if (pkey == "rate_limits") limits = c.value_span().value_or("");
-        else if (!c.skip_value()) return std::nullopt;
+        if (pkey == "type")
+          token_count = c.string_value().value_or("") == "token_count";
+        else if (pkey == "rate_limits")
+          limits = c.value_span().value_or("");
+        else if (!c.skip_value())
+          return std::nullopt;
       }
       if (c.failed()) return std::nullopt;
     } else if (!c.skip_value()) {
@@ -75,9 +78,12 @@ std::optional<LimitSnapshot> parse_codex_line(std::string_view line) {
   JsonCursor l(limits);
   if (!l.enter_object()) return std::nullopt;  // null: the server sent none this time
   while (l.next_key(key)) {
-    if (key == "primary") snap.primary = read_window(l, snap.at);
-    else if (key == "secondary") snap.secondary = read_window(l, snap.at);
-    else if (!l.skip_value()) return std::nullopt;
+    if (key == "primary")
+      snap.primary = read_window(l, snap.at);
+    else if (key == "secondary")
+      snap.secondary = read_window(l, snap.at);
+    else if (!l.skip_value())
+      return std::nullopt;
   }
   if (l.failed() || (!snap.primary && !snap.secondary)) return std::nullopt;
   return snap;

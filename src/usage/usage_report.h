@@ -13,8 +13,8 @@ namespace velmora::usage {
 
 struct ProfileUsage {
   AccountIdentity account;
-  std::optional<ClaudeFigures> claude;   // Claude Code profiles
-  std::optional<LimitSnapshot> codex;    // Codex profiles (CLI and desktop)
+  std::optional<ClaudeFigures> claude;  // Claude Code profiles
+  std::optional<LimitSnapshot> codex;   // Codex profiles (CLI and desktop)
 };
 
 // The Codex window that binds now: the fuller of the two (the 5-hour one on a tie).

@@ -44,7 +44,7 @@ TEST(FollowedClaudeLogs, ReadOnceThenOnlyWhatWasAppended) {
   EXPECT_TRUE(u.refresh(kNow));
   EXPECT_EQ(u.figures(kNow).window.total(), 111u);
   EXPECT_EQ(u.figures(kNow).window_start, kNow - 3600);  // 08:00
-  EXPECT_FALSE(u.refresh(kNow));                          // nothing new
+  EXPECT_FALSE(u.refresh(kNow));                         // nothing new
 
   // A line being written counts once it is whole, never twice.
   const std::string next = line_at("2026-01-01T08:40:00Z", "m4", "r4", 1000);
@@ -66,7 +66,8 @@ TEST(FollowedCodexLogs, TheLatestSnapshotWinsAcrossDays) {
   TempHome tmp;
   const fs::path home = tmp.root() / "codex-home";
   auto snap = [](const std::string& iso, int used) {
-    return R"({"timestamp":")" + iso + R"(","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":{"primary":{"used_percent":)" +
+    return R"({"timestamp":")" + iso +
+           R"(","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":{"primary":{"used_percent":)" +
            std::to_string(used) + R"(,"window_minutes":300,"resets_at":1767270000}}}})" + "\n";
   };
   append(home / "sessions/2026/01/01/rollout-2026-01-01T08-00-00-a.jsonl", snap("2026-01-01T08:05:00Z", 40));

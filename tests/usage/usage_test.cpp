@@ -29,8 +29,8 @@ std::string assistant(std::int64_t t, const std::string& msg, const std::string&
   return R"({"parentUuid":"p","isSidechain":false,"type":"assistant","message":{"id":")" + msg +
          R"(","type":"message","role":"assistant","model":"claude-x","content":[{"type":"text","text":"a \"quoted\" {brace} \\"}],"usage":{"input_tokens":)" +
          std::to_string(in) + R"(,"cache_creation_input_tokens":)" + std::to_string(cc) + R"(,"cache_read_input_tokens":)" +
-         std::to_string(cr) + R"(,"output_tokens":)" + std::to_string(out) + R"(,"server_tool_use":{"web_search_requests":0}}},"requestId":")" +
-         req + R"(","uuid":"u","timestamp":")" + at(t) + R"("})";
+         std::to_string(cr) + R"(,"output_tokens":)" + std::to_string(out) +
+         R"(,"server_tool_use":{"web_search_requests":0}}},"requestId":")" + req + R"(","uuid":"u","timestamp":")" + at(t) + R"("})";
 }
 
 TEST(ClaudeLine, ReadsTheUsageOfAnAssistantMessageOnly) {
@@ -87,8 +87,9 @@ TEST(ClaudeLine, ALimitMessageGivesItsResetTime) {
   EXPECT_EQ(worded.limit->resets_text, "3pm (Europe/Berlin)");
 
   // The same words from the model itself are not the application's limit message.
-  const auto said = parse_claude_line(R"({"type":"assistant","timestamp":")" + at(kJan1) +
-                                      R"(","message":{"id":"m","content":[{"type":"text","text":"usage limit reached"}],"usage":{"input_tokens":3}},"requestId":"r"})");
+  const auto said = parse_claude_line(
+      R"({"type":"assistant","timestamp":")" + at(kJan1) +
+      R"(","message":{"id":"m","content":[{"type":"text","text":"usage limit reached"}],"usage":{"input_tokens":3}},"requestId":"r"})");
   EXPECT_FALSE(said.limit);
   EXPECT_TRUE(said.message);
 }
@@ -144,13 +145,15 @@ TEST(ClaudeWindows, TheWeekCountsSevenDaysAndALimitHoldsUntilItsReset) {
 }
 
 std::string token_count(std::int64_t t, const std::string& limits) {
-  return R"({"timestamp":")" + at(t) + R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":5}},"rate_limits":)" +
-         limits + "}}";
+  return R"({"timestamp":")" + at(t) +
+         R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":5}},"rate_limits":)" + limits +
+         "}}";
 }
 
 TEST(CodexLine, ReadsBothWindowsInEitherResetForm) {
   const auto snap = parse_codex_line(token_count(
-      kJan1, R"({"primary":{"used_percent":62.5,"window_minutes":300,"resets_in_seconds":1200},"secondary":{"used_percent":12,"window_minutes":10080,"resets_at":1767830400}})"));
+      kJan1,
+      R"({"primary":{"used_percent":62.5,"window_minutes":300,"resets_in_seconds":1200},"secondary":{"used_percent":12,"window_minutes":10080,"resets_at":1767830400}})"));
   ASSERT_TRUE(snap);
   EXPECT_EQ(snap->at, kJan1);
   ASSERT_TRUE(snap->primary && snap->secondary);
@@ -160,8 +163,7 @@ TEST(CodexLine, ReadsBothWindowsInEitherResetForm) {
   EXPECT_EQ(snap->secondary->resets_at, 1767830400);
 
   const std::vector<std::string> none = {
-      token_count(kJan1, "null"),
-      token_count(kJan1, "{}"),
+      token_count(kJan1, "null"), token_count(kJan1, "{}"),
       R"({"timestamp":")" + at(kJan1) + R"(","type":"response_item","payload":{"type":"message","content":"token_count"}})",
       token_count(kJan1, R"({"primary":{"used_percent":62.5)"),  // torn
   };
