@@ -46,8 +46,9 @@ struct Words {
   std::vector<std::string> pool;
   std::mt19937_64 rng{42};
   Words() {
-    const char* base[] = {"the", "function", "returns", "a", "value", "when", "test", "fails", "because", "buffer", "index", "of",
-                          "retry", "path", "\\\"quoted\\\"", "json", "{brace}", "日本語", "naïve", "await", "config", "loop", "\\n"};
+    const char* base[] = {"the",    "function", "returns", "a",     "value", "when",           "test", "fails",   "because",
+                          "buffer", "index",    "of",      "retry", "path",  "\\\"quoted\\\"", "json", "{brace}", "日本語",
+                          "naïve",  "await",    "config",  "loop",  "\\n"};
     for (auto* w : base) pool.emplace_back(w);
   }
   std::string text(std::size_t bytes) {
@@ -78,26 +79,28 @@ void write(Corpus& c, const fs::path& p, const std::string& text) {
 
 // One Claude session: user prompts, tool results (large), assistant messages whose content
 // blocks are each a line repeating the message id, request id and usage.
-std::string claude_session(Words& w, std::int64_t start, std::int64_t span, std::size_t target, std::uint64_t& messages,
-                           std::uint64_t& seq, bool limit) {
+std::string claude_session(Words& w, std::int64_t start, std::int64_t span, std::size_t target, std::uint64_t& messages, std::uint64_t& seq,
+                           bool limit) {
   std::string out;
   std::int64_t t = start;
   // About `span` seconds however long the log (an exchange is about 10 KB): long logs are busy ones.
   const std::uint64_t step = std::max<std::uint64_t>(2, static_cast<std::uint64_t>(span) * 2 / std::max<std::size_t>(1, target / 10000));
   while (out.size() < target) {
     t += static_cast<std::int64_t>(w.pick(1, step));
-    out += R"({"parentUuid":"p","isSidechain":false,"userType":"external","cwd":"/home/u/src/app","sessionId":"s","version":"2.1.358","type":"user","message":{"role":"user","content":[{"type":"tool_result","tool_use_id":"toolu_1","content":")" +
-           w.text(w.pick(200, 12000)) + R"("}]},"uuid":"u","timestamp":")" + iso(t) + "\"}\n";
+    out +=
+        R"({"parentUuid":"p","isSidechain":false,"userType":"external","cwd":"/home/u/src/app","sessionId":"s","version":"2.1.358","type":"user","message":{"role":"user","content":[{"type":"tool_result","tool_use_id":"toolu_1","content":")" +
+        w.text(w.pick(200, 12000)) + R"("}]},"uuid":"u","timestamp":")" + iso(t) + "\"}\n";
     const std::string id = "msg_" + std::to_string(++seq), req = "req_" + std::to_string(seq);
     const auto in = w.pick(1, 5000), outt = w.pick(10, 3000), cc = w.pick(0, 20000), cr = w.pick(0, 90000);
     const auto blocks = w.pick(1, 3);
     for (std::uint64_t b = 0; b < blocks; ++b) {
       out += R"({"parentUuid":"p","isSidechain":false,"type":"assistant","message":{"id":")" + id +
-             R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"text","text":")" + w.text(w.pick(80, 1500)) +
-             R"("}],"stop_reason":null,"usage":{"input_tokens":)" + std::to_string(in) + R"(,"cache_creation_input_tokens":)" +
-             std::to_string(cc) + R"(,"cache_read_input_tokens":)" + std::to_string(cr) + R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" +
-             std::to_string(cc) + R"(},"output_tokens":)" + std::to_string(outt) + R"(,"service_tier":"standard"}},"requestId":")" + req +
-             R"(","uuid":"u","timestamp":")" + iso(t + static_cast<std::int64_t>(b)) + "\"}\n";
+             R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"text","text":")" +
+             w.text(w.pick(80, 1500)) + R"("}],"stop_reason":null,"usage":{"input_tokens":)" + std::to_string(in) +
+             R"(,"cache_creation_input_tokens":)" + std::to_string(cc) + R"(,"cache_read_input_tokens":)" + std::to_string(cr) +
+             R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" + std::to_string(cc) + R"(},"output_tokens":)" + std::to_string(outt) +
+             R"(,"service_tier":"standard"}},"requestId":")" + req + R"(","uuid":"u","timestamp":")" +
+             iso(t + static_cast<std::int64_t>(b)) + "\"}\n";
     }
     ++messages;
   }
@@ -109,17 +112,20 @@ std::string claude_session(Words& w, std::int64_t start, std::int64_t span, std:
 }
 
 std::string codex_session(Words& w, std::int64_t start, std::size_t target) {
-  std::string out = R"({"timestamp":")" + iso(start) + R"(","type":"session_meta","payload":{"id":"x","cwd":"/home/u/src","cli_version":"0.177.4"}})" + "\n";
+  std::string out = R"({"timestamp":")" + iso(start) +
+                    R"(","type":"session_meta","payload":{"id":"x","cwd":"/home/u/src","cli_version":"0.177.4"}})" + "\n";
   std::int64_t t = start;
   const std::uint64_t step = std::max<std::uint64_t>(2, 4 * 3600 / std::max<std::size_t>(1, target / 4000));
   while (out.size() < target) {
     t += static_cast<std::int64_t>(w.pick(1, step));
-    out += R"({"timestamp":")" + iso(t) + R"(","type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":")" +
+    out += R"({"timestamp":")" + iso(t) +
+           R"(","type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":")" +
            w.text(w.pick(200, 6000)) + R"("}]}})" + "\n";
-    out += R"({"timestamp":")" + iso(t) + R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":)" +
+    out += R"({"timestamp":")" + iso(t) +
+           R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":)" +
            std::to_string(w.pick(1, 100000)) + R"(}},"rate_limits":{"primary":{"used_percent":)" + std::to_string(w.pick(0, 100)) +
-           R"(.0,"window_minutes":300,"resets_in_seconds":)" + std::to_string(w.pick(60, 18000)) +
-           R"(},"secondary":{"used_percent":)" + std::to_string(w.pick(0, 100)) + R"(.0,"window_minutes":10080,"resets_at":)" +
+           R"(.0,"window_minutes":300,"resets_in_seconds":)" + std::to_string(w.pick(60, 18000)) + R"(},"secondary":{"used_percent":)" +
+           std::to_string(w.pick(0, 100)) + R"(.0,"window_minutes":10080,"resets_at":)" +
            std::to_string(t + static_cast<std::int64_t>(w.pick(3600, 600000))) + "}}}}\n";
   }
   return out;
@@ -200,9 +206,12 @@ const char* verdict(bool ok) { return ok ? "met" : "NOT met"; }
 int main(int argc, char** argv) {
   fs::path base = argc > 1 ? fs::path(argv[1]) : fs::path();
   if (base.empty()) {
-    if (auto env = platform::env_var("VELMORA_BENCH_DIR")) base = *env;
-    else if (fs::is_directory("/dev/shm")) base = "/dev/shm";
-    else base = fs::temp_directory_path();
+    if (auto env = platform::env_var("VELMORA_BENCH_DIR"))
+      base = *env;
+    else if (fs::is_directory("/dev/shm"))
+      base = "/dev/shm";
+    else
+      base = fs::temp_directory_path();
   }
   const std::uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
   const fs::path root = base / ("velmora-usage-bench-" + std::to_string(platform::current_process_id()));
@@ -211,8 +220,7 @@ int main(int argc, char** argv) {
   auto t0 = Clock::now();
   Corpus corpus = generate(root, mib << 20, now);
   std::printf("corpus: %zu files, %.0f MiB (%llu Claude messages), generated in %.0f ms at %s\n", corpus.files.size(),
-              static_cast<double>(corpus.bytes) / (1 << 20), static_cast<unsigned long long>(corpus.messages), ms_since(t0),
-              root.c_str());
+              static_cast<double>(corpus.bytes) / (1 << 20), static_cast<unsigned long long>(corpus.messages), ms_since(t0), root.c_str());
 
   // wc -l: the floor of reading the same bytes.
   const fs::path list = root / "files.list";
@@ -249,8 +257,8 @@ int main(int argc, char** argv) {
     codex.refresh();
     idle.push_back(ms_since(t0));
   }
-  std::printf("refresh, nothing new        %8.3f ms   (%zu files)                      goal <= 5 ms: %s\n", median(idle), claude.file_count(),
-              verdict(median(idle) <= 5));
+  std::printf("refresh, nothing new        %8.3f ms   (%zu files)                      goal <= 5 ms: %s\n", median(idle),
+              claude.file_count(), verdict(median(idle) <= 5));
   Words w;
   std::uint64_t seq = 1u << 30, msgs = 0;
   for (std::size_t appended_mib : {1, 8, 32}) {
@@ -277,10 +285,9 @@ int main(int argc, char** argv) {
                                 "' blocks --json --offline > '" + (root / "ccusage.json").string() + "' 2>/dev/null");
     if (cc_ms < 0)
       std::printf("ccusage blocks --json        failed to run\n");
-    else
-    {
-      std::printf("cold scan, Claude logs      %8.1f ms   ccusage %8.1f ms   %.1fx faster   goal >= 20x: %s\n", claude_ms, cc_ms, cc_ms / claude_ms,
-                  verdict(cc_ms >= 20 * claude_ms));
+    else {
+      std::printf("cold scan, Claude logs      %8.1f ms   ccusage %8.1f ms   %.1fx faster   goal >= 20x: %s\n", claude_ms, cc_ms,
+                  cc_ms / claude_ms, verdict(cc_ms >= 20 * claude_ms));
       // Its active block is the same 5-hour window: the two totals must agree.
       std::ifstream in(root / "ccusage.json");
       const auto blocks = json::parse(in, nullptr, false);
@@ -296,8 +303,9 @@ int main(int argc, char** argv) {
   }
 
   const std::uint64_t reference = reference_week_total(corpus, now);
-  std::printf("7-day total                 %llu tokens   reference count %llu   %s\n", static_cast<unsigned long long>(figures.week.total()),
-              static_cast<unsigned long long>(reference), figures.week.total() == reference ? "equal" : "DIFFERENT");
+  std::printf("7-day total                 %llu tokens   reference count %llu   %s\n",
+              static_cast<unsigned long long>(figures.week.total()), static_cast<unsigned long long>(reference),
+              figures.week.total() == reference ? "equal" : "DIFFERENT");
   std::printf("current window              %llu tokens; limit %s; Codex latest snapshot %s\n",
               static_cast<unsigned long long>(figures.window.total()), figures.limit ? "reached" : "not reached",
               snapshot ? iso(snapshot->at).c_str() : "none");

@@ -6,7 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "app/tray_model.h"
 #include "app/usage_ops.h"
+#include "support/make_ctx.h"
+#include "support/profile_fixtures.h"
 #include "support/temp_home.h"
 #include "usage/claude_usage.h"
 #include "usage/codex_limits.h"
@@ -114,6 +117,63 @@ TEST(PickByHeadroom, KeepsThePreferredUnlessItIsAtItsLimit) {
     EXPECT_EQ(*at, c.picked) << c.what;
     EXPECT_FALSE(why.empty()) << c.what;
   }
+}
+
+// Two Codex profiles with their own logs: the command's figures, then the tray, which shows
+// what was last read and offers the one with more room.
+TEST(ProfilesUsage, ReadsEachProfilesOwnLogsAndTheTrayShowsThem) {
+  TempHome tmp;
+  auto ctx = make_ctx(tmp);
+  const auto now = usage_now();
+  const Profile work = add_profile(*ctx, AppKind::CodexCli, "Work", tmp.root() / "work");
+  const Profile home = add_profile(*ctx, AppKind::CodexCli, "Home", tmp.root() / "home-profile");
+  const Profile claude = add_profile(*ctx, AppKind::ClaudeCli, "Writer", tmp.root() / "writer");
+  auto snap = [&](int used) {
+    return R"({"timestamp":")" + format_rfc3339(now_utc() - std::chrono::minutes(5)) +
+           R"(","type":"event_msg","payload":{"type":"token_count","rate_limits":{"primary":{"used_percent":)" + std::to_string(used) +
+           R"(,"window_minutes":300,"resets_at":)" + std::to_string(now + 3600) + "}}}}\n";
+  };
+  append(tmp.root() / "work/codex-home/sessions/2026/01/01/rollout-a.jsonl", snap(100));
+  append(tmp.root() / "home-profile/codex-home/sessions/2026/01/01/rollout-b.jsonl", snap(35));
+  append(tmp.root() / "work/codex-home/auth.json", "{}");
+  append(tmp.root() / "writer/claude-home/.claude.json", R"({"oauthAccount":{"emailAddress":"w@example.com"}})");
+
+  // Nothing read yet: the tray shows names only.
+  for (const auto& item : build_tray_menu(*ctx)) EXPECT_EQ(item.text.find("%"), std::string::npos) << item.text;
+
+  auto rows = profiles_usage(*ctx, std::nullopt);
+  ASSERT_TRUE(rows) << rows.error().message();
+  ASSERT_EQ(rows->size(), 3u);
+  const json j = usage_rows_json(*rows, now);
+  EXPECT_EQ(j[0]["name"], "Work");
+  EXPECT_EQ(j[0]["atLimit"], true);
+  EXPECT_EQ(j[0]["account"]["signedIn"], true);
+  EXPECT_EQ(j[1]["roomPercent"], 65.0);
+  EXPECT_EQ(j[1]["account"]["signedIn"], false);
+  EXPECT_EQ(j[2]["account"]["email"], "w@example.com");
+  EXPECT_TRUE(j[2]["claude"].is_object());
+
+  const auto menu = build_tray_menu(*ctx);
+  std::vector<std::string> texts;
+  for (const auto& item : menu) {
+    texts.push_back(item.text);
+    for (const auto& child : item.children) texts.push_back(child.text);
+  }
+  auto has = [&](const std::string& needle) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(needle) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("Codex CLI \u00B7 Work \u2014 100 % \u00B7 resets ")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has("Codex CLI: launch the one with most room \u2014 Home"));
+  const auto picked =
+      std::find_if(menu.begin(), menu.end(), [](const TrayMenuItem& i) { return i.text.find("most room") != std::string::npos; });
+  ASSERT_NE(picked, menu.end());
+  EXPECT_EQ(picked->id, "tray-launch:" + to_string(home.id));
+
+  auto one = profiles_usage(*ctx, work.id);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->size(), 1u);
+  EXPECT_FALSE(profiles_usage(*ctx, testing::id_n(99)));
+  (void)claude;
 }
 
 }  // namespace

@@ -209,6 +209,16 @@ export const en = {
   'err.updateTimeout': 'The update server did not answer within 10 seconds.',
   'err.updateUnreachable': 'Could not reach the update server ({0}).',
   'err.updateHttpStatus': 'The update server answered with HTTP status {0}.',
+  'usage.signedIn': 'signed in',
+  'usage.notSignedIn': 'not signed in',
+  'usage.limitReached': 'limit reached',
+  'usage.limitResets': 'limit reached · resets {0}',
+  'usage.tokensUntil': '{0} tokens · window until {1}',
+  'usage.fiveHours': '5-hour window',
+  'usage.week': 'this week',
+  'usage.windowReset': '{0} reset',
+  'usage.percentResets': '{0} % of the {1} · resets {2}',
+  'usage.percent': '{0} % of the {1}',
 } as const;
 
 export type TKey = keyof typeof en;
@@ -419,6 +429,16 @@ export const zh: LocaleTable = {
   'err.updateTimeout': '更新服务器在 10 秒内没有响应。',
   'err.updateUnreachable': '无法连接更新服务器（{0}）。',
   'err.updateHttpStatus': '更新服务器返回了 HTTP 状态 {0}。',
+  'usage.signedIn': '已登录',
+  'usage.notSignedIn': '未登录',
+  'usage.limitReached': '已达用量上限',
+  'usage.limitResets': '已达用量上限 · {0} 重置',
+  'usage.tokensUntil': '{0} tokens · 本窗口至 {1}',
+  'usage.fiveHours': '5 小时窗口',
+  'usage.week': '本周',
+  'usage.windowReset': '{0}已重置',
+  'usage.percentResets': '{1}已用 {0} % · {2} 重置',
+  'usage.percent': '{1}已用 {0} %',
 };
 
 export const ja: LocaleTable = {
@@ -629,4 +649,14 @@ export const ja: LocaleTable = {
   'err.updateTimeout': 'アップデートサーバーが 10 秒以内に応答しませんでした。',
   'err.updateUnreachable': 'アップデートサーバーに接続できませんでした（{0}）。',
   'err.updateHttpStatus': 'アップデートサーバーが HTTP ステータス {0} を返しました。',
+  'usage.signedIn': 'サインイン済み',
+  'usage.notSignedIn': '未サインイン',
+  'usage.limitReached': '上限に達しました',
+  'usage.limitResets': '上限に達しました · {0} にリセット',
+  'usage.tokensUntil': '{0} トークン · 枠は {1} まで',
+  'usage.fiveHours': '5 時間枠',
+  'usage.week': '今週',
+  'usage.windowReset': '{0}はリセット済み',
+  'usage.percentResets': '{1}の {0} % を使用 · {2} にリセット',
+  'usage.percent': '{1}の {0} % を使用',
 };
