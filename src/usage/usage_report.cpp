@@ -113,8 +113,10 @@ std::string compact_count(std::uint64_t n) {
   char text[32];
   if (n >= 1'000'000) {
     std::snprintf(text, sizeof text, "%.1fM", static_cast<double>(n) / 1e6);
-  } else if (n >= 1'000) {
+  } else if (n >= 10'000) {
     std::snprintf(text, sizeof text, "%.0fk", static_cast<double>(n) / 1e3);
+  } else if (n >= 1'000) {
+    std::snprintf(text, sizeof text, "%.1fk", static_cast<double>(n) / 1e3);
   } else {
     std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(n));
   }

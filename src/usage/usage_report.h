@@ -40,7 +40,7 @@ void append_usage_json(json& j, const ProfileUsage& u, std::int64_t now);
 // "62 % · resets 14:20", "limit reached · resets 3pm", "1.2M tokens · until 14:20"; empty when
 // there is nothing to say. Times in local time.
 [[nodiscard]] std::string usage_summary(const ProfileUsage& u, std::int64_t now);
-// "1.2M", "850k", "312"
+// "1.2M", "850k", "1.5k", "312"
 [[nodiscard]] std::string compact_count(std::uint64_t n);
 
 }  // namespace velmora::usage

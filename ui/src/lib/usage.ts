@@ -56,9 +56,10 @@ export function bindingWindow(codex: CodexLimits): { window: LimitWindow; weekly
   return null;
 }
 
-/** "1.2M", "850k", "312" */
+/** "1.2M", "850k", "1.5k", "312" */
 export function compactCount(n: number): string {
   if (n >= 1_000_000) return `${(n / 1_000_000).toFixed(1)}M`;
-  if (n >= 1_000) return `${Math.round(n / 1_000)}k`;
+  if (n >= 10_000) return `${Math.round(n / 1_000)}k`;
+  if (n >= 1_000) return `${(n / 1_000).toFixed(1)}k`;
   return String(n);
 }
