@@ -274,8 +274,10 @@ Result<json> profile_usage(CommandCall& c) {
     if (!id) return fail(id.error());
     only = *id;
   }
+  const auto before = usage_generation();
   auto rows = profiles_usage(c.ctx, only);
   if (!rows) return fail(rows.error());
+  if (usage_generation() != before) c.shell.refresh_tray_menu();
   return usage_rows_json(*rows, usage_now());
 }
 

@@ -1,5 +1,6 @@
 #include "app/usage_ops.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -26,6 +27,11 @@ std::mutex& registry_lock() {
 std::map<std::string, std::unique_ptr<Followed>>& registry() {
   static std::map<std::string, std::unique_ptr<Followed>> r;
   return r;
+}
+
+std::atomic<std::uint64_t>& figures_generation() {
+  static std::atomic<std::uint64_t> g{0};
+  return g;
 }
 
 std::string key_of(const Profile& p) { return std::string(wire_name(p.app_kind)) + "\n" + p.data_dir; }
@@ -57,6 +63,7 @@ usage::ProfileUsage refresh_one(const Profile& p, std::int64_t now) {
     f.codex->refresh();
     u.codex = f.codex->latest();
   }
+  if (!f.last || usage::usage_to_json(*f.last, now) != usage::usage_to_json(u, now)) ++figures_generation();
   f.last = u;
   return u;
 }
@@ -70,6 +77,8 @@ double room_or(const usage::ProfileUsage& u, std::int64_t now) {
 }
 
 }  // namespace
+
+std::uint64_t usage_generation() { return figures_generation().load(); }
 
 std::int64_t usage_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();

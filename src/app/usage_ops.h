@@ -18,6 +18,9 @@ struct UsageRow {
 };
 
 [[nodiscard]] std::int64_t usage_now();
+// Grows whenever a read finds figures that differ from the last ones shown: the tray, which
+// shows them too, is rebuilt then.
+[[nodiscard]] std::uint64_t usage_generation();
 // The figures of every profile (or of one), brought up to date with the logs.
 [[nodiscard]] Result<std::vector<UsageRow>> profiles_usage(AppCtx& ctx, const std::optional<Uuid>& only);
 // One profile's figures as last read (nothing is read here): for the tray menu, which is
