@@ -265,7 +265,9 @@ int terminal_main(int argc, char** argv) {
         names += (names.empty() ? "" : ",") + c.profile.name;
         continue;
       }
-      std::cout << qualified(c.profile) << "  (" << c.reason << ")" << std::endl;
+      std::cout << qualified(c.profile) << "  (" << c.reason << ")";
+      if (const auto account = velmora::account_of(c.profile)) std::cout << "  " << velmora::account_text(*account);
+      std::cout << std::endl;
       for (const auto& b : velmora::bound_folders(*ctx, c.profile.id).value_or(std::vector<velmora::BoundFolder>{}))
         if (!b.exists) std::cout << "  bound folder no longer exists: " << b.folder << std::endl;
     }
@@ -299,11 +301,7 @@ int terminal_main(int argc, char** argv) {
     }
     for (const auto& r : *rows) {
       std::cout << qualified(r.profile);
-      const auto& a = r.usage.account;
-      if (a.email)
-        std::cout << "  " << *a.email << (a.organization ? " (" + *a.organization + ")" : "");
-      else if (velmora::home_path(r.profile.app_kind, r.profile.data_dir))
-        std::cout << (a.signed_in ? "  signed in" : "  not signed in");
+      if (velmora::account_of(r.profile)) std::cout << "  " << velmora::account_text(r.usage.account);
       const auto summary = velmora::usage::usage_summary(r.usage, now);
       if (!summary.empty()) std::cout << "  " << summary;
       if (r.usage.claude && r.usage.claude->week.total() > 0)

@@ -113,6 +113,19 @@ std::optional<usage::ProfileUsage> last_known_usage(const Profile& p) {
   return (*slot)->last;
 }
 
+std::optional<usage::AccountIdentity> account_of(const Profile& p) {
+  const auto home = home_path(p.app_kind, fs::path(p.data_dir));
+  if (!home) return std::nullopt;
+  if (reads_claude_logs(p.app_kind)) return usage::claude_account(*home);
+  if (reads_codex_logs(p.app_kind)) return usage::codex_account(*home);
+  return std::nullopt;
+}
+
+std::string account_text(const usage::AccountIdentity& a) {
+  if (a.email) return *a.email + (a.organization ? " (" + *a.organization + ")" : std::string());
+  return a.signed_in ? "signed in" : "not signed in";
+}
+
 json usage_rows_json(const std::vector<UsageRow>& rows, std::int64_t now) {
   json out = json::array();
   for (const auto& r : rows) {

@@ -26,6 +26,11 @@ struct UsageRow {
 // One profile's figures as last read (nothing is read here): for the tray menu, which is
 // rebuilt often and must never wait on a log.
 [[nodiscard]] std::optional<usage::ProfileUsage> last_known_usage(const Profile& p);
+// Who the profile is signed in as (its account record, or a login file's presence); none for
+// a kind whose application keeps no record Velmora reads.
+[[nodiscard]] std::optional<usage::AccountIdentity> account_of(const Profile& p);
+// "jo@example.com (Acme)", "signed in", "not signed in"; empty when unknown.
+[[nodiscard]] std::string account_text(const usage::AccountIdentity& a);
 // [{id, name, appKind, account, claude, codex, atLimit, roomPercent}]
 [[nodiscard]] json usage_rows_json(const std::vector<UsageRow>& rows, std::int64_t now);
 

@@ -219,6 +219,7 @@ export const en = {
   'usage.windowReset': '{0} reset',
   'usage.percentResets': '{0} % of the {1} · resets {2}',
   'usage.percent': '{0} % of the {1}',
+  'usage.accountsTitle': 'Accounts and room',
 } as const;
 
 export type TKey = keyof typeof en;
@@ -439,6 +440,7 @@ export const zh: LocaleTable = {
   'usage.windowReset': '{0}已重置',
   'usage.percentResets': '{1}已用 {0} % · {2} 重置',
   'usage.percent': '{1}已用 {0} %',
+  'usage.accountsTitle': '账号与剩余用量',
 };
 
 export const ja: LocaleTable = {
@@ -659,4 +661,5 @@ export const ja: LocaleTable = {
   'usage.windowReset': '{0}はリセット済み',
   'usage.percentResets': '{1}の {0} % を使用 · {2} にリセット',
   'usage.percent': '{1}の {0} % を使用',
+  'usage.accountsTitle': 'アカウントと残り',
 };
