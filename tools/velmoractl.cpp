@@ -335,6 +335,7 @@ int terminal_main(int argc, char** argv) {
         std::cout << "  " << s.item << "  " << velmora::wire_name(s.state);
         if (!s.detail.empty()) std::cout << "  (" << s.detail << ")";
         std::cout << std::endl;
+        for (const auto& v : s.servers) std::cout << "    " << v.name << "  " << velmora::wire_name(v.state) << std::endl;
         // A broken link is never silent: it fails the command too.
         if (s.state == velmora::SharedItemState::BrokenLink || s.state == velmora::SharedItemState::Unlinkable) status = 1;
       }

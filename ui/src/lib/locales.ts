@@ -219,6 +219,10 @@ export const en = {
   'usage.windowReset': '{0} reset',
   'usage.percentResets': '{0} % of the {1} · resets {2}',
   'usage.percent': '{0} % of the {1}',
+  'mcpState.shared': 'shared',
+  'mcpState.own': 'this profile\'s own',
+  'mcpState.conflict': 'own, under a shared name (kept)',
+  'mcpState.pending': 'shared at the next refresh',
   'usage.accountsTitle': 'Accounts and room',
 } as const;
 
@@ -440,6 +444,10 @@ export const zh: LocaleTable = {
   'usage.windowReset': '{0}已重置',
   'usage.percentResets': '{1}已用 {0} % · {2} 重置',
   'usage.percent': '{1}已用 {0} %',
+  'mcpState.shared': '共享',
+  'mcpState.own': '此配置自有',
+  'mcpState.conflict': '自有，与共享同名（保留）',
+  'mcpState.pending': '下次刷新时共享',
   'usage.accountsTitle': '账号与剩余用量',
 };
 
@@ -661,5 +669,9 @@ export const ja: LocaleTable = {
   'usage.windowReset': '{0}はリセット済み',
   'usage.percentResets': '{1}の {0} % を使用 · {2} にリセット',
   'usage.percent': '{1}の {0} % を使用',
+  'mcpState.shared': '共有',
+  'mcpState.own': 'このプロファイル独自',
+  'mcpState.conflict': '独自（共有と同名・保持）',
+  'mcpState.pending': '次回の更新で共有',
   'usage.accountsTitle': 'アカウントと残り',
 };
