@@ -8,4 +8,4 @@ if [ ! -x "$here/bench/ccusage/node_modules/.bin/ccusage" ]; then
   (cd "$here/bench/ccusage" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 cmake --build "$build" --target velmora_usage_bench >/dev/null
-exec "$build/velmora_usage_bench" "${2:-}" "${3:-1024}"
+exec "$build/bench/velmora_usage_bench" "${2:-}" "${3:-1024}"
