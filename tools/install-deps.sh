@@ -14,6 +14,8 @@ APT_PACKAGES=(
   g++-mingw-w64-x86-64-posix wine64 nsis libgcrypt-mingw-w64-dev libz-mingw-w64-dev
   clang-14 libclang-rt-14-dev clang-format-14 ccache
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  # The page in WebView2's engine family (tests/e2e/test_17_chromium.py).
+  chromium chromium-driver openssl
   # Real desktops' components for tools/test-desktops.sh (about 120 MB to fetch): KDE
   # Plasma's compositor, portal and shortcut service, Waybar as a tray host, GNOME Shell and
   # its AppIndicator extension, an X11 tray watcher and host, and autostart runners.

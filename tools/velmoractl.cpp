@@ -18,6 +18,7 @@
 //   velmoractl env PROFILE|--unset [--shell bash|zsh|fish|powershell]
 //                                lines that set the profile's variable for this shell only
 //   velmoractl shared-status [PROFILE]
+//   velmoractl usage [PROFILE] [--json]
 //                                the shared setup of a profile (or of every profile using it)
 //   velmoractl completion bash|zsh|fish
 //                                a completion script for the shell
@@ -38,6 +39,7 @@
 #include "app/profile_edit.h"
 #include "app/shared_setup_ops.h"
 #include "app/run_profile.h"
+#include "app/usage_ops.h"
 #include "base/json.h"
 #include "app/startup.h"
 #include "app/completion.h"
@@ -80,6 +82,7 @@ constexpr const char* kUsage =
     "usage: velmoractl [COMMAND [JSON-ARGS]]\n"
     "       velmoractl run PROFILE [-- ARGS...]\n"
     "       velmoractl run [KIND] [-- ARGS...]      the profile bound here (or above), else KIND's default\n"
+    "       velmoractl run KIND --pick [-- ARGS...] that one unless it is at its limit, else the one with most room\n"
     "       velmoractl bind PROFILE [FOLDER]        this folder (and those below it) uses PROFILE\n"
     "       velmoractl unbind [FOLDER]\n"
     "       velmoractl which [--short] [KIND] [FOLDER]\n"
@@ -87,6 +90,7 @@ constexpr const char* kUsage =
     "       velmoractl env PROFILE|--unset [--shell bash|zsh|fish|powershell]\n"
     "                                               eval \"$(velmoractl env Work)\": this shell only\n"
     "       velmoractl shared-status [PROFILE]      each shared item: linked, own-copy, absent, missing-in-source, broken-link\n"
+    "       velmoractl usage [PROFILE] [--json]     who each profile is signed in as, and how much room it has\n"
     "       velmoractl completion bash|zsh|fish\n"
     "       velmoractl --help\n"
     "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n"
@@ -136,6 +140,12 @@ int run_main(int argc, char** argv) {
     auto ctx = velmora::start_backend_or_exit();
     return print_profile_names(*ctx, only);
   }
+  // --pick: the bound or default profile unless it is at its limit, else the one with the most room.
+  bool pick = false;
+  if (argc > rest && std::string(argv[rest]) == "--pick") {
+    pick = true;
+    ++rest;
+  }
   std::vector<std::string> args;
   if (argc > rest) {
     if (std::string(argv[rest]) != "--") return usage();
@@ -152,6 +162,18 @@ int run_main(int argc, char** argv) {
       profile = velmora::fail(chosen.error());
   } else {
     profile = velmora::resolve_profile_text(*ctx, *target);
+  }
+  if (pick) {
+    if (!kind) return usage();
+    std::optional<velmora::Profile> preferred;
+    if (profile) preferred = *profile;
+    auto picked = velmora::pick_by_headroom(*ctx, *kind, preferred);
+    if (!picked) {
+      std::cerr << "velmoractl: no " << *target << " profile to pick from" << std::endl;
+      return 2;
+    }
+    std::cerr << "velmoractl: running " << picked->profile.name << ": " << picked->why << std::endl;
+    profile = picked->profile;
   }
   if (!profile) {
     std::cerr << "velmoractl: " << profile.error().message() << std::endl;
@@ -264,11 +286,49 @@ int terminal_main(int argc, char** argv) {
         names += (names.empty() ? "" : ",") + c.profile.name;
         continue;
       }
-      std::cout << qualified(c.profile) << "  (" << c.reason << ")" << std::endl;
+      std::cout << qualified(c.profile) << "  (" << c.reason << ")";
+      if (const auto account = velmora::account_of(c.profile)) std::cout << "  " << velmora::account_text(*account);
+      std::cout << std::endl;
       for (const auto& b : velmora::bound_folders(*ctx, c.profile.id).value_or(std::vector<velmora::BoundFolder>{}))
         if (!b.exists) std::cout << "  bound folder no longer exists: " << b.folder << std::endl;
     }
     if (short_form) std::cout << names << std::endl;
+    return 0;
+  }
+  if (cmd == "usage") {
+    bool as_json = false;
+    std::optional<std::string> which;
+    for (const auto& w : words) {
+      if (w == "--json")
+        as_json = true;
+      else if (!which)
+        which = w;
+      else
+        return usage();
+    }
+    auto ctx = velmora::start_backend_or_exit();
+    std::optional<velmora::Uuid> only;
+    if (which) {
+      auto p = velmora::resolve_profile_text(*ctx, *which);
+      if (!p) return failed(p.error(), 2);
+      only = p->id;
+    }
+    auto rows = velmora::profiles_usage(*ctx, only);
+    if (!rows) return failed(rows.error());
+    const auto now = velmora::usage_now();
+    if (as_json) {
+      std::cout << velmora::usage_rows_json(*rows, now).dump(2) << std::endl;
+      return 0;
+    }
+    for (const auto& r : *rows) {
+      std::cout << qualified(r.profile);
+      if (velmora::account_of(r.profile)) std::cout << "  " << velmora::account_text(r.usage.account);
+      const auto summary = velmora::usage::usage_summary(r.usage, now);
+      if (!summary.empty()) std::cout << "  " << summary;
+      if (r.usage.claude && r.usage.claude->week.total() > 0)
+        std::cout << "  (7 days: " << velmora::usage::compact_count(r.usage.claude->week.total()) << " tokens)";
+      std::cout << std::endl;
+    }
     return 0;
   }
   if (cmd == "shared-status") {
@@ -296,6 +356,7 @@ int terminal_main(int argc, char** argv) {
         std::cout << "  " << s.item << "  " << velmora::wire_name(s.state);
         if (!s.detail.empty()) std::cout << "  (" << s.detail << ")";
         std::cout << std::endl;
+        for (const auto& v : s.servers) std::cout << "    " << v.name << "  " << velmora::wire_name(v.state) << std::endl;
         // A broken link is never silent: it fails the command too.
         if (s.state == velmora::SharedItemState::BrokenLink || s.state == velmora::SharedItemState::Unlinkable) status = 1;
       }
@@ -328,7 +389,7 @@ int terminal_main(int argc, char** argv) {
 
 int completion_main(int argc, char** argv) {
   if (argc != 3) return usage();
-  std::vector<std::string> names{"run", "bind", "unbind", "which", "default", "env", "shared-status", "completion"};
+  std::vector<std::string> names{"run", "bind", "unbind", "which", "default", "env", "shared-status", "usage", "completion"};
   for (const auto& entry : velmora::command_table()) names.emplace_back(entry.name);
   auto script = velmora::completion_script(argv[2], names);
   if (!script) {
@@ -350,7 +411,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return help();
   if (argc >= 2 && std::string(argv[1]) == "run") return run_main(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "completion") return completion_main(argc, argv);
-  for (const char* terminal : {"bind", "unbind", "which", "default", "env", "shared-status"})
+  for (const char* terminal : {"bind", "unbind", "which", "default", "env", "shared-status", "usage"})
     if (argc >= 2 && std::string(argv[1]) == terminal) return terminal_main(argc, argv);
   if (argc > 3) return usage();
 

@@ -14,6 +14,7 @@
 #include "app/shell_port.h"
 #include "app/shell_state.h"
 #include "app/start_folder.h"
+#include "app/usage_ops.h"
 #include "app/wrapper_ops.h"
 #include "catalog/discovery.h"
 #include "platform/desktop.h"
@@ -281,6 +282,20 @@ Result<json> folder_bindings(CommandCall& c) {
   return with([&](Uuid id) { return reply(bound_folders(c.ctx, id), bound_folders_json); }, c.id());
 }
 
+Result<json> profile_usage(CommandCall& c) {
+  std::optional<Uuid> only;
+  if (c.has("id")) {
+    auto id = c.id();
+    if (!id) return fail(id.error());
+    only = *id;
+  }
+  const auto before = usage_generation();
+  auto rows = profiles_usage(c.ctx, only);
+  if (!rows) return fail(rows.error());
+  if (usage_generation() != before) c.shell.refresh_tray_menu();
+  return usage_rows_json(*rows, usage_now());
+}
+
 // Both edits answer with the profile's folders as they now are.
 Result<json> bind_folder(CommandCall& c) {
   return with(
@@ -354,6 +369,7 @@ constexpr CommandEntry kCommands[] = {
     {"bind_folder", Ordered, "bind_folder join: ", &handlers::bind_folder, "{id, folder}"},
     {"unbind_folder", Ordered, "unbind_folder join: ", &handlers::unbind_folder, "{id, folder}"},
     {"set_start_folder", Ordered, "set_start_folder join: ", &handlers::set_start_folder, "{id, folder}"},
+    {"profile_usage", Pool, "profile_usage join: ", &handlers::profile_usage, "{id?}"},
 };
 
 }  // namespace

@@ -32,6 +32,11 @@ class CommandCall {
   WorkerPool& pool;
   std::string_view name;
 
+  // Whether the arguments name `key` with a value other than null.
+  [[nodiscard]] bool has(std::string_view key) const {
+    const json* v = find(key);
+    return v != nullptr && !v->is_null();
+  }
   [[nodiscard]] Result<Uuid> id(std::string_view key = "id") const { return take<Uuid>(key, &decode::uuid); }
   [[nodiscard]] Result<AppKind> kind(std::string_view key = "kind") const { return take<AppKind>(key, &decode::app_kind); }
   // Null or a missing key: no kind.

@@ -50,6 +50,16 @@ json shared_item_status_to_json(const SharedItemStatus& s) {
   j["item"] = s.item;
   j["state"] = wire_name(s.state);
   j["detail"] = s.detail;
+  if (!s.servers.empty()) {
+    json servers = json::array();
+    for (const auto& v : s.servers) {
+      json one = json::object();
+      one["name"] = v.name;
+      one["state"] = wire_name(v.state);
+      servers.push_back(std::move(one));
+    }
+    j["servers"] = std::move(servers);
+  }
   return j;
 }
 

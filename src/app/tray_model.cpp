@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_ctx.h"
+#include "app/usage_ops.h"
 #include "store/profiles_file.h"
 
 namespace velmora {
@@ -21,10 +22,15 @@ std::string tray_recent_text(const TrayProfile& p) {
   std::string text(kind_label(p.kind));
   text += " \u00B7 ";
   text += p.name;
+  if (!p.usage.empty()) text += " \u2014 " + p.usage;
   return text;
 }
 
-TrayMenu tray_menu_from_recent(const std::vector<TrayProfile>& recent) {
+std::string tray_pick_text(const TrayPick& p) {
+  return std::string(kind_label(p.kind)) + ": launch the one with most room \u2014 " + p.name;
+}
+
+TrayMenu tray_menu_from_recent(const std::vector<TrayProfile>& recent, const std::vector<TrayPick>& picks) {
   using T = TrayMenuItem::Type;
   TrayMenu menu;
   menu.push_back({T::Item, std::string(kTrayShowId), "Show Velmora", {}});
@@ -36,6 +42,10 @@ TrayMenu tray_menu_from_recent(const std::vector<TrayProfile>& recent) {
     menu.push_back({T::Separator, {}, {}, {}});
     menu.push_back(std::move(sub));
   }
+  if (!picks.empty()) {
+    menu.push_back({T::Separator, {}, {}, {}});
+    for (const auto& p : picks) menu.push_back({T::Item, std::string(kTrayLaunchPrefix) + to_string(p.id), tray_pick_text(p), {}});
+  }
   menu.push_back({T::Separator, {}, {}, {}});
   menu.push_back({T::Item, std::string(kTrayCheckUpdatesId), "Check for updates", {}});
   menu.push_back({T::Separator, {}, {}, {}});
@@ -45,15 +55,34 @@ TrayMenu tray_menu_from_recent(const std::vector<TrayProfile>& recent) {
 
 TrayMenu build_tray_menu(AppCtx& ctx) {
   std::vector<TrayProfile> copies;
+  std::vector<Profile> profiles;
   {
     auto store = lock_recovering(ctx.profile_store);
     // A failed reload leaves the in-memory list as it was, which is what the menu then shows.
     (void)refresh_profiles(*store);
-    copies.reserve(store->profiles.size());
-    for (const auto& p : store->profiles) copies.push_back({p.id, p.app_kind, p.name, p.last_launched_at});
-    copies = recent_profiles(std::move(copies));
+    profiles = store->profiles;
   }
-  return tray_menu_from_recent(copies);
+  // Figures as last read: building the menu never waits on a log.
+  const auto now = usage_now();
+  std::vector<std::vector<UsageRow>> by_kind(kKindCount);
+  copies.reserve(profiles.size());
+  for (const auto& p : profiles) {
+    std::string summary;
+    if (auto u = last_known_usage(p)) {
+      summary = usage::usage_summary(*u, now);
+      by_kind[index_of(p.app_kind)].push_back({p, std::move(*u)});
+    }
+    copies.push_back({p.id, p.app_kind, p.name, p.last_launched_at, std::move(summary)});
+  }
+  copies = recent_profiles(std::move(copies));
+  std::vector<TrayPick> picks;
+  for (AppKind k : kAllKinds) {
+    const auto& rows = by_kind[index_of(k)];
+    if (rows.size() < 2) continue;
+    std::string why;
+    if (const auto at = pick_index(rows, std::nullopt, now, why)) picks.push_back({k, rows[*at].profile.id, rows[*at].profile.name});
+  }
+  return tray_menu_from_recent(copies, picks);
 }
 
 }  // namespace velmora

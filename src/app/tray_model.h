@@ -35,14 +35,24 @@ struct TrayProfile {
   AppKind kind = AppKind::Claude;
   std::string name;
   std::optional<Timestamp> last_launched_at;
+  std::string usage;  // "62 % · resets 14:20" when its figures are known, else empty
 };
+
+// "<kind label>: launch the one with most room — <name>": one per kind with more than one
+// profile whose figures are known; it launches the profile picked when the menu was built.
+struct TrayPick {
+  AppKind kind = AppKind::Claude;
+  Uuid id;
+  std::string name;
+};
+[[nodiscard]] std::string tray_pick_text(const TrayPick& p);
 
 // Newest launch first; never-launched after all launched; stable; at most 8.
 [[nodiscard]] std::vector<TrayProfile> recent_profiles(std::vector<TrayProfile> profiles);
-// "<kind label> · <name>"
+// "<kind label> · <name>", then " — <usage>" when known
 [[nodiscard]] std::string tray_recent_text(const TrayProfile& p);
-// Pure: the items from the recent list (already ordered and cut).
-[[nodiscard]] TrayMenu tray_menu_from_recent(const std::vector<TrayProfile>& recent);
+// Pure: the items from the recent list (already ordered and cut) and the picks.
+[[nodiscard]] TrayMenu tray_menu_from_recent(const std::vector<TrayProfile>& recent, const std::vector<TrayPick>& picks = {});
 
 // Reloads the list from profiles.json under the store lock (keeping the in-memory list when
 // the reload fails), copies and orders it, releases the lock, then builds the items.

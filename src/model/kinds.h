@@ -63,8 +63,9 @@ struct KindFacts {
 };
 
 namespace kind_items {
-inline constexpr std::string_view kClaudeShared[] = {"CLAUDE.md", "settings.json", "commands",     "agents",
-                                                     "skills",    "plugins",       "output-styles"};
+// "MCP servers" is no file: the servers are merged into the profile's own account file.
+inline constexpr std::string_view kClaudeShared[] = {"CLAUDE.md", "settings.json", "commands",      "agents",
+                                                     "skills",    "plugins",       "output-styles", "MCP servers"};
 inline constexpr std::string_view kClaudePrivate[] = {
     ".credentials.json", ".claude.json", "projects", "history.jsonl", "todos", "statsig", "shell-snapshots", "settings.local.json"};
 // Codex 0.177 reads no prompts/ folder any more (its presets live in config.toml).

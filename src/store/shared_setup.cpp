@@ -19,10 +19,42 @@ bool links_to(const fs::path& link, const fs::path& target) {
   return to && to->lexically_normal() == target.lexically_normal();
 }
 
+// The MCP servers as one item: own copy while a server conflicts, linked once every shared
+// server is in, not linked while some wait, missing when neither file has any.
+SharedItemStatus mcp_item(const fs::path& source, const fs::path& home, bool merge) {
+  SharedItemStatus s{std::string(kMcpServersItem), SharedItemState::MissingInSource, {}, {}};
+  const auto files = mcp_files(source, home);
+  auto servers = merge ? merge_shared_mcp(files) : mcp_status(files);
+  if (!servers) {
+    s.state = SharedItemState::Unlinkable;
+    s.detail = servers.error().message();
+    return s;
+  }
+  s.servers = std::move(*servers);
+  std::size_t shared = 0, own = 0, conflict = 0, pending = 0;
+  for (const auto& v : s.servers) {
+    shared += v.state == McpServerState::Shared;
+    own += v.state == McpServerState::Own;
+    conflict += v.state == McpServerState::Conflict;
+    pending += v.state == McpServerState::Pending;
+  }
+  if (conflict > 0)
+    s.state = SharedItemState::OwnCopy;
+  else if (pending > 0)
+    s.state = SharedItemState::NotLinked;
+  else if (shared > 0)
+    s.state = SharedItemState::Linked;
+  else
+    s.state = own > 0 ? SharedItemState::OwnCopy : SharedItemState::MissingInSource;
+  s.detail = std::to_string(shared) + " shared, " + std::to_string(own) + " own, " + std::to_string(conflict) + " in conflict";
+  return s;
+}
+
 SharedItemStatus status_of(const fs::path& source, const fs::path& home, std::string_view item) {
+  if (item == kMcpServersItem) return mcp_item(source, home, false);
   const fs::path at = home / std::string(item);
   const fs::path from = source / std::string(item);
-  SharedItemStatus s{std::string(item), SharedItemState::MissingInSource, {}};
+  SharedItemStatus s{std::string(item), SharedItemState::MissingInSource, {}, {}};
   const bool in_source = platform::file_type(from) != platform::FileType::Missing;
   switch (platform::file_type(at)) {
     case platform::FileType::Missing:
@@ -74,17 +106,22 @@ std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const std::vect
                                                    const fs::path& home) {
   std::vector<SharedItemStatus> out;
   if (auto made = platform::create_private_directories(home); !made) {
-    for (const auto& item : items) out.push_back({item, SharedItemState::Unlinkable, made.error().message()});
+    for (const auto& item : items) out.push_back({item, SharedItemState::Unlinkable, made.error().message(), {}});
     return out;
   }
   // An item taken off the list stops being shared: only our own link to it goes.
   for (auto item : facts(kind).shared_items) {
     const fs::path at = home / std::string(item);
+    if (item == kMcpServersItem && !chosen(items, item)) (void)unshare_mcp(mcp_files(source, home));
     if (!chosen(items, item) && platform::file_type(at) == platform::FileType::Symlink && links_to(at, source / std::string(item)))
       (void)platform::remove_link(at);
   }
   for (const auto& item : items) {
     if (!shareable_item(kind, item)) continue;
+    if (item == kMcpServersItem) {
+      out.push_back(mcp_item(source, home, true));
+      continue;
+    }
     SharedItemStatus s = status_of(source, home, item);
     const fs::path at = home / std::string(item);
     const fs::path from = source / std::string(item);
@@ -95,7 +132,8 @@ std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const std::vect
     if (in_source && (s.state == SharedItemState::NotLinked || ours_dangling)) {
       if (ours_dangling) (void)platform::remove_link(at);
       auto made = platform::make_link(from, at);
-      s = made ? status_of(source, home, item) : SharedItemStatus{std::string(item), SharedItemState::Unlinkable, made.error().message()};
+      s = made ? status_of(source, home, item)
+               : SharedItemStatus{std::string(item), SharedItemState::Unlinkable, made.error().message(), {}};
     }
     out.push_back(std::move(s));
   }
@@ -104,6 +142,10 @@ std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const std::vect
 
 void remove_shared_links(AppKind kind, const fs::path& source, const fs::path& home) {
   for (auto item : facts(kind).shared_items) {
+    if (item == kMcpServersItem) {
+      (void)unshare_mcp(mcp_files(source, home));
+      continue;
+    }
     const fs::path at = home / std::string(item);
     if (platform::file_type(at) == platform::FileType::Symlink && links_to(at, source / std::string(item))) (void)platform::remove_link(at);
   }
@@ -116,6 +158,11 @@ Result<fs::path> use_shared_item(AppKind kind, const std::vector<std::string>& i
         AppError::invalid_input("\"" + std::string(item) + "\" is not one of " + std::string(display_name(kind)) + "'s shared items"));
   if (!chosen(items, item))
     return fail(AppError::invalid_input("\"" + std::string(item) + "\" is not chosen for sharing in the preferences"));
+  // Servers are merged one by one: a profile's own server under a shared name stays its own
+  // until the user removes it (claude mcp remove NAME), and the next refresh merges the shared one.
+  if (item == kMcpServersItem)
+    return fail(AppError::invalid_input(
+        "the profile's own MCP servers are kept one by one: remove one (claude mcp remove NAME) to use the shared server of that name"));
   const SharedItemStatus s = status_of(source, home, item);
   if (s.state == SharedItemState::Absent)
     return fail(AppError::not_found(path_text(source / std::string(item)) + " does not exist: there is nothing to share"));

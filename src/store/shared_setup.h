@@ -8,6 +8,7 @@
 
 #include "model/profile.h"
 #include "model/shared_items.h"
+#include "store/shared_mcp.h"
 
 namespace velmora {
 
@@ -26,7 +27,8 @@ enum class SharedItemState : std::uint8_t {
 struct SharedItemStatus {
   std::string item;
   SharedItemState state = SharedItemState::MissingInSource;
-  std::string detail;  // the link's target, or the reason
+  std::string detail;                    // the link's target, or the reason
+  std::vector<McpServerStatus> servers;  // "MCP servers" only: each server's state
 };
 
 // `items` is what the user chose to share (chosen_shared_items); every name in it is shareable.

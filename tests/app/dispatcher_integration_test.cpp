@@ -87,7 +87,7 @@ TEST_F(Dispatcher, CommandsThatWaitForALockOrTheMachineRunOffTheCallersThread) {
                                           "list_login_backups",      "delete_login_backup",  "login_backups_size",  "generate_wrapper",
                                           "regenerate_all_wrappers", "launch_profile",       "restart_profile",     "stop_profile",
                                           "reset_profile_login",     "restore_login_backup", "shared_setup_status", "use_shared_item",
-                                          "folder_bindings"};
+                                          "folder_bindings",         "profile_usage"};
   const std::set<std::string_view> ordered{"rename_profile",   "update_profile_color", "delete_profile",
                                            "reorder_profiles", "update_preferences",   "set_shared_setup",
                                            "bind_folder",      "unbind_folder",        "set_start_folder"};

@@ -80,6 +80,7 @@ TEST_F(SharedSetup, ItemsAreLinkedOwnCopiesKeptAndBrokenLinksReported) {
                                                                     {"settings.json", "linked"},
                                                                     {"commands", "linked"},
                                                                     {"agents", "missing-in-source"},
+                                                                    {"MCP servers", "missing-in-source"},
                                                                     {"skills", "missing-in-source"},
                                                                     {"plugins", "missing-in-source"},
                                                                     {"output-styles", "missing-in-source"}}));

@@ -74,13 +74,14 @@ TEST_F(TerminalWorkflow, ABoundFolderPicksItsProfileAndTheDefaultAppliesElsewher
 
   r = in(project_ / "src", {"which"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "claude-cli/Work  (bound at ~/work/acme)\ncodex-cli/Acme  (bound at ~/work/acme)\n");
+  // Who each is signed in as follows the reason; --short stays one word for a prompt.
+  EXPECT_EQ(r.out, "claude-cli/Work  (bound at ~/work/acme)  not signed in\ncodex-cli/Acme  (bound at ~/work/acme)  not signed in\n");
   EXPECT_EQ(in(env_.home(), {"which", "--short", "claude-cli"}).out, "Personal\n");
 
   // A delete takes the profile's bindings with it; unbind removes the rest.
   r = env_.ctl("delete_profile", json{{"id", work["id"]}, {"wipeData", false}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(in(project_, {"which", "claude-cli"}).out, "claude-cli/Personal  (default for claude-cli)\n");
+  EXPECT_EQ(in(project_, {"which", "claude-cli"}).out, "claude-cli/Personal  (default for claude-cli)  not signed in\n");
   EXPECT_EQ(in(project_, {"unbind"}).exit_code, 0);
   EXPECT_EQ(in(project_, {"unbind"}).exit_code, 1);
   EXPECT_EQ(in(project_, {"which", "--short", "codex-cli"}).exit_code, 1);

@@ -1,5 +1,6 @@
 // The page's only way to the back-end: the named commands, the shell's own
 // operations (updater, process, window, clipboard) and the five events.
+import type { ProfileUsage } from './usage';
 import type {
   AppDescriptor,
   AppMetadata,
@@ -101,6 +102,7 @@ export const COMMANDS = {
   unbind_folder: command<{ id: string; folder: string }, BoundFolder[]>('ordered'),
   /** A null folder clears the start folder. */
   set_start_folder: command<{ id: string; folder: string | null }, Profile>('ordered'),
+  profile_usage: command<{ id?: string }, ProfileUsage[]>('pool'),
 } as const;
 
 export type Commands = typeof COMMANDS;

@@ -400,6 +400,8 @@ export interface SharedItemStatus {
   state: SharedItemState;
   /** The link's target, or why it cannot be linked. */
   detail: string;
+  /** "MCP servers" only: each server, merged into the profile's account file or its own. */
+  servers?: { name: string; state: 'shared' | 'own' | 'conflict' | 'pending' }[];
 }
 
 /** A folder that picks its profile for velmoractl run (folder_bindings). */

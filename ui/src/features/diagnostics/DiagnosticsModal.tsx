@@ -1,11 +1,12 @@
-import type { ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { Badge } from '../../components/ui/Badge';
 import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
 import { Section } from '../../components/ui/Controls';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { PulseIcon, RefreshIcon } from '../../components/ui/icons';
 import { KIND_FACTS, shown } from '../../lib/model';
-import { useT } from '../../lib/page';
+import { useLang, usePage, useT } from '../../lib/page';
+import { usageParts, type ProfileUsage } from '../../lib/usage';
 import { useDiagnostics } from './useDiagnostics';
 
 // The page's own kinds, whatever the shell state lists.
@@ -23,6 +24,25 @@ function Item({ label, badge, path, compact }: { label: ReactNode; badge?: React
   );
 }
 
+/** Every profile whose application keeps an account record or logs Velmora reads. */
+function useAccounts(): ProfileUsage[] {
+  const page = usePage();
+  const [rows, setRows] = useState<ProfileUsage[]>([]);
+  useEffect(() => {
+    let alive = true;
+    page.bridge
+      .invoke('profile_usage', {})
+      .then((answer) => {
+        if (alive && Array.isArray(answer)) setRows(answer.filter((u) => u.claude || u.codex || u.account.email));
+      })
+      .catch(() => undefined);
+    return () => {
+      alive = false;
+    };
+  }, [page.bridge]);
+  return rows;
+}
+
 export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
   const T = useT();
   const { report, refreshing, load } = useDiagnostics();
@@ -34,6 +54,8 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
   const overrides = Array.isArray(report?.loginOverrides) ? report.loginOverrides.filter((o) => o && typeof o.variable === 'string') : [];
   const handlers = Array.isArray(report?.accountUrlHandlers) ? report.accountUrlHandlers.filter((h) => h && typeof h.path === 'string') : [];
   const kindLabel = (kind: string) => DIAG_KINDS.find((k) => k.kind === kind)?.label ?? kind;
+  const accounts = useAccounts();
+  const lang = useLang();
 
   return (
     <ModalScrim label={T('diagnosticsTitle')} onClose={onClose} size="wide">
@@ -82,6 +104,23 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
                 </div>
               )}
             </Section>
+            {accounts.length > 0 ? (
+              <Section title={T('usage.accountsTitle')}>
+                <div className="diag-list">
+                  {accounts.map((u) => {
+                    const { who, figure } = usageParts(u, T, lang);
+                    return (
+                      <Item
+                        key={u.id}
+                        label={`${KIND_FACTS.find((f) => f.kind === u.appKind)?.displayName ?? u.appKind} · ${u.name}`}
+                        badge={figure ? <Badge tone={u.atLimit ? 'error' : 'muted'}>{figure}</Badge> : undefined}
+                        path={who ?? undefined}
+                      />
+                    );
+                  })}
+                </div>
+              </Section>
+            ) : null}
             {overrides.length > 0 ? (
               <Section title={T('loginOverridesTitle')}>
                 <div className="diag-list">

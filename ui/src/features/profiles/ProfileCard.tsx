@@ -15,6 +15,8 @@ import {
 } from '../../components/ui/icons';
 import type { Profile } from '../../lib/model';
 import { useT } from '../../lib/page';
+import type { ProfileUsage } from '../../lib/usage';
+import { UsageMeter } from './UsageMeter';
 
 /** Stable callbacks shared by every row; they read the page's current state when called. */
 export interface RowHandlers {
@@ -44,10 +46,12 @@ export interface ProfileCardProps {
   draggable: boolean;
   /** The official row says the application is not found: nothing can be launched or generated. */
   appMissing: boolean;
+  /** The account and its figures, once the back-end has read them. */
+  usage?: ProfileUsage;
   handlers: RowHandlers;
 }
 
-function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrappers, draggable, appMissing, handlers: h }: ProfileCardProps) {
+function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrappers, draggable, appMissing, usage, handlers: h }: ProfileCardProps) {
   const T = useT();
   const running = Boolean(p.isRunning);
   const wrapLabel = p.generatedAppPath ? T('revealApp') : T('generateApp');
@@ -102,6 +106,7 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
             {T('loginOverrideNote').replace('{variable}', p.loginOverride)}
           </span>
         ) : null}
+        <UsageMeter usage={usage} />
       </button>
       <div className="row-status">
         {running ? <Badge tone="running">{T('running')}</Badge> : <Badge tone="muted">{T('stopped')}</Badge>}
@@ -165,6 +170,7 @@ export function rowPropsEqual(a: ProfileCardProps, b: ProfileCardProps): boolean
     a.supportsWrappers === b.supportsWrappers &&
     a.draggable === b.draggable &&
     a.appMissing === b.appMissing &&
+    a.usage === b.usage &&
     a.handlers === b.handlers
   );
 }

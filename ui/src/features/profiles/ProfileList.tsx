@@ -1,7 +1,8 @@
 // The main list: the official application row, the selected kind's profiles (or the
 // placeholder) and drag-and-drop reordering.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { useT } from '../../lib/page';
+import { usePage, useT } from '../../lib/page';
+import { useProfileUsage } from './useProfileUsage';
 import { dropOrder } from '../../lib/profiles';
 import type { AppDescriptor, InstalledApp, Profile } from '../../lib/model';
 import { EmptyState } from './EmptyState';
@@ -108,6 +109,11 @@ export function ProfileList({ descriptor, installed, appMissing, profiles, busyI
     };
   }, []);
 
+  const page = usePage();
+  const usageById = useProfileUsage(
+    page.bridge,
+    profiles.map((p) => p.id),
+  );
   const supportsWrappers = Boolean(descriptor.platformSupport?.supportsWrappers);
   const draggable = profiles.length > 1;
 
@@ -132,6 +138,7 @@ export function ProfileList({ descriptor, installed, appMissing, profiles, busyI
             supportsWrappers={supportsWrappers}
             draggable={draggable}
             appMissing={appMissing}
+            usage={usageById.get(p.id)}
             handlers={handlers}
           />
         ))

@@ -75,10 +75,19 @@ export function SharedSetupSection({
               <span className={`item-state${PROBLEMS.has(s.state) ? ' item-state-problem' : ''}`} title={s.detail || undefined}>
                 {T(`sharedState.${s.state}` as TKey) || s.state}
               </span>
-              {enabled && s.state === 'own-copy' ? (
+              {enabled && s.state === 'own-copy' && !s.servers ? (
                 <GhostButton small busy={busy === s.item} disabled={busy !== null} onClick={() => void takeShared(s.item)}>
                   {T('sharedUseShared')}
                 </GhostButton>
+              ) : null}
+              {s.servers && s.servers.length > 0 ? (
+                <ul className="item-servers" aria-label={s.item}>
+                  {s.servers.map((v) => (
+                    <li key={v.name} data-state={v.state}>
+                      <code>{v.name}</code> {T(`mcpState.${v.state}` as TKey)}
+                    </li>
+                  ))}
+                </ul>
               ) : null}
               {/* Where a broken link points, or why the system refused the link: never silent. */}
               {PROBLEMS.has(s.state) && s.detail ? (
