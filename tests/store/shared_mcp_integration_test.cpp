@@ -37,14 +37,17 @@ class SharedMcp : public ::testing::Test {
   const json db_ = json::parse(R"({"type":"stdio","command":"db-mcp"})");
 
   void SetUp() override {
-    write_json(files_.source, json{{"numStartups", 40}, {"mcpServers", {{"github", github_}, {"db", db_}}}, {"oauthAccount", {{"emailAddress", "me@x"}}}});
-    write_json(files_.profile, json::parse(R"({"numStartups":2,"oauthAccount":{"emailAddress":"work@x"},"projects":{"/w":{"allowedTools":[]}},
+    write_json(files_.source,
+               json{{"numStartups", 40}, {"mcpServers", {{"github", github_}, {"db", db_}}}, {"oauthAccount", {{"emailAddress", "me@x"}}}});
+    write_json(files_.profile,
+               json::parse(R"({"numStartups":2,"oauthAccount":{"emailAddress":"work@x"},"projects":{"/w":{"allowedTools":[]}},
         "mcpServers":{"db":{"type":"http","url":"http://127.0.0.1:9"},"local":{"type":"stdio","command":"mine"}}})"));
   }
 };
 
 TEST_F(SharedMcp, MergesTheSharedServersAndKeepsTheProfilesOwn) {
-  EXPECT_EQ(by_name(*mcp_status(files_)), (std::map<std::string, std::string>{{"db", "conflict"}, {"github", "pending"}, {"local", "own"}}));
+  EXPECT_EQ(by_name(*mcp_status(files_)),
+            (std::map<std::string, std::string>{{"db", "conflict"}, {"github", "pending"}, {"local", "own"}}));
   auto merged = merge_shared_mcp(files_);
   ASSERT_TRUE(merged) << merged.error().message();
   EXPECT_EQ(by_name(*merged), (std::map<std::string, std::string>{{"db", "conflict"}, {"github", "shared"}, {"local", "own"}}));
@@ -85,7 +88,7 @@ TEST_F(SharedMcp, AMergedServerFollowsItsSourceUnlessTheProfileChangedIt) {
   auto states = merge_shared_mcp(files_);
   ASSERT_TRUE(states);
   const json after = read_json(files_.profile)["mcpServers"];
-  EXPECT_FALSE(after.contains("github"));        // merged and unchanged: goes with its source
+  EXPECT_FALSE(after.contains("github"));              // merged and unchanged: goes with its source
   EXPECT_EQ(after["search"]["command"], "my-search");  // changed by the user: theirs now
   EXPECT_EQ(by_name(*states).at("search"), "own");
 }

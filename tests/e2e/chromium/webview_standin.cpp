@@ -51,7 +51,8 @@ int dump_assets(const fs::path& dir) {
     headers[asset.key] = list;
   }
   // What the host answers for a file it does not have.
-  const AssetResponse missing = asset_response(std::string(kWebViewOrigin) + "/no-such-file", kWebViewOrigin, config->content_security_policy);
+  const AssetResponse missing =
+      asset_response(std::string(kWebViewOrigin) + "/no-such-file", kWebViewOrigin, config->content_security_policy);
   json list = json::array();
   for (const auto& [name, value] : missing.headers) list.push_back(json::array({name, value}));
   headers["404"] = list;
