@@ -66,7 +66,7 @@ BatchPurgeResult purge_all_caches(AppCtx& ctx) {
     profiles_root = store->roots.profiles_root;
     home = store->home;
   }
-  const auto running = running_data_dirs();
+  const auto running = running_data_dirs(profiles);
   BatchPurgeResult result;
   for (const Profile& p : profiles) {
     if (running.contains(p.data_dir)) {

@@ -44,9 +44,12 @@ std::vector<ProcessRecord> cached(Guarded<CacheSlot>& where, std::vector<Process
   return fresh;
 }
 
+std::vector<ProcessRecord> full_listing() { return platform::list_processes(cli_environment_query()); }
+std::vector<ProcessRecord> lines_listing() { return platform::list_command_lines(cli_environment_query()); }
+
 }  // namespace
 
-std::vector<ProcessRecord> cached_processes() { return cached(cache(), &platform::list_processes); }
+std::vector<ProcessRecord> cached_processes() { return cached(cache(), &full_listing); }
 
 void invalidate_process_cache() {
   for (auto* where : {&cache(), &lines_cache()}) {
@@ -56,13 +59,15 @@ void invalidate_process_cache() {
   }
 }
 
-std::unordered_set<std::string> running_data_dirs() {
-  return velmora::running_data_dirs(cached(lines_cache(), &platform::list_command_lines));
+std::unordered_set<std::string> running_data_dirs(const std::vector<Profile>& profiles) {
+  return velmora::running_data_dirs(cached(lines_cache(), &lines_listing), profiles);
 }
 
-bool is_profile_running(const Profile& p) { return running_data_dirs().contains(p.data_dir); }
+bool is_profile_running(const Profile& p) { return running_data_dirs({p}).contains(p.data_dir); }
 
-std::vector<RunningInstance> list_running_instances() { return running_instances(cached_processes()); }
+std::vector<RunningInstance> list_running_instances(const std::vector<Profile>& profiles) {
+  return running_instances(cached_processes(), profiles);
+}
 
 std::uint32_t stop_instances(const Profile& p) {
   invalidate_process_cache();

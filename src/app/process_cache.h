@@ -10,12 +10,15 @@
 
 namespace velmora {
 
-[[nodiscard]] std::vector<ProcessRecord> cached_processes();  // reuses a listing < 250 ms old
+// Reuses a listing < 250 ms old; the command-line kinds' variables are read as
+// cli_environment_query() says.
+[[nodiscard]] std::vector<ProcessRecord> cached_processes();
 void invalidate_process_cache();
 
-[[nodiscard]] std::unordered_set<std::string> running_data_dirs();
+// The data directories in use; command-line profiles are found only among `profiles`.
+[[nodiscard]] std::unordered_set<std::string> running_data_dirs(const std::vector<Profile>& profiles = {});
 [[nodiscard]] bool is_profile_running(const Profile& p);
-[[nodiscard]] std::vector<RunningInstance> list_running_instances();
+[[nodiscard]] std::vector<RunningInstance> list_running_instances(const std::vector<Profile>& profiles = {});
 // Stops the instance and forgets the listing before and after, so the next check sees the
 // processes gone.
 [[nodiscard]] std::uint32_t stop_instances(const Profile& p);

@@ -24,7 +24,7 @@ Result<std::vector<Profile>> list_profiles(AppCtx& ctx) {
   auto store = lock_recovering(ctx.profile_store);
   // Read again only when another process changed the file: the page polls this every 4 s.
   if (auto st = refresh_profiles(*store); !st) return fail(st.error());
-  const auto running = running_data_dirs();
+  const auto running = running_data_dirs(store->profiles);
   for (auto& p : store->profiles) p.running = running.contains(p.data_dir);
   return store->profiles;
 }
