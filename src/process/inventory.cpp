@@ -172,13 +172,14 @@ CliOwners::CliOwners(const std::vector<Profile>& profiles) {
   for (const Profile& p : profiles) {
     const KindFacts& f = facts(p.app_kind);
     if (!is_cli(p.app_kind) || !f.isolation_var) continue;
-    // "/" or the home folder holds most programs of the machine: no instance is named so.
     if (is_unsafe_data_dir(p.data_dir)) continue;
-    std::string dir = path_key(p.data_dir);
-    if (dir.empty()) continue;
-    if (const auto home = home_path(p.app_kind, text_path(p.data_dir)))
-      by_home_.emplace(std::string(*f.isolation_var) + "=" + path_key(path_text(*home)), p.data_dir);
-    by_dir_.emplace(std::move(dir), p.data_dir);
+    const auto home = home_path(p.app_kind, text_path(p.data_dir));
+    std::string key = home ? path_key(path_text(*home)) : std::string();
+    if (key.empty()) continue;
+    by_home_.emplace(std::string(*f.isolation_var) + "=" + key, p.data_dir);
+    // Programs count inside the CLI's own folder only: a hand-edited data directory such as
+    // /usr would otherwise claim (and a stop end) every program beneath it.
+    by_dir_.emplace(std::move(key), p.data_dir);
   }
 }
 

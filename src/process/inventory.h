@@ -32,9 +32,9 @@ struct RunningInstance {
 
 // Which command-line profile a process belongs to. The CLIs are isolated by a variable, not
 // a switch: a process is a profile's when its environment sets the kind's variable to the
-// profile's home folder, or when its program lies inside the profile's data directory (the
-// daemons Codex installs there). Paths compare lexically normalised. Desktop profiles, and
-// folders too broad to name an instance, are left out.
+// profile's home folder, or when its program lies inside that home folder (the daemons
+// Codex installs under codex-home/packages). Paths compare lexically normalised. Desktop
+// profiles, and folders too broad to name an instance, are left out.
 class CliOwners {
  public:
   explicit CliOwners(const std::vector<Profile>& profiles);
@@ -49,7 +49,7 @@ class CliOwners {
   };
   using Index = std::unordered_map<std::string, std::string, Hash, std::equal_to<>>;
   Index by_home_;  // variable + '=' + home folder -> data directory
-  Index by_dir_;   // data directory -> itself as stored
+  Index by_dir_;   // home folder -> data directory
 };
 
 // Every data directory some process of the listing runs against: the switch values, and the
