@@ -69,6 +69,23 @@ std::vector<RunningInstance> list_running_instances(const std::vector<Profile>& 
   return running_instances(cached_processes(), profiles);
 }
 
+AppError still_running(const Profile& p, std::uint32_t pid, std::string_view program) {
+  return AppError::busy(p.name + " is still running (process " + std::to_string(pid) + ", " + std::string(program) + "). Stop it first.");
+}
+
+Status stop_before_data_change(const Profile& p) {
+  (void)stop_instances(p);
+  const auto left = match_profile_processes(platform::list_processes(cli_environment_query()), p.data_dir, p.app_kind);
+  if (!left.empty()) return fail(still_running(p, left.front().pid, program_of(left.front())));
+  return {};
+}
+
+Status refuse_data_in_use(const Profile& p, const fs::path& data_dir) {
+  if (const auto users = platform::processes_using(data_dir); !users.empty())
+    return fail(still_running(p, users.front().pid, users.front().program));
+  return {};
+}
+
 std::uint32_t stop_instances(const Profile& p) {
   invalidate_process_cache();
   const std::uint32_t count = stop_profile_instances(p.data_dir, p.app_kind);

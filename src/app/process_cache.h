@@ -23,4 +23,14 @@ void invalidate_process_cache();
 // processes gone.
 [[nodiscard]] std::uint32_t stop_instances(const Profile& p);
 
+// "<Name> is still running (process <pid>, <program>). Stop it first." (Busy)
+[[nodiscard]] AppError still_running(const Profile& p, std::uint32_t pid, std::string_view program);
+// Before the profile's data is moved, replaced or deleted: stops its processes (a CLI's
+// daemons included), and refuses naming one that survived the stop.
+[[nodiscard]] Status stop_before_data_change(const Profile& p);
+// Refuses naming the first other process that holds a file or works in `data_dir`: a
+// rename on Linux ignores open files, so it would go on writing into the moved data, and
+// a deleted folder would stay in use. Nothing of Velmora's attribution sees such a process.
+[[nodiscard]] Status refuse_data_in_use(const Profile& p, const fs::path& data_dir);
+
 }  // namespace velmora

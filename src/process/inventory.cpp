@@ -153,6 +153,12 @@ std::optional<std::string> user_data_dir_of(std::string_view command_line) {
   return std::string(value);
 }
 
+std::string program_of(const ProcessRecord& r) {
+  if (!r.exe.empty()) return r.exe;
+  if (!r.argv.empty()) return r.argv.front();
+  return std::string(first_word(r.command_line));
+}
+
 const platform::EnvironmentQuery& cli_environment_query() {
   static const platform::EnvironmentQuery query = [] {
     platform::EnvironmentQuery q;

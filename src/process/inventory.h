@@ -52,6 +52,10 @@ class CliOwners {
   Index by_dir_;   // home folder -> data directory
 };
 
+// The program of a record as the user would recognise it: the executable, else argv[0],
+// else the command line's first word.
+[[nodiscard]] std::string program_of(const ProcessRecord& r);
+
 // Every data directory some process of the listing runs against: the switch values, and the
 // command-line profiles of `profiles` that a process belongs to.
 [[nodiscard]] std::unordered_set<std::string> running_data_dirs(const std::vector<ProcessRecord>& listing,
