@@ -175,10 +175,12 @@ const platform::EnvironmentQuery& cli_environment_query() {
 }
 
 CliOwners::CliOwners(const std::vector<Profile>& profiles) {
+  std::optional<DataDirSafety> safety;  // read only when there is a command-line profile
   for (const Profile& p : profiles) {
     const KindFacts& f = facts(p.app_kind);
     if (!is_cli(p.app_kind) || !f.isolation_var) continue;
-    if (is_unsafe_data_dir(p.data_dir)) continue;
+    if (!safety) safety.emplace();
+    if (safety->reason(p.data_dir)) continue;
     const auto home = home_path(p.app_kind, text_path(p.data_dir));
     std::string key = home ? path_key(path_text(*home)) : std::string();
     if (key.empty()) continue;

@@ -40,9 +40,7 @@ class CliInstances : public ::testing::Test {
     return add_profile(*ctx, kind, name, dir);
   }
   static fs::path home_of(const Profile& p) { return *home_path(p.app_kind, p.data_dir); }
-  static platform::EnvVars isolated(const Profile& p) {
-    return {{std::string(*facts(p.app_kind).isolation_var), home_of(p).string()}};
-  }
+  static platform::EnvVars isolated(const Profile& p) { return {{std::string(*facts(p.app_kind).isolation_var), home_of(p).string()}}; }
   // The stand-in program copied (not linked: its executable must lie there) into the
   // profile's packages, as Codex's daemons are.
   fs::path install_daemon(const Profile& p) {
@@ -85,8 +83,8 @@ TEST_F(CliInstances, RunningStateInstancesDiagnosticsAndStopSeeEveryProcess) {
   const auto cli = env.start(env.install_fake_app("claude"), {}, isolated(claude));
   // The npm wrapper (node, with a helper child that inherits its environment), the native
   // program it starts, and a daemon that ignores the polite request and has no variable.
-  const auto wrapper = env.start(env.install_fake_app("node"), {"/usr/lib/node_modules/@openai/codex/bin/codex.js", "--children", "1"},
-                                 isolated(codex));
+  const auto wrapper =
+      env.start(env.install_fake_app("node"), {"/usr/lib/node_modules/@openai/codex/bin/codex.js", "--children", "1"}, isolated(codex));
   const auto native = env.start(env.install_fake_app("codex"), {}, isolated(codex));
   const auto daemon = env.start(install_daemon(codex), {"app-server", "--listen", "unix://x", "--ignore-term"});
   // Near misses: another kind's variable on this home, the folder only in an argument.
