@@ -11,6 +11,7 @@
 #include "app/shared_setup_ops.h"
 #include "app/process_cache.h"
 #include "app/profile_command_ops.h"
+#include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "app/shell_state.h"
 #include "app/start_folder.h"
@@ -192,8 +193,12 @@ Result<json> stop_profile(CommandCall& c) {
   return with([&](Uuid id) { return reply(velmora::stop_profile(c.ctx, c.shell, id), [](std::uint32_t n) { return json(n); }); }, c.id());
 }
 
-Result<json> list_running_instances(CommandCall&) {
-  return array_of<RunningInstance, running_instance_to_json>(velmora::list_running_instances());
+Result<json> list_running_instances(CommandCall& c) {
+  // The command-line profiles' processes are known by the profiles' folders; without a
+  // readable list, the switch carriers alone.
+  auto snapshot = profiles_snapshot(c.ctx);
+  return array_of<RunningInstance, running_instance_to_json>(
+      velmora::list_running_instances(snapshot ? snapshot->profiles : std::vector<Profile>{}));
 }
 
 Result<json> reveal_path(CommandCall& c) {

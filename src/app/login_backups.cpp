@@ -3,6 +3,7 @@
 
 #include "app/login_reset.h"
 #include "app/process_cache.h"
+#include "app/profile_edit.h"
 #include "maintenance/maintenance.h"
 #include "platform/files.h"
 
@@ -65,13 +66,22 @@ Result<std::vector<LoginBackup>> list_login_backups(AppCtx& ctx, const Uuid& id)
 }
 
 Result<LoginRestoreResult> restore_login_backup(AppCtx& ctx, const Uuid& id, const std::string& backup_path) {
+  // The profile's processes are stopped first (waiting for them holds no lock), once the
+  // backup and the folder are known to be acceptable; a survivor refuses the restore.
+  {
+    auto snapshot = profiles_snapshot(ctx);
+    if (!snapshot) return fail(snapshot.error());
+    auto at = find_profile(*snapshot, id);
+    if (!at) return fail(AppError::profile_not_found());
+    const Profile& listed = snapshot->profiles[*at];
+    if (auto chosen = chosen_backup(snapshot->roots, listed, backup_path); !chosen) return fail(chosen.error());
+    if (auto movable = movable_data_dir(listed, snapshot->home); !movable) return fail(movable.error());
+    if (auto stopped = stop_before_data_change(listed); !stopped) return fail(stopped.error());
+  }
   auto store = lock_recovering(ctx.profile_store);
   auto pos = find_profile(*store, id);
   if (!pos) return fail(AppError::profile_not_found());
   const Profile profile = store->profiles[*pos];
-  if (is_profile_running(profile)) {
-    return fail(AppError::busy(profile.name + " is running. Stop it first to restore a login backup."));
-  }
   auto chosen = chosen_backup(store->roots, profile, backup_path);
   if (!chosen) return fail(chosen.error());
 
@@ -80,7 +90,7 @@ Result<LoginRestoreResult> restore_login_backup(AppCtx& ctx, const Uuid& id, con
   auto movable = movable_data_dir(profile, store->home);
   if (!movable) return fail(movable.error());
   const fs::path data_dir = *movable;
-  if (auto free = refuse_data_in_use(data_dir); !free) return fail(free.error());
+  if (auto free = refuse_data_in_use(profile, data_dir); !free) return fail(free.error());
   auto aside = move_data_to_backup(data_dir, store->roots.backups_root, profile.app_kind, profile.id);
   if (!aside) return fail(aside.error());
   if (auto moved = move_backup_into_place(*chosen, data_dir); !moved) {

@@ -30,13 +30,6 @@ Result<fs::path> movable_data_dir(const Profile& profile, const fs::path& home) 
   return *checked;
 }
 
-Status refuse_data_in_use(const fs::path& data_dir) {
-  if (const auto users = platform::processes_using(data_dir); !users.empty())
-    return fail(
-        AppError::io("profile data is in use by process " + std::to_string(users.front().pid) + " (" + users.front().program + ")"));
-  return {};
-}
-
 Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
   // Stopping waits for processes to end, so it runs on a snapshot with no lock held.
   auto snapshot = profiles_snapshot(ctx);
@@ -49,7 +42,9 @@ Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
     const Profile& listed = snapshot->profiles[*pos];
     auto checked = movable_data_dir(listed, snapshot->home);
     if (!checked) return fail(checked.error());
-    (void)stop_instances(listed);
+    // The dialog promises to stop the app: a session left running would be signed out
+    // mid-work and write into the fresh folder.
+    if (auto stopped = stop_before_data_change(listed); !stopped) return fail(stopped.error());
   }
 
   Profile profile;
@@ -65,7 +60,7 @@ Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
         if (!checked) return fail(checked.error());
         data_dir = *checked;
         // Whatever the stop did not match may still work in the folder. Refuse, as Windows does.
-        if (auto free = refuse_data_in_use(data_dir); !free) return fail(free.error());
+        if (auto free = refuse_data_in_use(profile, data_dir); !free) return fail(free.error());
         auto moved = move_data_to_backup(data_dir, store.roots.backups_root, profile.app_kind, profile.id);
         if (!moved) return fail(moved.error());
         backup = *moved;

@@ -19,10 +19,6 @@ struct LoginResetResult {
 // folder (never a broad one), and not a link, whose move would carry only the link into
 // the backups where no listing shows it.
 [[nodiscard]] Result<fs::path> movable_data_dir(const Profile& profile, const fs::path& home);
-// Io error naming the first process that holds a file or works in `data_dir`: a rename
-// on Linux ignores open files, so such a process would go on writing into the backup.
-[[nodiscard]] Status refuse_data_in_use(const fs::path& data_dir);
-
 // The reset_profile_login command. Holds the store lock throughout, including the stop.
 [[nodiscard]] Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id);
 

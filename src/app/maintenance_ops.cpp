@@ -48,9 +48,10 @@ Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id) {
   const Profile* profile = &found->profile;
   auto dir = purgeable_dir(*profile, found->profiles_root, found->home);
   if (!dir) return fail(dir.error());
-  if (is_profile_running(*profile)) {
-    return fail(AppError::busy(profile->name + " is running. Stop it first to purge its caches."));
-  }
+  // Caches are deleted under no running instance: it is stopped first, and a survivor or
+  // another process in the folder refuses the purge.
+  if (auto stopped = stop_before_data_change(*profile); !stopped) return fail(stopped.error());
+  if (auto free = refuse_data_in_use(*profile, *dir); !free) return fail(free.error());
   auto freed = purge_caches(*dir, facts(profile->app_kind).rebuilt_items);
   if (!freed) return fail(freed.error());
   record_history(ctx, HistoryKind::CachePurged, profile->name, "freed " + format_size(*freed));
@@ -66,7 +67,7 @@ BatchPurgeResult purge_all_caches(AppCtx& ctx) {
     profiles_root = store->roots.profiles_root;
     home = store->home;
   }
-  const auto running = running_data_dirs();
+  const auto running = running_data_dirs(profiles);
   BatchPurgeResult result;
   for (const Profile& p : profiles) {
     if (running.contains(p.data_dir)) {

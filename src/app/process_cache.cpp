@@ -44,9 +44,12 @@ std::vector<ProcessRecord> cached(Guarded<CacheSlot>& where, std::vector<Process
   return fresh;
 }
 
+std::vector<ProcessRecord> full_listing() { return platform::list_processes(cli_environment_query()); }
+std::vector<ProcessRecord> lines_listing() { return platform::list_command_lines(cli_environment_query()); }
+
 }  // namespace
 
-std::vector<ProcessRecord> cached_processes() { return cached(cache(), &platform::list_processes); }
+std::vector<ProcessRecord> cached_processes() { return cached(cache(), &full_listing); }
 
 void invalidate_process_cache() {
   for (auto* where : {&cache(), &lines_cache()}) {
@@ -56,13 +59,32 @@ void invalidate_process_cache() {
   }
 }
 
-std::unordered_set<std::string> running_data_dirs() {
-  return velmora::running_data_dirs(cached(lines_cache(), &platform::list_command_lines));
+std::unordered_set<std::string> running_data_dirs(const std::vector<Profile>& profiles) {
+  return velmora::running_data_dirs(cached(lines_cache(), &lines_listing), profiles);
 }
 
-bool is_profile_running(const Profile& p) { return running_data_dirs().contains(p.data_dir); }
+bool is_profile_running(const Profile& p) { return running_data_dirs({p}).contains(p.data_dir); }
 
-std::vector<RunningInstance> list_running_instances() { return running_instances(cached_processes()); }
+std::vector<RunningInstance> list_running_instances(const std::vector<Profile>& profiles) {
+  return running_instances(cached_processes(), profiles);
+}
+
+AppError still_running(const Profile& p, std::uint32_t pid, std::string_view program) {
+  return AppError::busy(p.name + " is still running (process " + std::to_string(pid) + ", " + std::string(program) + "). Stop it first.");
+}
+
+Status stop_before_data_change(const Profile& p) {
+  (void)stop_instances(p);
+  const auto left = match_profile_processes(platform::list_processes(cli_environment_query()), p.data_dir, p.app_kind);
+  if (!left.empty()) return fail(still_running(p, left.front().pid, program_of(left.front())));
+  return {};
+}
+
+Status refuse_data_in_use(const Profile& p, const fs::path& data_dir) {
+  if (const auto users = platform::processes_using(data_dir); !users.empty())
+    return fail(still_running(p, users.front().pid, users.front().program));
+  return {};
+}
 
 std::uint32_t stop_instances(const Profile& p) {
   invalidate_process_cache();

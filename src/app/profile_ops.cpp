@@ -27,7 +27,7 @@ Result<std::vector<Profile>> list_profiles(AppCtx& ctx) {
   auto store = lock_recovering(ctx.profile_store);
   // Read again only when another process changed the file: the page polls this every 4 s.
   if (auto st = refresh_profiles(*store); !st) return fail(st.error());
-  const auto running = running_data_dirs();
+  const auto running = running_data_dirs(store->profiles);
   std::array<std::optional<std::string>, kKindCount> overrides;
   for (AppKind k : kAllKinds)
     if (is_cli(k)) overrides[index_of(k)] = login_override_var(k);
@@ -165,6 +165,20 @@ Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor c
 }
 
 Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_data) {
+  // A wipe never leaves processes running from a deleted folder: they are stopped first (a
+  // CLI's daemons included), and a survivor or another process in the folder refuses the
+  // delete before anything changes.
+  if (wipe_data) {
+    auto snapshot = profiles_snapshot(ctx);
+    if (!snapshot) return fail(snapshot.error());
+    const auto at = find_profile(*snapshot, id);
+    if (!at) return fail(AppError::profile_not_found());
+    const Profile& listed = snapshot->profiles[*at];
+    auto dir = deletable_data_dir(listed.data_dir, snapshot->roots.profiles_root);
+    if (!dir) return fail(dir.error());
+    if (auto stopped = stop_before_data_change(listed); !stopped) return stopped;
+    if (auto free = refuse_data_in_use(listed, *dir); !free) return free;
+  }
   Profile removed;
   std::optional<fs::path> wipe_dir;
   fs::path aside;

@@ -37,7 +37,7 @@ Result<json> app_metadata_json(AppCtx& ctx) {
   auto store = lock_recovering(ctx.profile_store);
   if (auto reloaded = refresh_profiles(*store); !reloaded) return fail(reloaded.error());
   // The same running rule as the profile list: one set of data directories for all.
-  const auto running = running_data_dirs();
+  const auto running = running_data_dirs(store->profiles);
   std::size_t running_count = 0;
   for (auto& p : store->profiles) {
     p.running = running.contains(p.data_dir);
@@ -62,11 +62,13 @@ Result<json> diagnostics_json(AppCtx& ctx) {
   if (!metadata) return fail(metadata.error());
   json installed = json::array();
   for (const auto& app : list_installed_apps()) installed.push_back(installed_app_to_json(app));
+  auto snapshot = profiles_snapshot(ctx);
   json running = json::array();
-  for (const auto& r : list_running_instances()) running.push_back(running_instance_to_json(r));
+  for (const auto& r : list_running_instances(snapshot ? snapshot->profiles : std::vector<Profile>{}))
+    running.push_back(running_instance_to_json(r));
   // Folders under Profiles/ that no profile owns and that hold data: shown, never removed.
   json unowned = json::array();
-  if (auto snapshot = profiles_snapshot(ctx))
+  if (snapshot)
     for (const auto& folder : unowned_profile_folders(*snapshot)) unowned.push_back(path_text(folder));
   // Variables where Velmora runs that win over every console profile's own login of a kind.
   json overrides = json::array();

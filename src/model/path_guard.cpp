@@ -40,22 +40,30 @@ fs::path lexical_path(std::string_view text) {
   return p;
 }
 
-std::optional<std::string> unsafe_data_dir_reason(std::string_view data_dir, const fs::path& home) {
-  const fs::path dir = lexical_path(data_dir);
-  if (data_dir.empty() || !dir.is_absolute()) return "it is not an absolute path";
-  if (!dir.has_relative_path()) return "it is the root folder";
-  if (auto why = reason_against(dir, lexical_path(path_text(home)))) return why;
+DataDirSafety::DataDirSafety(const fs::path& home) : home_(lexical_path(path_text(home))) {
   // The home folder may itself be reached through a link (/home -> /usr/home): its real
   // ancestors are just as broad.
   std::error_code ec;
-  const fs::path real_home = fs::canonical(home, ec);
-  if (!ec) return reason_against(dir, real_home);
+  fs::path real = fs::canonical(home, ec);
+  if (!ec) real_home_ = std::move(real);
+}
+
+DataDirSafety::DataDirSafety() : DataDirSafety(platform::home_dir().value_or(fs::path("/"))) {}
+
+std::optional<std::string> DataDirSafety::reason(std::string_view data_dir) const {
+  const fs::path dir = lexical_path(data_dir);
+  if (data_dir.empty() || !dir.is_absolute()) return "it is not an absolute path";
+  if (!dir.has_relative_path()) return "it is the root folder";
+  if (auto why = reason_against(dir, home_)) return why;
+  if (real_home_) return reason_against(dir, *real_home_);
   return std::nullopt;
 }
 
-bool is_unsafe_data_dir(std::string_view data_dir) {
-  return unsafe_data_dir_reason(data_dir, platform::home_dir().value_or(fs::path("/"))).has_value();
+std::optional<std::string> unsafe_data_dir_reason(std::string_view data_dir, const fs::path& home) {
+  return DataDirSafety(home).reason(data_dir);
 }
+
+bool is_unsafe_data_dir(std::string_view data_dir) { return DataDirSafety().reason(data_dir).has_value(); }
 
 AppError unsafe_data_dir_error(std::string_view name, std::string_view data_dir, std::string_view reason) {
   return AppError::refused("cannot use the data folder '" + std::string(data_dir) + "' of " + std::string(name) + ": " +

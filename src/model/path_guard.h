@@ -24,6 +24,18 @@ namespace fs = std::filesystem;
 [[nodiscard]] std::optional<std::string> unsafe_data_dir_reason(std::string_view data_dir, const fs::path& home);
 // The same against the home folder the platform reports now.
 [[nodiscard]] bool is_unsafe_data_dir(std::string_view data_dir);
+// The same check for many folders, with the home folder (and where its links lead) read
+// once rather than per folder.
+class DataDirSafety {
+ public:
+  DataDirSafety();  // the home folder the platform reports now
+  explicit DataDirSafety(const fs::path& home);
+  [[nodiscard]] std::optional<std::string> reason(std::string_view data_dir) const;
+
+ private:
+  fs::path home_;
+  std::optional<fs::path> real_home_;
+};
 
 // "cannot use the data folder '<dir>' of <name>: <reason>".
 [[nodiscard]] AppError unsafe_data_dir_error(std::string_view name, std::string_view data_dir, std::string_view reason);

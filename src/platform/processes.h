@@ -15,11 +15,20 @@ namespace velmora::platform {
 
 namespace fs = std::filesystem;
 
+// Variables of a process's environment, as name and value, in the environment's order.
+using EnvValues = std::vector<std::pair<std::string, std::string>>;
+
 struct ProcessRecord {
-  // Listings and fixtures name the first three; only the Linux listing adds the rest.
+  // Listings and fixtures name the first three; only the Linux listing adds argv and exe.
   ProcessRecord() = default;
-  ProcessRecord(std::uint32_t id, std::uint32_t parent, std::string line, std::vector<std::string> args = {}, std::string exe_path = {})
-      : pid(id), parent_pid(parent), command_line(std::move(line)), argv(std::move(args)), exe(std::move(exe_path)) {}
+  ProcessRecord(std::uint32_t id, std::uint32_t parent, std::string line, std::vector<std::string> args = {}, std::string exe_path = {},
+                EnvValues environment = {})
+      : pid(id),
+        parent_pid(parent),
+        command_line(std::move(line)),
+        argv(std::move(args)),
+        exe(std::move(exe_path)),
+        env(std::move(environment)) {}
   std::uint32_t pid = 0;
   std::uint32_t parent_pid = 0;
   std::string command_line;
@@ -27,14 +36,37 @@ struct ProcessRecord {
   // so that matching can tell the program from the files it was given.
   std::vector<std::string> argv;
   std::string exe;
+  // Only the variables an EnvironmentQuery asked for, only those set, and only for the
+  // processes it names.
+  EnvValues env;
+  [[nodiscard]] std::optional<std::string_view> env_value(std::string_view name) const;
   friend bool operator==(const ProcessRecord&, const ProcessRecord&) = default;
 };
-// Every process with pid, parent and command line (empty listing on failure).
-[[nodiscard]] std::vector<ProcessRecord> list_processes();
-// The same with pid and command line only (parent, argv and program left empty): all that
-// a running check reads. On Linux one file per process instead of three, which the 4 s
-// poll of a shown window repeats over every process of the session.
-[[nodiscard]] std::vector<ProcessRecord> list_command_lines();
+
+// Whose environment a listing reads, and what it keeps of it. Reading an environment costs
+// a file (Linux) or a memory read (Windows) per process, so only this user's processes whose
+// program is named in `program_names` are read; of their environment only `variables` stay.
+struct EnvironmentQuery {
+  // Program file names ("codex", "node"), compared with the last component of the executable
+  // or of argv[0] ignoring ASCII case and a ".exe" ending.
+  std::vector<std::string> program_names;
+  std::vector<std::string> variables;  // compared exactly
+  [[nodiscard]] bool names_program(std::string_view path) const;
+  [[nodiscard]] bool empty() const { return program_names.empty() || variables.empty(); }
+};
+// The `variables` of `query` that a NUL-separated "NAME=value" block sets (the form of
+// /proc/PID/environ); the first setting of a name wins, as getenv reads it. Values are
+// made valid UTF-8, as command lines are.
+[[nodiscard]] EnvValues kept_variables(std::string_view block, const EnvironmentQuery& query);
+
+// Every process with pid, parent and command line (empty listing on failure), with the
+// environment values `query` asks for.
+[[nodiscard]] std::vector<ProcessRecord> list_processes(const EnvironmentQuery& query = {});
+// The same with pid, command line, program and the queried variables only (parent and argv
+// left empty): all that a running check reads. On Linux one file per process instead of
+// three (plus the environment of the few the query names), which the 4 s poll of a shown
+// window repeats over every process of the session.
+[[nodiscard]] std::vector<ProcessRecord> list_command_lines(const EnvironmentQuery& query = {});
 void request_close(std::uint32_t pid);                // polite (SIGTERM)
 void terminate_tree(std::uint32_t pid);               // forced, with descendants
 [[nodiscard]] bool process_alive(std::uint32_t pid);  // exists and is not a zombie

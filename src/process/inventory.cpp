@@ -1,15 +1,53 @@
 #include "process/inventory.h"
 
+#include <algorithm>
+
 #include "base/ascii.h"
 #include "base/json.h"
 #include "base/utf8.h"
 #include "model/path_guard.h"
+#include "model/text_path.h"
 #include "platform/launchers.h"
 
 namespace velmora {
 namespace {
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
+
+constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+constexpr bool kFoldsCase = kSeparator == '\\';  // Windows: names compare ignoring case
+
+bool needs_normalising(std::string_view p) {
+  if (p.size() > 1 && p.back() == '/') return true;
+  return p.find("//") != std::string_view::npos || p.find("/./") != std::string_view::npos || p.find("/../") != std::string_view::npos ||
+         p.ends_with("/.") || p.ends_with("/..");
+}
+
+// The one spelling that every spelling of an absolute path shares: lexically normal, no
+// trailing separator, on Windows lower-cased. Empty for a relative path. Most programs'
+// paths come from the system already normal, and are taken as they are.
+std::string path_key(std::string_view text) {
+  if (text.empty()) return {};
+  if constexpr (!kFoldsCase) {
+    if (text.front() != '/') return {};
+    if (!needs_normalising(text)) return std::string(text);
+  }
+  const fs::path p = lexical_path(text);
+  if (!p.is_absolute()) return {};
+  std::string key = path_text(p);
+  if constexpr (kFoldsCase) key = ascii_lower(key);
+  return key;
+}
+
+// The program as the command line names it: the quoted first word, else the text up to
+// the first space (Windows listings carry nothing else).
+std::string_view first_word(std::string_view line) {
+  if (line.starts_with('"')) {
+    line.remove_prefix(1);
+    return line.substr(0, line.find('"'));
+  }
+  return line.substr(0, line.find(' '));
+}
 
 // The other spelling of the same temporary-files location on macOS-style systems.
 std::vector<std::string> candidate_paths(std::string_view data_dir) {
@@ -115,10 +153,74 @@ std::optional<std::string> user_data_dir_of(std::string_view command_line) {
   return std::string(value);
 }
 
-std::unordered_set<std::string> running_data_dirs(const std::vector<ProcessRecord>& listing) {
+std::string program_of(const ProcessRecord& r) {
+  if (!r.exe.empty()) return r.exe;
+  if (!r.argv.empty()) return r.argv.front();
+  return std::string(first_word(r.command_line));
+}
+
+const platform::EnvironmentQuery& cli_environment_query() {
+  static const platform::EnvironmentQuery query = [] {
+    platform::EnvironmentQuery q;
+    for (const AppKind k : kAllKinds) {
+      if (!is_cli(k)) continue;
+      if (const auto& name = facts(k).command_name) q.program_names.emplace_back(*name);
+      if (const auto& var = facts(k).isolation_var; var && std::find(q.variables.begin(), q.variables.end(), *var) == q.variables.end())
+        q.variables.emplace_back(*var);
+    }
+    q.program_names.emplace_back("node");
+    return q;
+  }();
+  return query;
+}
+
+CliOwners::CliOwners(const std::vector<Profile>& profiles) {
+  std::optional<DataDirSafety> safety;  // read only when there is a command-line profile
+  for (const Profile& p : profiles) {
+    const KindFacts& f = facts(p.app_kind);
+    if (!is_cli(p.app_kind) || !f.isolation_var) continue;
+    if (!safety) safety.emplace();
+    if (safety->reason(p.data_dir)) continue;
+    const auto home = home_path(p.app_kind, text_path(p.data_dir));
+    std::string key = home ? path_key(path_text(*home)) : std::string();
+    if (key.empty()) continue;
+    by_home_.emplace(std::string(*f.isolation_var) + "=" + key, p.data_dir);
+    // Programs count inside the CLI's own folder only: a hand-edited data directory such as
+    // /usr would otherwise claim (and a stop end) every program beneath it.
+    by_dir_.emplace(std::move(key), p.data_dir);
+  }
+}
+
+const std::string* CliOwners::owner_of(const ProcessRecord& r) const {
+  if (empty()) return nullptr;
+  for (const auto& [name, value] : r.env) {
+    const std::string key = name + "=" + path_key(value);
+    if (auto it = by_home_.find(key); it != by_home_.end()) return &it->second;
+  }
+  if (by_dir_.empty()) return nullptr;
+  // The program's folders, innermost first: one lookup per level rather than one
+  // comparison per profile.
+  const auto inside = [&](std::string_view program) -> const std::string* {
+    const std::string key = path_key(program);
+    for (auto end = key.rfind(kSeparator); end != std::string::npos && end > 0; end = key.rfind(kSeparator, end - 1)) {
+      if (auto it = by_dir_.find(std::string_view(key).substr(0, end)); it != by_dir_.end()) return &it->second;
+    }
+    return nullptr;
+  };
+  if (const auto* d = inside(r.exe)) return d;
+  return inside(r.argv.empty() ? first_word(r.command_line) : std::string_view(r.argv.front()));
+}
+
+std::unordered_set<std::string> running_data_dirs(const std::vector<ProcessRecord>& listing, const std::vector<Profile>& profiles) {
+  const CliOwners owners(profiles);
   std::unordered_set<std::string> dirs;
-  for (const auto& p : listing)
-    if (auto d = user_data_dir_of(p.command_line)) dirs.insert(std::move(*d));
+  for (const auto& p : listing) {
+    if (auto d = user_data_dir_of(p.command_line)) {
+      dirs.insert(std::move(*d));
+    } else if (const auto* owner = owners.owner_of(p)) {
+      dirs.insert(*owner);
+    }
+  }
   return dirs;
 }
 
@@ -128,6 +230,17 @@ std::optional<std::string> app_signature(AppKind k) {
 }
 
 std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessRecord>& listing, std::string_view data_dir, AppKind kind) {
+  if (is_cli(kind)) {
+    Profile profile;
+    profile.app_kind = kind;
+    profile.data_dir = std::string(data_dir);
+    const CliOwners owners({profile});
+    const auto self = platform::current_process_id();
+    std::vector<ProcessRecord> out;
+    for (const auto& r : listing)
+      if (r.pid != self && owners.owner_of(r)) out.push_back(r);
+    return out;
+  }
   const auto signature = app_signature(kind);
   // An empty data directory is a substring of every command line, and "/" or the home
   // folder one of most: such a folder names no instance.
@@ -160,10 +273,16 @@ std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessReco
   return out;
 }
 
-std::vector<RunningInstance> running_instances(const std::vector<ProcessRecord>& listing) {
+std::vector<RunningInstance> running_instances(const std::vector<ProcessRecord>& listing, const std::vector<Profile>& profiles) {
+  const CliOwners owners(profiles);
   std::vector<RunningInstance> out;
-  for (const auto& p : listing)
-    if (auto d = user_data_dir_of(p.command_line)) out.push_back({p.pid, std::move(*d)});
+  for (const auto& p : listing) {
+    if (auto d = user_data_dir_of(p.command_line)) {
+      out.push_back({p.pid, std::move(*d)});
+    } else if (const auto* owner = owners.owner_of(p)) {
+      out.push_back({p.pid, *owner});
+    }
+  }
   return out;
 }
 

@@ -23,7 +23,7 @@ std::vector<ProcessRecord> ordered_by_kill_rank(std::vector<ProcessRecord> recor
 }
 
 std::uint32_t stop_profile_instances(std::string_view data_dir, AppKind kind) {
-  const auto matched = match_profile_processes(platform::list_processes(), data_dir, kind);
+  const auto matched = match_profile_processes(platform::list_processes(cli_environment_query()), data_dir, kind);
   if (matched.empty()) return 0;
   const auto count = static_cast<std::uint32_t>(matched.size());
   std::vector<std::uint32_t> pids;
@@ -36,7 +36,7 @@ std::uint32_t stop_profile_instances(std::string_view data_dir, AppKind kind) {
   if (platform::wait_for_exit(pids, kStopGrace, kStopPoll)) return count;
 
   // Forced pass over a fresh match, so processes that appeared meanwhile go too.
-  for (const auto& r : ordered_by_kill_rank(match_profile_processes(platform::list_processes(), data_dir, kind)))
+  for (const auto& r : ordered_by_kill_rank(match_profile_processes(platform::list_processes(cli_environment_query()), data_dir, kind)))
     platform::terminate_tree(r.pid);
   std::this_thread::sleep_for(kStopSettle);
   return count;

@@ -19,8 +19,8 @@ inline constexpr std::chrono::milliseconds kStopSettle{150};
 // Stable: equal ranks keep their listing order.
 [[nodiscard]] std::vector<ProcessRecord> ordered_by_kill_rank(std::vector<ProcessRecord> records);
 
-// Ends every process of the profile's instance (from fresh listings); returns how many
-// matched at the start. Never fails: the operating system's refusals are ignored.
+// Ends every process of the profile's instance (from fresh listings; a command-line
+// profile's daemons included); returns how many matched at the start. Never fails: the operating system's refusals are ignored.
 [[nodiscard]] std::uint32_t stop_profile_instances(std::string_view data_dir, AppKind kind);
 
 }  // namespace velmora

@@ -212,23 +212,19 @@ TEST_F(LoginBackups, FailedSecondMovePutsTheCurrentDataBack) {
   EXPECT_EQ(history_of(*ctx).size(), 1u);
 }
 
-TEST_F(LoginBackups, RestoreIsRefusedWhileTheProfileRuns) {
+TEST_F(LoginBackups, RestoreStopsTheRunningProfileFirst) {
   testing::TestEnv env;
   const fs::path app = env.install_fake_app("claude");
   Profile p = profile_with_login("Busy");
+  const auto login = tree_of(p.data_dir);
   const std::string backup = reset_profile_login(*ctx, p.id).value().backup_path.value();
   const std::uint32_t pid = env.start(app, {"--user-data-dir=" + p.data_dir});
   ASSERT_TRUE(testing::wait_until([&] { return running_data_dirs().contains(p.data_dir); }));
-  const auto in_use = tree_of(p.data_dir);
 
   auto r = restore_login_backup(*ctx, p.id, backup);
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().message(), "Busy is running. Stop it first to restore a login backup.");
-  EXPECT_EQ(tree_of(p.data_dir), in_use);
-  EXPECT_EQ(listed(p.id), std::vector<std::string>{backup});
-  // Deleting a backup does not touch the running data, so it is allowed.
-  EXPECT_TRUE(delete_login_backup(*ctx, p.id, backup).has_value());
-  env.stop(pid);
+  ASSERT_TRUE(r.has_value()) << r.error().message();
+  EXPECT_FALSE(platform::process_alive(pid));
+  EXPECT_EQ(tree_of(p.data_dir), login);
 }
 
 TEST_F(LoginBackups, TotalSizeCountsEveryBackupButNoLinkTargets) {

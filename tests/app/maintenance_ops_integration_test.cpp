@@ -88,23 +88,25 @@ TEST_F(MaintenanceCommands, PurgeRecordsFreedSizeAlsoWhenZero) {
   EXPECT_EQ(h[0].message, "freed 0 B");
 }
 
-TEST_F(MaintenanceCommands, RunningProfileIsRefusedAndKeepsItsCaches) {
+TEST_F(MaintenanceCommands, BatchSkipsARunningProfileWhichASinglePurgeStopsFirst) {
   const fs::path dir = profiles_root() / "claude" / "busy";
   make_example(dir);
   Profile p = add_profile(*ctx, AppKind::Claude, "Busy one", dir);
   TestEnv env;
-  env.start(env.install_fake_app("claude"), {"--user-data-dir=" + dir.string()});
+  const auto pid = env.start(env.install_fake_app("claude"), {"--user-data-dir=" + dir.string()});
   ASSERT_TRUE(wait_until([&] { return running_data_dirs().contains(dir.string()); }));
-  auto r = purge_profile_cache(*ctx, p.id);
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().message(), "Busy one is running. Stop it first to purge its caches.");
-  EXPECT_TRUE(fs::exists(dir / "Cache/Cache_Data/data_0"));
-  EXPECT_TRUE(history_of(*ctx).empty());
 
-  // The batch lists it instead of failing.
+  // The batch lists it instead of failing, and leaves it running.
   BatchPurgeResult b = purge_all_caches(*ctx);
   EXPECT_EQ(b.skipped_running, std::vector<std::string>{"Busy one"});
   EXPECT_TRUE(fs::exists(dir / "Cache/Cache_Data/data_0"));
+  EXPECT_TRUE(platform::process_alive(pid));
+
+  auto r = purge_profile_cache(*ctx, p.id);
+  ASSERT_TRUE(r.has_value()) << r.error().message();
+  EXPECT_FALSE(platform::process_alive(pid));
+  EXPECT_EQ(r->bytes_freed, 10 * MiB);
+  EXPECT_FALSE(fs::exists(dir / "Cache"));
 }
 
 TEST_F(MaintenanceCommands, BatchWithNoProfiles) {

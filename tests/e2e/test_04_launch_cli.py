@@ -54,7 +54,7 @@ class LaunchCli(Scenario):
         p = self.profile_named(profile["name"])
         self.assertEqual(p["generatedAppPath"], os.path.join(launcher_dir, base + ".desktop"))
         self.assertIsNotNone(p["lastLaunchedAt"])
-        # No running state for command-line profiles.
+        # The stand-in tool ends once it has recorded its start: nothing of the profile runs.
         page.sleep(0.5)
         self.assertEqual(page.row_status(profile["name"]), "Stopped")
 

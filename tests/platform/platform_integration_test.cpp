@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <csignal>
 #include <thread>
 
@@ -295,12 +296,41 @@ TEST_F(Platform, ProcListingHandlesParenthesesAndSpacesInTheName) {
   EXPECT_EQ(rec->command_line, odd.string() + " --user-data-dir=/a  tail");
   // Kernel threads carry no command line and are left out.
   for (const auto& r : list_processes()) EXPECT_FALSE(r.command_line.empty());
-  // The running checks' listing: the same command line, nothing else read.
+  // The running checks' listing: the same command line and the program, nothing else read.
   std::optional<ProcessRecord> light;
   for (auto& r : list_command_lines())
     if (r.pid == pid) light = r;
   ASSERT_TRUE(light.has_value());
-  EXPECT_EQ(*light, ProcessRecord(pid, 0, odd.string() + " --user-data-dir=/a  tail"));
+  EXPECT_EQ(*light, ProcessRecord(pid, 0, odd.string() + " --user-data-dir=/a  tail", {}, fs::canonical(odd).string()));
+}
+
+// Environments are read only for programs the query names (by the executable or, through a
+// link, by argv[0]), and only the variables asked for stay; both listings do the same.
+TEST_F(Platform, ListingsKeepOnlyTheQueriedVariablesOfNamedPrograms) {
+  const platform::EnvVars vars{{"CODEX_HOME", "/p/codex-home"}, {"CLAUDE_CONFIG_DIR", "/p/claude-home"}, {"UNASKED", "1"}};
+  const auto codex = env_.start(env_.install_fake_app("codex"), {}, vars);
+  const auto node = env_.start(env_.install_fake_app("node"), {}, vars);
+  const auto other = env_.start(env_.install_fake_app("codex-helper"), {}, vars);
+  const EnvironmentQuery query{{"codex", "node"}, {"CODEX_HOME", "NOT_SET"}};
+  const EnvValues kept{{"CODEX_HOME", "/p/codex-home"}};
+  for (const bool full : {true, false}) {
+    std::map<std::uint32_t, EnvValues> env;
+    ASSERT_TRUE(wait_until([&] {
+      env.clear();
+      for (const auto& r : full ? list_processes(query) : list_command_lines(query))
+        if (r.pid == codex || r.pid == node || r.pid == other) env[r.pid] = r.env;
+      // The children have their environment from the start; wait only for all three.
+      return env.size() == 3;
+    }));
+    EXPECT_EQ(env[codex], kept) << full;
+    EXPECT_EQ(env[node], kept) << full;
+    EXPECT_TRUE(env[other].empty()) << full;
+  }
+  for (const auto& r : list_processes()) {
+    if (r.pid == codex) {
+      EXPECT_TRUE(r.env.empty()) << "read without a query";
+    }
+  }
 }
 
 TEST_F(Platform, SignalsReachExactlyTheTreeAsked) {

@@ -308,7 +308,7 @@ TEST_F(HandEditedPaths, RestoreRefusesTheFoldersResetRefusesAndALinkOrAFolderInU
     const auto restored = restore_login_backup(*ctx_, p.id, path_text(backup));
     ASSERT_FALSE(restored.has_value()) << c.what;
     if (c.reason.empty())
-      EXPECT_TRUE(restored.error().message().starts_with("io error: profile data is in use by process " + std::to_string(holder)))
+      EXPECT_TRUE(restored.error().message().starts_with(std::string(c.what) + " is still running (process " + std::to_string(holder)))
           << restored.error().message();
     else
       EXPECT_EQ(restored.error().message(), "cannot use the data folder '" + c.data_dir + "' of " + c.what + ": " + c.reason);

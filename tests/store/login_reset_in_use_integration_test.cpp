@@ -1,5 +1,5 @@
 // A login reset while a process the stop does not match still works in the profile's
-// data folder: the reset fails, names the process, and moves nothing.
+// data folder: the reset is refused as busy, names the process, and moves nothing.
 #include "app/login_reset.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +48,10 @@ TEST(LoginResetInUse, RefusesWhileAProcessHoldsAFileOrWorksInTheFolder) {
 
     auto r = reset_profile_login(*ctx, p.id);
     ASSERT_FALSE(r) << c.what;
-    EXPECT_EQ(r.error().kind(), AppError::Kind::Io) << c.what;
+    EXPECT_EQ(r.error().kind(), AppError::Kind::Busy) << c.what;
     const std::string text = r.error().message();
-    EXPECT_NE(text.find("process " + std::to_string(pid) + " ("), std::string::npos) << text;
+    EXPECT_TRUE(text.starts_with("Busy is still running (process " + std::to_string(pid) + ", ")) << text;
+    EXPECT_TRUE(text.ends_with("). Stop it first.")) << text;
     EXPECT_NE(text.find(c.shown), std::string::npos) << text;
     // Nothing moved, nothing saved, the holder still runs.
     EXPECT_EQ(read_file(kept), "logged in\n") << c.what;

@@ -1,5 +1,6 @@
 // Process listing from /proc and signals. One pass over /proc reads each process's
-// cmdline and, for those that have one, its stat line for the parent id.
+// cmdline and, for those that have one, its stat line for the parent id, and the
+// environment of the few that a query names.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -62,41 +63,54 @@ struct ProcDir {
 
 bool valid_target(std::uint32_t pid) { return pid != 0 && pid <= static_cast<std::uint32_t>(INT_MAX); }
 
-std::vector<ProcessRecord> list(bool details) {
+// The queried variables of a candidate: a process of this user whose program the query
+// names. Root could read everyone's, but another user's environment is none of ours.
+EnvValues queried_environment(int proc_fd, std::uint32_t pid, const char* pid_name, std::string_view exe, std::string_view cmdline,
+                              const EnvironmentQuery& query, uid_t me, std::string& buffer) {
+  if (query.empty()) return {};
+  const std::string_view argv0 = cmdline.substr(0, cmdline.find('\0'));
+  if (!query.names_program(exe) && !query.names_program(argv0)) return {};
+  struct stat st {};
+  if (::fstatat(proc_fd, pid_name, &st, 0) != 0 || st.st_uid != me) return {};
+  char rel[64];
+  std::snprintf(rel, sizeof rel, "%u/environ", pid);
+  if (!read_at(proc_fd, rel, buffer)) return {};
+  return kept_variables(buffer, query);
+}
+
+std::vector<ProcessRecord> list(bool details, const EnvironmentQuery& query) {
   std::vector<ProcessRecord> out;
   ProcDir proc;
   if (proc.dir == nullptr) return out;
   const int proc_fd = ::dirfd(proc.dir);
-  std::string cmdline, stat;
+  const uid_t me = ::getuid();
+  std::string cmdline, stat, environ_text;
   char rel[64];
+  char target[PATH_MAX];
   while (dirent* e = ::readdir(proc.dir)) {
     std::uint32_t pid = 0;
     if (!parse_pid(e->d_name, pid)) continue;
-    if (!details) {
-      // A process without a program (a kernel thread, a zombie, one just gone) has no
-      // command line either: one readlink tells, where reading the file takes four calls,
-      // and kernel threads are most of a system's processes. Another user's program is
-      // unreadable (EACCES), not missing.
-      std::snprintf(rel, sizeof rel, "%u/exe", pid);
-      char target[PATH_MAX];
-      if (::readlinkat(proc_fd, rel, target, sizeof target) < 0 && errno == ENOENT) continue;
-    }
+    // A process without a program (a kernel thread, a zombie, one just gone) has no
+    // command line either: one readlink tells, where reading the file takes four calls,
+    // and kernel threads are most of a system's processes. Another user's program is
+    // unreadable (EACCES), not missing; argv[0] then stands alone.
+    std::snprintf(rel, sizeof rel, "%u/exe", pid);
+    const ssize_t n = ::readlinkat(proc_fd, rel, target, sizeof target);
+    if (n < 0 && errno == ENOENT) continue;
+    const std::string_view exe = n > 0 ? std::string_view(target, static_cast<std::size_t>(n)) : std::string_view();
     std::snprintf(rel, sizeof rel, "%u/cmdline", pid);
     // Kernel threads and zombies have an empty command line; they are never ours to match.
     if (!read_at(proc_fd, rel, cmdline)) continue;
     if (cmdline.find_first_not_of('\0') == std::string::npos) continue;
+    EnvValues env = queried_environment(proc_fd, pid, e->d_name, exe, cmdline, query, me, environ_text);
     if (!details) {
-      out.emplace_back(pid, 0, command_line_from_proc(cmdline));
+      out.emplace_back(pid, 0, command_line_from_proc(cmdline), std::vector<std::string>{}, lossy_utf8(exe), std::move(env));
       continue;
     }
     std::snprintf(rel, sizeof rel, "%u/stat", pid);
     if (!read_at(proc_fd, rel, stat)) stat.clear();
-    std::snprintf(rel, sizeof rel, "%u/exe", pid);
-    // Unreadable for other users' processes; argv[0] then stands alone.
-    char target[PATH_MAX];
-    const ssize_t n = ::readlinkat(proc_fd, rel, target, sizeof target);
-    ProcessRecord r =
-        process_record_from_proc(pid, cmdline, stat, n > 0 ? std::string_view(target, static_cast<std::size_t>(n)) : std::string_view());
+    ProcessRecord r = process_record_from_proc(pid, cmdline, stat, exe);
+    r.env = std::move(env);
     out.push_back(std::move(r));
   }
   return out;
@@ -104,9 +118,9 @@ std::vector<ProcessRecord> list(bool details) {
 
 }  // namespace
 
-std::vector<ProcessRecord> list_processes() { return list(true); }
+std::vector<ProcessRecord> list_processes(const EnvironmentQuery& query) { return list(true, query); }
 
-std::vector<ProcessRecord> list_command_lines() { return list(false); }
+std::vector<ProcessRecord> list_command_lines(const EnvironmentQuery& query) { return list(false, query); }
 
 void request_close(std::uint32_t pid) {
   if (valid_target(pid)) ::kill(static_cast<pid_t>(pid), SIGTERM);

@@ -17,10 +17,12 @@ inline constexpr char kQueryEntry[] = "NtQueryInformationProcess";
 // protected one, one that has just ended) is left out, as PowerShell's listing reports no
 // command line for it. nullopt when the listing fails as a whole: no snapshot, or
 // `query_entry` is not in ntdll (tests name a missing one to take the fallback).
-[[nodiscard]] std::optional<std::vector<ProcessRecord>> list_processes_native(const char* query_entry = kQueryEntry);
-// PowerShell's Win32_Process listing; empty when the tool cannot run or fails.
+// The environment is read as `query` asks (EnvironmentQuery), from the same parameters block.
+[[nodiscard]] std::optional<std::vector<ProcessRecord>> list_processes_native(const char* query_entry = kQueryEntry,
+                                                                              const EnvironmentQuery& query = {});
+// PowerShell's Win32_Process listing (no environments); empty when the tool cannot run or fails.
 [[nodiscard]] std::vector<ProcessRecord> list_processes_powershell();
 // The native listing, else PowerShell's.
-[[nodiscard]] std::vector<ProcessRecord> list_processes_via(const char* query_entry);
+[[nodiscard]] std::vector<ProcessRecord> list_processes_via(const char* query_entry, const EnvironmentQuery& query = {});
 
 }  // namespace velmora::platform::win32

@@ -1,5 +1,5 @@
 // The process listing through the system itself (a Toolhelp snapshot, and each command
-// line read from its process), with PowerShell's Win32_Process as the fallback; ending
+// line read from its process; the environment too of the programs a query names), with PowerShell's Win32_Process as the fallback; ending
 // processes through taskkill; liveness from the process's own handle. Each tool is waited
 // for; a tool that cannot be started or fails counts as an empty listing or nothing done.
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/processes.h"
@@ -81,18 +82,31 @@ LineRead read_by_class(QueryInformationProcess query, HANDLE process, std::wstri
   return LineRead::Unreadable;
 }
 
-// Where the command-line class is missing: the line from the process's parameters block,
-// found through its environment block (PEB).
-bool read_from_parameters(QueryInformationProcess query, HANDLE process, std::wstring& line) {
+// The process parameters block as far as its environment pointer: the documented head, and
+// the one field after it, where every Windows since NT (and Wine) keeps it.
+struct ParametersHead {
+  RTL_USER_PROCESS_PARAMETERS documented;
+  PVOID environment;
+};
+static_assert(offsetof(ParametersHead, environment) == offsetof(RTL_USER_PROCESS_PARAMETERS, CommandLine) + sizeof(UNICODE_STRING));
+
+// The parameters block, found through the process environment block (PEB).
+bool read_parameters(QueryInformationProcess query, HANDLE process, ParametersHead& parameters) {
   PROCESS_BASIC_INFORMATION basic{};
   if (query(process, kBasicInformation, &basic, sizeof basic, nullptr) < 0 || basic.PebBaseAddress == nullptr) return false;
   PEB peb{};
-  RTL_USER_PROCESS_PARAMETERS parameters{};
   SIZE_T got = 0;
   if (!::ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, &got) || got != sizeof peb || peb.ProcessParameters == nullptr)
     return false;
-  if (!::ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got) || got != sizeof parameters) return false;
-  const UNICODE_STRING& text = parameters.CommandLine;
+  return ::ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got) && got == sizeof parameters;
+}
+
+// Where the command-line class is missing: the line from the process's parameters block.
+bool read_from_parameters(QueryInformationProcess query, HANDLE process, std::wstring& line) {
+  ParametersHead parameters{};
+  if (!read_parameters(query, process, parameters)) return false;
+  SIZE_T got = 0;
+  const UNICODE_STRING& text = parameters.documented.CommandLine;
   if (text.Length == 0 || text.Buffer == nullptr) return false;
   line.assign(text.Length / sizeof(wchar_t), L'\0');
   return ::ReadProcessMemory(process, text.Buffer, line.data(), text.Length, &got) && got == text.Length;
@@ -120,11 +134,82 @@ std::optional<std::wstring> command_line_of(QueryInformationProcess query, DWORD
   return line;
 }
 
+// An environment larger than this is read only this far (its later variables are lost).
+constexpr std::size_t kLargestEnvironment = std::size_t{1} << 20;  // bytes
+constexpr std::uintptr_t kPage = 4096;
+
+// The environment block ("NAME=value" entries, each ending in a NUL, an empty one last),
+// read page by page so that a block ending just before unreadable memory is still read
+// whole. Only complete entries are kept of a block cut short.
+std::wstring environment_block(HANDLE process, PVOID at) {
+  std::wstring block;
+  auto address = reinterpret_cast<std::uintptr_t>(at);
+  if (address == 0 || address % sizeof(wchar_t) != 0) return block;
+  std::vector<wchar_t> chunk;
+  bool ended = false;
+  while (!ended && block.size() * sizeof(wchar_t) < kLargestEnvironment) {
+    const std::size_t bytes = kPage - address % kPage;
+    chunk.assign(bytes / sizeof(wchar_t), L'\0');
+    SIZE_T got = 0;
+    if (!::ReadProcessMemory(process, reinterpret_cast<LPCVOID>(address), chunk.data(), bytes, &got) || got == 0) break;
+    const std::size_t units = got / sizeof(wchar_t);
+    for (std::size_t i = 0; i < units; ++i) {
+      // Two NULs in a row (across chunks too) end the block.
+      if (chunk[i] == L'\0' && (block.empty() || block.back() == L'\0')) {
+        ended = true;
+        break;
+      }
+      block.push_back(chunk[i]);
+    }
+    address += got;
+  }
+  if (!ended) {
+    const auto last = block.rfind(L'\0');
+    block.resize(last == std::wstring::npos ? 0 : last + 1);
+  }
+  return block;
+}
+
+// This user's account, for telling our processes from others'.
+bool same_user(HANDLE process) {
+  const auto user_of = [](HANDLE token, std::vector<std::uint64_t>& buffer) -> PSID {
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    if (size == 0) return nullptr;
+    buffer.assign(size / sizeof(std::uint64_t) + 1, 0);
+    if (!::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return nullptr;
+    return reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+  };
+  static std::vector<std::uint64_t> mine_buffer;
+  static const PSID mine = [&] {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return PSID{};
+    win32::Handle owned(token);
+    return user_of(owned.get(), mine_buffer);
+  }();
+  HANDLE token = nullptr;
+  if (mine == nullptr || !::OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+  win32::Handle owned(token);
+  std::vector<std::uint64_t> buffer;
+  const PSID theirs = user_of(owned.get(), buffer);
+  return theirs != nullptr && ::EqualSid(theirs, mine);
+}
+
+// The queried variables of one of this user's processes, read from its parameters block.
+EnvValues queried_environment(QueryInformationProcess query, DWORD pid, const EnvironmentQuery& wanted) {
+  win32::Handle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+  if (!process.ok() || !same_user(process.get())) return {};
+  ParametersHead parameters{};
+  if (!read_parameters(query, process.get(), parameters)) return {};
+  const std::wstring block = environment_block(process.get(), parameters.environment);
+  return kept_variables(win32::narrow(block), wanted);
+}
+
 }  // namespace
 
 namespace win32 {
 
-std::optional<std::vector<ProcessRecord>> list_processes_native(const char* query_entry) {
+std::optional<std::vector<ProcessRecord>> list_processes_native(const char* query_entry, const EnvironmentQuery& wanted) {
   HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
   const auto query =
       ntdll == nullptr ? nullptr : reinterpret_cast<QueryInformationProcess>(reinterpret_cast<void*>(::GetProcAddress(ntdll, query_entry)));
@@ -140,7 +225,11 @@ std::optional<std::vector<ProcessRecord>> list_processes_native(const char* quer
     if (entry.th32ProcessID == 0) continue;
     auto line = command_line_of(query, entry.th32ProcessID);
     if (!line || line->empty()) continue;
-    out.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID, narrow(*line));
+    EnvValues env;
+    if (!wanted.empty() && wanted.names_program(win32::narrow(entry.szExeFile)))
+      env = queried_environment(query, entry.th32ProcessID, wanted);
+    out.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID, narrow(*line), std::vector<std::string>{}, std::string{},
+                     std::move(env));
   } while (::Process32NextW(snapshot.get(), &entry));
   return out;
 }
@@ -153,17 +242,17 @@ std::vector<ProcessRecord> list_processes_powershell() {
   return out;
 }
 
-std::vector<ProcessRecord> list_processes_via(const char* query_entry) {
-  if (auto native = list_processes_native(query_entry)) return std::move(*native);
+std::vector<ProcessRecord> list_processes_via(const char* query_entry, const EnvironmentQuery& wanted) {
+  if (auto native = list_processes_native(query_entry, wanted)) return std::move(*native);
   return list_processes_powershell();
 }
 
 }  // namespace win32
 
 // One pass gives every field at once here.
-std::vector<ProcessRecord> list_command_lines() { return list_processes(); }
+std::vector<ProcessRecord> list_command_lines(const EnvironmentQuery& query) { return list_processes(query); }
 
-std::vector<ProcessRecord> list_processes() { return win32::list_processes_via(win32::kQueryEntry); }
+std::vector<ProcessRecord> list_processes(const EnvironmentQuery& query) { return win32::list_processes_via(win32::kQueryEntry, query); }
 
 void request_close(std::uint32_t pid) {
   if (valid_target(pid)) (void)run_invocation(win::taskkill_polite_invocation(pid), "taskkill.exe");

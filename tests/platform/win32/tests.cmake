@@ -5,7 +5,8 @@ set(VELMORA_WIN32_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_executable(velmora_win_standin ${VELMORA_WIN32_TEST_DIR}/standin_tools.cpp)
 target_link_libraries(velmora_win_standin PRIVATE nlohmann_json::nlohmann_json ntdll crypt32)
 target_link_options(velmora_win_standin PRIVATE -municode)
-# The one stand-in under each tool's name, and as the desktop application "claude.exe".
+# The one stand-in under each tool's name, as the desktop application "claude.exe", and as
+# the command-line "codex.exe".
 set(VELMORA_STANDIN_DIR ${CMAKE_CURRENT_BINARY_DIR}/standin-tools)
 set(VELMORA_STANDIN_COPIES)
 foreach(name powershell where taskkill)
@@ -16,6 +17,7 @@ add_custom_command(TARGET velmora_win_standin POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_STANDIN_DIR} ${CMAKE_CURRENT_BINARY_DIR}/standin-apps
   ${VELMORA_STANDIN_COPIES}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:velmora_win_standin> ${CMAKE_CURRENT_BINARY_DIR}/standin-apps/claude.exe
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:velmora_win_standin> ${CMAKE_CURRENT_BINARY_DIR}/standin-apps/codex.exe
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${VELMORA_WIN32_TEST_DIR}/fixtures ${CMAKE_CURRENT_BINARY_DIR}/win32-fixtures)
 
 # The test finds the stand-ins and fixtures beside itself, so the same files work when the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,9 @@
 #include "platform/programs.h"
 #include "platform/program_search.h"
 #include "platform/windows/process_listing.h"
+#include "model/text_path.h"
+#include "process/inventory.h"
+#include "process/stop.h"
 
 namespace velmora {
 namespace {
@@ -174,6 +178,63 @@ TEST_F(Win32Tools, LaunchedAppShowsItsDataFolderAndTheStopEndsItWithItsChildren)
   EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }));
   for (std::uint32_t c : children) EXPECT_TRUE(wait_until([&] { return !platform::process_alive(c); })) << c;
   EXPECT_TRUE(listed_with(arg).empty());
+}
+
+// A command-line program started with its variable (as `velmoractl run` starts Codex) is
+// listed with the value, read from its environment block, and belongs to the profile whose
+// home the value names, in any letter case and with a trailing separator; so does a daemon
+// from the profile's packages, by its program alone. Another kind's variable claims nothing.
+// The stop ends them all.
+TEST_F(Win32Tools, ACommandLineProgramIsListedWithItsVariableAndAttributed) {
+  const fs::path codex = test_folder() / "standin-apps" / "codex.exe";
+  const std::string data_dir = path_text(root_ / "Profiles" / "codex-cli" / "a b");
+  const std::string home = data_dir + "\\codex-home";
+  std::string shouted = home + "\\";
+  for (auto& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const fs::path daemon = text_path(home) / "packages" / "bin" / "codex.exe";
+  fs::create_directories(daemon.parent_path());
+  fs::copy_file(codex, daemon);
+
+  const auto start = [&](const fs::path& program, const platform::EnvVars& vars) {
+    const auto pid = platform::spawn_child(program, {}, vars);
+    EXPECT_TRUE(pid) << pid.error().message();
+    if (pid) started_.push_back(*pid);
+    return pid.value_or(0);
+  };
+  const auto cli = start(codex, {{"CODEX_HOME", home}, {"VELMORA_STANDIN_MARK", "1"}});
+  const auto upper = start(codex, {{"CODEX_HOME", shouted}});
+  const auto wrong = start(app_, {{"CLAUDE_CONFIG_DIR", home}});
+  const auto packaged = start(daemon, {});
+
+  Profile profile;
+  profile.app_kind = AppKind::CodexCli;
+  profile.data_dir = data_dir;
+  std::vector<platform::ProcessRecord> listing;
+  std::vector<RunningInstance> instances;
+  ASSERT_TRUE(wait_until([&] {
+    listing = platform::list_processes(cli_environment_query());
+    instances = running_instances(listing, {profile});
+    return instances.size() == 3;
+  })) << "attributed: "
+      << instances.size();
+  for (const auto& r : listing) {
+    if (r.pid == cli) {
+      EXPECT_EQ(r.env, (platform::EnvValues{{"CODEX_HOME", home}}));
+    }
+  }
+  std::vector<std::uint32_t> pids;
+  for (const auto& i : instances) {
+    EXPECT_EQ(i.data_dir, data_dir);
+    pids.push_back(i.pid);
+  }
+  std::sort(pids.begin(), pids.end());
+  std::vector<std::uint32_t> expected{cli, upper, packaged};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(pids, expected) << "wrong variable: " << wrong;
+
+  EXPECT_EQ(stop_profile_instances(data_dir, AppKind::CodexCli), 3u);
+  for (const auto pid : expected) EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); })) << pid;
+  EXPECT_TRUE(platform::process_alive(wrong));
 }
 
 TEST_F(Win32Tools, PoliteCloseEndsAnAppThatListens) {

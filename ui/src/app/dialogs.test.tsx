@@ -4,6 +4,7 @@ import { deferred, FakeBridge, linuxShellState } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { dialogs, rowOf, toastText, toastTone } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
+import { BridgeError } from '../lib/bridge';
 import type { DataSize, HistoryEntry, Profile } from '../lib/model';
 
 async function click(el: HTMLElement) {
@@ -180,6 +181,23 @@ describe('edit dialog', () => {
     expect(within(d).getByRole('button', { name: 'Purge cache' })).toBeDisabled();
     // Nothing left that the app rebuilds by itself: said rather than offered.
     expect(within(d).getByTestId('purge-nothing')).toHaveTextContent('Nothing to purge: this profile holds nothing that its app rebuilds by itself.');
+  });
+
+  it('a purge refused as busy offers Stop for the profile', async () => {
+    const text = 'Work is still running (process 7, /usr/bin/tail). Stop it first.';
+    const bridge = new FakeBridge()
+      .on('profile_data_size', size(5))
+      .on('purge_profile_cache', () => {
+        throw new BridgeError(text, 'busy');
+      })
+      .on('stop_profile', 0);
+    const p = profile({ name: 'Work' });
+    const { d } = await openEdit(p, bridge);
+    await click(within(d).getByRole('button', { name: 'Purge cache' }));
+    expect(document.querySelector('.toast')?.getAttribute('title')).toBe(text);
+    await click(within(document.querySelector<HTMLElement>('.toast')!).getByRole('button', { name: 'Stop' }));
+    expect(bridge.callsOf('stop_profile').map((c) => c.args)).toEqual([{ id: p.id }]);
+    expect(toastText()).toBe('Work · Stopped');
   });
 
   it.each([

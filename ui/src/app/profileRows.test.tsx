@@ -4,6 +4,7 @@ import { deferred, FakeBridge, linuxShellState } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { dialogs, rowButton, rowOf, shownNames, toastText, toastTone } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
+import { BridgeError } from '../lib/bridge';
 import type { LaunchResult, Profile } from '../lib/model';
 
 function launchResult(p: Profile, wrapperPath: string | null): LaunchResult {
@@ -65,6 +66,48 @@ describe('launch, stop and restart', () => {
     expect(toastText()).toBe('could not locate Claude Desktop on this system.');
     expect(toastTone()).toBe('error');
     expect(rowButton('Work', 'Launch')).toBeEnabled();
+  });
+});
+
+// The back-end refuses to touch a profile's data while one of its processes survives the stop
+// (or another process works in its folder); the toast then offers the way out.
+describe('busy refusals', () => {
+  const BUSY = 'Work is still running (process 4242, /usr/bin/codex). Stop it first.';
+
+  it('a busy Clear Login offers Stop in its toast, which stops that profile', async () => {
+    const work = profile({ name: 'Work' });
+    const bridge = new FakeBridge()
+      .on('list_profiles', [work])
+      .on('reset_profile_login', () => {
+        throw new BridgeError(BUSY, 'busy');
+      })
+      .on('stop_profile', 2);
+    await renderApp(bridge);
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    await click(rowButton('Work', 'Clear Login'));
+    // The whole text is the toast's title; the shown text shortens the paths.
+    expect(document.querySelector('.toast')?.getAttribute('title')).toBe(BUSY);
+    expect(toastTone()).toBe('error');
+    const toast = document.querySelector<HTMLElement>('.toast')!;
+    bridge.reset();
+    await click(within(toast).getByRole('button', { name: 'Stop' }));
+    expect(bridge.callsOf('stop_profile').map((c) => c.args)).toEqual([{ id: work.id }]);
+    expect(toastText()).toBe('Stopped · 2');
+  });
+
+  it.each([
+    ['refusing to delete in /: it is the root folder', 'refused'],
+    ['Work is still running', null],
+  ])('any other failure (%s, code %j) offers nothing', async (text, code) => {
+    const work = profile({ name: 'Work' });
+    const bridge = new FakeBridge().on('list_profiles', [work]).on('reset_profile_login', () => {
+      throw new BridgeError(text, code);
+    });
+    await renderApp(bridge);
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    await click(rowButton('Work', 'Clear Login'));
+    expect(document.querySelector('.toast')?.getAttribute('title')).toBe(text);
+    expect(document.querySelector('.toast-action')).toBeNull();
   });
 });
 

@@ -4,12 +4,14 @@ import type { Bridge } from './bridge';
 import { errorMessage } from './errors';
 import { t, type TKey } from './i18n';
 import type { Preferences } from './model';
+import type { ToastAction } from './useToast';
 
 export interface PageApi {
   bridge: Bridge;
   flashInfo(text: string): void;
   flashSuccess(text: string): void;
-  flashError(error: unknown): void;
+  /** An error toast; `action` adds a button that offers the way out (Stop for a busy profile). */
+  flashError(error: unknown, action?: ToastAction): void;
   /** Marks `key` busy while `action` runs; a failure becomes an error toast and gives undefined. */
   withBusy<T>(key: string, action: () => Promise<T>): Promise<T | undefined>;
   refreshAll(): Promise<void>;

@@ -3,6 +3,12 @@ import { errorText } from './model';
 
 export type ToastTone = 'info' | 'success' | 'error';
 
+/** A button in the toast that offers the way out of the failure it reports. */
+export interface ToastAction {
+  label: string;
+  run: () => void;
+}
+
 export interface ToastState {
   /** Changes with every toast so that a replacement starts its own life and animation. */
   id: number;
@@ -11,6 +17,7 @@ export interface ToastState {
   text: string;
   /** The failure itself, for an error toast: drawn in the page's language when its code is known. */
   error?: unknown;
+  action?: ToastAction;
 }
 
 export const TOAST_TTL_DEFAULT = 3600;
@@ -21,10 +28,12 @@ export function useToast() {
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const seq = useRef(0);
 
-  const show = useCallback((tone: ToastTone, text: string, error?: unknown) => {
+  const show = useCallback((tone: ToastTone, text: string, error?: unknown, action?: ToastAction) => {
     clearTimeout(timer.current);
     seq.current += 1;
-    setToast(error === undefined ? { id: seq.current, tone, text } : { id: seq.current, tone, text, error });
+    const shown: ToastState = error === undefined ? { id: seq.current, tone, text } : { id: seq.current, tone, text, error };
+    if (action) shown.action = action;
+    setToast(shown);
     timer.current = setTimeout(() => setToast(null), tone === 'error' ? TOAST_TTL_ERROR : TOAST_TTL_DEFAULT);
   }, []);
 
@@ -32,7 +41,10 @@ export function useToast() {
 
   const flashInfo = useCallback((text: string) => show('info', text), [show]);
   const flashSuccess = useCallback((text: string) => show('success', text), [show]);
-  const flashError = useCallback((e: unknown) => show('error', errorText(e), typeof e === 'string' ? undefined : e), [show]);
+  const flashError = useCallback(
+    (e: unknown, action?: ToastAction) => show('error', errorText(e), typeof e === 'string' ? undefined : e, action),
+    [show],
+  );
   const dismissToast = useCallback(() => {
     clearTimeout(timer.current);
     setToast(null);

@@ -12,6 +12,7 @@ export async function renderInPage(node: ReactNode, bridge: FakeBridge, confirmA
     flashInfo: vi.fn(),
     flashSuccess: vi.fn(),
     flashError: vi.fn(),
+    withBusy: vi.fn(async <T,>(_key: string, action: () => Promise<T>) => action()),
     refreshProfiles: vi.fn(async () => {}),
     confirm: vi.fn(() => confirmAnswer),
   };

@@ -50,6 +50,21 @@ export function Toast({ toast, onDismiss }: { toast: ToastState | null; onDismis
               ),
             )}
           </span>
+          {toast.action ? (
+            <button
+              type="button"
+              className="toast-action"
+              onClick={(e) => {
+                // The toast's own click dismisses it; the action does that and runs.
+                e.stopPropagation();
+                const { run } = toast.action!;
+                onDismiss();
+                run();
+              }}
+            >
+              {toast.action.label}
+            </button>
+          ) : null}
           <button type="button" className="toast-close" aria-label={T('dismiss')} title={T('dismiss')}>
             <CrossIcon size={14} />
           </button>

@@ -7,6 +7,7 @@ import { isCliKind, type DataSize, type Profile } from '../../lib/model';
 import { usePage, useT } from '../../lib/page';
 import { BoundFoldersSection } from './BoundFoldersSection';
 import { LoginBackupsSection } from './LoginBackupsSection';
+import { flashDataActionError } from './profileActions';
 import { SharedSetupSection } from './SharedSetupSection';
 import { StartFolderSection } from './StartFolderSection';
 
@@ -94,7 +95,7 @@ export function EditProfileModal({ profile, supportsWrappers, sourceFolder, onCl
       await loadSize();
       page.flashSuccess(`${T('purgeCacheDoneSingle')} · ${profile.name}`);
     } catch (err) {
-      page.flashError(err);
+      flashDataActionError(page, T, profile, err);
     } finally {
       if (alive.current) setPurging(false);
     }

@@ -1,5 +1,6 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import { BridgeError } from '../../lib/bridge';
 import type { LoginBackup, Profile } from '../../lib/model';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { profile } from '../../testing/fixtures';
@@ -126,6 +127,27 @@ describe('login backups section', () => {
     expect(page.flashSuccess.mock.calls).toEqual([[`Restored · ${OLDER.path}`]]);
     expect(page.refreshProfiles).toHaveBeenCalledOnce();
     expect(items(section).map((r) => r.getAttribute('title'))).toEqual([aside.path, NEWER.path]);
+  });
+
+  it('a restore refused as busy offers Stop for the profile', async () => {
+    const work = profile({ name: 'Work' });
+    const refusal = new BridgeError('Work is still running (process 9, /usr/bin/claude). Stop it first.', 'busy');
+    const bridge = new FakeBridge()
+      .on('list_login_backups', [OLDER])
+      .on('restore_login_backup', () => {
+        throw refusal;
+      })
+      .on('stop_profile', 1);
+    const { page, section } = await renderSection(work, bridge);
+    await click(within(items(section)[0]!).getByRole('button', { name: 'Restore' }));
+    expect(page.flashError).toHaveBeenCalledOnce();
+    const [error, offer] = page.flashError.mock.calls[0] as [unknown, { label: string; run: () => void } | undefined];
+    expect(error).toBe(refusal);
+    expect(offer?.label).toBe('Stop');
+    await act(async () => offer?.run());
+    await settle();
+    expect(bridge.callsOf('stop_profile').map((c) => c.args)).toEqual([{ id: work.id }]);
+    expect(page.flashInfo).toHaveBeenCalledWith('Stopped · 1');
   });
 
   it('a confirmed delete toasts what was freed; a refusal shows the back-end text and keeps the row', async () => {

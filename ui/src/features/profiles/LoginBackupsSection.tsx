@@ -4,6 +4,7 @@ import { TrashIcon } from '../../components/ui/icons';
 import type { LoginBackup, Profile } from '../../lib/model';
 import { usePage, useT } from '../../lib/page';
 import { useLoadedList } from '../../lib/useLoadedList';
+import { flashDataActionError } from './profileActions';
 
 const isBackup = (b: unknown): b is LoginBackup => Boolean(b) && typeof (b as LoginBackup).path === 'string';
 
@@ -55,7 +56,8 @@ export function LoginBackupsSection({
         page.flashSuccess(`${T('toast.deleted')} · ${r?.bytesFreedDisplay ?? backup.sizeDisplay}`);
       }
     } catch (e) {
-      page.flashError(e);
+      if (kind === 'restore') flashDataActionError(page, T, profile, e);
+      else page.flashError(e);
     } finally {
       if (alive.current) setBusyPath(null);
     }

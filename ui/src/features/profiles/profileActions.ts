@@ -1,8 +1,10 @@
 // The profile actions of the main screen. The "launch-last" shortcut and the tray run the
 // same launch as the row's button.
+import { BridgeError } from '../../lib/bridge';
 import type { TKey } from '../../lib/i18n';
 import { isCliKind, type Profile } from '../../lib/model';
 import type { PageApi } from '../../lib/page';
+import type { ToastAction } from '../../lib/useToast';
 
 export interface ProfileActions {
   launch(p: Profile): Promise<void>;
@@ -13,6 +15,30 @@ export interface ProfileActions {
   revealData(p: Profile): Promise<void>;
   wrapper(p: Profile): Promise<void>;
   launchOfficial(kind: string, displayName: string): Promise<void>;
+}
+
+/** The row's Stop: ends the profile's processes and says how many. */
+export async function stopProfile(page: PageApi, T: (key: TKey) => string, p: Pick<Profile, 'id' | 'name'>): Promise<void> {
+  await page.withBusy(p.id, async () => {
+    const count = await page.bridge.invoke('stop_profile', { id: p.id });
+    if (typeof count === 'number' && count > 0) page.flashInfo(`${T('toast.stopped')} · ${count}`);
+    else page.flashInfo(`${p.name} · ${T('toast.stopped')}`);
+    await page.refreshProfiles();
+  });
+}
+
+/**
+ * The toast of a failed action on a profile's data (clear login, restore, purge): when the
+ * back-end refused because a process of the profile still runs ("busy"), the toast offers
+ * Stop for that profile; any other failure shows as it is.
+ */
+export function flashDataActionError(page: PageApi, T: (key: TKey) => string, p: Pick<Profile, 'id' | 'name'>, error: unknown): void {
+  if (error instanceof BridgeError && error.code === 'busy') {
+    const stop: ToastAction = { label: T('stop'), run: () => void stopProfile(page, T, p) };
+    page.flashError(error, stop);
+    return;
+  }
+  page.flashError(error);
 }
 
 /**
@@ -54,12 +80,7 @@ export function createProfileActions(
       });
     },
     async stop(p) {
-      await page.withBusy(p.id, async () => {
-        const count = await bridge.invoke('stop_profile', { id: p.id });
-        if (typeof count === 'number' && count > 0) page.flashInfo(`${T('toast.stopped')} · ${count}`);
-        else page.flashInfo(`${p.name} · ${T('toast.stopped')}`);
-        await page.refreshProfiles();
-      });
+      await stopProfile(page, T, p);
     },
     async restart(p) {
       await page.withBusy(p.id, async () => {
@@ -73,7 +94,13 @@ export function createProfileActions(
     async resetLogin(p) {
       await page.withBusy(p.id, async () => {
         if (!page.confirm(`${T('resetLoginTitle')}\n\n${T('resetLoginMessage')}`)) return;
-        const result = await bridge.invoke('reset_profile_login', { id: p.id });
+        let result;
+        try {
+          result = await bridge.invoke('reset_profile_login', { id: p.id });
+        } catch (e) {
+          flashDataActionError(page, T, p, e);
+          return;
+        }
         page.flashSuccess(`${T('toast.saved')} · ${result?.backupPath ? result.backupPath : p.name}`);
         await page.refreshProfiles();
       });
