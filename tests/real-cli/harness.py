@@ -423,6 +423,8 @@ class World:
 class RealCliCase(unittest.TestCase):
     """One world per case, so that one failing check leaves the others their own start."""
 
+    maxDiff = None
+
     def setUp(self):
         self.w = World(self._testMethodName.removeprefix("test_")[:40])
         self.addCleanup(self.w.close)
