@@ -11,6 +11,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -248,12 +249,19 @@ class World:
         for d in (self.home, self.bin, self.tmp, self.home / ".config", self.home / ".local" / "share", self.home / ".cache"):
             d.mkdir(parents=True, exist_ok=True)
         (self.bin / "velmoractl").symlink_to(ctl_path())
-        # The desktop launch's terminal: opens the command in a tmux window of this world and
-        # keeps the folder it was started in, as a terminal emulator does.
+        # The desktop launch's terminal: opens the command in a window of this world's tmux
+        # server, in the folder and with the environment it was started with, as a terminal
+        # emulator passes them on.
         term = self.bin / "realcli-terminal"
-        term.write_text('#!/bin/sh\n# realcli-terminal -e /bin/sh -c SCRIPT\n[ "$1" = -e ] && shift\n'
-                        'printf "%s\\n" "$PWD" > "$REALCLI_TERMINAL_LOG"\n'
-                        'exec tmux -S "$REALCLI_TMUX" new-window -d -n launched -c "$PWD" -- "$@"\n')
+        term.write_text(
+            f"#!{sys.executable}\n"
+            "# realcli-terminal [-e] PROGRAM ARGS...\n"
+            "import os, sys\n"
+            "args = sys.argv[1:]\n"
+            "if args[:1] == ['-e']: args = args[1:]\n"
+            "env = [a for k, v in os.environ.items() if k != 'TMUX' for a in ('-e', f'{k}={v}')]\n"
+            "os.execvp('tmux', ['tmux', '-S', os.environ['REALCLI_TMUX'], 'new-window', '-d', '-n', 'launched',\n"
+            "                   '-c', os.getcwd(), *env, '--', *args])\n")
         term.chmod(0o755)
         self.tmux_sock = self.root / "tmux.sock"
         node_dir = os.path.dirname(shutil.which("node") or "/usr/bin/node")
@@ -271,7 +279,6 @@ class World:
             "XDG_CACHE_HOME": str(self.home / ".cache"),
             "TERMINAL": "realcli-terminal",
             "REALCLI_TMUX": str(self.tmux_sock),
-            "REALCLI_TERMINAL_LOG": str(self.root / "terminal-cwd"),
             **QUIET_ENV,
         }
         self.tmux_started = False
@@ -348,8 +355,8 @@ class World:
     def screen(self, window):
         return self.tmux("capture-pane", "-p", "-t", f"main:{window}", check=False)
 
-    def keys(self, window, *keys):
-        self.tmux("send-keys", "-t", f"main:{window}", *keys)
+    def keys(self, window, *keys, check=True):
+        self.tmux("send-keys", "-t", f"main:{window}", *keys, check=check)
 
     # interactive sessions -------------------------------------------------------------
     def start_session(self, cli, profile, cwd, window=None):

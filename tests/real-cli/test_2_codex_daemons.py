@@ -46,8 +46,7 @@ class CodexDaemons(RealCliCase):
             self.fail(f"Clear login after a session failed: {e}")
         self.assertGone(work["dataDir"], "after Clear login")
         backup = result["backupPath"]
-        self.assertTrue(backup and (Path(backup) / "codex-home" / "auth.json").exists() or
-                        any(Path(backup).rglob("auth.json")), f"the login did not move to the backup {backup}")
+        self.assertTrue(backup and any(Path(backup).rglob("auth.json")), f"the login did not move to the backup {backup}")
         self.assertGone(backup, "the backup is still in use")
 
     def test_delete_with_wipe_after_a_session(self):

@@ -36,8 +36,8 @@ class Guards(RealCliCase):
     def type_into_session(self):
         # A person goes on working in the window: a session that was left running writes
         # its history and transcript now.
-        self.w.keys(self.window, "-l", "hello from the old session")
-        self.w.keys(self.window, "Enter")
+        self.w.keys(self.window, "-l", "hello from the old session", check=False)
+        self.w.keys(self.window, "Enter", check=False)
         time.sleep(4)
 
     def call(self, cmd, args):
