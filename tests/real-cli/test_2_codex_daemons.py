@@ -6,7 +6,7 @@ import os
 import time
 from pathlib import Path
 
-from harness import RealCliCase, all_procs, wait_for
+from harness import CtlError, RealCliCase, all_procs, wait_for
 
 
 class CodexDaemons(RealCliCase):
@@ -41,9 +41,10 @@ class CodexDaemons(RealCliCase):
         w = self.w
         work, daemons = self.session_then_ctrl_c()
         try:
-            result = w.ctl("reset_profile_login", {"id": work["id"]})
-        except Exception as e:
-            self.fail(f"Clear login after a session failed: {e}")
+            result, refusal = w.ctl("reset_profile_login", {"id": work["id"]}), None
+        except CtlError as e:
+            result, refusal = None, str(e)
+        self.assertIsNone(refusal, "Clear login after a session failed")
         self.assertGone(work["dataDir"], "after Clear login")
         backup = result["backupPath"]
         self.assertTrue(backup and any(Path(backup).rglob("auth.json")), f"the login did not move to the backup {backup}")
