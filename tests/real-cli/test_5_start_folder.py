@@ -74,4 +74,13 @@ class StartFolder(RealCliCase):
         self.assertFalse(w.profile(work["id"]).get("sharedSetup"), "the shared setup is on by default")
         self.launched_cli("claude", work)
         time.sleep(3)
-        self.assertFalse(marker.exists(), "the SessionStart hook of ~/.claude/settings.json ran in the profile")
+        with self.subTest("SessionStart hook"):
+            self.assertFalse(marker.exists(), "the SessionStart hook of ~/.claude/settings.json ran in the profile")
+        with self.subTest("/status Setting sources"):
+            w.keys("launched", "-l", "/status")
+            time.sleep(0.5)
+            w.keys("launched", "Enter")
+            line = wait_for(lambda: next((l for l in w.screen("launched").splitlines() if "Setting sources:" in l), None),
+                            timeout=15, message="/status")
+            # Home's settings.json is read as the project's when the CLI starts in HOME.
+            self.assertNotIn("project", line.lower(), f"/status in the launched profile: {line.strip()}")
