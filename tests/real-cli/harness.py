@@ -99,7 +99,13 @@ class Proc:
         self.ppid = int(rest[1]) if len(rest) > 1 else 0
 
     def alive(self):
-        return self.state not in ("Z", "X", "?") and os.path.exists(f"/proc/{self.pid}")
+        """Now, not at the snapshot: an ended process that nobody has reaped yet is a zombie."""
+        reap()
+        stat = _read(f"/proc/{self.pid}/stat")
+        if not stat:
+            return False
+        rest = stat.rsplit(")", 1)[-1].split()
+        return bool(rest) and rest[0] not in ("Z", "X")
 
     def open_files(self):
         out = []
@@ -121,7 +127,7 @@ def all_procs():
     for name in os.listdir("/proc"):
         if name.isdigit() and int(name) != os.getpid():
             p = Proc(int(name))
-            if p.alive():
+            if p.state not in ("Z", "X", "?"):
                 out.append(p)
     return out
 
