@@ -38,6 +38,10 @@ class Running(RealCliCase):
             for i in instances:
                 if i["dataDir"] == work["dataDir"]:
                     self.assertIn(i["pid"], pids, "an instance names a process that is not the profile's")
+        with self.subTest("diagnostics"):
+            diag = w.ctl("diagnostics")
+            self.assertGreaterEqual(diag["metadata"]["runningCount"], 1, "Diagnostics says no profile runs")
+            self.assertIn(work["dataDir"], [i["dataDir"] for i in diag["runningInstances"]], diag["runningInstances"])
         with self.subTest("stop_profile"):
             before = w.cli_procs(work)
             n = w.ctl("stop_profile", {"id": work["id"]})
