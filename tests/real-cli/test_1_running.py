@@ -3,7 +3,7 @@ stop_profile against a real session at its prompt, for both CLIs."""
 
 import time
 
-from harness import RealCliCase, plant_claude_oauth, trust_folder, wait_for
+from harness import KINDS, RealCliCase, all_procs, plant_claude_oauth, trust_folder, wait_for
 
 
 class Running(RealCliCase):
@@ -19,6 +19,8 @@ class Running(RealCliCase):
             trust_folder(home / ".claude.json", project)
         else:
             w.codex_login(work)
+        # A desktop launch (restart) starts in the profile's bound folder.
+        w.ctl("bind_folder", {"id": work["id"], "folder": str(project)})
         w.start_session(cli, work, project)
         self.assertRunning(w.cli_procs(work), f"{cli} session")
         return work, idle
@@ -56,3 +58,22 @@ class Running(RealCliCase):
 
     def test_codex_seen_and_stopped(self):
         self.check_seen_and_stopped("codex")
+
+    def check_restart(self, cli):
+        w = self.w
+        work, _ = self.start_profile_session(cli)
+        old = w.cli_procs(work)
+        w.ctl("restart_profile", {"id": work["id"]})
+        with self.subTest("the running session ended"):
+            self.assertEqual([p for p in old if p.alive()], [], "restart left the old session running")
+        with self.subTest("a new session started"):
+            var, home = KINDS[cli]["var"], str(w.cli_home(work))
+            old_pids = {p.pid for p in old}
+            wait_for(lambda: [p for p in all_procs() if p.env.get(var) == home and p.pid not in old_pids],
+                     timeout=30, message=f"a new {cli} started by restart_profile")
+
+    def test_claude_restart(self):
+        self.check_restart("claude")
+
+    def test_codex_restart(self):
+        self.check_restart("codex")
