@@ -382,7 +382,7 @@ class World:
                     self.keys(window, "Down")
                     self.keys(window, "Enter")
                     return False
-                return "Claude Code v" in text and "❯" in text and "trust" not in low
+                return "Claude Code v" in text and "❯" in text
             if "do you trust" in low or "trust this" in low:
                 self.keys(window, "1")
                 self.keys(window, "Enter")
