@@ -7,7 +7,6 @@ velmoractl and the tmux server started here can reach nothing."""
 
 import json
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -42,9 +41,6 @@ QUIET_ENV = {
     "DISABLE_ERROR_REPORTING": "1",
     "DISABLE_BUG_COMMAND": "1",
 }
-
-# Variables that would sign a CLI in behind the profile's back; never inherited.
-LOGIN_VARS = ("ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_API_KEY", "CODEX_API_KEY")
 
 
 class CtlError(Exception):
@@ -271,6 +267,8 @@ class World:
         term.chmod(0o755)
         self.tmux_sock = self.root / "tmux.sock"
         node_dir = os.path.dirname(shutil.which("node") or "/usr/bin/node")
+        # Built from nothing: no variable of the caller's (a login-overriding API key, a
+        # desktop session) reaches the CLIs.
         self.env = {
             "HOME": str(self.home),
             "USER": os.environ.get("USER", "root"),

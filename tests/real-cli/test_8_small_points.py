@@ -5,7 +5,6 @@ account-wide URL handler that Claude Code registers."""
 import json
 import os
 import subprocess
-import time
 
 from harness import CLAUDE, CtlError, RealCliCase, all_procs, plant_claude_oauth, trust_folder, wait_for
 
