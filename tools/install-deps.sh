@@ -72,6 +72,21 @@ if [ -f "$here/ui/package.json" ]; then
   fi
 fi
 
+# The real Claude Code and Codex CLIs at the versions that the real-CLI suite (tests/real-cli)
+# pins, into that folder's node_modules (never the machine's global prefix), only when the
+# lock file changed since the last install. Nothing here runs them: the suite runs them only
+# inside a network namespace of their own.
+realcli="$here/tests/real-cli"
+if [ -f "$realcli/package-lock.json" ]; then
+  stamp="$realcli/node_modules/.velmora-install-stamp"
+  want="$(sha256sum "$realcli/package.json" "$realcli/package-lock.json" | sha256sum | cut -d' ' -f1)"
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
+    echo "[install-deps] installing the pinned Claude Code and Codex CLIs for the real-CLI suite" >&2
+    (cd "$realcli" && npm ci --no-audit --no-fund --loglevel=error)
+    echo "$want" > "$stamp"
+  fi
+fi
+
 # The WebView2 SDK for the Windows shell, from NuGet through dotnet, into the Windows build's
 # cache folder (never into the repository). Without dotnet the Windows build leaves the shell
 # out and says so.

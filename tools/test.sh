@@ -6,7 +6,8 @@
 #   tools/test.sh full        fast, then the rest of the main build's tests (concurrency,
 #                             display tests under Xvfb, end-to-end), the shell against real
 #                             KDE, GNOME and X11 components, the Debian package installed
-#                             and removed, and the Windows build under Wine
+#                             and removed, the Windows build under Wine, and velmoractl
+#                             against the pinned real CLIs (tests/real-cli)
 #   tools/test.sh hardening   the back-end's unit and integration tests again under
 #                             AddressSanitizer + UndefinedBehaviorSanitizer (build-asan), and
 #                             each fuzz target for 15 s (build-fuzz)
@@ -50,7 +51,7 @@ stage_fast() {
 stage_full() {
   local start=$SECONDS
   # Everything the fast stage left out: concurrency, display and end-to-end.
-  (cd "$build" && ctest --output-on-failure -j"$jobs" -LE 'unit|integration')
+  (cd "$build" && ctest --output-on-failure -j"$jobs" -LE 'unit|integration|realcli')
   tools/test-desktops.sh "$build"  # the shell against KDE's, GNOME's and an X11 session's own components
   # The Debian package, installed with apt-get as a user would and removed again.
   tools/deb-check.sh "$build"
@@ -59,6 +60,10 @@ stage_full() {
   if [ "${VELMORA_SKIP_WINDOWS:-0}" != 1 ]; then
     tools/test-windows.sh
   fi
+  # velmoractl against the pinned real Claude Code and Codex CLIs (tests/real-cli), each
+  # check in a network namespace of its own with only loopback; skipped with a message when
+  # not root. At most four at once: each Codex session copies its daemon (400 MB).
+  (cd "$build" && ctest --output-on-failure -j"$((jobs < 4 ? jobs : 4))" -L realcli)
   echo "[velmora] full stage passed in $((SECONDS - start)) s"
 }
 
