@@ -194,6 +194,55 @@ TEST_F(Durability, AFailedSaveLeavesMemoryFileAndDataAsTheyWere) {
   EXPECT_NE(read_file(env_.profiles_json()), before);
 }
 
+TEST_F(Durability, AFlushThatFailsAfterTheRenameReportsTheSavedChangeAsSavedAndLogsIt) {
+  const json work = create("claude-cli", "Work");
+  const json doomed = create("claude-cli", "Doomed");
+  const fs::path doomed_data = doomed["dataDir"].get<std::string>();
+  write_file(doomed_data / "settings.json", "{}");
+  for (const char* fault : {"folder-sync", "folder-sync:28"}) {  // EIO, ENOSPC
+    SCOPED_TRACE(fault);
+    const std::vector<std::string> env{std::string("VELMORA_TEST_FAIL_AT=") + fault};
+    const std::string suffix = std::string(fault).size() > 11 ? " 2" : " 1";
+    struct Case {
+      std::string what;
+      std::vector<std::string> args;
+    };
+    const std::vector<Case> cases{
+        {"create", {"create_profile", create_args("claude-cli", "New" + suffix).dump()}},
+        {"rename", {"rename_profile", json{{"id", work["id"]}, {"name", "Work" + suffix}}.dump()}},
+        {"preferences", {"update_preferences", json{{"preferences", {{"theme", suffix == " 1" ? "dark" : "light"}}}}.dump()}},
+    };
+    for (const auto& c : cases) {
+      auto r = bounded_ctl(c.args, env);
+      EXPECT_EQ(r.exit_code, 0) << c.what << ": " << r.out << r.err;
+      EXPECT_NE(r.err.find("[velmora] saved "), std::string::npos) << c.what << ": " << r.err;
+      EXPECT_NE(r.err.find("could not flush its folder"), std::string::npos) << c.what << ": " << r.err;
+    }
+    EXPECT_TRUE(names_in(env_.profiles_json()).contains("New" + suffix));
+    EXPECT_TRUE(names_in(env_.profiles_json()).contains("Work" + suffix));
+    EXPECT_EQ(load_preferences(env_.app_root() / "preferences.json").theme, suffix == " 1" ? Theme::Dark : Theme::Light);
+    // The folder the saved list names is there: a retry would find the name taken.
+    for (const json& p : env_.ctl("list_profiles").value()) {
+      if (p["name"] == "New" + suffix) EXPECT_TRUE(fs::is_directory(p["dataDir"].get<std::string>()));
+    }
+  }
+  // A wipe goes through to the end: the profile unlisted and its data gone.
+  auto r = bounded_ctl({"delete_profile", json{{"id", doomed["id"]}, {"wipeData", true}}.dump()}, {"VELMORA_TEST_FAIL_AT=folder-sync"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(names_in(env_.profiles_json()).contains("Doomed"));
+  EXPECT_FALSE(fs::exists(doomed_data));
+  EXPECT_TRUE(entries_starting(env_.store().roots.profiles_root, ".deleting-").empty());
+
+  // Before the rename a failure is still a failure, and nothing changed.
+  const std::string before = read_file(env_.profiles_json());
+  const fs::path kind_root = env_.store().roots.profiles_root / "claude-cli";
+  const auto folders = std::distance(fs::directory_iterator(kind_root), fs::directory_iterator());
+  r = bounded_ctl({"create_profile", create_args("claude-cli", "Never").dump()}, {"VELMORA_TEST_FAIL_AT=file-sync"});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_EQ(read_file(env_.profiles_json()), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(kind_root), fs::directory_iterator()), folders) << "a folder is left of the failed create";
+}
+
 TEST_F(Durability, AnInterruptedWipeOrImportLeavesNoHalfProfileAndIsSweptAtStart) {
   const json work = create("claude-cli", "Work");
   const fs::path data = work["dataDir"].get<std::string>();
@@ -296,14 +345,25 @@ TEST_F(Durability, FifosAndDamagedFilesAreRefusedOrKeptNeverHungOnOrOverwritten)
 
 TEST_F(Durability, AHandEditedListWithARepeatedIdIsRefusedByName) {
   const json work = create("claude-cli", "Work");
-  json list = json::parse(read_file(env_.profiles_json()));
-  json twin = list[0];
-  twin["name"] = "Twin";
-  list.push_back(twin);
-  write_file(env_.profiles_json(), list.dump(2));
-  auto r = bounded_ctl({"list_profiles"});
-  EXPECT_EQ(r.exit_code, 101);
-  EXPECT_NE(r.err.find("duplicate profile id " + work["id"].get<std::string>()), std::string::npos) << r.err;
+  const std::string id = work["id"];
+  const json saved = json::parse(read_file(env_.profiles_json()));
+  std::string upper = id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string bare = id;
+  std::erase(bare, '-');
+  // One id however it is spelled: the same text, another case, braces, no hyphens.
+  for (const std::string& twin_id : {id, upper, "{" + upper + "}", bare}) {
+    SCOPED_TRACE(twin_id);
+    json list = saved;
+    json twin = list[0];
+    twin["name"] = "Twin";
+    twin["id"] = twin_id;
+    list.push_back(twin);
+    write_file(env_.profiles_json(), list.dump(2));
+    auto r = bounded_ctl({"list_profiles"});
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_NE(r.err.find("duplicate profile id " + id), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace
