@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -11,6 +12,7 @@
 #include "app/preferences_ops.h"
 #include "app/profile_edit.h"
 #include "app/profile_ops.h"
+#include "platform/processes.h"
 #include "store/preferences_file.h"
 #include "store/profiles_file.h"
 #include "support/fake_shell.h"
@@ -223,7 +225,8 @@ TEST_F(Durability, AFlushThatFailsAfterTheRenameReportsTheSavedChangeAsSavedAndL
     EXPECT_EQ(load_preferences(env_.app_root() / "preferences.json").theme, suffix == " 1" ? Theme::Dark : Theme::Light);
     // The folder the saved list names is there: a retry would find the name taken.
     for (const json& p : env_.ctl("list_profiles").value()) {
-      if (p["name"] == "New" + suffix) EXPECT_TRUE(fs::is_directory(p["dataDir"].get<std::string>()));
+      if (p["name"] != "New" + suffix) continue;
+      EXPECT_TRUE(fs::is_directory(p["dataDir"].get<std::string>()));
     }
   }
   // A wipe goes through to the end: the profile unlisted and its data gone.
@@ -264,6 +267,7 @@ TEST_F(Durability, AnInterruptedWipeOrImportLeavesNoHalfProfileAndIsSweptAtStart
   EXPECT_EQ(entries_starting(profiles_root / "claude-cli", ".importing-").size(), 1u);
   // What a kill during a save leaves.
   write_file(env_.app_root() / "profiles.json.0123456789abcdef.tmp", "[");
+  write_file(env_.app_root() / "bindings.json.fedcba9876543210.tmp", "{");
 
   // The next start removes all three; a complete import then works as before.
   r = bounded_ctl({"list_profiles"});
@@ -271,8 +275,84 @@ TEST_F(Durability, AnInterruptedWipeOrImportLeavesNoHalfProfileAndIsSweptAtStart
   EXPECT_TRUE(entries_starting(profiles_root, ".deleting-").empty());
   EXPECT_TRUE(entries_starting(profiles_root / "claude-cli", ".importing-").empty());
   EXPECT_FALSE(fs::exists(env_.app_root() / "profiles.json.0123456789abcdef.tmp"));
+  EXPECT_FALSE(fs::exists(env_.app_root() / "bindings.json.fedcba9876543210.tmp"));
   const json imported = create("claude-cli", "Imported", true);
   EXPECT_EQ(read_file(fs::path(imported["dataDir"].get<std::string>()) / "agents" / "x.md"), "x");
+}
+
+// Every point between a create's or a wipe's folder step and its save: the next start
+// leaves only listed profiles' folders, each with its data, and no work in progress.
+TEST_F(Durability, AKillAtAnyStepOfACreateOrWipeIsUndoneOrFinishedAtTheNextStart) {
+  write_file(env_.home() / ".claude" / "agents" / "x.md", "x");
+  const fs::path profiles_root = env_.store().roots.profiles_root;
+  const fs::path kind_root = profiles_root / "claude-cli";
+  auto check_next_start = [&](const std::string& point) {
+    SCOPED_TRACE(point);
+    auto r = bounded_ctl({"list_profiles"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::set<fs::path> listed;
+    for (const json& p : json::parse(r.out)) {
+      listed.insert(fs::path(p["dataDir"].get<std::string>()));
+      if (p["name"] != "Imported") continue;
+      EXPECT_EQ(read_file(fs::path(p["dataDir"].get<std::string>()) / "agents" / "x.md"), "x");
+    }
+    std::set<fs::path> present;
+    for (const auto& e : fs::directory_iterator(kind_root)) present.insert(e.path());
+    std::set<fs::path> listed_present;
+    for (const auto& p : listed)
+      if (fs::exists(p)) listed_present.insert(p);
+    EXPECT_EQ(present, listed_present) << "an unlisted folder is left";
+    for (const auto& e : fs::directory_iterator(profiles_root))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".")) << "work in progress is left: " << e.path();
+  };
+  for (const char* point : {"import-copied", "import-placed", "import-listed"}) {
+    auto r =
+        bounded_ctl({"create_profile", create_args("claude-cli", "Imported", true).dump()}, {std::string("VELMORA_TEST_STOP_AT=") + point});
+    EXPECT_EQ(r.exit_code, 137) << point << ": " << r.err;
+    check_next_start(point);
+    const std::set<std::string> expected =
+        std::string(point) == "import-listed" ? std::set<std::string>{"Imported"} : std::set<std::string>{};
+    EXPECT_EQ(names_in(env_.profiles_json()), expected) << point;
+  }
+  for (const char* point : {"wipe-listed", "wipe-moved-aside"}) {
+    const json work = create("claude-cli", std::string("Wiped ") + point);
+    const fs::path data = work["dataDir"].get<std::string>();
+    write_file(data / ".credentials.json", "token");
+    auto r = bounded_ctl({"delete_profile", json{{"id", work["id"]}, {"wipeData", true}}.dump()},
+                         {std::string("VELMORA_TEST_STOP_AT=") + point});
+    EXPECT_EQ(r.exit_code, 137) << point << ": " << r.err;
+    check_next_start(point);
+    EXPECT_FALSE(fs::exists(data)) << point << ": the wipe was not finished";
+  }
+  EXPECT_EQ(names_in(env_.profiles_json()), std::set<std::string>{"Imported"});
+}
+
+TEST_F(Durability, WorkInProgressOfALaterProcessWithTheSamePidIsAbandoned) {
+  const fs::path kind_root = env_.store().roots.profiles_root / "claude-cli";
+  // This test's process is alive: its pid with its own start time is work going on, with
+  // another start time it is an earlier process's, whose pid was given to this one.
+  const auto pid = std::to_string(::getpid());
+  const auto start = *platform::process_start_time(static_cast<std::uint32_t>(::getpid()));
+  const fs::path live = kind_root / (".importing-" + pid + "." + std::to_string(start) + "-id-0123456789abcdef");
+  const fs::path reused = kind_root / (".importing-" + pid + "." + std::to_string(start + 1) + "-id-0123456789abcdef");
+  const fs::path old_style = kind_root / (".importing-" + pid + "-id-0123456789abcdef");
+  for (const auto& p : {live, reused, old_style}) write_file(p / "settings.json", "{}");
+  auto r = bounded_ctl({"list_profiles"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_FALSE(fs::exists(reused));
+  EXPECT_TRUE(fs::exists(old_style)) << "a name without a start time is judged by its pid";
+}
+
+TEST_F(Durability, TheStartUpSweepWaitsForTheListsLockBeforeJudgingFolders) {
+  create("claude-cli", "Work");
+  const fs::path placed = env_.store().roots.profiles_root / "claude-cli" / "being-created";
+  fs::create_directories(placed);
+  // Another process holds the list's lock: it may be placing this folder and about to save
+  // the list that names it.
+  hold_lock(env_.app_root() / "profiles.json.lock");
+  auto r = bounded_ctl({"which", "--short"});
+  EXPECT_TRUE(fs::exists(placed)) << "swept without the list's lock";
 }
 
 TEST_F(Durability, ACancelledImportStopsWithinAFileAndLeavesNothing) {
