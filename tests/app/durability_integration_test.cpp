@@ -327,6 +327,45 @@ TEST_F(Durability, AKillAtAnyStepOfACreateOrWipeIsUndoneOrFinishedAtTheNextStart
   EXPECT_EQ(names_in(env_.profiles_json()), std::set<std::string>{"Imported"});
 }
 
+TEST_F(Durability, AKilledRestoreIsFinishedAndAKilledBackupDeletionLeavesNoHalfBackup) {
+  const json work = create("codex-cli", "Work");
+  const std::string id = work["id"];
+  const fs::path data = work["dataDir"].get<std::string>();
+  write_file(data / "auth.json", "first");
+  write_file(data / "sessions" / "a.json", "a");
+  auto r = env_.ctl("reset_profile_login", json{{"id", id}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string first_backup = r.value()["backupPath"];
+  write_file(data / "auth.json", "second");
+
+  // Killed between moving the current data aside and moving the backup in.
+  r = bounded_ctl({"restore_login_backup", json{{"id", id}, {"backupPath", first_backup}}.dump()},
+                  {"VELMORA_TEST_STOP_AT=restore-between-renames"});
+  ASSERT_EQ(r.exit_code, 137) << r.err;
+  EXPECT_FALSE(fs::exists(data));
+  // The next start finishes it: the chosen backup is the data, the previous data a backup.
+  r = bounded_ctl({"list_login_backups", json{{"id", id}}.dump()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(data / "auth.json"), "first");
+  EXPECT_EQ(read_file(data / "sessions" / "a.json"), "a");
+  const json listed = json::parse(r.out);
+  ASSERT_EQ(listed.size(), 1u) << r.out;
+  const std::string second_backup = listed[0]["path"];
+  EXPECT_EQ(read_file(fs::path(second_backup) / "auth.json"), "second");
+  EXPECT_TRUE(entries_starting(env_.store().roots.profiles_root, ".").empty());
+
+  // A deletion killed part-way: the backup is no longer listed, and the next start removes
+  // what is left of it.
+  r = bounded_ctl({"delete_login_backup", json{{"id", id}, {"backupPath", second_backup}}.dump()},
+                  {"VELMORA_TEST_STOP_AT=backup-moved-aside"});
+  ASSERT_EQ(r.exit_code, 137) << r.err;
+  EXPECT_FALSE(fs::exists(second_backup));
+  r = bounded_ctl({"list_login_backups", json{{"id", id}}.dump()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out), json::array());
+  EXPECT_TRUE(fs::is_empty(fs::path(second_backup).parent_path())) << "a half backup is left";
+}
+
 TEST_F(Durability, WorkInProgressOfALaterProcessWithTheSamePidIsAbandoned) {
   const fs::path kind_root = env_.store().roots.profiles_root / "claude-cli";
   // This test's process is alive: its pid with its own start time is work going on, with
