@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "app/login_reset.h"
 #include "app/preferences_ops.h"
@@ -244,6 +246,86 @@ TEST_F(Durability, AFlushThatFailsAfterTheRenameReportsTheSavedChangeAsSavedAndL
   EXPECT_NE(r.exit_code, 0);
   EXPECT_EQ(read_file(env_.profiles_json()), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(kind_root), fs::directory_iterator()), folders) << "a folder is left of the failed create";
+}
+
+// What one thread of a traced velmoractl did to save `file`: the temporary file flushed
+// before its rename over `file`, and the folder flushed after it.
+struct SaveTrace {
+  bool renamed = false;
+  bool temp_flushed_before_rename = false;
+  bool folder_flushed_after_rename = false;
+};
+
+SaveTrace trace_of_save(const std::string& trace, const fs::path& file) {
+  static const std::regex open_call(R"re(^openat\(AT_FDCWD, "([^"]*)", [^)]*\) = (\d+))re");
+  static const std::regex fsync_call(R"re(^fsync\((\d+)\)\s*= 0)re");
+  static const std::regex close_call(R"re(^close\((\d+)\))re");
+  static const std::regex rename_call(R"re(^rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)"[^)]*\) = 0)re");
+  SaveTrace out;
+  std::string temp_path;
+  int temp_fd = -1, folder_fd = -1;
+  bool temp_flushed = false;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, open_call)) {
+      const std::string path = m[1];
+      const int fd = std::stoi(m[2]);
+      if (path.starts_with(file.string() + ".") && path.ends_with(".tmp")) {
+        temp_path = path;
+        temp_fd = fd;
+        temp_flushed = false;
+      } else if (out.renamed && fs::path(path) == file.parent_path()) {
+        folder_fd = fd;
+      }
+    } else if (std::regex_search(line, m, fsync_call)) {
+      const int fd = std::stoi(m[1]);
+      if (fd == temp_fd) temp_flushed = true;
+      if (out.renamed && fd == folder_fd) out.folder_flushed_after_rename = true;
+    } else if (std::regex_search(line, m, close_call)) {
+      if (std::stoi(m[1]) == temp_fd) temp_fd = -1;  // a later open may reuse the number
+    } else if (std::regex_search(line, m, rename_call)) {
+      if (!temp_path.empty() && m[1] == temp_path && fs::path(std::string(m[2])) == file) {
+        out.renamed = true;
+        out.temp_flushed_before_rename = temp_flushed;
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(Durability, ASaveFlushesItsTemporaryFileBeforeTheRenameAndTheFolderAfterIt) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed (tools/install-deps.sh installs it)";
+  create("claude-cli", "Work");
+  const fs::path traces = env_.root() / "traces";
+  fs::create_directories(traces);
+  const struct {
+    std::vector<std::string> args;
+    fs::path file;
+  } cases[] = {
+      {{"create_profile", create_args("codex-cli", "Other").dump()}, env_.profiles_json()},
+      {{"update_preferences", json{{"preferences", {{"theme", "dark"}}}}.dump()}, env_.app_root() / "preferences.json"},
+      {{"default", "claude-cli", "Work"}, env_.app_root() / "bindings.json"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const fs::path prefix = traces / std::to_string(++n);
+    // One file per thread (-ff): no line of one thread interrupts another's.
+    std::vector<std::string> argv{"-f", "-ff",           "-e",       "trace=openat,fsync,close,rename,renameat,renameat2",
+                                  "-o", prefix.string(), VELMORA_CTL};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto r = testing::as_ctl_result(platform::run_capture("/usr/bin/strace", argv, true));
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    SaveTrace seen;
+    for (const auto& e : fs::directory_iterator(traces)) {
+      if (!e.path().filename().string().starts_with(std::to_string(n) + ".")) continue;
+      if (auto t = trace_of_save(read_file(e.path()), c.file); t.renamed) seen = t;
+    }
+    EXPECT_TRUE(seen.renamed) << "no temporary file renamed over " << c.file;
+    EXPECT_TRUE(seen.temp_flushed_before_rename);
+    EXPECT_TRUE(seen.folder_flushed_after_rename);
+  }
 }
 
 TEST_F(Durability, AnInterruptedWipeOrImportLeavesNoHalfProfileAndIsSweptAtStart) {
