@@ -311,9 +311,14 @@ TEST_F(Durability, ASaveFlushesItsTemporaryFileBeforeTheRenameAndTheFolderAfterI
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     const fs::path prefix = traces / std::to_string(++n);
-    // One file per thread (-ff): no line of one thread interrupts another's.
-    std::vector<std::string> argv{"-f", "-ff",           "-e",       "trace=openat,fsync,close,rename,renameat,renameat2",
-                                  "-o", prefix.string(), VELMORA_CTL};
+    // One file per thread (-ff): no line of one thread interrupts another's. LeakSanitizer
+    // cannot work under ptrace, so a sanitizer build's leak check is off for this one run.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asan_options = "ASAN_OPTIONS=";
+    if (asan != nullptr && *asan != '\0') asan_options += std::string(asan) + ":";
+    asan_options += "detect_leaks=0";
+    std::vector<std::string> argv{"-f", "-ff", "-e", "trace=openat,fsync,close,rename,renameat,renameat2", "-o", prefix.string()};
+    argv.insert(argv.end(), {"-E", asan_options, VELMORA_CTL});
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     auto r = testing::as_ctl_result(platform::run_capture("/usr/bin/strace", argv, true));
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
