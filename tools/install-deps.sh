@@ -9,7 +9,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libkeybinder-3.0-dev
   xvfb xauth xdotool dbus dbus-x11 libglib2.0-bin libx11-dev webkit2gtk-driver minisign imagemagick
-  python3 procps
+  python3 procps strace
   appstream dpkg-dev file
   g++-mingw-w64-x86-64-posix wine64 nsis libgcrypt-mingw-w64-dev libz-mingw-w64-dev
   clang-14 libclang-rt-14-dev clang-format-14 ccache

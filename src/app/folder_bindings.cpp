@@ -28,11 +28,36 @@ Result<Context> context_of(AppCtx& ctx) {
   return Context{std::move(snapshot->profiles), bindings_file(snapshot->roots), snapshot->home};
 }
 
+// A folder is bound by its real path, so it is found from inside it whichever way the
+// shell got there. An entry written with a link in its path (by hand, or by an earlier
+// version) is read as the folder it names today; one whose folder is gone keeps its text and
+// is never followed. Should two entries of one kind then name one folder, the later wins.
+void compare_real_folders(Bindings& b) {
+  for (auto& f : b.folders) {
+    std::error_code ec;
+    const fs::path stored = text_path(f.folder);
+    if (stored.is_absolute() && fs::is_directory(stored, ec)) f.folder = binding_folder_text(comparable_folder(stored));
+  }
+  std::vector<FolderBinding> kept;
+  for (auto it = b.folders.rbegin(); it != b.folders.rend(); ++it) {
+    const bool seen =
+        std::any_of(kept.begin(), kept.end(), [&](const FolderBinding& k) { return k.folder == it->folder && k.kind == it->kind; });
+    if (!seen) kept.push_back(*it);
+  }
+  b.folders.assign(kept.rbegin(), kept.rend());
+}
+
+Result<Bindings> load_real_bindings(const fs::path& file) {
+  auto b = load_bindings(file);
+  if (b) compare_real_folders(*b);
+  return b;
+}
+
 // Lock, read, change, save: the same rules as the other owned files.
 Status edit_bindings(const fs::path& file, const std::function<Status(Bindings&)>& change) {
   auto lock = lock_owned_file(file);
   if (!lock) return fail(lock.error());
-  auto b = load_bindings(file);
+  auto b = load_real_bindings(file);
   if (!b) return fail(b.error());
   if (auto st = change(*b); !st) return st;
   return save_bindings(file, *b);
@@ -77,7 +102,7 @@ fs::path comparable_folder(const fs::path& folder) {
 Result<ProfileChoice> which_profile(AppCtx& ctx, const fs::path& folder, std::optional<AppKind> kind) {
   auto c = context_of(ctx);
   if (!c) return fail(c.error());
-  auto b = load_bindings(c->file);
+  auto b = load_real_bindings(c->file);
   if (!b) return fail(b.error());
   return choose_profile(*b, c->profiles, comparable_folder(folder), kind, c->home);
 }
@@ -115,7 +140,7 @@ Result<std::size_t> unbind_profile_folder(AppCtx& ctx, const fs::path& folder) {
 Result<std::optional<Profile>> kind_default(AppCtx& ctx, AppKind kind) {
   auto c = context_of(ctx);
   if (!c) return fail(c.error());
-  auto b = load_bindings(c->file);
+  auto b = load_real_bindings(c->file);
   if (!b) return fail(b.error());
   for (const auto& d : b->defaults) {
     if (d.kind != kind) continue;
@@ -145,7 +170,7 @@ Result<std::vector<BoundFolder>> bound_folders(AppCtx& ctx, const Uuid& id) {
   std::vector<BoundFolder> out;
   auto c = context_of(ctx);
   if (!c) return fail(c.error());
-  auto b = load_bindings(c->file);
+  auto b = load_real_bindings(c->file);
   if (!b) return fail(b.error());
   for (const auto& f : b->folders) {
     if (f.profile_id != id) continue;
@@ -159,8 +184,12 @@ Result<std::vector<BoundFolder>> bound_folders(AppCtx& ctx, const Uuid& id) {
 Status unbind_profile_at(AppCtx& ctx, const Uuid& id, const std::string& folder) {
   auto c = context_of(ctx);
   if (!c) return fail(c.error());
+  // The page may name the folder as it was stored, a link in its path included.
+  std::error_code ec;
+  const std::string real = fs::is_directory(text_path(folder), ec) ? binding_folder_text(comparable_folder(text_path(folder))) : folder;
   return edit_bindings(c->file, [&](Bindings& b) -> Status {
-    const auto gone = std::erase_if(b.folders, [&](const FolderBinding& f) { return f.profile_id == id && f.folder == folder; });
+    const auto gone =
+        std::erase_if(b.folders, [&](const FolderBinding& f) { return f.profile_id == id && (f.folder == folder || f.folder == real); });
     if (gone == 0) return fail(AppError::not_found("this profile is not bound to " + home_relative(folder, c->home)));
     return {};
   });

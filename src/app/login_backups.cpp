@@ -6,6 +6,8 @@
 #include "app/profile_edit.h"
 #include "maintenance/maintenance.h"
 #include "platform/files.h"
+#include "platform/stop_points.h"
+#include "store/store_setup.h"
 
 namespace velmora {
 
@@ -91,14 +93,24 @@ Result<LoginRestoreResult> restore_login_backup(AppCtx& ctx, const Uuid& id, con
   if (!movable) return fail(movable.error());
   const fs::path data_dir = *movable;
   if (auto free = refuse_data_in_use(profile, data_dir); !free) return fail(free.error());
+  // Between the two renames the profile has no data folder: should this process end there,
+  // the marker lets the next start move the chosen backup in.
+  auto marker = mark_restoring(store->roots.profiles_root, to_string(profile.id), data_dir, *chosen);
+  if (!marker) return fail(marker.error());
   auto aside = move_data_to_backup(data_dir, store->roots.backups_root, profile.app_kind, profile.id);
-  if (!aside) return fail(aside.error());
+  if (!aside) {
+    remove_marker(*marker);
+    return fail(aside.error());
+  }
+  platform::stop_point("restore-between-renames");
   if (auto moved = move_backup_into_place(*chosen, data_dir); !moved) {
     // Put the data back so a refused restore changes nothing; should that fail too, the
     // data stays a listed backup.
     if (*aside) (void)move_backup_into_place(**aside, data_dir);
+    remove_marker(*marker);
     return fail(moved.error());
   }
+  remove_marker(*marker);
 
   LoginRestoreResult result{path_text(*chosen), std::nullopt};
   if (*aside) result.backup_path = path_text(**aside);

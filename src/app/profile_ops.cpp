@@ -95,18 +95,28 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
   profile.data_dir = path_text(data_dir);
   profile.created_at = now_utc();
   bool placed = false;
+  fs::path marker;
   platform::stop_point("import-copied");
   auto committed = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
     if (name_taken(store, args.app_kind, *name, nullptr)) return fail(AppError::duplicate_name(*name));
+    // Placed before the list that names it is saved: should this process end in between,
+    // the marker tells the next start that the folder is no profile's and goes.
+    auto marked = mark_pending_folder(store.roots.profiles_root, to_string(*id), data_dir);
+    if (!marked) return fail(marked.error());
+    marker = *marked;
     if (auto st = platform::move_no_replace(staging, data_dir); !st) return fail(st.error().about(path_text(data_dir)));
     placed = true;
+    platform::stop_point("import-placed");
     store.profiles.push_back(profile);
     return {};
   });
   if (!committed) {
     remove_quietly(placed ? data_dir : staging);
+    if (!marker.empty()) remove_marker(marker);
     return fail(committed.error());
   }
+  platform::stop_point("import-listed");
+  remove_marker(marker);
 
   std::string message = "created " + std::string(display_name(args.app_kind)) + " profile";
   if (args.import_default_data) message += " (imported default data)";
@@ -183,6 +193,7 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
   std::optional<fs::path> wipe_dir;
   fs::path aside;
   fs::path wrappers_root;
+  fs::path marker;
   auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
     auto pos = find_profile(store, id);
     if (!pos) return fail(AppError::profile_not_found());
@@ -193,22 +204,33 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
       if (!dir) return fail(dir.error());
       wipe_dir = std::move(*dir);
       aside = work_in_progress_path(store.roots.profiles_root, kDeletingPrefix, to_string(id));
+      // Written before the list without the profile is saved: should this process end
+      // after the save, the next start finishes the wipe.
+      auto marked = mark_pending_folder(store.roots.profiles_root, to_string(id), *wipe_dir);
+      if (!marked) return fail(marked.error());
+      marker = *marked;
     }
     wrappers_root = store.roots.wrappers_root;
     removed = std::move(store.profiles[*pos]);
     store.profiles.erase(store.profiles.begin() + static_cast<std::ptrdiff_t>(*pos));
     return {};
   });
-  if (!st) return st;
+  if (!st) {
+    if (!marker.empty()) remove_marker(marker);
+    return st;
+  }
 
-  // The list is saved first: a wipe that is cut short then leaves a hidden folder that the
-  // next start removes, never a listed profile with half its data.
+  // The list is saved first: a wipe that is cut short then leaves a hidden folder or a
+  // marker that the next start finishes, never a listed profile with half its data.
+  platform::stop_point("wipe-listed");
   if (wipe_dir && platform::file_type(*wipe_dir) == platform::FileType::Directory) {
     // Never follows a link; failures are reported, as the profile is gone either way.
     const bool moved = static_cast<bool>(platform::move_no_replace(*wipe_dir, aside));
     platform::stop_point("wipe-moved-aside");
     remove_quietly(moved ? aside : *wipe_dir);
   }
+  // A folder that could not be removed stays marked, so the next start tries again.
+  if (!marker.empty() && platform::file_type(*wipe_dir) == platform::FileType::Missing) remove_marker(marker);
   if (removed.generated_app_path) remove_launcher(*removed.generated_app_path, wrappers_root, removed.app_kind);
   forget_profile_bindings(ctx, id);
   record_history(ctx, HistoryKind::Deleted, removed.name, wipe_data ? "deleted (data wiped)" : "deleted");

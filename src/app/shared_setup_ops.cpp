@@ -5,6 +5,7 @@
 #include "app/profile_edit.h"
 #include "model/path_guard.h"
 #include "model/text_path.h"
+#include "platform/stop_points.h"
 
 namespace velmora {
 namespace {
@@ -72,16 +73,20 @@ Result<Profile> set_shared_setup(AppCtx& ctx, const Uuid& id, bool enabled) {
       [&](ProfileStore& store) -> Status {
         auto pos = find_profile(store, id);
         if (!pos) return fail(AppError::profile_not_found());
+        // Off: the links go before "off" is saved. Interrupted in between, the profile still
+        // says "on" and its next launch links again; links that cannot go leave it "on".
+        if (!enabled) {
+          if (auto removed = remove_shared_links(place->profile.app_kind, place->source, place->home); !removed)
+            return fail(AppError::message("the shared setup of " + store.profiles[*pos].name + " stays on: " + removed.error().message()));
+          platform::stop_point("shared-links-removed");
+        }
         store.profiles[*pos].shared_setup = enabled;
         updated = store.profiles[*pos];
         return {};
       },
       false);
   if (!st) return fail(st.error());
-  if (enabled)
-    report_broken(updated, refresh_shared_links(updated.app_kind, place->items, place->source, place->home));
-  else
-    remove_shared_links(updated.app_kind, place->source, place->home);
+  if (enabled) report_broken(updated, refresh_shared_links(updated.app_kind, place->items, place->source, place->home));
   return updated;
 }
 
@@ -106,10 +111,18 @@ Result<std::string> use_shared_copy(AppCtx& ctx, const Uuid& id, std::string_vie
 }
 
 void refresh_shared_setup(AppCtx& ctx, const ProfileStore& snapshot, const Profile& profile) {
-  if (!profile.shared_setup || !is_cli(profile.app_kind)) return;
+  if (!is_cli(profile.app_kind)) return;
   auto place = place_of(snapshot, profile, preferences_snapshot(ctx));
   if (!place) return;
-  report_broken(profile, refresh_shared_links(profile.app_kind, place->items, place->source, place->home));
+  if (profile.shared_setup) {
+    report_broken(profile, refresh_shared_links(profile.app_kind, place->items, place->source, place->home));
+    return;
+  }
+  // Off, yet links of ours left (an earlier version saved "off" before removing them): they
+  // go now, so the profile really runs with its own setup.
+  if (auto removed = remove_shared_links(profile.app_kind, place->source, place->home); !removed)
+    std::cerr << "[velmora] " << profile.name << ": shared setup is off but a link stays: " << removed.error().message() << "\n"
+              << std::flush;
 }
 
 }  // namespace velmora

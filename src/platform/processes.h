@@ -71,6 +71,10 @@ void request_close(std::uint32_t pid);                // polite (SIGTERM)
 void terminate_tree(std::uint32_t pid);               // forced, with descendants
 [[nodiscard]] bool process_alive(std::uint32_t pid);  // exists and is not a zombie
 [[nodiscard]] std::uint32_t current_process_id();
+// When the process started, in the system's own units (Linux: clock ticks since boot;
+// Windows: its creation time): with the pid it tells a process from a later one that was given
+// the same pid. Nothing when the process is gone or cannot be asked.
+[[nodiscard]] std::optional<std::uint64_t> process_start_time(std::uint32_t pid);
 // Waits until every process of `pids` has ended (a zombie counts as ended) or `timeout`
 // has passed; true when all ended. Woken by the exits themselves (Linux: pidfds and poll);
 // where the system cannot watch a process, it is checked every `fallback_poll`.

@@ -6,6 +6,8 @@
 
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/stop_points.h"
+#include "store/store_setup.h"
 
 namespace velmora {
 
@@ -120,7 +122,12 @@ Status move_backup_into_place(const fs::path& backup, const fs::path& data_dir) 
 }
 
 Result<std::uint64_t> delete_login_backup(const fs::path& backup) {
-  platform::RemoveOutcome outcome = platform::remove_tree_measured(backup);
+  // Moved aside first, under a hidden name the listing skips and the start-up sweep removes:
+  // a removal cut short must not leave half a backup that is listed and restores.
+  const fs::path aside = work_in_progress_path(backup.parent_path(), kDeletingPrefix, path_text(backup.filename()));
+  if (auto moved = platform::move_no_replace(backup, aside); !moved) return fail(moved.error());
+  platform::stop_point("backup-moved-aside");
+  platform::RemoveOutcome outcome = platform::remove_tree_measured(aside);
   if (!outcome.removed) return fail(AppError::io(outcome.error));
   return outcome.bytes;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <system_error>
 
 #include "base/json.h"
@@ -82,7 +83,12 @@ Status write_json_atomically(const fs::path& link_or_target, const json& value) 
     fs::remove(temp, ignored);
     return fail(AppError::io(path_text(target) + ": " + os_error_text(ec.value())));
   }
-  if (auto st = platform::sync_path(parent.empty() ? fs::path(".") : parent); !st) return named(st.error());
+  // Once renamed, the new content is what every reader sees: the change is made, and a
+  // caller that took it for a failure would undo the rest of it (remove the folder the new
+  // list names, say). The flush failing is only reported.
+  if (auto st = platform::sync_path(parent.empty() ? fs::path(".") : parent); !st)
+    std::cerr << "[velmora] saved " << path_text(target) << " but could not flush its folder to disk: " << st.error().message() << "\n"
+              << std::flush;
   return {};
 }
 

@@ -140,15 +140,18 @@ std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const std::vect
   return out;
 }
 
-void remove_shared_links(AppKind kind, const fs::path& source, const fs::path& home) {
+Status remove_shared_links(AppKind kind, const fs::path& source, const fs::path& home) {
+  Status first;
   for (auto item : facts(kind).shared_items) {
     if (item == kMcpServersItem) {
       (void)unshare_mcp(mcp_files(source, home));
       continue;
     }
     const fs::path at = home / std::string(item);
-    if (platform::file_type(at) == platform::FileType::Symlink && links_to(at, source / std::string(item))) (void)platform::remove_link(at);
+    if (platform::file_type(at) != platform::FileType::Symlink || !links_to(at, source / std::string(item))) continue;
+    if (auto st = platform::remove_link(at); !st && first) first = fail(st.error().about(path_text(at)));
   }
+  return first;
 }
 
 Result<fs::path> use_shared_item(AppKind kind, const std::vector<std::string>& items, const fs::path& source, const fs::path& home,

@@ -41,8 +41,10 @@ struct SharedItemStatus {
 // items of the kind no longer chosen go. The state after.
 [[nodiscard]] std::vector<SharedItemStatus> refresh_shared_links(AppKind kind, const std::vector<std::string>& items,
                                                                  const fs::path& source, const fs::path& home);
-// Removes the links into `source` (the switch turned off); own copies stay.
-void remove_shared_links(AppKind kind, const fs::path& source, const fs::path& home);
+// Removes the links into `source` (the switch turned off); own copies stay, and so does a
+// link that points anywhere else. Fails naming the first link that could not be removed
+// (the others are still tried).
+[[nodiscard]] Status remove_shared_links(AppKind kind, const fs::path& source, const fs::path& home);
 // Moves the profile's own copy of `item` into `backup_dir` (never replacing anything) and
 // links the shared one in its place. The backup's path.
 [[nodiscard]] Result<fs::path> use_shared_item(AppKind kind, const std::vector<std::string>& items, const fs::path& source,

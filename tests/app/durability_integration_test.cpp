@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "app/login_reset.h"
 #include "app/preferences_ops.h"
 #include "app/profile_edit.h"
 #include "app/profile_ops.h"
+#include "platform/processes.h"
 #include "store/preferences_file.h"
 #include "store/profiles_file.h"
 #include "support/fake_shell.h"
@@ -194,6 +198,141 @@ TEST_F(Durability, AFailedSaveLeavesMemoryFileAndDataAsTheyWere) {
   EXPECT_NE(read_file(env_.profiles_json()), before);
 }
 
+TEST_F(Durability, AFlushThatFailsAfterTheRenameReportsTheSavedChangeAsSavedAndLogsIt) {
+  const json work = create("claude-cli", "Work");
+  const json doomed = create("claude-cli", "Doomed");
+  const fs::path doomed_data = doomed["dataDir"].get<std::string>();
+  write_file(doomed_data / "settings.json", "{}");
+  for (const char* fault : {"folder-sync", "folder-sync:28"}) {  // EIO, ENOSPC
+    SCOPED_TRACE(fault);
+    const std::vector<std::string> env{std::string("VELMORA_TEST_FAIL_AT=") + fault};
+    const std::string suffix = std::string(fault).size() > 11 ? " 2" : " 1";
+    struct Case {
+      std::string what;
+      std::vector<std::string> args;
+    };
+    const std::vector<Case> cases{
+        {"create", {"create_profile", create_args("claude-cli", "New" + suffix).dump()}},
+        {"rename", {"rename_profile", json{{"id", work["id"]}, {"name", "Work" + suffix}}.dump()}},
+        {"preferences", {"update_preferences", json{{"preferences", {{"theme", suffix == " 1" ? "dark" : "light"}}}}.dump()}},
+    };
+    for (const auto& c : cases) {
+      auto r = bounded_ctl(c.args, env);
+      EXPECT_EQ(r.exit_code, 0) << c.what << ": " << r.out << r.err;
+      EXPECT_NE(r.err.find("[velmora] saved "), std::string::npos) << c.what << ": " << r.err;
+      EXPECT_NE(r.err.find("could not flush its folder"), std::string::npos) << c.what << ": " << r.err;
+    }
+    EXPECT_TRUE(names_in(env_.profiles_json()).contains("New" + suffix));
+    EXPECT_TRUE(names_in(env_.profiles_json()).contains("Work" + suffix));
+    EXPECT_EQ(load_preferences(env_.app_root() / "preferences.json").theme, suffix == " 1" ? Theme::Dark : Theme::Light);
+    // The folder the saved list names is there: a retry would find the name taken.
+    for (const json& p : env_.ctl("list_profiles").value()) {
+      if (p["name"] != "New" + suffix) continue;
+      EXPECT_TRUE(fs::is_directory(p["dataDir"].get<std::string>()));
+    }
+  }
+  // A wipe goes through to the end: the profile unlisted and its data gone.
+  auto r = bounded_ctl({"delete_profile", json{{"id", doomed["id"]}, {"wipeData", true}}.dump()}, {"VELMORA_TEST_FAIL_AT=folder-sync"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(names_in(env_.profiles_json()).contains("Doomed"));
+  EXPECT_FALSE(fs::exists(doomed_data));
+  EXPECT_TRUE(entries_starting(env_.store().roots.profiles_root, ".deleting-").empty());
+
+  // Before the rename a failure is still a failure, and nothing changed.
+  const std::string before = read_file(env_.profiles_json());
+  const fs::path kind_root = env_.store().roots.profiles_root / "claude-cli";
+  const auto folders = std::distance(fs::directory_iterator(kind_root), fs::directory_iterator());
+  r = bounded_ctl({"create_profile", create_args("claude-cli", "Never").dump()}, {"VELMORA_TEST_FAIL_AT=file-sync"});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_EQ(read_file(env_.profiles_json()), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(kind_root), fs::directory_iterator()), folders) << "a folder is left of the failed create";
+}
+
+// What one thread of a traced velmoractl did to save `file`: the temporary file flushed
+// before its rename over `file`, and the folder flushed after it.
+struct SaveTrace {
+  bool renamed = false;
+  bool temp_flushed_before_rename = false;
+  bool folder_flushed_after_rename = false;
+};
+
+SaveTrace trace_of_save(const std::string& trace, const fs::path& file) {
+  static const std::regex open_call(R"re(^openat\(AT_FDCWD, "([^"]*)", [^)]*\) = (\d+))re");
+  static const std::regex fsync_call(R"re(^fsync\((\d+)\)\s*= 0)re");
+  static const std::regex close_call(R"re(^close\((\d+)\))re");
+  static const std::regex rename_call(R"re(^rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)"[^)]*\) = 0)re");
+  SaveTrace out;
+  std::string temp_path;
+  int temp_fd = -1, folder_fd = -1;
+  bool temp_flushed = false;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, open_call)) {
+      const std::string path = m[1];
+      const int fd = std::stoi(m[2]);
+      if (path.starts_with(file.string() + ".") && path.ends_with(".tmp")) {
+        temp_path = path;
+        temp_fd = fd;
+        temp_flushed = false;
+      } else if (out.renamed && fs::path(path) == file.parent_path()) {
+        folder_fd = fd;
+      }
+    } else if (std::regex_search(line, m, fsync_call)) {
+      const int fd = std::stoi(m[1]);
+      if (fd == temp_fd) temp_flushed = true;
+      if (out.renamed && fd == folder_fd) out.folder_flushed_after_rename = true;
+    } else if (std::regex_search(line, m, close_call)) {
+      if (std::stoi(m[1]) == temp_fd) temp_fd = -1;  // a later open may reuse the number
+    } else if (std::regex_search(line, m, rename_call)) {
+      if (!temp_path.empty() && m[1] == temp_path && fs::path(std::string(m[2])) == file) {
+        out.renamed = true;
+        out.temp_flushed_before_rename = temp_flushed;
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(Durability, ASaveFlushesItsTemporaryFileBeforeTheRenameAndTheFolderAfterIt) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed (tools/install-deps.sh installs it)";
+  create("claude-cli", "Work");
+  const fs::path traces = env_.root() / "traces";
+  fs::create_directories(traces);
+  const struct {
+    std::vector<std::string> args;
+    fs::path file;
+  } cases[] = {
+      {{"create_profile", create_args("codex-cli", "Other").dump()}, env_.profiles_json()},
+      {{"update_preferences", json{{"preferences", {{"theme", "dark"}}}}.dump()}, env_.app_root() / "preferences.json"},
+      {{"default", "claude-cli", "Work"}, env_.app_root() / "bindings.json"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const fs::path prefix = traces / std::to_string(++n);
+    // One file per thread (-ff): no line of one thread interrupts another's. LeakSanitizer
+    // cannot work under ptrace, so a sanitizer build's leak check is off for this one run.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asan_options = "ASAN_OPTIONS=";
+    if (asan != nullptr && *asan != '\0') asan_options += std::string(asan) + ":";
+    asan_options += "detect_leaks=0";
+    std::vector<std::string> argv{"-f", "-ff", "-e", "trace=openat,fsync,close,rename,renameat,renameat2", "-o", prefix.string()};
+    argv.insert(argv.end(), {"-E", asan_options, VELMORA_CTL});
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto r = testing::as_ctl_result(platform::run_capture("/usr/bin/strace", argv, true));
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    SaveTrace seen;
+    for (const auto& e : fs::directory_iterator(traces)) {
+      if (!e.path().filename().string().starts_with(std::to_string(n) + ".")) continue;
+      if (auto t = trace_of_save(read_file(e.path()), c.file); t.renamed) seen = t;
+    }
+    EXPECT_TRUE(seen.renamed) << "no temporary file renamed over " << c.file;
+    EXPECT_TRUE(seen.temp_flushed_before_rename);
+    EXPECT_TRUE(seen.folder_flushed_after_rename);
+  }
+}
+
 TEST_F(Durability, AnInterruptedWipeOrImportLeavesNoHalfProfileAndIsSweptAtStart) {
   const json work = create("claude-cli", "Work");
   const fs::path data = work["dataDir"].get<std::string>();
@@ -215,6 +354,7 @@ TEST_F(Durability, AnInterruptedWipeOrImportLeavesNoHalfProfileAndIsSweptAtStart
   EXPECT_EQ(entries_starting(profiles_root / "claude-cli", ".importing-").size(), 1u);
   // What a kill during a save leaves.
   write_file(env_.app_root() / "profiles.json.0123456789abcdef.tmp", "[");
+  write_file(env_.app_root() / "bindings.json.fedcba9876543210.tmp", "{");
 
   // The next start removes all three; a complete import then works as before.
   r = bounded_ctl({"list_profiles"});
@@ -222,8 +362,123 @@ TEST_F(Durability, AnInterruptedWipeOrImportLeavesNoHalfProfileAndIsSweptAtStart
   EXPECT_TRUE(entries_starting(profiles_root, ".deleting-").empty());
   EXPECT_TRUE(entries_starting(profiles_root / "claude-cli", ".importing-").empty());
   EXPECT_FALSE(fs::exists(env_.app_root() / "profiles.json.0123456789abcdef.tmp"));
+  EXPECT_FALSE(fs::exists(env_.app_root() / "bindings.json.fedcba9876543210.tmp"));
   const json imported = create("claude-cli", "Imported", true);
   EXPECT_EQ(read_file(fs::path(imported["dataDir"].get<std::string>()) / "claude-home" / "agents" / "x.md"), "x");
+}
+
+// Every point between a create's or a wipe's folder step and its save: the next start
+// leaves only listed profiles' folders, each with its data, and no work in progress.
+TEST_F(Durability, AKillAtAnyStepOfACreateOrWipeIsUndoneOrFinishedAtTheNextStart) {
+  write_file(env_.home() / ".claude" / "agents" / "x.md", "x");
+  const fs::path profiles_root = env_.store().roots.profiles_root;
+  const fs::path kind_root = profiles_root / "claude-cli";
+  auto check_next_start = [&](const std::string& point) {
+    SCOPED_TRACE(point);
+    auto r = bounded_ctl({"list_profiles"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::set<fs::path> listed;
+    for (const json& p : json::parse(r.out)) {
+      listed.insert(fs::path(p["dataDir"].get<std::string>()));
+      if (p["name"] != "Imported") continue;
+      EXPECT_EQ(read_file(fs::path(p["dataDir"].get<std::string>()) / "claude-home" / "agents" / "x.md"), "x");
+    }
+    std::set<fs::path> present;
+    for (const auto& e : fs::directory_iterator(kind_root)) present.insert(e.path());
+    std::set<fs::path> listed_present;
+    for (const auto& p : listed)
+      if (fs::exists(p)) listed_present.insert(p);
+    EXPECT_EQ(present, listed_present) << "an unlisted folder is left";
+    for (const auto& e : fs::directory_iterator(profiles_root))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".")) << "work in progress is left: " << e.path();
+  };
+  for (const char* point : {"import-copied", "import-placed", "import-listed"}) {
+    auto r =
+        bounded_ctl({"create_profile", create_args("claude-cli", "Imported", true).dump()}, {std::string("VELMORA_TEST_STOP_AT=") + point});
+    EXPECT_EQ(r.exit_code, 137) << point << ": " << r.err;
+    check_next_start(point);
+    const std::set<std::string> expected =
+        std::string(point) == "import-listed" ? std::set<std::string>{"Imported"} : std::set<std::string>{};
+    EXPECT_EQ(names_in(env_.profiles_json()), expected) << point;
+  }
+  for (const char* point : {"wipe-listed", "wipe-moved-aside"}) {
+    const json work = create("claude-cli", std::string("Wiped ") + point);
+    const fs::path data = work["dataDir"].get<std::string>();
+    write_file(data / ".credentials.json", "token");
+    auto r = bounded_ctl({"delete_profile", json{{"id", work["id"]}, {"wipeData", true}}.dump()},
+                         {std::string("VELMORA_TEST_STOP_AT=") + point});
+    EXPECT_EQ(r.exit_code, 137) << point << ": " << r.err;
+    check_next_start(point);
+    EXPECT_FALSE(fs::exists(data)) << point << ": the wipe was not finished";
+  }
+  EXPECT_EQ(names_in(env_.profiles_json()), std::set<std::string>{"Imported"});
+}
+
+TEST_F(Durability, AKilledRestoreIsFinishedAndAKilledBackupDeletionLeavesNoHalfBackup) {
+  const json work = create("codex-cli", "Work");
+  const std::string id = work["id"];
+  const fs::path data = work["dataDir"].get<std::string>();
+  write_file(data / "auth.json", "first");
+  write_file(data / "sessions" / "a.json", "a");
+  auto r = env_.ctl("reset_profile_login", json{{"id", id}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string first_backup = r.value()["backupPath"];
+  write_file(data / "auth.json", "second");
+
+  // Killed between moving the current data aside and moving the backup in.
+  r = bounded_ctl({"restore_login_backup", json{{"id", id}, {"backupPath", first_backup}}.dump()},
+                  {"VELMORA_TEST_STOP_AT=restore-between-renames"});
+  ASSERT_EQ(r.exit_code, 137) << r.err;
+  EXPECT_FALSE(fs::exists(data));
+  // The next start finishes it: the chosen backup is the data, the previous data a backup.
+  r = bounded_ctl({"list_login_backups", json{{"id", id}}.dump()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(data / "auth.json"), "first");
+  EXPECT_EQ(read_file(data / "sessions" / "a.json"), "a");
+  const json listed = json::parse(r.out);
+  ASSERT_EQ(listed.size(), 1u) << r.out;
+  const std::string second_backup = listed[0]["path"];
+  EXPECT_EQ(read_file(fs::path(second_backup) / "auth.json"), "second");
+  EXPECT_TRUE(entries_starting(env_.store().roots.profiles_root, ".").empty());
+
+  // A deletion killed part-way: the backup is no longer listed, and the next start removes
+  // what is left of it.
+  r = bounded_ctl({"delete_login_backup", json{{"id", id}, {"backupPath", second_backup}}.dump()},
+                  {"VELMORA_TEST_STOP_AT=backup-moved-aside"});
+  ASSERT_EQ(r.exit_code, 137) << r.err;
+  EXPECT_FALSE(fs::exists(second_backup));
+  r = bounded_ctl({"list_login_backups", json{{"id", id}}.dump()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out), json::array());
+  EXPECT_TRUE(fs::is_empty(fs::path(second_backup).parent_path())) << "a half backup is left";
+}
+
+TEST_F(Durability, WorkInProgressOfALaterProcessWithTheSamePidIsAbandoned) {
+  const fs::path kind_root = env_.store().roots.profiles_root / "claude-cli";
+  // This test's process is alive: its pid with its own start time is work going on, with
+  // another start time it is an earlier process's, whose pid was given to this one.
+  const auto pid = std::to_string(::getpid());
+  const auto start = *platform::process_start_time(static_cast<std::uint32_t>(::getpid()));
+  const fs::path live = kind_root / (".importing-" + pid + "." + std::to_string(start) + "-id-0123456789abcdef");
+  const fs::path reused = kind_root / (".importing-" + pid + "." + std::to_string(start + 1) + "-id-0123456789abcdef");
+  const fs::path old_style = kind_root / (".importing-" + pid + "-id-0123456789abcdef");
+  for (const auto& p : {live, reused, old_style}) write_file(p / "settings.json", "{}");
+  auto r = bounded_ctl({"list_profiles"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_FALSE(fs::exists(reused));
+  EXPECT_TRUE(fs::exists(old_style)) << "a name without a start time is judged by its pid";
+}
+
+TEST_F(Durability, TheStartUpSweepWaitsForTheListsLockBeforeJudgingFolders) {
+  create("claude-cli", "Work");
+  const fs::path placed = env_.store().roots.profiles_root / "claude-cli" / "being-created";
+  fs::create_directories(placed);
+  // Another process holds the list's lock: it may be placing this folder and about to save
+  // the list that names it.
+  hold_lock(env_.app_root() / "profiles.json.lock");
+  auto r = bounded_ctl({"which", "--short"});
+  EXPECT_TRUE(fs::exists(placed)) << "swept without the list's lock";
 }
 
 TEST_F(Durability, ACancelledImportStopsWithinAFileAndLeavesNothing) {
@@ -296,14 +551,25 @@ TEST_F(Durability, FifosAndDamagedFilesAreRefusedOrKeptNeverHungOnOrOverwritten)
 
 TEST_F(Durability, AHandEditedListWithARepeatedIdIsRefusedByName) {
   const json work = create("claude-cli", "Work");
-  json list = json::parse(read_file(env_.profiles_json()));
-  json twin = list[0];
-  twin["name"] = "Twin";
-  list.push_back(twin);
-  write_file(env_.profiles_json(), list.dump(2));
-  auto r = bounded_ctl({"list_profiles"});
-  EXPECT_EQ(r.exit_code, 101);
-  EXPECT_NE(r.err.find("duplicate profile id " + work["id"].get<std::string>()), std::string::npos) << r.err;
+  const std::string id = work["id"];
+  const json saved = json::parse(read_file(env_.profiles_json()));
+  std::string upper = id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string bare = id;
+  std::erase(bare, '-');
+  // One id however it is spelled: the same text, another case, braces, no hyphens.
+  for (const std::string& twin_id : {id, upper, "{" + upper + "}", bare}) {
+    SCOPED_TRACE(twin_id);
+    json list = saved;
+    json twin = list[0];
+    twin["name"] = "Twin";
+    twin["id"] = twin_id;
+    list.push_back(twin);
+    write_file(env_.profiles_json(), list.dump(2));
+    auto r = bounded_ctl({"list_profiles"});
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_NE(r.err.find("duplicate profile id " + id), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/preferences_ops.h"
 #include "app/profile_ops.h"
 #include "app/shared_setup_ops.h"
+#include "support/data_dirs.h"
 #include "support/fake_shell.h"
 #include "support/make_ctx.h"
 #include "support/test_env.h"
@@ -126,6 +127,60 @@ TEST_F(SharedSetup, ItemsAreLinkedOwnCopiesKeptAndBrokenLinksReported) {
   auto desktop = create_profile(*ctx_, {AppKind::Claude, "Desk", ProfileColor::Blue, false});
   ASSERT_TRUE(desktop);
   EXPECT_FALSE(set_shared_setup(*ctx_, desktop->id, true));
+}
+
+// Off removes only links of ours, and before "off" is saved: killed in between, the profile
+// is still on and its next launch links again; a link that cannot go leaves it on; a profile
+// saved off with links of ours left loses them at its next launch.
+TEST_F(SharedSetup, OffRemovesOnlyOurLinksAndNeverSaysOffWhileTheyStay) {
+  const Profile work = create("Work");
+  const fs::path home = home_of(work);
+  const std::string id = to_string(work.id);
+  // Links the user made himself: to a folder of his, and into the source but under another
+  // item's name. Neither is ours.
+  fs::create_directories(env_.root() / "my-skills");
+  fs::create_symlink(env_.root() / "my-skills", home / "skills");
+  fs::create_symlink(source_ / "commands", home / "output-styles");
+  auto on_disk = [&] { return json::parse(read_file(env_.profiles_json()))[0].value("sharedSetup", false); };
+  auto ours_present = [&] { return fs::is_symlink(home / "CLAUDE.md") && fs::is_symlink(home / "settings.json"); };
+  env_.write_script("claude", "exit 0\n");
+
+  // Killed after the links went and before the save: still on, and a launch links again.
+  auto r = as_ctl_result(platform::run_capture(
+      "/usr/bin/env",
+      {"VELMORA_TEST_STOP_AT=shared-links-removed", VELMORA_CTL, "set_shared_setup", json{{"id", id}, {"enabled", false}}.dump()}, true));
+  EXPECT_EQ(r.exit_code, 137) << r.err;
+  EXPECT_TRUE(on_disk());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home / "CLAUDE.md")));
+  r = env_.ctl_raw({"run", id});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ours_present());
+
+  // A link that cannot be removed: reported, and the profile stays on.
+  if (set_immutable(home, true)) {
+    auto off = set_shared_setup(*ctx_, work.id, false);
+    set_immutable(home, false);
+    ASSERT_FALSE(off);
+    EXPECT_NE(off.error().message().find("stays on"), std::string::npos) << off.error().message();
+    EXPECT_TRUE(on_disk());
+    EXPECT_TRUE(ours_present());
+  }
+
+  // Off: ours go, the user's stay as they were.
+  ASSERT_TRUE(set_shared_setup(*ctx_, work.id, false));
+  EXPECT_FALSE(on_disk());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home / "CLAUDE.md")));
+  EXPECT_EQ(fs::read_symlink(home / "skills"), env_.root() / "my-skills");
+  EXPECT_EQ(fs::read_symlink(home / "output-styles"), source_ / "commands");
+
+  // Saved off with links of ours left (as an earlier version could leave it): the next
+  // launch removes them, and only them.
+  fs::create_symlink(source_ / "CLAUDE.md", home / "CLAUDE.md");
+  r = env_.ctl_raw({"run", id});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home / "CLAUDE.md")));
+  EXPECT_TRUE(fs::is_symlink(home / "skills"));
+  EXPECT_TRUE(fs::is_symlink(home / "output-styles"));
 }
 
 // The preference narrows what is shared: a link of ours to an item taken off the list goes

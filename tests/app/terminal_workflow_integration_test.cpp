@@ -89,6 +89,43 @@ TEST_F(TerminalWorkflow, ABoundFolderPicksItsProfileAndTheDefaultAppliesElsewher
   EXPECT_EQ(in(env_.home(), {"bind", "Personal", "no-such-folder"}).exit_code, 2);
 }
 
+// A folder reached through a link: bound from inside the link or by the link's path, it is
+// found from inside either the link or the real folder; an entry stored with the link's path
+// (as an earlier version wrote it) is found too, and a new binding there replaces it.
+TEST_F(TerminalWorkflow, AFolderBoundThroughALinkIsFoundFromInsideItEitherWay) {
+  const json work = create("claude-cli", "Work");
+  create("claude-cli", "Personal");
+  create("codex-cli", "Acme");
+  ASSERT_EQ(in(env_.home(), {"default", "claude-cli", "Personal"}).exit_code, 0);
+  const fs::path link = env_.home() / "acme-link";
+  fs::create_directory_symlink(project_, link);
+
+  ASSERT_EQ(in(link, {"bind", "Work"}).exit_code, 0);
+  ASSERT_EQ(in(env_.home(), {"bind", "codex-cli/Acme", link.string()}).exit_code, 0);
+  for (const fs::path& inside : {project_ / "src", link / "src", link}) {
+    SCOPED_TRACE(inside.string());
+    auto r = in(inside, {"run", "claude-cli"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(ran(), home_of(work, "claude-home") + "|unset");
+    EXPECT_EQ(in(inside, {"which", "--short", "codex-cli"}).out, "Acme\n");
+  }
+
+  // Stored by the link's path: still found from inside, and replaced by a binding there.
+  const fs::path bindings = env_.app_root() / "bindings.json";
+  testing::write_file(bindings,
+                      json{{"folders", json::array({{{"folder", link.string()}, {"appKind", "claude-cli"}, {"profileId", work["id"]}}})},
+                           {"defaults", json::object()}}
+                          .dump());
+  EXPECT_EQ(in(project_ / "src", {"which", "--short", "claude-cli"}).out, "Work\n");
+  ASSERT_EQ(in(project_, {"bind", "Personal"}).exit_code, 0);
+  EXPECT_EQ(in(link / "src", {"which", "--short", "claude-cli"}).out, "Personal\n");
+  const json saved = json::parse(testing::read_file(bindings))["folders"];
+  ASSERT_EQ(saved.size(), 1u) << saved.dump();
+  EXPECT_EQ(saved[0]["folder"], project_.string());
+  ASSERT_EQ(in(link, {"unbind"}).exit_code, 0);
+  EXPECT_EQ(json::parse(testing::read_file(bindings))["folders"], json::array());
+}
+
 // The edit dialog's side of bindings: list, bind a chosen folder, remove one binding (even
 // of a folder that is gone) without touching another profile's at the same place.
 TEST_F(TerminalWorkflow, ThePageListsBindsAndUnbindsAProfilesFolders) {

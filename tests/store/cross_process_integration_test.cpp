@@ -33,7 +33,10 @@ std::set<std::string> stored_names(const fs::path& file) {
   return names;
 }
 
-TEST(CrossProcess, TwoVelmoractlBatchesAtOnceLoseNothing) {
+// Not in the CrossProcess suite (labelled `concurrency`, left out of the fast stage): at a
+// fifth of a second it is cheap, and it is what fails when the owned files' lock is not
+// exclusive.
+TEST(CrossProcessWriters, TwoVelmoractlBatchesAtOnceLoseNothing) {
   TestEnv env;
   constexpr int kEach = 40;
   std::vector<std::uint32_t> batches;

@@ -162,7 +162,14 @@ TEST_F(LoginBackupDir, DeleteThatCannotFinishIsAnError) {
   set_immutable(b / "Local Storage", false);
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().message().starts_with("io error: ")) << r.error().message();
-  EXPECT_EQ(listed_paths(), std::vector<fs::path>{b});
+  // What is left is half a backup: no longer listed (it would restore as if whole), kept
+  // under the hidden name that a later start removes.
+  EXPECT_TRUE(listed_paths().empty());
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(kind_dir())) left.push_back(e.path().filename().string());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(".deleting-")) << left[0];
+  EXPECT_NE(left[0].find(b.filename().string()), std::string::npos) << left[0];
 }
 
 }  // namespace

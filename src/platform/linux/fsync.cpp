@@ -8,14 +8,16 @@
 
 #include "platform/files.h"
 #include "platform/linux/fd.h"
+#include "platform/stop_points.h"
 
 namespace velmora::platform {
 
 Status sync_path(const fs::path& p) {
   const Fd fd = open_fd(p.c_str(), O_RDONLY);
   if (!fd.ok()) return fail(AppError::io_errno(errno));
-  const int rc = ::fsync(fd.get());
-  const int err = rc == 0 ? 0 : errno;
+  const int injected = injected_failure("folder-sync");
+  const int rc = injected != 0 ? -1 : ::fsync(fd.get());
+  const int err = injected != 0 ? injected : rc == 0 ? 0 : errno;
   // Some file systems cannot sync a folder; there is nothing more to do there.
   if (rc != 0 && err != EINVAL && err != ENOTSUP) return fail(AppError::io_errno(err));
   return {};
@@ -36,7 +38,10 @@ Status write_with_mode(const fs::path& p, std::string_view bytes, bool flush_to_
     if (n < 0) return fail(AppError::io_errno(errno));
     done += static_cast<std::size_t>(n);
   }
-  if (flush_to_disk && ::fsync(fd.get()) != 0) return fail(AppError::io_errno(errno));
+  if (flush_to_disk) {
+    if (const int injected = injected_failure("file-sync"); injected != 0) return fail(AppError::io_errno(injected));
+    if (::fsync(fd.get()) != 0) return fail(AppError::io_errno(errno));
+  }
   if (const int err = close_reporting(fd); err != 0 && err != EINTR) return fail(AppError::io_errno(err));
   return {};
 }

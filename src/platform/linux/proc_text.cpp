@@ -26,6 +26,28 @@ bool parse_proc_stat(std::string_view stat, char& state, std::uint32_t& ppid) {
   return true;
 }
 
+std::optional<std::uint64_t> proc_stat_start_time(std::string_view stat) {
+  // The name in parentheses may hold spaces and ')': fields are counted after the last ')'.
+  const auto close = stat.rfind(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::size_t i = close + 1;
+  // Field 3 (the state) is the first after it; the start time is field 22.
+  for (int field = 3; field < 22; ++field) {
+    while (i < stat.size() && stat[i] == ' ') ++i;
+    while (i < stat.size() && stat[i] != ' ') ++i;
+  }
+  while (i < stat.size() && stat[i] == ' ') ++i;
+  std::uint64_t v = 0;
+  bool any = false;
+  for (; i < stat.size() && stat[i] >= '0' && stat[i] <= '9'; ++i) {
+    if (v > (UINT64_MAX - 9) / 10) return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(stat[i] - '0');
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return v;
+}
+
 }  // namespace velmora::platform::linux_text
 
 namespace velmora::platform {

@@ -12,6 +12,8 @@ namespace velmora::platform::linux_text {
 // "pid (comm) S ppid ...": the state letter and the parent id. The name may itself hold
 // ')' and spaces, so the fields are read after the last ')'. False when they are missing.
 [[nodiscard]] bool parse_proc_stat(std::string_view stat, char& state, std::uint32_t& ppid);
+// Field 22 of a /proc/<pid>/stat line: when the process started, in clock ticks since boot.
+[[nodiscard]] std::optional<std::uint64_t> proc_stat_start_time(std::string_view stat);
 
 }  // namespace velmora::platform::linux_text
 

@@ -161,6 +161,15 @@ void terminate_tree(std::uint32_t pid) {
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
+std::optional<std::uint64_t> process_start_time(std::uint32_t pid) {
+  if (!valid_target(pid)) return std::nullopt;
+  std::string stat;
+  char rel[64];
+  std::snprintf(rel, sizeof rel, "/proc/%u/stat", pid);
+  if (!read_at(AT_FDCWD, rel, stat)) return std::nullopt;
+  return linux_text::proc_stat_start_time(stat);
+}
+
 bool process_alive(std::uint32_t pid) {
   if (!valid_target(pid)) return false;
   if (::kill(static_cast<pid_t>(pid), 0) != 0) return false;

@@ -37,6 +37,24 @@ TEST(ProcText, StatLineGivesStateAndParentAfterTheLastParenthesis) {
   }
 }
 
+TEST(ProcText, StartTimeIsField22CountedAfterTheName) {
+  const std::string tail = " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 ";  // fields 4 to 21
+  const struct {
+    std::string stat;
+    std::optional<std::uint64_t> start;
+  } cases[] = {
+      {"7 (x) S 1" + tail.substr(2) + "123456 4096 9", 123456},
+      {"7 (a) b) 1 2 3) S 1" + tail.substr(2) + "42 4096", 42},  // a name that looks like fields
+      {"7 (x) S 1 0 0", std::nullopt},
+      {"7 (x", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(linux_text::proc_stat_start_time(c.stat), c.start) << c.stat;
+  // This process's own line: a number, and the same one twice.
+  const auto self = platform::process_start_time(platform::current_process_id());
+  ASSERT_TRUE(self.has_value());
+  EXPECT_EQ(platform::process_start_time(platform::current_process_id()), self);
+}
+
 TEST(ProcText, RecordSplitsArgumentsAndKeepsTheExecutable) {
   using namespace std::string_literals;
   const auto r = process_record_from_proc(9, "/usr/bin/less\0/p/claude_desktop_config.json\0\0"s, "9 (less) S 8", "/usr/bin/less");

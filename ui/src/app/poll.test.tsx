@@ -70,14 +70,15 @@ describe('running poll', () => {
     expect(shownNames()).toEqual(['Renamed', 'Home', 'Side', 'New']);
   });
 
-  it('never overlaps itself and ignores failures', async () => {
+  it('never overlaps itself, ignores failures and goes on after one', async () => {
     const pending = deferred<Profile[]>();
     let calls = 0;
     const bridge = new FakeBridge().on('list_profiles', () => {
       calls += 1;
       if (calls === 1) return base();
       if (calls === 2) return pending.promise;
-      throw new Error('poll failed');
+      if (calls === 3) throw new Error('poll failed');
+      return base().map((p) => (p.id === 'b' ? { ...p, isRunning: true } : p));
     });
     await renderApp(bridge);
     await tick(4000 * 3);
@@ -86,6 +87,19 @@ describe('running poll', () => {
     await tick();
     expect(calls).toBe(3);
     expect(document.querySelector('.toast')).toBeNull();
+    // The tick after the failed one runs and shows its answer.
+    await tick();
+    expect(calls).toBe(4);
+    expect(document.querySelector('[data-profile-id="b"]')).toHaveClass('is-running');
+  });
+
+  it('replaces the list when another process deleted one profile and created another', async () => {
+    let list: Profile[] = base();
+    const bridge = new FakeBridge().on('list_profiles', () => list);
+    await renderApp(bridge);
+    list = [list[0]!, list[2]!, profile({ id: 'd', name: 'New' })];
+    await tick();
+    expect(shownNames()).toEqual(['Work', 'Side', 'New']);
   });
 
   it('stops while the page is hidden and ticks at once when it shows again', async () => {

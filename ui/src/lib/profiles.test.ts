@@ -54,9 +54,9 @@ describe('mergePolledProfiles', () => {
     expect(mergePolledProfiles(shown, [])).toEqual([]);
   });
 
-  it('keeps an entry the fresh list no longer has', () => {
-    const c = profile({ id: 'c' });
-    expect(mergePolledProfiles(shown, [{ ...a }, c])).toBe(shown);
+  it('replaces the whole list when the ids differ at the same count', () => {
+    const fresh = [{ ...a }, profile({ id: 'c' })];
+    expect(mergePolledProfiles(shown, fresh)).toBe(fresh);
   });
 });
 

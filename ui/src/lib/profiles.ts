@@ -2,13 +2,15 @@
 import type { Profile } from './model';
 
 /**
- * Merges a poll's fresh list into the shown one. A different count replaces the list;
- * otherwise only entries whose running state or last launch changed are replaced, and an
- * unchanged tick gives back the very same array so that nothing is redrawn.
+ * Merges a poll's fresh list into the shown one. A different set of ids (another process
+ * created or deleted a profile, even both at once) replaces the list; otherwise only entries
+ * whose running state or last launch changed are replaced, and an unchanged tick gives back
+ * the very same array so that nothing is redrawn.
  */
 export function mergePolledProfiles(shown: Profile[], fresh: Profile[]): Profile[] {
   if (fresh.length !== shown.length) return fresh;
   const byId = new Map(fresh.map((p) => [p.id, p]));
+  if (byId.size !== fresh.length || shown.some((p) => !byId.has(p.id))) return fresh;
   let replaced = false;
   const next = shown.map((p) => {
     const f = byId.get(p.id);
