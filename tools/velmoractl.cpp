@@ -62,7 +62,7 @@ struct Request {
 
 // Parses one request line; on failure returns the error text.
 std::variant<Request, std::string> parse_request(const std::string& line) {
-  json j = json::parse(line, nullptr, false);
+  json j = velmora::parse_json_or_discarded(line);
   if (j.is_discarded()) return std::string("invalid request: not valid JSON");
   if (!j.is_object()) return std::string("invalid request: expected an object");
   auto cmd = j.find("cmd");
@@ -337,7 +337,7 @@ int main(int argc, char** argv) {
   if (argc >= 2) {
     single = Request{argv[1]};
     if (argc == 3) {
-      json args = json::parse(argv[2], nullptr, false);
+      json args = velmora::parse_json_or_discarded(argv[2]);
       if (args.is_discarded() || !args.is_object()) {
         std::cout << compact(json(std::string("invalid request: JSON-ARGS must be a JSON object"))) << std::endl;
         return 1;

@@ -80,12 +80,14 @@ TEST(Startup, DamagedProfileListIsAFatalStopThatTouchesNothing) {
       {"", "serialization error: "},  // a zero-byte file is not an empty list
       {"[{\"id\": 1}", "serialization error: "},
       {"[{\"id\": \"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\"}]", "serialization error: missing field `name`"},
+      {std::string(300'000, '[') + std::string(300'000, ']'),
+       "serialization error: parse error at byte 129: nested deeper than 128 levels"},
   };
   for (const auto& c : cases) {
     TestEnv env;
     write_file(env.profiles_json(), c.bytes);
     auto r = env.ctl("list_profiles");
-    EXPECT_EQ(r.exit_code, 101) << c.bytes;
+    EXPECT_EQ(r.exit_code, 101) << c.bytes.substr(0, 80);
     EXPECT_TRUE(r.err.starts_with(std::string(kFatal) + c.error_start)) << r.err;
     EXPECT_TRUE(r.err.ends_with("\n"));
     EXPECT_EQ(r.out, "");
@@ -105,18 +107,31 @@ TEST(Startup, RootThatCannotBeCreatedIsAFatalStop) {
 }
 
 TEST(Startup, DamagedPreferencesGiveDefaultsAndAreKeptBesideThem) {
-  TestEnv env;
-  write_file(env.app_root() / "preferences.json", "{\"theme\": \"Dark\"");
-  auto r = env.ctl("get_preferences");
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.value()["theme"], "system");
-  EXPECT_NE(r.err.find("[velmora] " + (env.app_root() / "preferences.json").string() + " cannot be used"), std::string::npos) << r.err;
-  // Set aside before any save could overwrite it.
-  std::vector<fs::path> kept;
-  for (const auto& e : fs::directory_iterator(env.app_root()))
-    if (e.path().filename().string().starts_with("preferences.json.damaged-")) kept.push_back(e.path());
-  ASSERT_EQ(kept.size(), 1U);
-  EXPECT_EQ(read_file(kept[0]), "{\"theme\": \"Dark\"");
+  struct Case {
+    std::string bytes;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"{\"theme\": \"Dark\"", "serialization error: "},
+      // 600 KB nested 300,000 deep: refused by its depth before anything walks it.
+      {"{\"theme\": " + std::string(300'000, '[') + std::string(300'000, ']') + "}",
+       "serialization error: parse error at byte 138: nested deeper than 128 levels"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    TestEnv env;
+    write_file(env.app_root() / "preferences.json", bytes);
+    auto r = env.ctl("get_preferences");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.value()["theme"], "system");
+    EXPECT_NE(r.err.find("[velmora] " + (env.app_root() / "preferences.json").string() + " cannot be used (" + reason), std::string::npos)
+        << r.err.substr(0, 300);
+    // Set aside before any save could overwrite it.
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(env.app_root()))
+      if (e.path().filename().string().starts_with("preferences.json.damaged-")) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(read_file(kept[0]), bytes);
+  }
 }
 
 TEST(Startup, FormerProductsDataIsMovedBeforeLoading) {
