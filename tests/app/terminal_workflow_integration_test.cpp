@@ -161,5 +161,29 @@ TEST_F(TerminalWorkflow, EnvQuotesAFolderThatCarriesShellSyntax) {
   EXPECT_EQ(r.out, (odd / "claude-home").string());
 }
 
+// PowerShell ends a single-quoted string at any of five quote marks, not only the ASCII one:
+// a data folder named with the others must stay one value, never run as commands.
+TEST_F(TerminalWorkflow, EnvQuotesEveryPowerShellQuoteMark) {
+  create("claude-cli", "Work");
+  const fs::path odd = env_.home() / "x' \u2018 \u2019 \u201A \u201B\u2019; Write-Output INJECTED; \u2018 $HOME `n";
+  json list = json::parse(testing::read_file(env_.profiles_json()));
+  list[0]["dataDir"] = odd.string();
+  testing::write_file(env_.profiles_json(), list.dump(2));
+  const auto lines = env_.ctl_raw({"env", "Work", "--shell", "powershell"});
+  ASSERT_EQ(lines.exit_code, 0) << lines.err;
+  EXPECT_EQ(lines.out, "$env:CLAUDE_CONFIG_DIR = '" + env_.home().string() +
+                           "/x'' \u2018\u2018 \u2019\u2019 \u201A\u201A \u201B\u201B\u2019\u2019; Write-Output INJECTED; \u2018\u2018 "
+                           "$HOME `n/claude-home'\n");
+  const std::string pwsh = VELMORA_PWSH;
+  if (pwsh.empty()) GTEST_SKIP() << "pwsh is not installed (tools/install-deps.sh installs it when dotnet is there); checked as text only";
+  // PowerShell's own start-up stays off the network.
+  const testing::ScopedEnv telemetry("POWERSHELL_TELEMETRY_OPTOUT", "1"), update_check("POWERSHELL_UPDATECHECK", "Off"),
+      dotnet("DOTNET_CLI_TELEMETRY_OPTOUT", "1");
+  auto r = testing::as_ctl_result(platform::run_capture(
+      pwsh, {"-NoProfile", "-NonInteractive", "-Command", lines.out + "[Console]::Out.Write($env:CLAUDE_CONFIG_DIR)"}, true));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, (odd / "claude-home").string());
+}
+
 }  // namespace
 }  // namespace velmora
