@@ -24,9 +24,8 @@ Status initialize_store(ProfileStore& store) {
     if (auto st = platform::create_private_directories(*root); !st) return fail(st.error().about(path_text(*root)));
   }
   // The desktop's menu reads the launchers as the same user; they hold no secrets.
-  std::error_code ec;
-  fs::create_directories(store.roots.wrappers_root, ec);
-  if (ec) return fail(AppError::io(path_text(store.roots.wrappers_root) + ": " + os_error_text(ec.value())));
+  if (auto st = platform::create_shared_directories(store.roots.wrappers_root); !st)
+    return fail(st.error().about(path_text(store.roots.wrappers_root)));
   restrict_store_modes(store.roots, store.home);
   if (auto st = reload_profiles(store); !st) return st;
   sweep_leftovers(store);

@@ -1,5 +1,6 @@
 #include "wrapper/wrapper.h"
 #include "model/text_path.h"
+#include "platform/files.h"
 
 #include <system_error>
 
@@ -89,9 +90,7 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
 }
 
 Result<fs::path> write_wrapper_files(const WrapperPlan& plan) {
-  std::error_code ec;
-  fs::create_directories(plan.shortcut_path.parent_path(), ec);
-  if (ec) return fail(AppError::io_errno(ec.value()));
+  if (auto st = platform::create_shared_directories(plan.shortcut_path.parent_path()); !st) return fail(st.error());
 
   if (plan.script) {
     auto text = platform::launcher_script_text(*plan.script);
