@@ -33,9 +33,16 @@ SharedItemStatus status_of(const fs::path& source, const fs::path& home, std::st
       s.state = links_to(at, from) && in_source ? SharedItemState::Linked : SharedItemState::BrokenLink;
       return s;
     }
-    default:
-      s.state = SharedItemState::OwnCopy;
+    default: {
+      // The profile's folder (or one above the item) may itself lead to the source, a
+      // claude-home linked to ~/.claude: then the item is the source's own, never the
+      // profile's copy, and nothing may move it aside.
+      std::error_code ec;
+      const bool same = in_source && fs::equivalent(at, from, ec) && !ec;
+      s.state = same ? SharedItemState::Linked : SharedItemState::OwnCopy;
+      if (same) s.detail = path_text(from);
       return s;
+    }
   }
   if (in_source) s.state = SharedItemState::NotLinked;
   return s;
