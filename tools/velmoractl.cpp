@@ -112,6 +112,12 @@ int print_profile_names(velmora::AppCtx& ctx) {
   return 0;
 }
 
+// A failed terminal command: the reason on stderr, exit 1 (2 for a choice that cannot be made).
+int failed(const velmora::AppError& e, int code = 1) {
+  std::cerr << "velmoractl: " << e.message() << std::endl;
+  return code;
+}
+
 int run_main(int argc, char** argv) {
   // run [TARGET] [-- ARGS...]: TARGET is a profile, a kind, or absent (the folder decides).
   std::optional<std::string> target;
@@ -127,7 +133,9 @@ int run_main(int argc, char** argv) {
   velmora::Result<velmora::Profile> profile = velmora::fail(velmora::AppError::profile_not_found());
   const auto kind = target ? velmora::parse_app_kind(*target) : std::nullopt;
   if (!target || kind) {
-    auto chosen = velmora::which_profile(*ctx, velmora::fs::current_path(), kind);
+    const auto here = velmora::current_folder();
+    if (!here) return failed(here.error(), 2);
+    auto chosen = velmora::which_profile(*ctx, *here, kind);
     if (chosen)
       profile = chosen->profile;
     else
@@ -151,12 +159,6 @@ int run_main(int argc, char** argv) {
   auto st = velmora::exec_plan(**plan);
   std::cerr << "velmoractl: could not start " << (*plan)->program.string() << ": " << st.error().message() << std::endl;
   return 127;
-}
-
-// A failed terminal command: the reason on stderr, exit 1 (2 for a choice that cannot be made).
-int failed(const velmora::AppError& e, int code = 1) {
-  std::cerr << "velmoractl: " << e.message() << std::endl;
-  return code;
 }
 
 std::string qualified(const velmora::Profile& p) { return std::string(velmora::wire_name(p.app_kind)) + "/" + p.name; }
@@ -191,7 +193,9 @@ int terminal_main(int argc, char** argv) {
   if (cmd == "bind") {
     if (words.empty() || words.size() > 2) return usage();
     auto ctx = velmora::start_backend_or_exit();
-    const velmora::fs::path folder = words.size() == 2 ? velmora::fs::path(words[1]) : velmora::fs::current_path();
+    const auto here = words.size() == 2 ? velmora::Result<velmora::fs::path>(velmora::fs::path(words[1])) : velmora::current_folder();
+    if (!here) return failed(here.error(), 2);
+    const velmora::fs::path& folder = *here;
     auto bound = velmora::bind_profile_folder(*ctx, words[0], folder);
     if (!bound) return failed(bound.error(), 2);
     std::cout << "bound " << qualified(*bound) << " at " << velmora::path_text(velmora::comparable_folder(folder)) << std::endl;
@@ -200,7 +204,9 @@ int terminal_main(int argc, char** argv) {
   if (cmd == "unbind") {
     if (words.size() > 1) return usage();
     auto ctx = velmora::start_backend_or_exit();
-    const velmora::fs::path folder = words.empty() ? velmora::fs::current_path() : velmora::fs::path(words[0]);
+    const auto here = words.empty() ? velmora::current_folder() : velmora::Result<velmora::fs::path>(velmora::fs::path(words[0]));
+    if (!here) return failed(here.error(), 2);
+    const velmora::fs::path& folder = *here;
     auto removed = velmora::unbind_profile_folder(*ctx, folder);
     if (!removed) return failed(removed.error());
     std::cout << "unbound " << velmora::path_text(velmora::comparable_folder(folder)) << std::endl;
@@ -221,7 +227,9 @@ int terminal_main(int argc, char** argv) {
         return usage();
     }
     auto ctx = velmora::start_backend_or_exit();
-    const velmora::fs::path where = folder ? velmora::fs::path(*folder) : velmora::fs::current_path();
+    const auto here = folder ? velmora::Result<velmora::fs::path>(velmora::fs::path(*folder)) : velmora::current_folder();
+    if (!here) return short_form ? 1 : failed(here.error(), 2);  // a prompt shows nothing
+    const velmora::fs::path& where = *here;
     // Without a kind: what applies for each console kind, as a prompt would show it.
     std::vector<velmora::ProfileChoice> found;
     std::optional<velmora::AppError> first_error;

@@ -78,6 +78,14 @@ std::string unset_line(std::string_view shell, std::string_view name) {
 
 }  // namespace
 
+Result<fs::path> current_folder() {
+  std::error_code ec;
+  fs::path here = fs::current_path(ec);
+  if (ec || here.empty())
+    return fail(AppError::invalid_input("the current folder no longer exists: change to a folder that does, or name one"));
+  return here;
+}
+
 fs::path comparable_folder(const fs::path& folder) {
   std::error_code ec;
   fs::path abs = fs::absolute(folder, ec);

@@ -161,6 +161,37 @@ TEST_F(TerminalWorkflow, EnvQuotesAFolderThatCarriesShellSyntax) {
   EXPECT_EQ(r.out, (odd / "claude-home").string());
 }
 
+// A shell whose current folder was removed: which, bind, unbind and run without a folder say
+// so and exit 2 instead of aborting; given a profile or a folder, they need none.
+TEST_F(TerminalWorkflow, ARemovedCurrentFolderIsAClearErrorNotACrash) {
+  create("claude-cli", "Work");
+  const fs::path gone = env_.home() / "gone";
+  auto in_removed = [&](const std::vector<std::string>& args) {
+    fs::create_directories(gone);
+    std::vector<std::string> argv{"-c", "cd \"$1\" && rmdir \"$1\" && shift && exec \"$@\"", "sh", gone.string(), VELMORA_CTL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing::as_ctl_result(platform::run_capture("/bin/sh", argv, true));
+  };
+  const std::vector<std::string> refused[] = {{"which"}, {"which", "--short"}, {"which", "claude-cli"}, {"bind", "Work"}, {"unbind"},
+                                              {"run"},   {"run", "claude-cli"}};
+  for (const auto& args : refused) {
+    const auto r = in_removed(args);
+    const bool prompt = args.size() == 2 && args[1] == "--short";
+    EXPECT_EQ(r.exit_code, prompt ? 1 : 2) << args[0] << ": " << r.err;
+    if (prompt) {
+      EXPECT_EQ(r.out + r.err, "");  // a prompt shows nothing
+      continue;
+    }
+    EXPECT_EQ(r.err, "velmoractl: the current folder no longer exists: change to a folder that does, or name one\n") << args[0];
+  }
+  const auto named = in_removed({"which", "claude-cli", env_.home().string()});  // a folder given: the usual answer
+  EXPECT_EQ(named.exit_code, 1);
+  EXPECT_EQ(named.err.find("current folder"), std::string::npos) << named.err;
+  EXPECT_EQ(in_removed({"bind", "Work", project_.string()}).exit_code, 0);
+  const auto r = in_removed({"run", "Work"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // PowerShell ends a single-quoted string at any of five quote marks, not only the ASCII one:
 // a data folder named with the others must stay one value, never run as commands.
 TEST_F(TerminalWorkflow, EnvQuotesEveryPowerShellQuoteMark) {
