@@ -39,6 +39,7 @@
 #include "app/shared_setup_ops.h"
 #include "app/run_profile.h"
 #include "base/json.h"
+#include "base/utf8.h"
 #include "app/startup.h"
 #include "app/completion.h"
 #include "model/text_path.h"
@@ -49,7 +50,29 @@ namespace {
 
 using velmora::json;
 
-std::string compact(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+// One line of JSON. The writer escapes C0 controls; DEL and U+0080..U+009F (which some
+// terminals obey as well) get \u escapes here, so a reply shown in a terminal is inert.
+std::string compact(const json& v) {
+  const std::string text = v.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0x7F) {
+      out += "\\u007f";
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      const auto low = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += kHex[low >> 4];
+      out += kHex[low & 0xF];
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 // The headless shell's events, one line each on standard error; its background work goes to
 // the same pool as the pooled commands.
@@ -106,7 +129,7 @@ int print_profile_names(velmora::AppCtx& ctx) {
     const auto shared = std::count_if(store->profiles.begin(), store->profiles.end(),
                                       [&](const velmora::Profile& o) { return velmora::names_clash(o.name, p.name); });
     if (shared > 1) std::cout << velmora::wire_name(p.app_kind) << '/';
-    std::cout << p.name << '\n';
+    std::cout << velmora::terminal_text(p.name) << '\n';
   }
   std::cout << std::flush;
   return 0;
@@ -114,7 +137,7 @@ int print_profile_names(velmora::AppCtx& ctx) {
 
 // A failed terminal command: the reason on stderr, exit 1 (2 for a choice that cannot be made).
 int failed(const velmora::AppError& e, int code = 1) {
-  std::cerr << "velmoractl: " << e.message() << std::endl;
+  std::cerr << "velmoractl: " << velmora::terminal_text(e.message()) << std::endl;
   return code;
 }
 
@@ -144,24 +167,26 @@ int run_main(int argc, char** argv) {
     profile = velmora::resolve_profile_text(*ctx, *target);
   }
   if (!profile) {
-    std::cerr << "velmoractl: " << profile.error().message() << std::endl;
-    return 2;
+    return failed(profile.error(), 2);
   }
   velmora::WorkerPool pool(1);
   velmora::HeadlessShell shell(&pool, print_event);
   auto plan = velmora::run_profile(*ctx, shell, profile->id, args);
   if (!plan) {
-    std::cerr << "velmoractl: " << plan.error().message() << std::endl;
-    return 1;
+    return failed(plan.error());
   }
   if (!*plan) return 0;  // a desktop application, started detached
   std::cout << std::flush;
   auto st = velmora::exec_plan(**plan);
-  std::cerr << "velmoractl: could not start " << (*plan)->program.string() << ": " << st.error().message() << std::endl;
+  std::cerr << "velmoractl: " << velmora::terminal_text("could not start " + (*plan)->program.string() + ": " + st.error().message())
+            << std::endl;
   return 127;
 }
 
-std::string qualified(const velmora::Profile& p) { return std::string(velmora::wire_name(p.app_kind)) + "/" + p.name; }
+// KIND/NAME, as a terminal may show it (a hand-edited name may hold control characters).
+std::string qualified(const velmora::Profile& p) {
+  return std::string(velmora::wire_name(p.app_kind)) + "/" + velmora::terminal_text(p.name);
+}
 
 // bind, unbind, which, default, env.
 int terminal_main(int argc, char** argv) {
@@ -198,7 +223,8 @@ int terminal_main(int argc, char** argv) {
     const velmora::fs::path& folder = *here;
     auto bound = velmora::bind_profile_folder(*ctx, words[0], folder);
     if (!bound) return failed(bound.error(), 2);
-    std::cout << "bound " << qualified(*bound) << " at " << velmora::path_text(velmora::comparable_folder(folder)) << std::endl;
+    std::cout << "bound " << qualified(*bound) << " at " << velmora::terminal_text(velmora::path_text(velmora::comparable_folder(folder)))
+              << std::endl;
     return 0;
   }
   if (cmd == "unbind") {
@@ -209,7 +235,7 @@ int terminal_main(int argc, char** argv) {
     const velmora::fs::path& folder = *here;
     auto removed = velmora::unbind_profile_folder(*ctx, folder);
     if (!removed) return failed(removed.error());
-    std::cout << "unbound " << velmora::path_text(velmora::comparable_folder(folder)) << std::endl;
+    std::cout << "unbound " << velmora::terminal_text(velmora::path_text(velmora::comparable_folder(folder))) << std::endl;
     return 0;
   }
   if (cmd == "which") {
@@ -248,12 +274,12 @@ int terminal_main(int argc, char** argv) {
     std::string names;
     for (const auto& c : found) {
       if (short_form) {
-        names += (names.empty() ? "" : ",") + c.profile.name;
+        names += (names.empty() ? "" : ",") + velmora::terminal_text(c.profile.name);
         continue;
       }
-      std::cout << qualified(c.profile) << "  (" << c.reason << ")" << std::endl;
+      std::cout << qualified(c.profile) << "  (" << velmora::terminal_text(c.reason) << ")" << std::endl;
       for (const auto& b : velmora::bound_folders(*ctx, c.profile.id).value_or(std::vector<velmora::BoundFolder>{}))
-        if (!b.exists) std::cout << "  bound folder no longer exists: " << b.folder << std::endl;
+        if (!b.exists) std::cout << "  bound folder no longer exists: " << velmora::terminal_text(b.folder) << std::endl;
     }
     if (short_form) std::cout << names << std::endl;
     return 0;
@@ -281,7 +307,7 @@ int terminal_main(int argc, char** argv) {
       std::cout << qualified(p) << (p.shared_setup ? "" : "  (shared setup off)") << std::endl;
       for (const auto& s : *states) {
         std::cout << "  " << s.item << "  " << velmora::wire_name(s.state);
-        if (!s.detail.empty()) std::cout << "  (" << s.detail << ")";
+        if (!s.detail.empty()) std::cout << "  (" << velmora::terminal_text(s.detail) << ")";
         std::cout << std::endl;
         // A broken link is never silent: it fails the command too.
         if (s.state == velmora::SharedItemState::BrokenLink || s.state == velmora::SharedItemState::Unlinkable) status = 1;
@@ -299,7 +325,7 @@ int terminal_main(int argc, char** argv) {
       auto current = velmora::kind_default(*ctx, *kind);
       if (!current) return failed(current.error());
       if (!*current) {
-        std::cout << "no default for " << words[0] << std::endl;
+        std::cout << "no default for " << velmora::terminal_text(words[0]) << std::endl;
         return 1;
       }
       std::cout << qualified(**current) << std::endl;
@@ -307,7 +333,7 @@ int terminal_main(int argc, char** argv) {
     }
     auto set = velmora::set_kind_default(*ctx, *kind, words[1]);
     if (!set) return failed(set.error(), 2);
-    std::cout << "default for " << words[0] << ": " << qualified(*set) << std::endl;
+    std::cout << "default for " << velmora::terminal_text(words[0]) << ": " << qualified(*set) << std::endl;
     return 0;
   }
   return usage();
@@ -319,7 +345,7 @@ int completion_main(int argc, char** argv) {
   for (const auto& entry : velmora::command_table()) names.emplace_back(entry.name);
   auto script = velmora::completion_script(argv[2], names);
   if (!script) {
-    std::cerr << "velmoractl: no completion for \"" << argv[2] << "\"; choose bash, zsh or fish" << std::endl;
+    std::cerr << "velmoractl: no completion for \"" << velmora::terminal_text(argv[2]) << "\"; choose bash, zsh or fish" << std::endl;
     return 2;
   }
   std::cout << *script;

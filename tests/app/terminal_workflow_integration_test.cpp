@@ -161,6 +161,54 @@ TEST_F(TerminalWorkflow, EnvQuotesAFolderThatCarriesShellSyntax) {
   EXPECT_EQ(r.out, (odd / "claude-home").string());
 }
 
+// A hand-edited name with terminal controls (a title change, a bell, a line break, a C1
+// CSI) is printed escaped by every terminal command, above all `which --short` that a shell
+// prompt shows.
+TEST_F(TerminalWorkflow, ControlCharactersInNamesNeverReachTheTerminalRaw) {
+  const json work = create("claude-cli", "Work");
+  ASSERT_EQ(in(project_, {"bind", "Work"}).exit_code, 0);
+  const std::string odd =
+      "Wo\x1b]0;owned\x07rk\n\xc2\x9b"
+      "2J\x7f";
+  json list = json::parse(testing::read_file(env_.profiles_json()));
+  list[0]["name"] = odd;
+  testing::write_file(env_.profiles_json(), list.dump(2));
+  // Raw controls: anything below a space but the line ends, DEL, and U+0080..U+009F.
+  auto raw_control = [](const std::string& text) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if ((c < 0x20 && c != '\n') || c == 0x7F) return i;
+      if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+          static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+        return i;
+    }
+    return std::nullopt;
+  };
+  const std::string shown = "Wo\\x1b]0;owned\\x07rk\\x0a\\u{9b}2J\\x7f";
+  EXPECT_EQ(in(project_, {"which", "--short", "claude-cli"}).out, shown + "\n");
+  const std::vector<std::string> commands[] = {
+      {"which"},
+      {"which", "claude-cli"},
+      {"run", "--names"},
+      {"default", "claude-cli", work["id"].get<std::string>()},
+      {"default", "claude-cli"},
+      {"shared-status", work["id"].get<std::string>()},
+      {"bind", work["id"].get<std::string>()},
+      {"run", "no such \x1b[2J profile"},
+      {"env", "no such \x1b[2J profile"},
+  };
+  // The JSON commands too: the same name, escaped as JSON, reads back whole.
+  const auto listed = in(project_, {"list_profiles"});
+  EXPECT_FALSE(raw_control(listed.out)) << listed.out;
+  EXPECT_EQ(json::parse(listed.out)[0]["name"], odd);
+  for (const auto& args : commands) {
+    const auto r = in(project_, args);
+    EXPECT_FALSE(raw_control(r.out + r.err)) << args[0] << ": " << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(args.back().starts_with("no such") ? "no such \\x1b[2J profile" : shown), std::string::npos)
+        << args[0] << ": " << r.out << r.err;
+  }
+}
+
 // A shell whose current folder was removed: which, bind, unbind and run without a folder say
 // so and exit 2 instead of aborting; given a profile or a folder, they need none.
 TEST_F(TerminalWorkflow, ARemovedCurrentFolderIsAClearErrorNotACrash) {
