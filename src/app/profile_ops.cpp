@@ -1,6 +1,5 @@
 #include "app/profile_ops.h"
 
-#include <algorithm>
 #include <iostream>
 #include <system_error>
 
@@ -100,16 +99,6 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
   return profile;
 }
 
-namespace {
-
-// Another profile still records this launcher (lists written when two names could share one
-// file): removing it would take that profile's launcher.
-bool launcher_recorded(const ProfileStore& store, const std::string& path) {
-  return std::ranges::any_of(store.profiles, [&](const Profile& p) { return p.generated_app_path == path; });
-}
-
-}  // namespace
-
 Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, std::string_view name) {
   auto new_name = normalize_profile_name(name);
   if (!new_name) return fail(new_name.error());
@@ -126,7 +115,7 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
     // The launcher carries the old name; it goes once the new name is saved, and a new one
     // is written at the next launch.
     old_launcher = std::exchange(p.generated_app_path, std::nullopt);
-    if (old_launcher && launcher_recorded(store, *old_launcher)) old_launcher.reset();
+    if (old_launcher && launcher_recorded(store.profiles, *old_launcher)) old_launcher.reset();
     wrappers_root = store.roots.wrappers_root;
     p.name = *new_name;
     updated = p;
@@ -175,7 +164,7 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
     wrappers_root = store.roots.wrappers_root;
     removed = std::move(store.profiles[*pos]);
     store.profiles.erase(store.profiles.begin() + static_cast<std::ptrdiff_t>(*pos));
-    if (removed.generated_app_path && launcher_recorded(store, *removed.generated_app_path)) removed.generated_app_path.reset();
+    if (removed.generated_app_path && launcher_recorded(store.profiles, *removed.generated_app_path)) removed.generated_app_path.reset();
     return {};
   });
   if (!st) return st;

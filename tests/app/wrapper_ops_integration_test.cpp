@@ -63,10 +63,21 @@ TEST_F(WrapperOps, NamesOfOneFileNameGetALauncherEachAndADeleteTakesOnlyItsOwn) 
   env.install_fake_app("claude-desktop");
   const Profile odd = add_profile(*ctx, AppKind::Claude, "Work?", (env.root() / "odd").string());
   const Profile plain = add_profile(*ctx, AppKind::Claude, "Work-", (env.root() / "plain").string());
-  auto odd_path = generate_wrapper(*ctx, odd.id);
-  auto plain_path = generate_wrapper(*ctx, plain.id);
-  ASSERT_TRUE(odd_path && plain_path);
   const fs::path folder = env.wrappers_root() / "claude";
+  // An earlier version wrote "Work?"'s launcher under the shared name: once the new one is
+  // recorded, the old file goes.
+  const fs::path old_rule = folder / "Claude - Work-.desktop";
+  write_file(old_rule, "[Desktop Entry]\nExec=" + odd.data_dir + "\n");
+  {
+    auto store = lock_recovering(ctx->profile_store);
+    store->profiles[0].generated_app_path = old_rule.string();
+    ASSERT_TRUE(save_profiles(*store));
+  }
+  auto odd_path = generate_wrapper(*ctx, odd.id);
+  ASSERT_TRUE(odd_path);
+  EXPECT_FALSE(fs::exists(old_rule));
+  auto plain_path = generate_wrapper(*ctx, plain.id);
+  ASSERT_TRUE(plain_path);
   EXPECT_EQ(*plain_path, (folder / "Claude - Work-.desktop").string());
   EXPECT_EQ(*odd_path, (folder / ("Claude - Work- (" + to_string(odd.id).substr(0, 8) + ").desktop")).string());
   EXPECT_NE(read_file(*odd_path).find(odd.data_dir), std::string::npos);
