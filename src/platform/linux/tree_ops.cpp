@@ -205,6 +205,7 @@ struct Walker {
             if (!folder && !S_ISLNK(est.st_mode)) bytes += static_cast<std::uint64_t>(est.st_size);
           }
         }
+        if (!folder && !removing) continue;  // measured; a size keeps only the names it enters
         const auto at = static_cast<std::uint32_t>(level.job.names.size());
         level.job.names.append(name).push_back('\0');
         (folder ? level.job.folders : level.job.files).push_back(at);
