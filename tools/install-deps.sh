@@ -101,3 +101,14 @@ elif [ ! -f "$wv2_cache/packages/microsoft.web.webview2/$wv2_version/build/nativ
   DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet restore "$wv2_cache/webview2-sdk.csproj" \
     --packages "$wv2_cache/packages" --verbosity quiet >&2
 fi
+
+# PowerShell 7, the .NET tool from NuGet, into the build's own folder (never on PATH): the
+# test of `velmoractl env --shell powershell` runs the lines through it. Without dotnet
+# that test checks the quoting as text only.
+pwsh_dir="$here/build-pwsh"
+if ! command -v dotnet >/dev/null 2>&1; then
+  echo "[install-deps] dotnet is missing: PowerShell is not installed, the PowerShell quoting is tested as text only" >&2
+elif [ ! -x "$pwsh_dir/pwsh" ]; then
+  echo "[install-deps] installing PowerShell 7.6.9 into $pwsh_dir" >&2
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet tool install --tool-path "$pwsh_dir" PowerShell --version 7.6.9 >&2
+fi

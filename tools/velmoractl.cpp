@@ -41,6 +41,7 @@
 #include "app/run_profile.h"
 #include "app/usage_ops.h"
 #include "base/json.h"
+#include "base/utf8.h"
 #include "app/startup.h"
 #include "app/completion.h"
 #include "model/text_path.h"
@@ -52,7 +53,29 @@ namespace {
 
 using velmora::json;
 
-std::string compact(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+// One line of JSON. The writer escapes C0 controls; DEL and U+0080..U+009F (which some
+// terminals obey as well) get \u escapes here, so a reply shown in a terminal is inert.
+std::string compact(const json& v) {
+  const std::string text = v.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0x7F) {
+      out += "\\u007f";
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      const auto low = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += kHex[low >> 4];
+      out += kHex[low & 0xF];
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 // The headless shell's events, one line each on standard error; its background work goes to
 // the same pool as the pooled commands.
@@ -65,7 +88,7 @@ struct Request {
 
 // Parses one request line; on failure returns the error text.
 std::variant<Request, std::string> parse_request(const std::string& line) {
-  json j = json::parse(line, nullptr, false);
+  json j = velmora::parse_json_or_discarded(line);
   if (j.is_discarded()) return std::string("invalid request: not valid JSON");
   if (!j.is_object()) return std::string("invalid request: expected an object");
   auto cmd = j.find("cmd");
@@ -115,7 +138,7 @@ int print_profile_names(velmora::AppCtx& ctx, std::optional<velmora::AppKind> on
     const auto shared = std::count_if(store->profiles.begin(), store->profiles.end(),
                                       [&](const velmora::Profile& o) { return velmora::names_clash(o.name, p.name); });
     if (shared > 1) std::cout << velmora::wire_name(p.app_kind) << '/';
-    std::cout << p.name << '\n';
+    std::cout << velmora::terminal_text(p.name) << '\n';
   }
   std::cout << std::flush;
   return 0;
@@ -125,7 +148,14 @@ int print_profile_names(velmora::AppCtx& ctx, std::optional<velmora::AppKind> on
 // own login; it is named, never removed.
 void warn_login_override(const velmora::Profile& profile) {
   if (!velmora::is_cli(profile.app_kind)) return;
-  if (auto var = velmora::login_override_var(profile.app_kind)) std::cerr << velmora::login_override_line(*var, profile.name) << std::endl;
+  if (auto var = velmora::login_override_var(profile.app_kind))
+    std::cerr << velmora::login_override_line(*var, velmora::terminal_text(profile.name)) << std::endl;
+}
+
+// A failed terminal command: the reason on stderr, exit 1 (2 for a choice that cannot be made).
+int failed(const velmora::AppError& e, int code = 1) {
+  std::cerr << "velmoractl: " << velmora::terminal_text(e.message()) << std::endl;
+  return code;
 }
 
 int run_main(int argc, char** argv) {
@@ -155,7 +185,9 @@ int run_main(int argc, char** argv) {
   velmora::Result<velmora::Profile> profile = velmora::fail(velmora::AppError::profile_not_found());
   const auto kind = target ? velmora::parse_app_kind(*target) : std::nullopt;
   if (!target || kind) {
-    auto chosen = velmora::which_profile(*ctx, velmora::fs::current_path(), kind);
+    const auto here = velmora::current_folder();
+    if (!here) return failed(here.error(), 2);
+    auto chosen = velmora::which_profile(*ctx, *here, kind);
     if (chosen)
       profile = chosen->profile;
     else
@@ -172,35 +204,32 @@ int run_main(int argc, char** argv) {
       std::cerr << "velmoractl: no " << *target << " profile to pick from" << std::endl;
       return 2;
     }
-    std::cerr << "velmoractl: running " << picked->profile.name << ": " << picked->why << std::endl;
+    std::cerr << "velmoractl: running " << velmora::terminal_text(picked->profile.name) << ": " << velmora::terminal_text(picked->why)
+              << std::endl;
     profile = picked->profile;
   }
   if (!profile) {
-    std::cerr << "velmoractl: " << profile.error().message() << std::endl;
-    return 2;
+    return failed(profile.error(), 2);
   }
   warn_login_override(*profile);
   velmora::WorkerPool pool(1);
   velmora::HeadlessShell shell(&pool, print_event);
   auto plan = velmora::run_profile(*ctx, shell, profile->id, args);
   if (!plan) {
-    std::cerr << "velmoractl: " << plan.error().message() << std::endl;
-    return 1;
+    return failed(plan.error());
   }
   if (!*plan) return 0;  // a desktop application, started detached
   std::cout << std::flush;
   auto st = velmora::exec_plan(**plan);
-  std::cerr << "velmoractl: could not start " << (*plan)->program.string() << ": " << st.error().message() << std::endl;
+  std::cerr << "velmoractl: " << velmora::terminal_text("could not start " + (*plan)->program.string() + ": " + st.error().message())
+            << std::endl;
   return 127;
 }
 
-// A failed terminal command: the reason on stderr, exit 1 (2 for a choice that cannot be made).
-int failed(const velmora::AppError& e, int code = 1) {
-  std::cerr << "velmoractl: " << e.message() << std::endl;
-  return code;
+// KIND/NAME, as a terminal may show it (a hand-edited name may hold control characters).
+std::string qualified(const velmora::Profile& p) {
+  return std::string(velmora::wire_name(p.app_kind)) + "/" + velmora::terminal_text(p.name);
 }
-
-std::string qualified(const velmora::Profile& p) { return std::string(velmora::wire_name(p.app_kind)) + "/" + p.name; }
 
 // bind, unbind, which, default, env.
 int terminal_main(int argc, char** argv) {
@@ -234,19 +263,24 @@ int terminal_main(int argc, char** argv) {
   if (cmd == "bind") {
     if (words.empty() || words.size() > 2) return usage();
     auto ctx = velmora::start_backend_or_exit();
-    const velmora::fs::path folder = words.size() == 2 ? velmora::fs::path(words[1]) : velmora::fs::current_path();
+    const auto here = words.size() == 2 ? velmora::Result<velmora::fs::path>(velmora::fs::path(words[1])) : velmora::current_folder();
+    if (!here) return failed(here.error(), 2);
+    const velmora::fs::path& folder = *here;
     auto bound = velmora::bind_profile_folder(*ctx, words[0], folder);
     if (!bound) return failed(bound.error(), 2);
-    std::cout << "bound " << qualified(*bound) << " at " << velmora::path_text(velmora::comparable_folder(folder)) << std::endl;
+    std::cout << "bound " << qualified(*bound) << " at " << velmora::terminal_text(velmora::path_text(velmora::comparable_folder(folder)))
+              << std::endl;
     return 0;
   }
   if (cmd == "unbind") {
     if (words.size() > 1) return usage();
     auto ctx = velmora::start_backend_or_exit();
-    const velmora::fs::path folder = words.empty() ? velmora::fs::current_path() : velmora::fs::path(words[0]);
+    const auto here = words.empty() ? velmora::current_folder() : velmora::Result<velmora::fs::path>(velmora::fs::path(words[0]));
+    if (!here) return failed(here.error(), 2);
+    const velmora::fs::path& folder = *here;
     auto removed = velmora::unbind_profile_folder(*ctx, folder);
     if (!removed) return failed(removed.error());
-    std::cout << "unbound " << velmora::path_text(velmora::comparable_folder(folder)) << std::endl;
+    std::cout << "unbound " << velmora::terminal_text(velmora::path_text(velmora::comparable_folder(folder))) << std::endl;
     return 0;
   }
   if (cmd == "which") {
@@ -264,7 +298,9 @@ int terminal_main(int argc, char** argv) {
         return usage();
     }
     auto ctx = velmora::start_backend_or_exit();
-    const velmora::fs::path where = folder ? velmora::fs::path(*folder) : velmora::fs::current_path();
+    const auto here = folder ? velmora::Result<velmora::fs::path>(velmora::fs::path(*folder)) : velmora::current_folder();
+    if (!here) return short_form ? 1 : failed(here.error(), 2);  // a prompt shows nothing
+    const velmora::fs::path& where = *here;
     // Without a kind: what applies for each console kind, as a prompt would show it.
     std::vector<velmora::ProfileChoice> found;
     std::optional<velmora::AppError> first_error;
@@ -283,14 +319,14 @@ int terminal_main(int argc, char** argv) {
     std::string names;
     for (const auto& c : found) {
       if (short_form) {
-        names += (names.empty() ? "" : ",") + c.profile.name;
+        names += (names.empty() ? "" : ",") + velmora::terminal_text(c.profile.name);
         continue;
       }
-      std::cout << qualified(c.profile) << "  (" << c.reason << ")";
-      if (const auto account = velmora::account_of(c.profile)) std::cout << "  " << velmora::account_text(*account);
+      std::cout << qualified(c.profile) << "  (" << velmora::terminal_text(c.reason) << ")";
+      if (const auto account = velmora::account_of(c.profile)) std::cout << "  " << velmora::terminal_text(velmora::account_text(*account));
       std::cout << std::endl;
       for (const auto& b : velmora::bound_folders(*ctx, c.profile.id).value_or(std::vector<velmora::BoundFolder>{}))
-        if (!b.exists) std::cout << "  bound folder no longer exists: " << b.folder << std::endl;
+        if (!b.exists) std::cout << "  bound folder no longer exists: " << velmora::terminal_text(b.folder) << std::endl;
     }
     if (short_form) std::cout << names << std::endl;
     return 0;
@@ -322,9 +358,9 @@ int terminal_main(int argc, char** argv) {
     }
     for (const auto& r : *rows) {
       std::cout << qualified(r.profile);
-      if (velmora::account_of(r.profile)) std::cout << "  " << velmora::account_text(r.usage.account);
+      if (velmora::account_of(r.profile)) std::cout << "  " << velmora::terminal_text(velmora::account_text(r.usage.account));
       const auto summary = velmora::usage::usage_summary(r.usage, now);
-      if (!summary.empty()) std::cout << "  " << summary;
+      if (!summary.empty()) std::cout << "  " << velmora::terminal_text(summary);
       if (r.usage.claude && r.usage.claude->week.total() > 0)
         std::cout << "  (7 days: " << velmora::usage::compact_count(r.usage.claude->week.total()) << " tokens)";
       std::cout << std::endl;
@@ -354,7 +390,7 @@ int terminal_main(int argc, char** argv) {
       std::cout << qualified(p) << (p.shared_setup ? "" : "  (shared setup off)") << std::endl;
       for (const auto& s : *states) {
         std::cout << "  " << s.item << "  " << velmora::wire_name(s.state);
-        if (!s.detail.empty()) std::cout << "  (" << s.detail << ")";
+        if (!s.detail.empty()) std::cout << "  (" << velmora::terminal_text(s.detail) << ")";
         std::cout << std::endl;
         for (const auto& v : s.servers) std::cout << "    " << v.name << "  " << velmora::wire_name(v.state) << std::endl;
         // A broken link is never silent: it fails the command too.
@@ -373,7 +409,7 @@ int terminal_main(int argc, char** argv) {
       auto current = velmora::kind_default(*ctx, *kind);
       if (!current) return failed(current.error());
       if (!*current) {
-        std::cout << "no default for " << words[0] << std::endl;
+        std::cout << "no default for " << velmora::terminal_text(words[0]) << std::endl;
         return 1;
       }
       std::cout << qualified(**current) << std::endl;
@@ -381,7 +417,7 @@ int terminal_main(int argc, char** argv) {
     }
     auto set = velmora::set_kind_default(*ctx, *kind, words[1]);
     if (!set) return failed(set.error(), 2);
-    std::cout << "default for " << words[0] << ": " << qualified(*set) << std::endl;
+    std::cout << "default for " << velmora::terminal_text(words[0]) << ": " << qualified(*set) << std::endl;
     return 0;
   }
   return usage();
@@ -393,7 +429,7 @@ int completion_main(int argc, char** argv) {
   for (const auto& entry : velmora::command_table()) names.emplace_back(entry.name);
   auto script = velmora::completion_script(argv[2], names);
   if (!script) {
-    std::cerr << "velmoractl: no completion for \"" << argv[2] << "\"; choose bash, zsh or fish" << std::endl;
+    std::cerr << "velmoractl: no completion for \"" << velmora::terminal_text(argv[2]) << "\"; choose bash, zsh or fish" << std::endl;
     return 2;
   }
   std::cout << *script;
@@ -419,7 +455,7 @@ int main(int argc, char** argv) {
   if (argc >= 2) {
     single = Request{argv[1]};
     if (argc == 3) {
-      json args = json::parse(argv[2], nullptr, false);
+      json args = velmora::parse_json_or_discarded(argv[2]);
       if (args.is_discarded() || !args.is_object()) {
         std::cout << compact(json(std::string("invalid request: JSON-ARGS must be a JSON object"))) << std::endl;
         return 1;

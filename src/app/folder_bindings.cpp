@@ -63,24 +63,36 @@ Status edit_bindings(const fs::path& file, const std::function<Status(Bindings&)
   return save_bindings(file, *b);
 }
 
-// Single quotes for each shell: nothing inside is expanded.
-std::string quoted(std::string_view shell, std::string_view text) {
+}  // namespace
+
+std::string shell_quoted(std::string_view shell, std::string_view text) {
   std::string out = "'";
-  for (char c : text) {
-    if (c == '\'')
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    // PowerShell ends a single-quoted string at U+2018, U+2019, U+201A and U+201B as well
+    // as at the ASCII quote (UTF-8 E2 80 98..9B), and reads each one doubled as itself.
+    if (shell == "powershell" && c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] >= '\x98' &&
+        text[i + 2] <= '\x9B') {
+      const std::string_view mark = text.substr(i, 3);
+      out.append(mark).append(mark);
+      i += 2;
+    } else if (c == '\'') {
       out += shell == "powershell" ? "''" : shell == "fish" ? "\\'" : "'\\''";
-    else if (c == '\\' && shell == "fish")
+    } else if (c == '\\' && shell == "fish") {
       out += "\\\\";
-    else
+    } else {
       out += c;
+    }
   }
   return out + "'";
 }
 
+namespace {
+
 std::string set_line(std::string_view shell, std::string_view name, std::string_view value) {
-  if (shell == "fish") return "set -gx " + std::string(name) + " " + quoted(shell, value) + "\n";
-  if (shell == "powershell") return "$env:" + std::string(name) + " = " + quoted(shell, value) + "\n";
-  return "export " + std::string(name) + "=" + quoted(shell, value) + "\n";
+  if (shell == "fish") return "set -gx " + std::string(name) + " " + shell_quoted(shell, value) + "\n";
+  if (shell == "powershell") return "$env:" + std::string(name) + " = " + shell_quoted(shell, value) + "\n";
+  return "export " + std::string(name) + "=" + shell_quoted(shell, value) + "\n";
 }
 
 std::string unset_line(std::string_view shell, std::string_view name) {
@@ -90,6 +102,14 @@ std::string unset_line(std::string_view shell, std::string_view name) {
 }
 
 }  // namespace
+
+Result<fs::path> current_folder() {
+  std::error_code ec;
+  fs::path here = fs::current_path(ec);
+  if (ec || here.empty())
+    return fail(AppError::invalid_input("the current folder no longer exists: change to a folder that does, or name one"));
+  return here;
+}
 
 fs::path comparable_folder(const fs::path& folder) {
   std::error_code ec;

@@ -34,6 +34,14 @@ struct BoundFolder {
 // After a delete: the profile's bindings and default mark go. Best effort, reported on stderr.
 void forget_profile_bindings(AppCtx& ctx, const Uuid& id);
 
+// The folder the process works in; a clear refusal when it was removed meanwhile (the
+// system cannot name it then), for the terminal commands that go by it.
+[[nodiscard]] Result<fs::path> current_folder();
+
+// `text` single-quoted for the shell ("bash", "zsh", "fish", "powershell"), so that nothing
+// inside is expanded or ends the string.
+[[nodiscard]] std::string shell_quoted(std::string_view shell, std::string_view text);
+
 // Lines for `eval` in bash or zsh, `| source` in fish, `| Invoke-Expression` in PowerShell
 // ("bash", "zsh", "fish", "powershell"): the profile's variable set (CLI kinds only, behind
 // the data folder's guard), or with no profile both variables removed.

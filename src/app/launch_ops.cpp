@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/launchers.h"
 #include "process/launch.h"
+#include "store/launcher_removal.h"
 #include "wrapper/wrapper.h"
 
 namespace velmora {
@@ -44,16 +45,21 @@ Status check_data_dir(const ProfileStore& store, const Profile& p) {
 // preferences is not the launch's.
 Result<Profile> record_launch(AppCtx& ctx, const Uuid& id, const std::optional<std::string>& wrapper_path) {
   Profile recorded;
+  std::optional<std::string> superseded;
+  fs::path wrappers_root;
   auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
     const auto index = find_profile(store, id);
     if (!index) return fail(AppError::profile_not_found());
+    superseded = wrapper_path ? record_launcher(store.profiles, *index, *wrapper_path) : std::nullopt;
+    wrappers_root = store.roots.wrappers_root;
     Profile& profile = store.profiles[*index];
-    if (wrapper_path) profile.generated_app_path = wrapper_path;
     profile.last_launched_at = now_utc();
     recorded = profile;
     return {};
   });
   if (!st) return fail(st.error());
+  // A launcher written under an earlier naming rule goes once the new one is recorded.
+  if (superseded) remove_launcher(*superseded, wrappers_root, recorded.app_kind);
   (void)edit_preferences(ctx, [&](Preferences& prefs) -> Status {
     prefs.last_launched_profile_id = to_string(id);
     return {};

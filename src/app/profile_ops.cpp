@@ -140,6 +140,7 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
     // The launcher carries the old name; it goes once the new name is saved, and one under
     // the new name takes its place.
     old_launcher = std::exchange(p.generated_app_path, std::nullopt);
+    if (old_launcher && launcher_recorded(store.profiles, *old_launcher)) old_launcher.reset();
     wrappers_root = store.roots.wrappers_root;
     p.name = *new_name;
     updated = p;
@@ -213,6 +214,7 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
     wrappers_root = store.roots.wrappers_root;
     removed = std::move(store.profiles[*pos]);
     store.profiles.erase(store.profiles.begin() + static_cast<std::ptrdiff_t>(*pos));
+    if (removed.generated_app_path && launcher_recorded(store.profiles, *removed.generated_app_path)) removed.generated_app_path.reset();
     return {};
   });
   if (!st) {

@@ -5,6 +5,7 @@
 #include "catalog/discovery.h"
 #include "model/path_guard.h"
 #include "model/text_path.h"
+#include "store/launcher_removal.h"
 
 namespace velmora {
 namespace {
@@ -33,14 +34,16 @@ Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id) {
   if (!path) return fail(path.error());
   const std::string text = path_text(*path);
   std::string name;
+  std::optional<std::string> superseded;
   auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
     const auto at = find_profile(store, id);
     if (!at) return fail(AppError::profile_not_found());
-    store.profiles[*at].generated_app_path = text;
+    superseded = record_launcher(store.profiles, *at, text);
     name = store.profiles[*at].name;
     return {};
   });
   if (!st) return fail(st.error());
+  if (superseded) remove_launcher(*superseded, snapshot->roots.wrappers_root, snapshot->profiles[*index].app_kind);
   record_history(ctx, HistoryKind::WrapperGenerated, name, "wrapper at " + text);
   return text;
 }
@@ -62,12 +65,16 @@ Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppK
   }
   // One save for the batch; a profile deleted meanwhile stays deleted. A store that cannot
   // be saved fails the batch; launchers already written stay.
+  std::vector<std::pair<AppKind, std::string>> superseded;
   auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
+    superseded.clear();
     for (const auto& [id, text] : written)
-      if (auto at = find_profile(store, id)) store.profiles[*at].generated_app_path = text;
+      if (auto at = find_profile(store, id))
+        if (auto old = record_launcher(store.profiles, *at, text)) superseded.emplace_back(store.profiles[*at].app_kind, std::move(*old));
     return {};
   });
   if (!st) return fail(st.error());
+  for (const auto& [k, old] : superseded) remove_launcher(old, snapshot->roots.wrappers_root, k);
   record_history(ctx, HistoryKind::WrapperGenerated, std::nullopt,
                  "batch regenerated " + std::to_string(result.succeeded.size()) + " wrapper(s)");
   return result;

@@ -1,6 +1,7 @@
 #include "base/utf8.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace velmora {
 
@@ -170,6 +171,27 @@ std::string_view trim_unicode(std::string_view text) {
     if (!d.valid || !is_unicode_space(d.value)) end = i;
   }
   return text.substr(0, end);
+}
+
+std::string terminal_text(std::string_view bytes) {
+  const std::string s = lossy_utf8(bytes);
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const CodePoint cp = decode_utf8_at(s, i);
+    char buf[16];
+    if (cp.value < 0x20 || cp.value == 0x7F) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(cp.value));
+      out += buf;
+    } else if (cp.value >= 0x80 && cp.value <= 0x9F) {
+      std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp.value));
+      out += buf;
+    } else {
+      out.append(s, i, cp.size);
+    }
+    i += cp.size;
+  }
+  return out;
 }
 
 }  // namespace velmora

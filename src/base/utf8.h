@@ -22,6 +22,10 @@ void append_utf8(std::string& out, char32_t cp);
 
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 [[nodiscard]] std::string lossy_utf8(std::string_view bytes);
+// Text as a terminal may show it: lossy UTF-8, with each control character a visible escape
+// (C0 and DEL as "\x1b", U+0080..U+009F as "\u{9b}"), so no name or path from a file can
+// move the cursor, retitle the window or end a line that a prompt shows.
+[[nodiscard]] std::string terminal_text(std::string_view bytes);
 
 // UTF-16 (Windows paths and wide strings) to UTF-8; an unpaired surrogate becomes U+FFFD.
 [[nodiscard]] std::string lossy_utf16(std::u16string_view units);

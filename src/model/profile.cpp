@@ -38,6 +38,17 @@ Status read_nullable(const json& record, std::string_view key, Decoded<T> (*read
   return {};
 }
 
+// A path read from the file: text without control characters. The guards judge the whole
+// text while the system calls stop at a NUL ("Profiles/claude/\0" would name the kind
+// folder itself), and no folder Velmora makes has a control character in its name.
+Decoded<std::string> path_from_json(const json& v) {
+  auto text = string_from_json(v);
+  if (!text) return text;
+  for (unsigned char c : *text)
+    if (c < 0x20 || c == 0x7F) return Unexpected(json_invalid_value(*text, "a path without control characters"));
+  return text;
+}
+
 }  // namespace
 
 Decoded<AppKind> app_kind_from_json(const json& v) {
@@ -91,8 +102,8 @@ Result<Profile> profile_from_json(const json& j) {
       read_member(j, "appKind", &app_kind_from_json, p.app_kind, false),
       read_member(j, "name", &string_from_json, p.name, true),
       read_member(j, "color", &color_from_json, p.color, true),
-      read_member(j, "dataDir", &string_from_json, p.data_dir, true),
-      read_nullable(j, "generatedAppPath", &string_from_json, p.generated_app_path),
+      read_member(j, "dataDir", &path_from_json, p.data_dir, true),
+      read_nullable(j, "generatedAppPath", &path_from_json, p.generated_app_path),
       read_member(j, "createdAt", &timestamp_from_json, p.created_at, true),
       read_nullable(j, "lastLaunchedAt", &timestamp_from_json, p.last_launched_at),
       read_member(j, "sharedSetup", &bool_from_json, p.shared_setup, false),

@@ -18,7 +18,7 @@ Language language_of_locale(std::string_view locale) {
 Language system_language() { return language_of_locale(platform::user_locale_name().value_or("")); }
 
 bool names_language(std::string_view preferences_text) {
-  const json j = json::parse(preferences_text.begin(), preferences_text.end(), nullptr, /*allow_exceptions=*/false);
+  const json j = parse_json_or_discarded(preferences_text);
   if (j.is_discarded() || !j.is_object() || !j.contains("language")) return false;
   return preferences_from_json(j).has_value();
 }

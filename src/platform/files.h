@@ -41,10 +41,16 @@ struct FileStamp {
 // Creates `p` and its missing ancestors, each new folder private to its owner (0700);
 // folders that exist keep their mode.
 [[nodiscard]] Status create_private_directories(const fs::path& p);
+// The same for folders others read but only the owner writes (launchers, commands, the
+// autostart entry): each new folder 0755 whatever the umask (at most; a stricter umask
+// narrows it). On Windows both inherit the parent folder's access.
+[[nodiscard]] Status create_shared_directories(const fs::path& p);
 
-// The tree walks read folders by handle (one open folder per level, entries read in large
-// batches, metadata asked relative to the folder) so that a 100,000-file tree costs about
-// what `du`/`rm -rf` do.
+// The tree walks read folders by handle (entries read in large batches, metadata asked
+// relative to the folder) so that a 100,000-file tree costs about what `du`/`rm -rf` do.
+// They keep an explicit stack, not the call stack, and at most 64 folders open: a deeper
+// folder's parent is opened again through ".." and must be the same folder, so a chain
+// 20,000 deep is measured and removed whole in a few MB.
 // Bytes of a file or folder tree: a link counts 0, a non-folder its length, a folder the
 // sum over its entries. Errors only for the path itself (metadata, listing, iteration);
 // an unreadable entry or sub-folder inside counts 0.

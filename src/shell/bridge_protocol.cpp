@@ -11,7 +11,7 @@ Unexpected<AppError> invalid_args(std::string text) { return fail(AppError::inva
 
 Result<BridgeCall> parse_bridge_request(std::string_view message_json) {
   if (message_json.size() > kMaxBridgePayload) return invalid("payload larger than 1 MiB");
-  json message = json::parse(message_json.begin(), message_json.end(), nullptr, /*allow_exceptions=*/false);
+  json message = parse_json_or_discarded(message_json);
   if (message.is_discarded()) return invalid("message is not JSON");
   if (!message.is_object()) return invalid("message is not an object");
   auto cmd = message.find("cmd");

@@ -48,6 +48,10 @@ std::string content_security_policy(std::string_view update_endpoint) {
   csp += "style-src 'self' 'unsafe-inline'; ";
   csp += "img-src 'self' data: blob:; ";
   csp += "font-src 'self' data:; ";
+  // WebKit's script messages carry no sender frame, so no frame may hold a document (nor a
+  // plugin or a worker): the main frame, whose address the bridge checks, is the only
+  // context that can post to it.
+  csp += "frame-src 'none'; child-src 'none'; object-src 'none'; ";
   csp += "connect-src " + connect;
   return csp;
 }

@@ -18,7 +18,7 @@ WebMessageRequest parse_web_message(std::string_view message_json) {
   WebMessageRequest request{std::nullopt, parse_bridge_request(message_json)};
   // The size was checked above; a message that is not an object has no number either.
   if (message_json.size() > kMaxBridgePayload) return request;
-  json message = json::parse(message_json.begin(), message_json.end(), nullptr, /*allow_exceptions=*/false);
+  json message = parse_json_or_discarded(message_json);
   if (!message.is_object()) return request;
   auto id = message.find("id");
   if (id == message.end()) return request;

@@ -16,7 +16,7 @@ Result<Bindings> load_bindings(const fs::path& file) {
   if (!bytes) return fail(bytes.error());
   json doc;
   try {
-    doc = json::parse(*bytes);
+    doc = parse_json(*bytes);
   } catch (const json::exception& e) {
     return fail(AppError::message(path_text(file) + " cannot be used: " + AppError::serialization(json_error_text(e)).message()));
   }

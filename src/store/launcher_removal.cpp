@@ -1,7 +1,9 @@
 #include "store/launcher_removal.h"
 
+#include <algorithm>
 #include <iostream>
 #include <system_error>
+#include <utility>
 
 #include "model/path_guard.h"
 #include "model/text_path.h"
@@ -37,6 +39,16 @@ void remove_launcher(const std::string& text, const fs::path& wrappers_root, App
         return;
     }
   }
+}
+
+bool launcher_recorded(const std::vector<Profile>& profiles, const std::string& path) {
+  return std::ranges::any_of(profiles, [&](const Profile& p) { return p.generated_app_path == path; });
+}
+
+std::optional<std::string> record_launcher(std::vector<Profile>& profiles, std::size_t index, const std::string& path) {
+  std::optional<std::string> old = std::exchange(profiles[index].generated_app_path, path);
+  if (!old || *old == path || launcher_recorded(profiles, *old)) return std::nullopt;
+  return old;
 }
 
 }  // namespace velmora

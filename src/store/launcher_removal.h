@@ -1,9 +1,12 @@
 #pragma once
 // A profile's launcher removed when the profile goes or its name changes.
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "model/kinds.h"
+#include "model/profile.h"
 
 namespace velmora {
 
@@ -14,5 +17,13 @@ namespace fs = std::filesystem;
 // launcher folder of `kind`; the script of the same name beside it goes too. Anything else
 // is left alone with one "[velmora] " line on standard error.
 void remove_launcher(const std::string& text, const fs::path& wrappers_root, AppKind kind);
+
+// Whether any of `profiles` records `path` as its launcher (a list written when two names
+// could share one file may hold it twice): such a launcher is not removed.
+[[nodiscard]] bool launcher_recorded(const std::vector<Profile>& profiles, const std::string& path);
+// Records `path` as the launcher of `profiles[index]`; returns the launcher it had before
+// when that is another file no profile records any more, to be removed once the list is
+// saved (a launcher written under an earlier naming rule).
+[[nodiscard]] std::optional<std::string> record_launcher(std::vector<Profile>& profiles, std::size_t index, const std::string& path);
 
 }  // namespace velmora

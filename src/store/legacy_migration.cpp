@@ -31,6 +31,7 @@ void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, con
   // A plain (sorted-key) document on purpose: members the former product wrote are kept,
   // and the next save restores the canonical order.
   nlohmann::json doc;
+  if (json_too_deep_at(*bytes)) return;  // the same bound as every other reader
   try {
     doc = nlohmann::json::parse(*bytes);
   } catch (const nlohmann::json::exception&) {

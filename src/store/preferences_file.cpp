@@ -17,7 +17,7 @@ void refresh_preferences(const fs::path& file, Preferences& prefs, std::optional
   auto bytes = read_file_bytes(file);
   if (!bytes) return;
   try {
-    if (auto parsed = preferences_from_json(json::parse(*bytes))) prefs = *parsed;
+    if (auto parsed = preferences_from_json(parse_json(*bytes))) prefs = *parsed;
   } catch (const json::exception&) {
   }
 }
@@ -34,7 +34,7 @@ Result<std::optional<Preferences>> read_preferences(const fs::path& file) {
   if (!bytes) return fail(bytes.error());
   if (lossy_utf8(*bytes) != *bytes) return fail(AppError::serialization("stream did not contain valid UTF-8"));
   try {
-    auto parsed = preferences_from_json(json::parse(*bytes));
+    auto parsed = preferences_from_json(parse_json(*bytes));
     if (!parsed) return fail(parsed.error());
     return std::optional<Preferences>(*parsed);
   } catch (const json::exception& e) {

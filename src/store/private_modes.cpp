@@ -14,8 +14,11 @@ void restrict_store_modes(const StorageRoots& roots, const fs::path& home) {
   const auto profiles = load_profiles(roots.profiles_config);
   if (!profiles) return;
   for (const Profile& p : *profiles) {
-    // Only a folder that may be a profile's: never the home folder or one that holds it.
-    if (auto dir = checked_data_dir(p.name, p.data_dir, home)) (void)platform::restrict_to_owner(*dir);
+    // Only a folder the guards take for Velmora's own: inside a kind folder of Profiles/,
+    // reached without a link, never the home folder. A data folder the user keeps elsewhere
+    // (or that ".." leads out to) is the user's, and so are its modes.
+    if (!checked_data_dir(p.name, p.data_dir, home)) continue;
+    if (auto dir = deletable_data_dir(p.data_dir, roots.profiles_root)) (void)platform::restrict_to_owner(*dir);
   }
 }
 

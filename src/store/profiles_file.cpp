@@ -15,7 +15,7 @@ namespace {
 Result<std::vector<Profile>> parse_profiles(const std::string& bytes) {
   json doc;
   try {
-    doc = json::parse(bytes);
+    doc = parse_json(bytes);
   } catch (const json::exception& e) {
     return fail(AppError::serialization(json_error_text(e)));
   }

@@ -16,7 +16,7 @@ Result<json> read_object(const fs::path& p) {
   if (platform::file_type(p) == platform::FileType::Missing) return json::object();
   auto text = platform::read_regular_file(p);
   if (!text) return fail(text.error());
-  json j = json::parse(*text, nullptr, false);
+  json j = parse_json_or_discarded(*text);
   if (j.is_discarded() || !j.is_object())
     return fail(AppError::serialization(path_text(p) + " is not a JSON object; its MCP servers are left as they are"));
   return j;

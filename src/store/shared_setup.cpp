@@ -65,10 +65,17 @@ SharedItemStatus status_of(const fs::path& source, const fs::path& home, std::st
       s.state = links_to(at, from) && in_source ? SharedItemState::Linked : SharedItemState::BrokenLink;
       return s;
     }
-    default:
-      // Only an item the user's setup has can take the place of the profile's own.
-      s.state = in_source ? SharedItemState::OwnCopy : SharedItemState::Absent;
+    default: {
+      // The profile's folder (or one above the item) may itself lead to the source, a
+      // claude-home linked to ~/.claude: then the item is the source's own, never the
+      // profile's copy, and nothing may move it aside. Otherwise only an item the user's
+      // setup has can take the place of the profile's own.
+      std::error_code ec;
+      const bool same = in_source && fs::equivalent(at, from, ec) && !ec;
+      s.state = same ? SharedItemState::Linked : in_source ? SharedItemState::OwnCopy : SharedItemState::Absent;
+      if (same) s.detail = path_text(from);
       return s;
+    }
   }
   if (in_source) s.state = SharedItemState::NotLinked;
   return s;

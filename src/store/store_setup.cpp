@@ -27,9 +27,8 @@ Status initialize_store(ProfileStore& store) {
     if (auto st = platform::create_private_directories(*root); !st) return fail(st.error().about(path_text(*root)));
   }
   // The desktop's menu reads the launchers as the same user; they hold no secrets.
-  std::error_code ec;
-  fs::create_directories(store.roots.wrappers_root, ec);
-  if (ec) return fail(AppError::io(path_text(store.roots.wrappers_root) + ": " + os_error_text(ec.value())));
+  if (auto st = platform::create_shared_directories(store.roots.wrappers_root); !st)
+    return fail(st.error().about(path_text(store.roots.wrappers_root)));
   restrict_store_modes(store.roots, store.home);
   if (auto st = reload_profiles(store); !st) return st;
   sweep_leftovers(store);
@@ -184,7 +183,7 @@ void finish_markers(const ProfileStore& store) {
   }
   for (const auto& marker : markers) {
     json body;
-    if (auto bytes = read_file_bytes(marker)) body = json::parse(*bytes, nullptr, false);
+    if (auto bytes = read_file_bytes(marker)) body = parse_json_or_discarded(*bytes);
     if (!body.is_object()) body = json::object();
     const bool restore = path_text(marker.filename()).starts_with(kRestoringPrefix);
     // A marker whose work could not be finished stays, for the next start to try again.

@@ -129,8 +129,7 @@ CommandSync sync_profile_commands(const std::vector<ProfileCommand>& wanted, con
     if (!ctl_usable) continue;
     const std::string text = platform::profile_command_text(ctl_program, to_string(c.id), configuration);
     if (command_file_state(c.path, configuration) == CommandFileState::Ours && whole_file(c.path) == text) continue;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    (void)platform::create_shared_directories(dir);  // a folder that cannot be made fails the write below
     if (auto st = platform::write_launcher_script(c.path, text); !st) {
       sync.failures.push_back(path_text(c.path) + ": " + st.error().message());
       continue;

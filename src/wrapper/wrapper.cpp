@@ -1,5 +1,6 @@
 #include "wrapper/wrapper.h"
 #include "model/text_path.h"
+#include "platform/files.h"
 
 #include <system_error>
 
@@ -18,16 +19,29 @@ std::string safe_name(std::string_view name) {
       case '?':
       case '\\':
       case '|':
+      // cmd expands %VAR% (and !VAR! where delayed expansion is on) even inside the quotes
+      // of a shortcut's "cmd /c" line: a launcher's file name never holds them.
+      case '%':
+      case '!':
         c = '-';
         break;
       default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '-';
         break;
     }
   }
   return out;
 }
 
-std::string base_name(AppKind kind, std::string_view name) { return std::string(kind_label(kind)) + " - " + safe_name(name); }
+std::string base_name(AppKind kind, std::string_view name, const Uuid& id) {
+  std::string base = std::string(kind_label(kind)) + " - " + safe_name(name);
+  // Names unique among a kind's profiles (compared without ASCII case, as Windows compares
+  // file names) keep their own text; a name the file name could not keep as it is, or that
+  // Windows would trim (a trailing dot or space), could meet another's, so it carries the
+  // profile's short id.
+  if (safe_name(name) != name || name.empty() || name.back() == '.' || name.back() == ' ') base += " (" + to_string(id).substr(0, 8) + ")";
+  return base;
+}
 
 fs::path wrapper_folder(const fs::path& wrappers_root, AppKind kind) { return wrappers_root / std::string(kind_folder(kind)); }
 
@@ -40,7 +54,7 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
   const AppKind kind = profile.app_kind;
   const KindFacts& f = facts(kind);
   const fs::path folder = wrapper_folder(wrappers_root, kind);
-  const std::string base = base_name(kind, profile.name);
+  const std::string base = base_name(kind, profile.name, profile.id);
 
   WrapperPlan plan;
   plan.script_path = folder / text_path(base + platform::launcher_script_extension());
@@ -81,9 +95,7 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
 }
 
 Result<fs::path> write_wrapper_files(const WrapperPlan& plan) {
-  std::error_code ec;
-  fs::create_directories(plan.shortcut_path.parent_path(), ec);
-  if (ec) return fail(AppError::io_errno(ec.value()));
+  if (auto st = platform::create_shared_directories(plan.shortcut_path.parent_path()); !st) return fail(st.error());
 
   if (plan.script) {
     auto text = platform::launcher_script_text(*plan.script);

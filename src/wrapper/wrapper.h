@@ -12,10 +12,12 @@
 
 namespace velmora {
 
-// The name with " * / : < > ? \ | each replaced by "-"; nothing trimmed.
+// The name with " * / : < > ? \ | % ! and control characters each replaced by "-"; nothing
+// trimmed.
 [[nodiscard]] std::string safe_name(std::string_view name);
-// Kind label, " - ", safe name.
-[[nodiscard]] std::string base_name(AppKind kind, std::string_view name);
+// Kind label, " - ", safe name, and " (<first 8 hex digits of the id>)" when the safe name
+// is not the name itself or ends in a dot or space: unique per profile of a kind.
+[[nodiscard]] std::string base_name(AppKind kind, std::string_view name, const Uuid& id);
 [[nodiscard]] fs::path wrapper_folder(const fs::path& wrappers_root, AppKind kind);
 // "Velmora — {display name} ({name})".
 [[nodiscard]] std::string wrapper_description(AppKind kind, std::string_view name);

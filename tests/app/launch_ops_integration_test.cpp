@@ -169,7 +169,9 @@ TEST_F(LaunchOps, CommandLineToolOpensInTheTerminalEveryTime) {
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_FALSE(r->already_running);
     ASSERT_TRUE(r->wrapper_path);
-    EXPECT_EQ(*r->wrapper_path, (env.wrappers_root() / "claude-cli" / "Claude CLI - Ops -A&B- $(x).desktop").string());
+    EXPECT_EQ(
+        *r->wrapper_path,
+        (env.wrappers_root() / "claude-cli" / ("Claude CLI - Ops -A&B- $(x) (" + to_string(p.id).substr(0, 8) + ").desktop")).string());
     const Record t = read_record(env.root() / "term" / "term.out");
     ASSERT_GE(t.args.size(), 2U);
     EXPECT_EQ(t.args[0], "-T");

@@ -183,6 +183,30 @@ TEST_F(SharedSetup, OffRemovesOnlyOurLinksAndNeverSaysOffWhileTheyStay) {
   EXPECT_TRUE(fs::is_symlink(home / "output-styles"));
 }
 
+// A claude-home that is itself a link to the user's own setup: its items are the source's
+// own, never the profile's copy, so "Use shared" does not move the user's file away.
+TEST_F(SharedSetup, AHomeLinkedToTheSourceHasNoOwnCopyToMoveAside) {
+  auto p = create_profile(*ctx_, {AppKind::ClaudeCli, "Linked", ProfileColor::Blue, false});
+  ASSERT_TRUE(p);
+  std::error_code ec;
+  fs::remove_all(home_of(*p), ec);
+  fs::create_directories(home_of(*p).parent_path());
+  fs::create_directory_symlink(source_, home_of(*p));
+  ASSERT_TRUE(set_shared_setup(*ctx_, p->id, true));
+  const auto before = tree_of(source_);
+
+  auto states = shared_setup_of(*ctx_, p->id);
+  ASSERT_TRUE(states) << states.error().message();
+  EXPECT_EQ(states_of(*states)["CLAUDE.md"], "linked");
+  EXPECT_EQ(states_of(*states)["commands"], "linked");
+  auto moved = use_shared_copy(*ctx_, p->id, "CLAUDE.md");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().message(), "the profile has no own copy of CLAUDE.md");
+  ASSERT_TRUE(set_shared_setup(*ctx_, p->id, false));
+  EXPECT_EQ(tree_of(source_), before);
+  EXPECT_EQ(read_file(source_ / "CLAUDE.md"), "be brief");
+}
+
 // The preference narrows what is shared: a link of ours to an item taken off the list goes
 // at once, an own copy of it stays, and an item not chosen cannot be taken from the source.
 TEST_F(SharedSetup, TheChosenItemsAreWhatIsLinked) {

@@ -10,6 +10,7 @@
 #include "platform/processes.h"
 #include "platform/programs.h"
 #include "model/storage.h"
+#include "model/text_path.h"
 #include "support/test_env.h"
 
 namespace velmora {
@@ -80,18 +81,64 @@ TEST(Startup, DamagedProfileListIsAFatalStopThatTouchesNothing) {
       {"", "serialization error: "},  // a zero-byte file is not an empty list
       {"[{\"id\": 1}", "serialization error: "},
       {"[{\"id\": \"3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c\"}]", "serialization error: missing field `name`"},
+      {std::string(300'000, '[') + std::string(300'000, ']'),
+       "serialization error: parse error at byte 129: nested deeper than 128 levels"},
   };
   for (const auto& c : cases) {
     TestEnv env;
     write_file(env.profiles_json(), c.bytes);
     auto r = env.ctl("list_profiles");
-    EXPECT_EQ(r.exit_code, 101) << c.bytes;
+    EXPECT_EQ(r.exit_code, 101) << c.bytes.substr(0, 80);
     EXPECT_TRUE(r.err.starts_with(std::string(kFatal) + c.error_start)) << r.err;
     EXPECT_TRUE(r.err.ends_with("\n"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file(env.profiles_json()), c.bytes);
     EXPECT_FALSE(fs::exists(env.app_root() / "profiles.json.tmp"));
     EXPECT_FALSE(fs::exists(env.app_root() / "preferences.json"));
+  }
+}
+
+// The system calls stop at a NUL while the guards read the whole text, so a data folder
+// "Profiles/claude/\0" passed the wipe's guard and erased every Claude profile's data, and
+// "<home>/\0" made each start strip the home folder's modes. Such a list is refused.
+TEST(Startup, APathWithAControlCharacterIsRefusedBeforeAnythingActsOnIt) {
+  const std::string id = "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c";
+  struct Case {
+    const char* member;
+    bool under_home;   // else under the kind folder
+    std::string tail;  // appended to that folder's text
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"dataDir", false, std::string("/\0", 2), "\\0"},
+      {"dataDir", true, std::string("/\0", 2), "\\0"},
+      {"dataDir", false, "/x\ny", "\\n"},
+      {"dataDir", false, "/\x1b[2J", "\\u{1b}"},
+      {"generatedAppPath", true, std::string("/Work.desktop\0", 14), "\\0"},
+  };
+  for (const auto& c : cases) {
+    TestEnv env;
+    const fs::path kind_folder = env.app_root() / "Profiles" / "claude";
+    write_file(kind_folder / "0f8fad5b-d9cb-469f-a165-70867728950e" / "credentials.json", "another profile's login");
+    fs::permissions(env.home(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    json profile = {{"id", id},
+                    {"appKind", "claude"},
+                    {"name", "Work"},
+                    {"color", "blue"},
+                    {"dataDir", path_text(kind_folder / id)},
+                    {"generatedAppPath", nullptr},
+                    {"createdAt", "2026-01-02T03:04:05Z"}};
+    profile[c.member] = path_text(c.under_home ? env.home() : kind_folder) + c.tail;
+    const std::string bytes = json::array({profile}).dump();
+    write_file(env.profiles_json(), bytes);
+    auto r = env.ctl_raw({"delete_profile", json{{"id", id}, {"wipeData", true}}.dump()});
+    EXPECT_EQ(r.exit_code, 101) << c.member << c.shown;
+    EXPECT_NE(r.err.find(std::string(kFatal) + "serialization error: invalid value: string \""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;  // shown escaped, never raw
+    EXPECT_NE(r.err.find("\", expected a path without control characters"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(kind_folder / "0f8fad5b-d9cb-469f-a165-70867728950e" / "credentials.json"), "another profile's login");
+    EXPECT_EQ(fs::status(env.home()).permissions() & fs::perms::group_read, fs::perms::group_read);
+    EXPECT_EQ(read_file(env.profiles_json()), bytes);
   }
 }
 
@@ -105,18 +152,31 @@ TEST(Startup, RootThatCannotBeCreatedIsAFatalStop) {
 }
 
 TEST(Startup, DamagedPreferencesGiveDefaultsAndAreKeptBesideThem) {
-  TestEnv env;
-  write_file(env.app_root() / "preferences.json", "{\"theme\": \"Dark\"");
-  auto r = env.ctl("get_preferences");
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.value()["theme"], "system");
-  EXPECT_NE(r.err.find("[velmora] " + (env.app_root() / "preferences.json").string() + " cannot be used"), std::string::npos) << r.err;
-  // Set aside before any save could overwrite it.
-  std::vector<fs::path> kept;
-  for (const auto& e : fs::directory_iterator(env.app_root()))
-    if (e.path().filename().string().starts_with("preferences.json.damaged-")) kept.push_back(e.path());
-  ASSERT_EQ(kept.size(), 1U);
-  EXPECT_EQ(read_file(kept[0]), "{\"theme\": \"Dark\"");
+  struct Case {
+    std::string bytes;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"{\"theme\": \"Dark\"", "serialization error: "},
+      // 600 KB nested 300,000 deep: refused by its depth before anything walks it.
+      {"{\"theme\": " + std::string(300'000, '[') + std::string(300'000, ']') + "}",
+       "serialization error: parse error at byte 138: nested deeper than 128 levels"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    TestEnv env;
+    write_file(env.app_root() / "preferences.json", bytes);
+    auto r = env.ctl("get_preferences");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.value()["theme"], "system");
+    EXPECT_NE(r.err.find("[velmora] " + (env.app_root() / "preferences.json").string() + " cannot be used (" + reason), std::string::npos)
+        << r.err.substr(0, 300);
+    // Set aside before any save could overwrite it.
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(env.app_root()))
+      if (e.path().filename().string().starts_with("preferences.json.damaged-")) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(read_file(kept[0]), bytes);
+  }
 }
 
 TEST(Startup, FormerProductsDataIsMovedBeforeLoading) {

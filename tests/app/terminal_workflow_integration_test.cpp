@@ -242,5 +242,112 @@ TEST_F(TerminalWorkflow, EnvQuotesAFolderThatCarriesShellSyntax) {
   EXPECT_EQ(r.out, (odd / "claude-home").string());
 }
 
+// A hand-edited name with terminal controls (a title change, a bell, a line break, a C1
+// CSI) is printed escaped by every terminal command, above all `which --short` that a shell
+// prompt shows.
+TEST_F(TerminalWorkflow, ControlCharactersInNamesNeverReachTheTerminalRaw) {
+  const json work = create("claude-cli", "Work");
+  ASSERT_EQ(in(project_, {"bind", "Work"}).exit_code, 0);
+  const std::string odd =
+      "Wo\x1b]0;owned\x07rk\n\xc2\x9b"
+      "2J\x7f";
+  json list = json::parse(testing::read_file(env_.profiles_json()));
+  list[0]["name"] = odd;
+  testing::write_file(env_.profiles_json(), list.dump(2));
+  // Raw controls: anything below a space but the line ends, DEL, and U+0080..U+009F.
+  auto raw_control = [](const std::string& text) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if ((c < 0x20 && c != '\n') || c == 0x7F) return i;
+      if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+          static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+        return i;
+    }
+    return std::nullopt;
+  };
+  const std::string shown = "Wo\\x1b]0;owned\\x07rk\\x0a\\u{9b}2J\\x7f";
+  EXPECT_EQ(in(project_, {"which", "--short", "claude-cli"}).out, shown + "\n");
+  const std::vector<std::string> commands[] = {
+      {"which"},
+      {"which", "claude-cli"},
+      {"run", "--names"},
+      {"default", "claude-cli", work["id"].get<std::string>()},
+      {"default", "claude-cli"},
+      {"shared-status", work["id"].get<std::string>()},
+      {"bind", work["id"].get<std::string>()},
+      {"run", "no such \x1b[2J profile"},
+      {"env", "no such \x1b[2J profile"},
+  };
+  // The JSON commands too: the same name, escaped as JSON, reads back whole.
+  const auto listed = in(project_, {"list_profiles"});
+  EXPECT_FALSE(raw_control(listed.out)) << listed.out;
+  EXPECT_EQ(json::parse(listed.out)[0]["name"], odd);
+  for (const auto& args : commands) {
+    const auto r = in(project_, args);
+    EXPECT_FALSE(raw_control(r.out + r.err)) << args[0] << ": " << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(args.back().starts_with("no such") ? "no such \\x1b[2J profile" : shown), std::string::npos)
+        << args[0] << ": " << r.out << r.err;
+  }
+}
+
+// A shell whose current folder was removed: which, bind, unbind and run without a folder say
+// so and exit 2 instead of aborting; given a profile or a folder, they need none.
+TEST_F(TerminalWorkflow, ARemovedCurrentFolderIsAClearErrorNotACrash) {
+  create("claude-cli", "Work");
+  const fs::path gone = env_.home() / "gone";
+  auto in_removed = [&](const std::vector<std::string>& args) {
+    fs::create_directories(gone);
+    std::vector<std::string> argv{"-c", "cd \"$1\" && rmdir \"$1\" && shift && exec \"$@\"", "sh", gone.string(), VELMORA_CTL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing::as_ctl_result(platform::run_capture("/bin/sh", argv, true));
+  };
+  const std::vector<std::string> refused[] = {{"which"}, {"which", "--short"}, {"which", "claude-cli"}, {"bind", "Work"}, {"unbind"},
+                                              {"run"},   {"run", "claude-cli"}};
+  for (const auto& args : refused) {
+    const auto r = in_removed(args);
+    const bool prompt = args.size() == 2 && args[1] == "--short";
+    EXPECT_EQ(r.exit_code, prompt ? 1 : 2) << args[0] << ": " << r.err;
+    if (prompt) {
+      EXPECT_EQ(r.out + r.err, "");  // a prompt shows nothing
+      continue;
+    }
+    EXPECT_EQ(r.err, "velmoractl: the current folder no longer exists: change to a folder that does, or name one\n") << args[0];
+  }
+  const auto named = in_removed({"which", "claude-cli", env_.home().string()});  // a folder given: the usual answer
+  EXPECT_EQ(named.exit_code, 1);
+  EXPECT_EQ(named.err.find("current folder"), std::string::npos) << named.err;
+  EXPECT_EQ(in_removed({"bind", "Work", project_.string()}).exit_code, 0);
+  const auto r = in_removed({"run", "Work"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// PowerShell ends a single-quoted string at any of five quote marks, not only the ASCII one:
+// a data folder named with the others must stay one value, never run as commands.
+TEST_F(TerminalWorkflow, EnvQuotesEveryPowerShellQuoteMark) {
+  create("claude-cli", "Work");
+  const fs::path odd = env_.home() / "x' \u2018 \u2019 \u201A \u201B\u2019; Write-Output INJECTED; \u2018 $HOME `n";
+  json list = json::parse(testing::read_file(env_.profiles_json()));
+  list[0]["dataDir"] = odd.string();
+  testing::write_file(env_.profiles_json(), list.dump(2));
+  const auto lines = env_.ctl_raw({"env", "Work", "--shell", "powershell"});
+  ASSERT_EQ(lines.exit_code, 0) << lines.err;
+  const std::string quoted = env_.home().string() +
+                             "/x'' \u2018\u2018 \u2019\u2019 \u201A\u201A \u201B\u201B\u2019\u2019; Write-Output INJECTED; \u2018\u2018 "
+                             "$HOME `n/claude-home";
+  EXPECT_EQ(lines.out, "$env:CLAUDE_CONFIG_DIR = '" + quoted + "'\n$env:ANTHROPIC_CONFIG_DIR = '" + quoted + "/anthropic'\n");
+  const std::string pwsh = VELMORA_PWSH;
+  if (pwsh.empty()) GTEST_SKIP() << "pwsh is not installed (tools/install-deps.sh installs it when dotnet is there); checked as text only";
+  // PowerShell's own start-up stays off the network.
+  const testing::ScopedEnv telemetry("POWERSHELL_TELEMETRY_OPTOUT", "1"), update_check("POWERSHELL_UPDATECHECK", "Off"),
+      dotnet("DOTNET_CLI_TELEMETRY_OPTOUT", "1");
+  auto r = testing::as_ctl_result(
+      platform::run_capture(pwsh,
+                            {"-NoProfile", "-NonInteractive", "-Command",
+                             lines.out + "[Console]::Out.Write($env:CLAUDE_CONFIG_DIR + '|' + $env:ANTHROPIC_CONFIG_DIR)"},
+                            true));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, (odd / "claude-home").string() + "|" + (odd / "claude-home" / "anthropic").string());
+}
+
 }  // namespace
 }  // namespace velmora

@@ -342,6 +342,18 @@ TEST_F(Velmoractl, MalformedCommandLinesAndUnknownNames) {
   EXPECT_TRUE(r.value().is_string());
   r = env_.ctl_raw({"list_profiles", "[1]"});
   EXPECT_EQ(r.exit_code, 1);
+  // Nested deeper than any reader accepts: refused, on the command line and as a request
+  // line (the process answers and carries on), never a stack overflow.
+  const auto deep = [](std::size_t n) { return "{\"x\": " + std::string(n, '[') + std::string(n, ']') + "}"; };
+  r = env_.ctl_raw({"list_profiles", deep(60'000)});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.value(), "invalid request: JSON-ARGS must be a JSON object");
+  r = env_.ctl_lines({"{\"cmd\": \"list_profiles\", \"args\": " + deep(200'000) + "}", R"({"cmd": "list_profiles"})"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = r.lines();
+  ASSERT_EQ(lines.size(), 2u) << r.out.substr(0, 200);
+  EXPECT_EQ(lines[0], json({{"err", "invalid request: not valid JSON"}}));
+  EXPECT_EQ(lines[1], json({{"ok", json::array()}}));
   EXPECT_EQ(err("reveal_everything"), "Command reveal_everything not found");
   EXPECT_EQ(env_.ctl_raw({"a", "{}", "extra"}).exit_code, 2);
 }

@@ -42,8 +42,9 @@ TEST_F(WrapperOps, GenerateWritesScriptAndEntryAndRecordsThePath) {
   auto path = generate_wrapper(*ctx, p.id);
   ASSERT_TRUE(path) << path.error().message();
   const fs::path folder = env.wrappers_root() / "codex-cli";
-  EXPECT_EQ(*path, (folder / "Codex CLI - Work- main.desktop").string());
-  const fs::path script = folder / "Codex CLI - Work- main.sh";
+  const std::string base = "Codex CLI - Work- main (" + to_string(p.id).substr(0, 8) + ")";
+  EXPECT_EQ(*path, (folder / (base + ".desktop")).string());
+  const fs::path script = folder / (base + ".sh");
   EXPECT_EQ(fs::status(script).permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_NE(read_file(script).find("CODEX_HOME='" + p.data_dir + "/codex-home'\n"), std::string::npos);
   EXPECT_NE(read_file(*path).find("Terminal=true\n"), std::string::npos);
@@ -87,6 +88,59 @@ TEST_F(WrapperOps, RenameWritesTheLauncherAgainUnderTheNewName) {
   auto plain = rename_profile(*ctx, shell, q.id, "Other B");
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->generated_app_path);
+}
+
+// "Work?" and "Work-" once shared one launcher file: the second overwrote the first, and
+// deleting one removed the other's. A name that a file name cannot hold as it is gets the
+// profile's short id, so each profile has its own.
+TEST_F(WrapperOps, NamesOfOneFileNameGetALauncherEachAndADeleteTakesOnlyItsOwn) {
+  env.install_fake_app("claude-desktop");
+  const Profile odd = add_profile(*ctx, AppKind::Claude, "Work?", (env.root() / "odd").string());
+  const Profile plain = add_profile(*ctx, AppKind::Claude, "Work-", (env.root() / "plain").string());
+  const fs::path folder = env.wrappers_root() / "claude";
+  // An earlier version wrote "Work?"'s launcher under the shared name: once the new one is
+  // recorded, the old file goes.
+  const fs::path old_rule = folder / "Claude - Work-.desktop";
+  write_file(old_rule, "[Desktop Entry]\nExec=" + odd.data_dir + "\n");
+  {
+    auto store = lock_recovering(ctx->profile_store);
+    store->profiles[0].generated_app_path = old_rule.string();
+    ASSERT_TRUE(save_profiles(*store));
+  }
+  auto odd_path = generate_wrapper(*ctx, odd.id);
+  ASSERT_TRUE(odd_path);
+  EXPECT_FALSE(fs::exists(old_rule));
+  auto plain_path = generate_wrapper(*ctx, plain.id);
+  ASSERT_TRUE(plain_path);
+  EXPECT_EQ(*plain_path, (folder / "Claude - Work-.desktop").string());
+  EXPECT_EQ(*odd_path, (folder / ("Claude - Work- (" + to_string(odd.id).substr(0, 8) + ").desktop")).string());
+  EXPECT_NE(read_file(*odd_path).find(odd.data_dir), std::string::npos);
+  EXPECT_NE(read_file(*plain_path).find(plain.data_dir), std::string::npos);
+
+  FakeShell shell;
+  ASSERT_TRUE(delete_profile(*ctx, shell, odd.id, false));
+  EXPECT_FALSE(fs::exists(*odd_path));
+  EXPECT_NE(read_file(*plain_path).find(plain.data_dir), std::string::npos);
+
+  // A list written before this rule may still record one file for two profiles: deleting or
+  // renaming either leaves the file to the one that remains.
+  const Profile other = add_profile(*ctx, AppKind::Claude, "Other", (env.root() / "other").string());
+  {
+    auto store = lock_recovering(ctx->profile_store);
+    for (auto& p : store->profiles) p.generated_app_path = *plain_path;
+    ASSERT_TRUE(save_profiles(*store));
+  }
+  ASSERT_TRUE(rename_profile(*ctx, shell, other.id, "Renamed"));
+  EXPECT_TRUE(fs::exists(*plain_path));
+  {
+    auto store = lock_recovering(ctx->profile_store);
+    for (auto& p : store->profiles) p.generated_app_path = *plain_path;
+    ASSERT_TRUE(save_profiles(*store));
+  }
+  ASSERT_TRUE(delete_profile(*ctx, shell, other.id, false));
+  EXPECT_TRUE(fs::exists(*plain_path));
+  ASSERT_TRUE(delete_profile(*ctx, shell, plain.id, false));
+  EXPECT_FALSE(fs::exists(*plain_path));
 }
 
 TEST_F(WrapperOps, RegenerateAllReportsMissingInstallationsPerProfile) {

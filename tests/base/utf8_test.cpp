@@ -76,5 +76,19 @@ TEST(Utf8, Utf16LittleEndianIncludingSurrogatePairs) {
   EXPECT_EQ(utf16le_bytes("\xFF"), "\xFD\xFF");                                      // invalid byte -> U+FFFD
 }
 
+TEST(Utf8, TerminalTextShowsEveryControlAsAVisibleEscape) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Work", "Work"},
+      {"caf\xC3\xA9 \xE2\x80\x99", "caf\xC3\xA9 \xE2\x80\x99"},
+      {"a\x1b]0;t\x07z", "a\\x1b]0;t\\x07z"},
+      {std::string("\0\n\t\x7f", 4), "\\x00\\x0a\\x09\\x7f"},
+      {"\xC2\x9B"
+       "2J\xC2\x80\xC2\x9F\xC2\xA0",
+       "\\u{9b}2J\\u{80}\\u{9f}\xC2\xA0"},  // C1 escaped; NBSP stays
+      {"\xFF", kFffd},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(terminal_text(in), out) << in;
+}
+
 }  // namespace
 }  // namespace velmora

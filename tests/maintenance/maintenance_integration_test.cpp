@@ -2,7 +2,10 @@
 // that refuse to go.
 #include "maintenance/maintenance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -54,6 +57,35 @@ TEST(TreeSize, ManyEntriesAcrossSeveralListingBatches) {
   fs::rename(tmp.root() / "d", tmp.root() / "Cache");
   EXPECT_EQ(purge_caches(tmp.root()).value(), expected);
   EXPECT_FALSE(fs::exists(tmp.root() / "Cache"));
+}
+
+// A chain of folders far deeper than the open-file limit and the stack allow for one handle
+// and one frame per level (made level by level: its full path is far beyond PATH_MAX).
+TEST(TreeSize, AChain20000DeepIsMeasuredAndPurgedWhole) {
+  TempHome tmp;
+  const fs::path cache = tmp.root() / "data" / "Cache";
+  fs::create_directories(cache);
+  int fd = ::open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 20'000; ++i) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0700), 0) << i;
+    if (i % 1000 == 0) {  // a file now and then, so every part of the chain is counted
+      const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(file, 0);
+      ASSERT_EQ(::write(file, "12345", 5), 5);
+      ::close(file);
+    }
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(next, 0) << i;
+    fd = next;
+  }
+  ::close(fd);
+  EXPECT_EQ(tree_size(cache).value(), 20u * 5);
+  const DataSize size = measure_data_dir(tmp.root() / "data").value();
+  EXPECT_EQ(size.purgeable, 20u * 5);
+  EXPECT_EQ(purge_caches(tmp.root() / "data").value(), 20u * 5);
+  EXPECT_FALSE(fs::exists(cache));
 }
 
 // ---- measuring and purging a data directory ---------------------------------------

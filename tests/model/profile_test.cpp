@@ -112,6 +112,9 @@ TEST(ProfileJson, ReaderErrorsNameTheProblem) {
       {{"name", nullptr}, "invalid type: null, expected a string"},
       {{"dataDir", json::array()}, "invalid type: sequence, expected a string"},
       {{"generatedAppPath", true}, "invalid type: boolean `true`, expected a string"},
+      {{"dataDir", std::string("/p/claude/\0", 11)}, "invalid value: string \"/p/claude/\\0\", expected a path without control characters"},
+      {{"generatedAppPath", "/a\tb.desktop"}, "invalid value: string \"/a\\tb.desktop\", expected a path without control characters"},
+      {{"dataDir", "/a\x7f"}, "invalid value: string \"/a\\u{7f}\", expected a path without control characters"},
       {{"createdAt", "yesterday"}, "invalid value: string \"yesterday\", expected an RFC 3339 date and time string"},
       {{"lastLaunchedAt", 1.5}, "invalid type: floating point `1.5`"},
   };

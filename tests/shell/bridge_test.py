@@ -237,6 +237,17 @@ def run(velmora, tmp, procs):
     check("refused arguments come back as the dispatcher's text",
           isinstance(r, dict) and r.get("err", "").startswith("invalid args `id` for command `rename_profile`"), r)
 
+    # WebKit names no sender frame for a message, so the page holds no frame with a document
+    # of its own: a frame of the app's own address (or any other) does not load, and the
+    # bridge hears from the main frame only.
+    frame_js = ("const done = arguments[arguments.length - 1];"
+                "const f = document.createElement('iframe'); f.src = 'velmora://app/index.html';"
+                "document.body.appendChild(f);"
+                "setTimeout(() => { let r; try { r = f.contentWindow.location.href + ' ' + typeof f.contentWindow.webkit; }"
+                " catch (e) { r = 'blocked: ' + e; } f.remove(); done(r); }, 1500);")
+    r = wd.request("POST", f"/session/{wd.sid}/execute/async", {"script": frame_js, "args": []}, timeout=60)
+    check("a frame inside the page loads no document that could reach the bridge",
+          isinstance(r, str) and "index.html" not in r, r)
     wd.request("POST", f"/session/{wd.sid}/url", {"url": "https://example.invalid/"}, timeout=30)
     url = wd.request("GET", f"/session/{wd.sid}/url")
     check("navigation away from the app's origin is refused", url == "velmora://app/index.html", url)

@@ -302,10 +302,14 @@ TEST(AssetResponse, BundleBytesWithTheHeadersElseNotFound) {
   }
 }
 
+// WebKit tells the bridge nothing about the frame a message comes from, so the page may
+// hold no frame that loads a document (nor a plugin or a worker): the main frame is the
+// only sender there can be.
 TEST(ContentSecurityPolicy, DirectivesInOrderWithTheUpdateOrigin) {
   EXPECT_EQ(content_security_policy("https://updates.velmora.app/latest.json"),
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
-            "font-src 'self' data:; connect-src 'self' ipc: http://ipc.localhost https://updates.velmora.app");
+            "font-src 'self' data:; frame-src 'none'; child-src 'none'; object-src 'none'; "
+            "connect-src 'self' ipc: http://ipc.localhost https://updates.velmora.app");
   struct Case {
     const char* endpoint;
     const char* origin;  // nullptr: none joins connect-src

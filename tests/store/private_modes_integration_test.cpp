@@ -88,6 +88,8 @@ TEST_F(PrivateModes, AnExistingInstallationWithOldModesIsClosedToOtherUsers) {
   const fs::path data = profiles / "claude-cli" / "work";
   const fs::path outside = t.root() / "shared" / "work";  // a data folder the user put elsewhere
   const fs::path linked_target = t.root() / "linked target";
+  const fs::path public_html = t.root() / "public_html";  // reached by ".." from the kind folder
+  fs::create_directories(public_html);
   write_file(data / "claude-home" / ".credentials.json", "{\"token\":\"x\"}");
   write_file(outside / "settings.json", "{}");
   write_file(linked_target / "keep.txt", "x");
@@ -105,18 +107,21 @@ TEST_F(PrivateModes, AnExistingInstallationWithOldModesIsClosedToOtherUsers) {
       (profiles / "claude-cli" / "linked").string() +
       R"(","createdAt":"2025-01-01T00:00:00Z"},)"
       R"({"id":"3f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Home","color":"blue","dataDir":")" +
-      t.home().string() + R"(","createdAt":"2025-01-01T00:00:00Z"}])";
+      t.home().string() +
+      R"(","createdAt":"2025-01-01T00:00:00Z"},)"
+      R"({"id":"4f8fad5b-d9cb-469f-a165-70867728950e","appKind":"claude-cli","name":"Up","color":"blue","dataDir":")" +
+      (profiles / "claude-cli" / ".." / ".." / ".." / ".." / ".." / "public_html").string() + R"(","createdAt":"2025-01-01T00:00:00Z"}])";
   write_file(t.app_root() / "profiles.json", list);
   write_file(t.app_root() / "preferences.json", "{}");
   for (const fs::path& dir : {t.app_root(), profiles, profiles / "claude-cli", data, data / "claude-home", outside,
-                              t.app_root() / "Profile Backups", linked_target, t.home()})
+                              t.app_root() / "Profile Backups", linked_target, t.home(), public_html})
     fs::permissions(dir, fs::perms(0755));
   for (const fs::path& file :
        {t.app_root() / "profiles.json", t.app_root() / "preferences.json", data / "claude-home" / ".credentials.json"})
     fs::permissions(file, fs::perms(0644));
 
   auto ctx = start();
-  ASSERT_EQ(lock_recovering(ctx->profile_store)->profiles.size(), 4u);
+  ASSERT_EQ(lock_recovering(ctx->profile_store)->profiles.size(), 5u);
 
   struct Case {
     fs::path path;
@@ -127,7 +132,6 @@ TEST_F(PrivateModes, AnExistingInstallationWithOldModesIsClosedToOtherUsers) {
       {profiles, 0700},
       {t.app_root() / "Profile Backups", 0700},
       {data, 0700},
-      {outside, 0700},
       {t.app_root() / "profiles.json", 0600},
       {t.app_root() / "preferences.json", 0600},
       // Behind the closed folders, or not Velmora's to change.
@@ -135,6 +139,9 @@ TEST_F(PrivateModes, AnExistingInstallationWithOldModesIsClosedToOtherUsers) {
       {data / "claude-home", 0755},
       {data / "claude-home" / ".credentials.json", 0644},
       {linked_target, 0755},
+      // A data folder outside the kind folders is the user's: its modes stay.
+      {outside, 0755},
+      {public_html, 0755},
       {t.home(), 0755},
   };
   for (const auto& c : cases) EXPECT_EQ(mode_of(c.path), c.mode) << c.path;

@@ -108,6 +108,10 @@ TEST_F(UpdaterTest, CheckOutcomesForRecordsAndServers) {
       {"bad JSON", {200, "{\"version\": \"1.2.0\",", {}, false}, "the update record is not valid JSON"},
       {"HTML page", {200, "<html>maintenance</html>", {}, false}, "the update record is not valid JSON"},
       {"number out of range", {200, R"({"version": "1.2.0", "size": 1e99999})", {}, false}, "the update record is not valid JSON"},
+      // Unsigned and under the size limit, yet deep enough to overflow a recursive reader.
+      {"nested 170,000 deep",
+       {200, "{\"version\": \"1.2.0\", \"x\": " + std::string(170'000, '[') + std::string(170'000, ']') + "}", {}, false},
+       "the update record is nested deeper than 128 levels"},
       {"not an object", {200, "[1,2]", {}, false}, "the update record is not a JSON object"},
       {"no version", {200, R"({"platforms":{}})", {}, false}, "the update record has no \"version\""},
       {"bad version", {200, release_record("next", url, signature_), {}, false}, "the update record has an invalid version"},

@@ -20,13 +20,32 @@ TEST(WrapperNames, SafeAndBaseNames) {
       {"Work", "Work"},
       {"a\"b*c/d:e<f>g?h\\i|j", "a-b-c-d-e-f-g-h-i-j"},
       {"  spaced  ", "  spaced  "},
-      {"caf\xc3\xa9 & $x 100%", "caf\xc3\xa9 & $x 100%"},
+      {"caf\xc3\xa9 & $x", "caf\xc3\xa9 & $x"},
+      // cmd would expand these in a shortcut's command line; controls are no file name's.
+      {"%USERNAME% !x! 100%", "-USERNAME- -x- 100-"},
+      {"a\tb\x1b[0m\x7f", "a-b-[0m-"},
   };
   for (const auto& c : cases) EXPECT_EQ(safe_name(c.name), c.safe);
-  EXPECT_EQ(base_name(AppKind::CodexCli, "Work: main"), "Codex CLI - Work- main");
-  EXPECT_EQ(base_name(AppKind::Claude, "x"), "Claude - x");
-  // Names that differ only in such characters share one launcher.
-  EXPECT_EQ(base_name(AppKind::Codex, "a:b"), base_name(AppKind::Codex, "a/b"));
+  const Uuid id = *parse_uuid("3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c");
+  const Uuid other = *parse_uuid("0f8fad5b-d9cb-469f-a165-70867728950e");
+  struct Named {
+    AppKind kind;
+    const char* name;
+    const char* base;
+  };
+  const Named named[] = {
+      {AppKind::Claude, "x", "Claude - x"},
+      {AppKind::Claude, "Work-", "Claude - Work-"},
+      // A name changed to fit, or one Windows would trim, carries the id: "Work?" and "Work-"
+      // (or "%USERNAME%" and the user's own name) never share a file.
+      {AppKind::Claude, "Work?", "Claude - Work- (3f2b8c1e)"},
+      {AppKind::CodexCli, "Work: main", "Codex CLI - Work- main (3f2b8c1e)"},
+      {AppKind::Claude, "%USERNAME%", "Claude - -USERNAME- (3f2b8c1e)"},
+      {AppKind::Claude, "Work.", "Claude - Work. (3f2b8c1e)"},
+      {AppKind::Claude, "Work ", "Claude - Work  (3f2b8c1e)"},
+  };
+  for (const auto& n : named) EXPECT_EQ(base_name(n.kind, n.name, id), n.base) << n.name;
+  EXPECT_NE(base_name(AppKind::Codex, "a:b", id), base_name(AppKind::Codex, "a/b", other));
   EXPECT_EQ(wrapper_description(AppKind::ClaudeCli, "W"), "Velmora \u2014 Claude Code (CLI) (W)");
 }
 
@@ -59,7 +78,7 @@ TEST(WrapperPlan, PerKindTargets) {
     p.data_dir = "/d/p";
     const auto plan = plan_wrapper(p, InstalledApp{c.kind, "/opt/app", std::nullopt}, root);
     const std::string folder = "/w/" + std::string(kind_folder(c.kind));
-    EXPECT_EQ(plan.shortcut_path, fs::path(folder) / (base_name(c.kind, "N") + ".desktop"));
+    EXPECT_EQ(plan.shortcut_path, fs::path(folder) / (base_name(c.kind, "N", p.id) + ".desktop"));
     // Without a start folder a launcher starts in its own folder: never the home folder,
     // where a console tool would read the default account's settings as the project's.
     EXPECT_EQ(plan.shortcut.working_dir, fs::path(folder));
@@ -72,7 +91,7 @@ TEST(WrapperPlan, PerKindTargets) {
       EXPECT_EQ(plan.shortcut.args, std::vector<std::string>{"--user-data-dir=/d/p"});
       continue;
     }
-    EXPECT_EQ(plan.script_path, fs::path(folder) / (base_name(c.kind, "N") + ".sh"));
+    EXPECT_EQ(plan.script_path, fs::path(folder) / (base_name(c.kind, "N", p.id) + ".sh"));
     EXPECT_EQ(plan.shortcut.target, fs::path("/bin/sh"));
     EXPECT_EQ(plan.shortcut.args, std::vector<std::string>{plan.script_path.string()});
     EXPECT_EQ(plan.script->desktop_app, c.desktop_app);

@@ -40,8 +40,7 @@ Status set_start_at_login(bool enabled) {
     if ((type == FileType::File || type == FileType::Symlink) && !fs::remove(entry, ec) && ec) return fail(AppError::io_code(ec));
     return {};
   }
-  fs::create_directories(entry.parent_path(), ec);
-  if (ec) return fail(AppError::io_code(ec));
+  if (auto st = create_shared_directories(entry.parent_path()); !st) return st;
   // Replaced by a rename, so a link planted at the name is replaced, never written through.
   if (const int e = linux_files::replace_file(entry, linux_text::autostart_entry_text(velmora_program()), 0644); e != 0)
     return fail(AppError::io_errno(e));

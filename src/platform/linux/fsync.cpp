@@ -56,7 +56,11 @@ Status write_private_file(const fs::path& p, std::string_view bytes, bool flush_
   return write_with_mode(p, bytes, flush_to_disk, 0600, true);
 }
 
-Status create_private_directories(const fs::path& p) {
+namespace {
+
+// mkdir with `mode` for `p` and each missing ancestor: an explicit mode, so an open umask
+// (000) cannot make a new folder writable by others; a stricter umask still narrows it.
+Status create_directories_with_mode(const fs::path& p, mode_t mode) {
   if (p.empty()) return {};
   struct stat st {};
   if (::stat(p.c_str(), &st) == 0) {
@@ -65,11 +69,17 @@ Status create_private_directories(const fs::path& p) {
   }
   const fs::path parent = p.parent_path();
   if (!parent.empty() && parent != p) {
-    if (auto made = create_private_directories(parent); !made) return made;
+    if (auto made = create_directories_with_mode(parent, mode); !made) return made;
   }
   // Another process may create it meanwhile; then it is there, which is all we need.
-  if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return fail(AppError::io_errno(errno));
+  if (::mkdir(p.c_str(), mode) != 0 && errno != EEXIST) return fail(AppError::io_errno(errno));
   return {};
 }
+
+}  // namespace
+
+Status create_private_directories(const fs::path& p) { return create_directories_with_mode(p, 0700); }
+
+Status create_shared_directories(const fs::path& p) { return create_directories_with_mode(p, 0755); }
 
 }  // namespace velmora::platform

@@ -31,56 +31,6 @@ long read_batch(int fd, char* buf, std::size_t size) { return static_cast<long>(
 
 bool is_dot(const char* n) { return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')); }
 
-// One batch buffer per depth, reused across sibling folders.
-class Buffers {
- public:
-  char* at(std::size_t depth) {
-    while (bufs_.size() <= depth) bufs_.push_back(std::make_unique<char[]>(kBatchBytes));
-    return bufs_[depth].get();
-  }
-
- private:
-  std::vector<std::unique_ptr<char[]>> bufs_;
-};
-
-// Sum of the folder open at `dfd`; false when listing or iterating it failed.
-bool sum_folder(int dfd, std::size_t depth, Buffers& bufs, std::uint64_t& total, int& err) {
-  char* buf = bufs.at(depth);
-  std::uint64_t sum = 0;
-  for (;;) {
-    long n = read_batch(dfd, buf, kBatchBytes);
-    if (n < 0) {
-      err = errno;
-      return false;
-    }
-    if (n == 0) break;
-    for (long off = 0; off < n;) {
-      auto* d = reinterpret_cast<struct dirent64*>(buf + off);
-      off += d->d_reclen;
-      const char* name = d->d_name;
-      if (is_dot(name)) continue;
-      unsigned char type = d->d_type;
-      struct stat st;
-      if (type == DT_LNK) continue;
-      if (type != DT_DIR) {                                                 // files need their length; unknown types their kind
-        if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // unreadable: nothing
-        if (S_ISLNK(st.st_mode)) continue;
-        if (!S_ISDIR(st.st_mode)) {
-          sum += static_cast<std::uint64_t>(st.st_size);
-          continue;
-        }
-      }
-      Fd child(::openat(dfd, name, kDirFlags));
-      if (!child.ok()) continue;  // a sub-folder that cannot be read counts 0
-      std::uint64_t sub = 0;
-      int sub_err = 0;
-      if (sum_folder(child.get(), depth + 1, bufs, sub, sub_err)) sum += sub;
-    }
-  }
-  total = sum;
-  return true;
-}
-
 // Removal runs as a two-stage pipeline. The walker (calling thread) lists each folder and
 // measures its files; the remover (a second thread) unlinks. Measuring costs a metadata
 // call per file that `rm -rf` does not make; overlapping it with the unlinking keeps the
@@ -151,72 +101,156 @@ struct Remover {
   }
 };
 
+// Folders more than this many levels above the one being read are reached again through
+// ".." (checked to be the same folder) instead of keeping their handles open, so a chain of
+// any depth holds at most this many handles, and the walk keeps no stack frame per level.
+constexpr std::size_t kOpenLevels = 64;
+
+// One folder on the way down: its whole listing, read before anything in it is entered
+// (removing entries while a listing is in progress may make the folder skip or repeat
+// some), and the next of its sub-folders to enter.
+struct Level {
+  int fd = -1;  // -1 while closed (kOpenLevels or more above the deepest level)
+  dev_t dev = 0;
+  ino_t ino = 0;
+  FolderJob job;         // names, files and sub-folders, as the remover wants them
+  std::size_t next = 0;  // index into job.folders
+};
+
+// Walks a tree depth first with an explicit stack: measures every file (a link counts 0)
+// and, when removing, hands each folder over in post-order.
 struct Walker {
+  bool removing = false;
   JobQueue* queue = nullptr;   // the remover's input, or
   Remover* inline_ = nullptr;  // the remover itself when no second thread could be started
   std::uint64_t bytes = 0;
-  int first_error = 0;
+  int first_error = 0;  // the first failure anywhere (removal reports it)
+  int root_error = 0;   // a failure to list the walk's own folder (the size reports it)
 
   void note(int e) {
     if (first_error == 0) first_error = e;
   }
 
-  // Takes ownership of `fd`; hands it to the remover after all sub-folders.
-  void walk(int fd, std::size_t depth) {
-    FolderJob job;
-    job.fd = fd;
-    // The whole listing is read first: removing entries while a listing is in progress
-    // may make the folder skip or repeat some.
-    std::vector<char>& listing = listing_at(depth);
-    std::size_t used = 0;
-    for (;;) {
-      if (listing.size() - used < kBatchBytes) listing.resize(used + kBatchBytes);
-      long n = read_batch(fd, listing.data() + used, kBatchBytes);
-      if (n < 0) {
-        note(errno);
-        break;  // what was listed is still removed
-      }
-      if (n == 0) break;
-      used += static_cast<std::size_t>(n);
+  // Takes ownership of `fd`, the folder the walk starts at.
+  void walk(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      root_error = errno;
+      note(errno);
+      ::close(fd);
+      return;
     }
-    for (std::size_t off = 0; off < used;) {
-      auto* d = reinterpret_cast<struct dirent64*>(listing.data() + off);
-      off += d->d_reclen;
-      const char* name = d->d_name;
-      if (is_dot(name)) continue;
-      bool folder = d->d_type == DT_DIR;
-      if (d->d_type != DT_DIR && d->d_type != DT_LNK) {
-        struct stat st;
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-          folder = S_ISDIR(st.st_mode);
-          if (!folder && !S_ISLNK(st.st_mode)) bytes += static_cast<std::uint64_t>(st.st_size);
+    root_error = enter(fd, st);
+    while (!levels_.empty()) {
+      Level& top = levels_.back();
+      if (top.next < top.job.folders.size()) {
+        const char* name = top.job.names.data() + top.job.folders[top.next++];
+        const int child = ::openat(top.fd, name, kDirFlags);
+        if (child < 0) {
+          // Not a folder any more (its removal then unlinks it), or one that cannot be
+          // emptied: its removal fails and is noted then; a size counts it 0.
+          if (errno != ENOTDIR && errno != ELOOP) note(errno);
+          continue;
         }
-      }
-      if (folder) {
-        int child = ::openat(fd, name, kDirFlags);
-        if (child >= 0) {
-          walk(child, depth + 1);
-        } else if (errno != ENOTDIR && errno != ELOOP) {
-          note(errno);  // cannot be emptied; its removal fails and is noted then
+        struct stat cst;
+        if (::fstat(child, &cst) != 0) {
+          note(errno);
+          ::close(child);
+          continue;
         }
+        (void)enter(child, cst);
+        continue;
       }
-      auto at = static_cast<std::uint32_t>(job.names.size());
-      job.names.append(name).push_back('\0');
-      (folder ? job.folders : job.files).push_back(at);
-    }
-    if (queue != nullptr) {
-      queue->push(std::move(job));
-    } else {
-      inline_->process(job);
+      Level done = std::move(top);
+      levels_.pop_back();
+      if (!levels_.empty() && levels_.back().fd < 0 && !reopen_parent(done.fd)) {
+        // The tree was moved meanwhile: stop rather than follow ".." somewhere else.
+        note(ESTALE);
+        ::close(done.fd);
+        for (Level& l : levels_)
+          if (l.fd >= 0) ::close(l.fd);
+        levels_.clear();
+        return;
+      }
+      finish(std::move(done));
     }
   }
 
-  // Listings are kept per depth (a folder's listing lives while its sub-folders are walked).
-  std::vector<char>& listing_at(std::size_t depth) {
-    while (listings.size() <= depth) listings.emplace_back();
-    return listings[depth];
+ private:
+  // Lists the folder open at `fd` into a new deepest level; the listing's error, if any.
+  int enter(int fd, const struct stat& st) {
+    Level level;
+    level.fd = fd;
+    level.dev = st.st_dev;
+    level.ino = st.st_ino;
+    int error = 0;
+    for (;;) {
+      const long n = read_batch(fd, batch_.data(), batch_.size());
+      if (n < 0) {
+        error = errno;
+        note(errno);
+        break;  // what was listed is still walked
+      }
+      if (n == 0) break;
+      for (long off = 0; off < n;) {
+        auto* d = reinterpret_cast<struct dirent64*>(batch_.data() + off);
+        off += d->d_reclen;
+        const char* name = d->d_name;
+        if (is_dot(name)) continue;
+        bool folder = d->d_type == DT_DIR;
+        if (d->d_type != DT_DIR && d->d_type != DT_LNK) {  // files need their length; unknown types their kind
+          struct stat est;
+          if (::fstatat(fd, name, &est, AT_SYMLINK_NOFOLLOW) == 0) {
+            folder = S_ISDIR(est.st_mode);
+            if (!folder && !S_ISLNK(est.st_mode)) bytes += static_cast<std::uint64_t>(est.st_size);
+          }
+        }
+        if (!folder && !removing) continue;  // measured; a size keeps only the names it enters
+        const auto at = static_cast<std::uint32_t>(level.job.names.size());
+        level.job.names.append(name).push_back('\0');
+        (folder ? level.job.folders : level.job.files).push_back(at);
+      }
+    }
+    if (levels_.size() >= kOpenLevels) {
+      Level& far = levels_[levels_.size() - kOpenLevels];
+      if (far.fd >= 0) {
+        ::close(far.fd);
+        far.fd = -1;
+      }
+    }
+    levels_.push_back(std::move(level));
+    return error;
   }
-  std::deque<std::vector<char>> listings;
+
+  // Opens the deepest remaining level again from its child, if it is still that folder.
+  bool reopen_parent(int child_fd) {
+    Level& parent = levels_.back();
+    const int fd = ::openat(child_fd, "..", kDirFlags);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_dev != parent.dev || st.st_ino != parent.ino) {
+      ::close(fd);
+      return false;
+    }
+    parent.fd = fd;
+    return true;
+  }
+
+  void finish(Level&& level) {
+    if (!removing) {
+      ::close(level.fd);
+      return;
+    }
+    level.job.fd = level.fd;
+    if (queue != nullptr) {
+      queue->push(std::move(level.job));
+    } else {
+      inline_->process(level.job);
+    }
+  }
+
+  std::vector<Level> levels_;
+  std::vector<char> batch_ = std::vector<char>(kBatchBytes);  // one buffer for every listing
 };
 
 }  // namespace
@@ -232,11 +266,10 @@ Result<std::uint64_t> tree_size(const fs::path& p) {
     if (e == ELOOP) return 0;  // became a link since the check
     return fail(AppError::io_errno(e));
   }
-  Buffers bufs;
-  std::uint64_t total = 0;
-  int err = 0;
-  if (!sum_folder(dir.get(), 0, bufs, total, err)) return fail(AppError::io_errno(err));
-  return total;
+  Walker walker;
+  walker.walk(dir.release());
+  if (walker.root_error != 0) return fail(AppError::io_errno(walker.root_error));
+  return walker.bytes;
 }
 
 RemoveOutcome remove_tree_measured(const fs::path& p) {
@@ -263,6 +296,7 @@ RemoveOutcome remove_tree_measured(const fs::path& p) {
   JobQueue queue;
   Remover remover;
   Walker walker;
+  walker.removing = true;
   walker.queue = &queue;
   std::jthread removing;
   try {
@@ -272,7 +306,7 @@ RemoveOutcome remove_tree_measured(const fs::path& p) {
     walker.queue = nullptr;
     walker.inline_ = &remover;
   }
-  walker.walk(dir, 0);
+  walker.walk(dir);
   if (removing.joinable()) {
     queue.finish();
     removing.join();

@@ -152,6 +152,8 @@ Status create_private_directories(const fs::path& p) {
   return {};
 }
 
+Status create_shared_directories(const fs::path& p) { return create_private_directories(p); }
+
 namespace {
 
 std::uint64_t size_of(const WIN32_FIND_DATAW& fd) { return (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow; }

@@ -30,7 +30,7 @@ void add_record(const json& element, std::vector<WinProcess>& out) {
 
 std::vector<WinProcess> parse_win32_processes(std::string_view stdout_bytes) {
   const std::string text = lossy_utf8(stdout_bytes);
-  const json doc = json::parse(trim_unicode(text), nullptr, /*allow_exceptions=*/false);
+  const json doc = parse_json_or_discarded(trim_unicode(text));
   std::vector<WinProcess> out;
   if (doc.is_array()) {
     out.reserve(doc.size());

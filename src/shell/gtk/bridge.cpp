@@ -120,7 +120,11 @@ void Bridge::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   BridgeCall call = std::move(*parsed);
 
   // Only the app's own page may call anything: the view never navigates elsewhere, but a
-  // page that somehow got there must not reach the back-end.
+  // page that somehow got there must not reach the back-end. WebKitGTK names no sender for
+  // a script message (the signal passes the value and a WebKitScriptMessageReply, which
+  // only answers), so the sender is the main frame by construction: the page's policy lets
+  // no frame load a document and every navigation of any frame must stay on the app's
+  // origin (MainWindow::on_decide_policy); what is checked here is that main frame.
   const char* page_uri = webkit_web_view_get_uri(view_);
   if (!page_uri || !is_app_uri(page_uri)) {
     pending->answer(err_envelope(not_allowed_text(call.cmd)));

@@ -109,8 +109,9 @@ Result<std::optional<Release>> parse_release_record(std::string_view body, std::
   if (!current) return fail(AppError::update("the running version " + current.error().message()));
 
   json record;
+  if (json_too_deep_at(body)) return fail(record_error("is nested deeper than " + std::to_string(kJsonDepthLimit) + " levels"));
   try {
-    record = json::parse(body);
+    record = parse_json(body);
   } catch (const json::parse_error& e) {
     return fail(record_error("is not valid JSON (error at byte " + std::to_string(e.byte) + ")"));
   } catch (const json::exception&) {

@@ -132,10 +132,15 @@ def main():
             check(shortcut["description"] == "Velmora \u2014 Claude Code (CLI) (Home)", "description: " + shortcut["description"])
         lnk2 = ok("generate_wrapper", {"id": a2["id"]})
         if lnk2:
-            # The name reaches the file system as UTF-16, not through the ANSI code page.
+            # The name reaches the file system as UTF-16, not through the ANSI code page. cmd
+            # would expand "%PATH%" in the shortcut's "cmd /c" line, so the file name holds
+            # none: "%" becomes "-", and the changed name carries the profile's short id.
+            base = "Claude CLI - Caf\u00e9 & -Co- -PATH- (%s)" % a2["id"][:8]
             names = sorted(os.listdir(os.path.join(root, "Wrappers", "claude-cli")))
-            check("Claude CLI - Caf\u00e9 & -Co- %PATH%.cmd" in names and "Claude CLI - Caf\u00e9 & -Co- %PATH%.lnk" in names,
-                  "launcher names: %r" % names)
+            check(base + ".cmd" in names and base + ".lnk" in names, "launcher names: %r" % names)
+            if base + ".lnk" in names:
+                shortcut = json.load(open(os.path.join(root, "Wrappers", "claude-cli", base + ".lnk"), encoding="utf-8"))
+                check("%" not in shortcut["arguments"], "nothing for cmd to expand: " + shortcut["arguments"])
 
         # Preferences: first save byte for byte as on Linux, then a change read back.
         prefs = ok("get_preferences")
