@@ -6,7 +6,9 @@ import { join, relative } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 const dist = new URL('../dist/', import.meta.url).pathname;
-const BUDGET = { js: 80 * 1024, css: 15 * 1024 };
+// The script grew past 80 KB with the start folder, the accounts' meters and the Stop offer
+// on a busy refusal; 96 KB leaves room for the page's own confirmations and keyboard list.
+const BUDGET = { js: 96 * 1024, css: 15 * 1024 };
 
 function walk(dir) {
   return readdirSync(dir).flatMap((name) => {
