@@ -1,6 +1,7 @@
 // Several processes changing the same profiles.json and preferences.json: two velmoractl
 // batches at once, and the running app (a context in this process) beside a script. No
 // change may be lost, and the app sees the script's changes.
+#include "app/start_folder.h"
 #include "app/app_ctx.h"
 #include "app/launch_ops.h"
 #include "app/preferences_ops.h"
@@ -124,6 +125,8 @@ TEST(CrossProcess, PreferencesChangedByAScriptReachTheAppAndSurviveItsSaves) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_TRUE(env.write_script("x-terminal-emulator", "exit 0").string().size());
   FakeShell shell;
+  fs::create_directories(env.root() / "project");
+  ASSERT_TRUE(set_start_folder(*ctx, shell, p.id, (env.root() / "project").string()));
   auto launched = launch_profile(*ctx, shell, p.id);
   ASSERT_TRUE(launched) << launched.error().message();
   const json stored = json::parse(read_file(env.app_root() / "preferences.json"));
