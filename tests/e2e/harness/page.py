@@ -213,16 +213,32 @@ class Page:
             previous = current
             time.sleep(0.5)
 
+    # ---- the page's confirmation dialog ---------------------------------------------------
+    _QUESTION = "const qs = dialogs().filter((d) => d.querySelector('[data-confirm]')); const q = qs[qs.length - 1] || null;"
+
+    def confirm_state(self, timeout=10):
+        """The open question (waits for it): its title, texts, the focused button's name and
+        its buttons (name, danger style)."""
+        def state():
+            return self.js(self._QUESTION + """
+                if (!q) return null;
+                const part = (sel) => { const e = q.querySelector(sel); return e ? e.innerText.trim() : null; };
+                return {title: part('.dialog-title'), detail: part('.confirm-detail'), message: part('.confirm-message'),
+                        focused: q.contains(document.activeElement) ? nameOf(document.activeElement) : null,
+                        buttons: [...q.querySelectorAll('[data-confirm]')].map((b) => [nameOf(b), b.classList.contains('btn-danger')])};""")
+        return self.wait(state, timeout=timeout, message="a confirmation dialog")
+
     def confirm_prompt(self, timeout=10):
-        """Text of the open confirmation prompt (waits for it)."""
-        def text():
-            try:
-                return self.s.alert_text()
-            except WebDriverError as e:
-                if e.error == "no such alert":
-                    return None
-                raise
-        return self.wait(text, timeout=timeout, message="a confirmation prompt")
+        """Text of the open question: title, what it is about and the message, a blank line apart."""
+        st = self.confirm_state(timeout)
+        return "\n\n".join(p for p in (st["title"], st["detail"], st["message"]) if p)
+
+    def answer_confirm(self, yes):
+        """Clicks the action (yes) or Cancel in the open question, and waits until it closes."""
+        self.confirm_state()
+        el = self.js(self._QUESTION + "return q.querySelector(arguments[0]);", f"[data-confirm={'accept' if yes else 'cancel'}]")
+        el.click()
+        self.wait(lambda: not self.js(self._QUESTION + "return !!q;"), message="the question to close")
 
     def sleep(self, seconds):
         time.sleep(seconds)

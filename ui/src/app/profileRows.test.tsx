@@ -4,6 +4,7 @@ import { deferred, FakeBridge, linuxShellState } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { dialogs, rowButton, rowOf, shownNames, toastText, toastTone } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
+import { answerConfirm } from '../testing/actions';
 import type { LaunchResult, Profile } from '../lib/model';
 
 function launchResult(p: Profile, wrapperPath: string | null): LaunchResult {
@@ -128,26 +129,49 @@ describe('busy keys', () => {
 
 describe('confirmation prompts', () => {
   it.each([
-    ['Clear Login', 'reset_profile_login', "Clear this profile's login data?\n\nThis stops the app"],
-    ['Delete', 'delete_profile', 'Delete profile?\n\nRemoving a profile deletes'],
-  ] as const)('cancelling %s sends nothing and says nothing; the row is busy meanwhile', async (label, cmd, prompt) => {
+    ['Clear Login', 'reset_profile_login', "Clear this profile's login data?", 'This stops the app', 'Cancel'],
+    ['Delete', 'delete_profile', 'Delete profile?', 'Removing a profile deletes', 'Cancel'],
+    ['Clear Login', 'reset_profile_login', "Clear this profile's login data?", 'This stops the app', 'Escape'],
+    ['Delete', 'delete_profile', 'Delete profile?', 'Removing a profile deletes', 'Escape'],
+  ] as const)('%s asks in the page’s own dialog; %s there sends nothing; the row is busy meanwhile', async (label, cmd, title, message, how) => {
     const work = profile({ name: 'Work' });
     const bridge = new FakeBridge().on('list_profiles', [work]);
     await renderApp(bridge);
-    let launchDisabledDuringPrompt = false;
-    const confirm = vi.spyOn(window, 'confirm').mockImplementation(() => {
-      launchDisabledDuringPrompt = rowButton('Work', 'Launch').disabled;
-      return false;
-    });
+    const nativeConfirm = vi.spyOn(window, 'confirm');
     bridge.reset();
     await click(rowButton('Work', label));
-    expect(confirm).toHaveBeenCalledOnce();
-    expect(confirm.mock.calls[0]?.[0]).toContain(prompt);
-    expect(launchDisabledDuringPrompt).toBe(true);
+    const question = screen.getByRole('dialog', { name: title });
+    expect(question).toHaveTextContent(message);
+    // Cancel is the default; the action is drawn as the dangerous one and named as the row's button.
+    const cancel = within(question).getByRole('button', { name: 'Cancel' });
+    expect(cancel).toHaveFocus();
+    expect(within(question).getByRole('button', { name: label })).toHaveClass('btn-danger');
+    expect(rowButton('Work', 'Launch')).toBeDisabled();
+    if (how === 'Cancel') await click(cancel);
+    else await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(nativeConfirm).not.toHaveBeenCalled();
     expect(bridge.callsOf(cmd)).toHaveLength(0);
     expect(bridge.calls).toHaveLength(0);
     expect(toastText()).toBeNull();
     expect(rowButton('Work', 'Launch')).toBeEnabled();
+  });
+
+  it('Escape in a question asked over the edit dialog closes the question only', async () => {
+    const work = profile({ name: 'Work' });
+    const bridge = new FakeBridge()
+      .on('list_profiles', [work])
+      .on('list_login_backups', [{ path: '/b/work-20250307-094105', createdAt: '2025-03-07T09:41:05Z', size: 10, sizeDisplay: '10 B' }]);
+    await renderApp(bridge);
+    await click(within(rowOf('Work')).getByRole('button', { name: /Work/ }));
+    await click(within(screen.getByRole('dialog', { name: 'Edit Profile' })).getByRole('button', { name: 'Delete' }));
+    expect(screen.getByRole('dialog', { name: 'Delete this login backup?' })).toBeInTheDocument();
+    await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
+    await settle();
+    expect(screen.queryByRole('dialog', { name: 'Delete this login backup?' })).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Edit Profile' })).toBeInTheDocument();
+    expect(bridge.callsOf('delete_login_backup')).toHaveLength(0);
   });
 
   it.each([
@@ -157,8 +181,8 @@ describe('confirmation prompts', () => {
     const work = profile({ name: 'Work' });
     const bridge = new FakeBridge().on('list_profiles', [work]).on('reset_profile_login', { profile: work, backupPath });
     await renderApp(bridge);
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
     await click(rowButton('Work', 'Clear Login'));
+    await answerConfirm(true);
     expect(toastText()).toBe(text);
   });
 
@@ -166,8 +190,8 @@ describe('confirmation prompts', () => {
     const work = profile({ name: 'Work' });
     const bridge = new FakeBridge().on('list_profiles', [work]).on('delete_profile', null);
     await renderApp(bridge);
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
     await click(rowButton('Work', 'Delete'));
+    await answerConfirm(true);
     expect(bridge.callsOf('delete_profile')[0]?.args).toEqual({ id: work.id, wipeData: false });
     expect(toastText()).toBe('Deleted · Work');
     expect(toastTone()).toBe('info');

@@ -1,8 +1,8 @@
 // The message strip: it can be put away, and a long path in it shows by its last part.
 import { screen, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { splitPaths } from '../lib/paths';
-import { click, dialog, press } from '../testing/actions';
+import { answerConfirm, click, dialog, press } from '../testing/actions';
 import { FakeBridge } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { rowButton, toastText } from '../testing/queries';
@@ -37,8 +37,8 @@ describe('toast', () => {
     const backup = '/home/ada/.config/Velmora/Profile Backups/claude/work-20250307-094105';
     const bridge = new FakeBridge().on('list_profiles', [work]).on('reset_profile_login', { profile: work, backupPath: backup });
     await renderApp(bridge);
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
     await click(rowButton('Work', 'Clear Login'));
+    await answerConfirm(true);
     expect(toastText()).toBe('Saved · work-20250307-094105');
     expect(document.querySelector('.toast-path')).toHaveAttribute('title', backup);
     expect(document.querySelector('.toast')).toHaveAttribute('title', `Saved · ${backup}`);

@@ -5,6 +5,16 @@ import { errorMessage } from './errors';
 import { t, type TKey } from './i18n';
 import type { Preferences } from './model';
 
+/** A question for the page's confirmation dialog. */
+export interface ConfirmRequest {
+  title: string;
+  message: string;
+  /** A path or name the question is about, shown on its own line. */
+  detail?: string;
+  confirmLabel: string;
+  danger?: boolean;
+}
+
 export interface PageApi {
   bridge: Bridge;
   flashInfo(text: string): void;
@@ -16,8 +26,8 @@ export interface PageApi {
   refreshProfiles(): Promise<void>;
   refreshInstalled(): Promise<void>;
   setPreference<K extends keyof Preferences>(key: K, value: Preferences[K]): Promise<void>;
-  /** The blocking yes/no prompt. */
-  confirm(text: string): boolean;
+  /** The page's yes/no dialog; true once the user chose the action, false on Cancel or Escape. */
+  confirm(request: ConfirmRequest): Promise<boolean>;
 }
 
 export const PageContext = createContext<PageApi | null>(null);

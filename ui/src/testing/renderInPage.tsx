@@ -13,7 +13,7 @@ export async function renderInPage(node: ReactNode, bridge: FakeBridge, confirmA
     flashSuccess: vi.fn(),
     flashError: vi.fn(),
     refreshProfiles: vi.fn(async () => {}),
-    confirm: vi.fn(() => confirmAnswer),
+    confirm: vi.fn(async (question: unknown) => Boolean(question) && confirmAnswer),
   };
   render(
     <LangContext.Provider value="en">

@@ -38,11 +38,11 @@ export function LoginBackupsSection({
   const { items: backups, reload: load, alive } = useLoadedList(fetch, isBackup, page.flashError);
 
   const act = async (backup: LoginBackup, kind: 'restore' | 'delete') => {
-    const prompt =
+    const question =
       kind === 'restore'
-        ? `${T('loginBackupRestoreTitle')}\n\n${T('loginBackupRestoreMessage')}`
-        : `${T('loginBackupDeleteTitle')}\n\n${backup.path}\n\n${T('loginBackupDeleteMessage')}`;
-    if (!page.confirm(prompt)) return;
+        ? { title: T('loginBackupRestoreTitle'), message: T('loginBackupRestoreMessage'), confirmLabel: T('loginBackupRestore') }
+        : { title: T('loginBackupDeleteTitle'), message: T('loginBackupDeleteMessage'), detail: backup.path, confirmLabel: T('delete'), danger: true };
+    if (!(await page.confirm(question))) return;
     setBusyPath(backup.path);
     try {
       if (kind === 'restore') {

@@ -53,7 +53,8 @@ export function createProfileActions(
     },
     async resetLogin(p) {
       await page.withBusy(p.id, async () => {
-        if (!page.confirm(`${T('resetLoginTitle')}\n\n${T('resetLoginMessage')}`)) return;
+        const yes = await page.confirm({ title: T('resetLoginTitle'), message: T('resetLoginMessage'), confirmLabel: T('resetLogin'), danger: true });
+        if (!yes) return;
         const result = await bridge.invoke('reset_profile_login', { id: p.id });
         page.flashSuccess(`${T('toast.saved')} · ${result?.backupPath ? result.backupPath : p.name}`);
         await page.refreshProfiles();
@@ -61,7 +62,8 @@ export function createProfileActions(
     },
     async remove(p) {
       await page.withBusy(p.id, async () => {
-        if (!page.confirm(`${T('deleteProfileTitle')}\n\n${T('deleteProfileMessage')}`)) return;
+        const yes = await page.confirm({ title: T('deleteProfileTitle'), message: T('deleteProfileMessage'), detail: p.name, confirmLabel: T('delete'), danger: true });
+        if (!yes) return;
         await bridge.invoke('delete_profile', { id: p.id, wipeData: false });
         page.flashInfo(`${T('toast.deleted')} · ${p.name}`);
         await page.refreshProfiles();
