@@ -171,6 +171,13 @@ class Page:
             .some((b) => b.getAttribute('aria-label') === arguments[0] && b.getAttribute('aria-pressed') === 'true');""", display_name),
             message=f"kind {display_name!r} selected")
 
+    def focused(self):
+        """The focused element: its accessible name and the profile row it is in (or None)."""
+        return self.js("""
+            const a = document.activeElement;
+            if (!a || a === document.body) return null;
+            return {name: nameOf(a), row: norm(a.closest('.profile-row')?.querySelector('.row-name')?.textContent) || null};""")
+
     # ---- other ----------------------------------------------------------------------------
     def wake_pointer(self):
         """Before the real pointer (xdotool) is used on the page: WebKitGTK (2.50) passes

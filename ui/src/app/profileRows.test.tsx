@@ -58,6 +58,35 @@ describe('launch, stop and restart', () => {
     expect(bridge.callsOf('update_preferences')[0]?.args.preferences).toMatchObject({ lastLaunchedProfileId: work.id });
   });
 
+  it.each([
+    ['Launch', 'Stop', false, true],
+    ['Stop', 'Launch', true, false],
+    ['Restart', 'Restart', true, true],
+  ] as const)('the focus stays in the row: %s leaves it on %s', async (label, focused, before, after) => {
+    let work = profile({ name: 'Work', isRunning: before });
+    const pending = deferred<null>();
+    const bridge = new FakeBridge()
+      .on('list_profiles', () => [work])
+      .on('launch_profile', () => launchResult(work, null))
+      .on('restart_profile', () => pending.promise.then(() => launchResult(work, null)))
+      .on('stop_profile', 1);
+    await renderApp(bridge);
+    const button = rowButton('Work', label);
+    button.focus();
+    work = { ...work, isRunning: after };
+    await click(button);
+    if (label === 'Restart') {
+      // Meanwhile the pressed button is disabled and the focus may fall to the page.
+      expect(rowButton('Work', 'Restart')).toBeDisabled();
+      const elsewhere = document.body.appendChild(document.createElement('input'));
+      elsewhere.focus();
+      elsewhere.remove();
+      await act(async () => pending.resolve(null));
+      await settle();
+    }
+    expect(document.activeElement).toBe(rowButton('Work', focused));
+  });
+
   it('a failure shows the back-end text as an error toast', async () => {
     const work = profile({ name: 'Work' });
     const bridge = new FakeBridge().on('list_profiles', [work]).fail('launch_profile', 'could not locate Claude Desktop on this system.');

@@ -1,4 +1,4 @@
-import { memo, type DragEvent, type KeyboardEvent } from 'react';
+import { memo, useEffect, useRef, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
 import { Avatar } from '../../components/ui/Avatar';
 import { Badge } from '../../components/ui/Badge';
 import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
@@ -58,8 +58,38 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
     h.move(p.id, e.key === 'ArrowUp' ? -1 : 1);
   };
   const launchLabel = running ? T('stop') : T('launch');
+  const rowRef = useRef<HTMLDivElement>(null);
+  // The action pressed last. Its button is disabled while the action runs and Launch and
+  // Stop swap: once the row is idle again, the focus goes back to that action's button (or
+  // the one now in its place) unless the user has put it somewhere else meanwhile.
+  const pressed = useRef<string | null>(null);
+  // Where the focus was put while the pressed action's own button is not back yet (Restart
+  // while the list still shows the row stopped): it moves on once that button is there.
+  const placed = useRef<HTMLElement | null>(null);
+  const notePressed = (e: MouseEvent) => {
+    const action = (e.target as HTMLElement).closest<HTMLElement>('[data-action]')?.dataset.action;
+    if (action) pressed.current = action;
+  };
+  useEffect(() => {
+    const action = pressed.current;
+    const row = rowRef.current;
+    if (busy || !action || !row) return;
+    const active = document.activeElement;
+    const lost =
+      !active || active === document.body || active === placed.current || (row.contains(active) && (active as HTMLButtonElement).disabled);
+    const own = row.querySelector<HTMLElement>(`[data-action="${action}"]:not(:disabled)`);
+    if (!lost || own) {
+      pressed.current = null;
+      placed.current = null;
+    }
+    if (!lost) return;
+    const target = own ?? row.querySelector<HTMLElement>('[data-action="primary"]:not(:disabled)');
+    target?.focus();
+    if (!own) placed.current = target;
+  }, [busy, running]);
   return (
     <div
+      ref={rowRef}
       className={`row profile-row${running ? ' is-running' : ''}${dropTarget ? ' is-drop' : ''}`}
       data-profile-id={p.id}
       draggable={draggable}
@@ -100,29 +130,26 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
       <div className="row-status">
         {running ? <Badge tone="running">{T('running')}</Badge> : <Badge tone="muted">{T('stopped')}</Badge>}
       </div>
-      <div className="row-actions">
+      <div className="row-actions" onClickCapture={notePressed}>
+        {/* One button for Launch and Stop, so that the swap keeps the same element. */}
+        <PrimaryButton
+          danger={running}
+          className="btn-compact"
+          data-action="primary"
+          aria-label={launchLabel}
+          title={!running && appMissing ? T('officialAppMissing') : launchLabel}
+          icon={running ? <StopIcon size={14} /> : <PlayIcon size={14} />}
+          disabled={busy || (!running && appMissing)}
+          onClick={() => (running ? h.stop(p) : h.launch(p))}
+        >
+          {launchLabel}
+        </PrimaryButton>
         {running ? (
-          <>
-            <PrimaryButton danger className="btn-compact" aria-label={launchLabel} title={launchLabel} icon={<StopIcon size={14} />} disabled={busy} onClick={() => h.stop(p)}>
-              {T('stop')}
-            </PrimaryButton>
-            <SmallIconButton label={T('restart')} disabled={busy} onClick={() => h.restart(p)}>
-              <RefreshIcon />
-            </SmallIconButton>
-          </>
-        ) : (
-          <PrimaryButton
-            className="btn-compact"
-            aria-label={launchLabel}
-            title={appMissing ? T('officialAppMissing') : launchLabel}
-            icon={<PlayIcon size={14} />}
-            disabled={busy || appMissing}
-            onClick={() => h.launch(p)}
-          >
-            {T('launch')}
-          </PrimaryButton>
-        )}
-        <SmallIconButton label={T('resetLogin')} disabled={busy} onClick={() => h.resetLogin(p)}>
+          <SmallIconButton label={T('restart')} data-action="restart" disabled={busy} onClick={() => h.restart(p)}>
+            <RefreshIcon />
+          </SmallIconButton>
+        ) : null}
+        <SmallIconButton label={T('resetLogin')} data-action="reset" disabled={busy} onClick={() => h.resetLogin(p)}>
           <LogOutIcon />
         </SmallIconButton>
         <SmallIconButton label={T('revealData')} onClick={() => h.revealData(p)}>
