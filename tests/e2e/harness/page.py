@@ -166,9 +166,12 @@ class Page:
                     buttons: [...r.querySelectorAll('.row-actions button')].map(nameOf)};""", name)
 
     def select_kind(self, display_name):
-        self.click(display_name, css=".switcher")
+        """Presses the switch whose tooltip is the kind's display name."""
+        el = self.wait(lambda: self.js("return [...document.querySelectorAll('.switcher button')].find((b) => b.title === arguments[0]) || null;",
+                                       display_name), message=f"the switch {display_name!r}")
+        el.click()
         self.wait(lambda: self.js("""return [...document.querySelectorAll('.switcher button')]
-            .some((b) => b.getAttribute('aria-label') === arguments[0] && b.getAttribute('aria-pressed') === 'true');""", display_name),
+            .some((b) => b.title === arguments[0] && b.getAttribute('aria-pressed') === 'true');""", display_name),
             message=f"kind {display_name!r} selected")
 
     def focused(self):

@@ -320,7 +320,7 @@ describe('official application row', () => {
   it('copies the install command, and reports a failed copy', async () => {
     const bridge = new FakeBridge();
     await renderApp(bridge);
-    await click(within(screen.getByRole('group', { name: 'App switcher' })).getByRole('button', { name: 'Claude Code (CLI)' }));
+    await click(within(screen.getByRole('group', { name: 'App switcher' })).getByRole('button', { name: 'Claude Code CLI' }));
     await click(screen.getByRole('button', { name: 'copy install command' }));
     expect(bridge.callsOf('plugin:clipboard|write_text')[0]?.args).toEqual({ text: 'npm install -g @anthropic-ai/claude-code' });
     bridge.fail('plugin:clipboard|write_text', 'clipboard unavailable');
@@ -345,7 +345,7 @@ describe('placeholder and fallback', () => {
     await renderApp(bridge);
     const switcher = screen.getByRole('group', { name: 'App switcher' });
     expect(within(switcher).getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual([
-      'Claude Desktop', 'Claude Code (CLI)', 'Codex', 'Codex CLI',
+      'Claude Desktop', 'Claude Code CLI', 'Codex', 'Codex CLI',
     ]);
     expect(screen.getByRole('button', { name: 'Reveal Wrappers' })).toBeInTheDocument();
     expect(toastText()).toBeNull();

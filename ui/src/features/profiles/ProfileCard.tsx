@@ -109,24 +109,30 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
         <div className="row-grip" />
       )}
       <Avatar name={p.name} color={p.color} />
-      <button
-        type="button"
-        className="row-main"
-        aria-keyshortcuts={draggable ? 'Alt+ArrowUp Alt+ArrowDown' : undefined}
-        onClick={() => h.open(p)}
-      >
-        <span className="row-title">
-          <span className="row-name" dir="auto">
-            {p.name}
+      {/* Named "Edit <name>" with the data folder as its description; a click on the folder
+          opens the dialog too. */}
+      <div className="row-text" onClick={(e) => e.target === e.currentTarget || (e.target as HTMLElement).closest('.row-sub') ? h.open(p) : undefined}>
+        <button
+          type="button"
+          className="row-main"
+          aria-label={T('editNamed').replace('{name}', p.name)}
+          aria-describedby={`row-path-${p.id}`}
+          aria-keyshortcuts={draggable ? 'Alt+ArrowUp Alt+ArrowDown' : undefined}
+          onClick={() => h.open(p)}
+        >
+          <span className="row-title">
+            <span className="row-name" dir="auto">
+              {p.name}
+            </span>
+            <span className="row-pencil">
+              <PencilIcon size={14} />
+            </span>
           </span>
-          <span className="row-pencil">
-            <PencilIcon size={14} />
-          </span>
-        </span>
-        <span className="row-sub" title={p.dataDir} dir="auto">
+        </button>
+        <span className="row-sub" id={`row-path-${p.id}`} title={p.dataDir} dir="auto">
           {p.dataDir}
         </span>
-      </button>
+      </div>
       <div className="row-status">
         {running ? <Badge tone="running">{T('running')}</Badge> : <Badge tone="muted">{T('stopped')}</Badge>}
       </div>
