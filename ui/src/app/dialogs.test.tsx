@@ -259,8 +259,10 @@ describe('first-run tour', () => {
     const tour = dialog('Welcome to Velmora');
     expect(within(tour).queryByRole('button', { name: 'Back' })).toBeNull();
     expect(tour).toHaveTextContent('Pick an app');
+    expect(within(tour).getByRole('button', { name: 'Next' })).toHaveFocus();
     await click(within(tour).getByRole('button', { name: 'Next' }));
     expect(tour).toHaveTextContent('Create a profile');
+    expect(within(tour).getByRole('button', { name: 'Next' })).toHaveFocus();
     await click(within(tour).getByRole('button', { name: 'Next' }));
     expect(tour).toHaveTextContent("Add a profile to your desktop's application menu, so that it starts like any other app.");
     await click(within(tour).getByRole('button', { name: 'Back' }));
