@@ -60,9 +60,10 @@ class ClearLogin(Scenario):
         self.assertEqual(page.confirm_prompt(), PROMPT)
         page.answer_confirm(True)
         toast = page.wait_toast(startswith="Saved · ", tone="success", timeout=15)
-        # The toast shows the backup's folder name; the whole path is its tooltip.
+        # The toast names the backup by its date and time; the whole path is its tooltip.
         backup = toast["full"][len("Saved · "):]
-        self.assertEqual(toast["text"], "Saved · " + os.path.basename(backup))
+        self.assertRegex(toast["text"], r"^Saved · login backup of \S.*\d\d:\d\d:\d\d")
+        self.assertNotIn(self.work["id"], toast["text"])
 
         backups = os.path.join(self.env.app_root, "Profile Backups", "claude")
         self.assertEqual(os.path.dirname(backup), backups)

@@ -61,7 +61,7 @@ class LoginBackups(Scenario):
         page.click("Restore", dialog=EDIT)
         self.assertEqual(page.confirm_prompt(), RESTORE_PROMPT)
         page.answer_confirm(True)
-        toast = page.wait_toast(f"Restored · {os.path.basename(backup)}", tone="success", timeout=15)
+        toast = page.wait_toast(startswith="Restored · login backup of ", tone="success", timeout=15)
         self.assertEqual(toast["full"], f"Restored · {backup}")
 
         self.assertEqual(snapshot(self.work["dataDir"]), self.login)

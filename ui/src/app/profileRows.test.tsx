@@ -5,6 +5,7 @@ import { profile } from '../testing/fixtures';
 import { dialogs, rowButton, rowOf, shownNames, toastText, toastTone } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
 import { answerConfirm } from '../testing/actions';
+import { backupDate } from '../features/profiles/LoginBackupsSection';
 import type { LaunchResult, Profile } from '../lib/model';
 
 function launchResult(p: Profile, wrapperPath: string | null): LaunchResult {
@@ -204,7 +205,8 @@ describe('confirmation prompts', () => {
   });
 
   it.each([
-    ['/b/work-20250307-094105', 'Saved · work-20250307-094105'],
+    ['/b/work-20250307-094105', `Saved · login backup of ${backupDate(new Date(2025, 2, 7, 9, 41, 5).toISOString())}`],
+    ['/b/work-no-stamp', 'Saved · work-no-stamp'],
     [null, 'Saved · Work'],
   ])('a confirmed login reset with backup %j toasts %s', async (backupPath, text) => {
     const work = profile({ name: 'Work' });

@@ -165,6 +165,7 @@ export const en = {
   chooseFolderTitle: 'Choose a folder for {name}',
   loginBackupsTitle: 'Login backups',
   loginBackupsEmpty: 'No login backups yet',
+  loginBackupOf: 'login backup of {date}',
   loginBackupRestore: 'Restore',
   loginBackupRestoreTitle: 'Restore this login backup?',
   loginBackupRestoreMessage:
@@ -378,6 +379,7 @@ export const zh: LocaleTable = {
   chooseFolderTitle: '为 {name} 选择文件夹',
   loginBackupsTitle: '登录备份',
   loginBackupsEmpty: '暂无登录备份',
+  loginBackupOf: '{date} 的登录备份',
   loginBackupRestore: '恢复',
   loginBackupRestoreTitle: '恢复此登录备份？',
   loginBackupRestoreMessage: '会先把当前数据目录备份到 Profile Backups，然后把此备份移回原位。',
@@ -589,6 +591,7 @@ export const ja: LocaleTable = {
   chooseFolderTitle: '{name} のフォルダを選択',
   loginBackupsTitle: 'ログインのバックアップ',
   loginBackupsEmpty: 'ログインのバックアップはまだありません',
+  loginBackupOf: '{date} のログインバックアップ',
   loginBackupRestore: '復元',
   loginBackupRestoreTitle: 'このログインのバックアップを復元しますか？',
   loginBackupRestoreMessage:

@@ -18,7 +18,8 @@ export interface ConfirmRequest {
 export interface PageApi {
   bridge: Bridge;
   flashInfo(text: string): void;
-  flashSuccess(text: string): void;
+  /** `full`, when given, is the tooltip (the text with whole paths). */
+  flashSuccess(text: string, full?: string): void;
   flashError(error: unknown): void;
   /** Marks `key` busy while `action` runs; a failure becomes an error toast and gives undefined. */
   withBusy<T>(key: string, action: () => Promise<T>): Promise<T | undefined>;

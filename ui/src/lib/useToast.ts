@@ -11,6 +11,8 @@ export interface ToastState {
   text: string;
   /** The failure itself, for an error toast: drawn in the page's language when its code is known. */
   error?: unknown;
+  /** The tooltip, when it says more than the text (a backup's whole path). */
+  full?: string;
 }
 
 export const TOAST_TTL_DEFAULT = 3600;
@@ -21,17 +23,19 @@ export function useToast() {
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const seq = useRef(0);
 
-  const show = useCallback((tone: ToastTone, text: string, error?: unknown) => {
+  const show = useCallback((tone: ToastTone, text: string, error?: unknown, full?: string) => {
     clearTimeout(timer.current);
     seq.current += 1;
-    setToast(error === undefined ? { id: seq.current, tone, text } : { id: seq.current, tone, text, error });
+    const next: ToastState = error === undefined ? { id: seq.current, tone, text } : { id: seq.current, tone, text, error };
+    if (full !== undefined) next.full = full;
+    setToast(next);
     timer.current = setTimeout(() => setToast(null), tone === 'error' ? TOAST_TTL_ERROR : TOAST_TTL_DEFAULT);
   }, []);
 
   useEffect(() => () => clearTimeout(timer.current), []);
 
   const flashInfo = useCallback((text: string) => show('info', text), [show]);
-  const flashSuccess = useCallback((text: string) => show('success', text), [show]);
+  const flashSuccess = useCallback((text: string, full?: string) => show('success', text, undefined, full), [show]);
   const flashError = useCallback((e: unknown) => show('error', errorText(e), typeof e === 'string' ? undefined : e), [show]);
   const dismissToast = useCallback(() => {
     clearTimeout(timer.current);

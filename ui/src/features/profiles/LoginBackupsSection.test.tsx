@@ -125,7 +125,7 @@ describe('login backups section', () => {
     const { page, section } = await renderSection(work, bridge);
     await click(within(items(section)[1]!).getByRole('button', { name: 'Restore' }));
     expect(bridge.callsOf('restore_login_backup').map((c) => c.args)).toEqual([{ id: work.id, backupPath: OLDER.path }]);
-    expect(page.flashSuccess.mock.calls).toEqual([[`Restored · ${OLDER.path}`]]);
+    expect(page.flashSuccess.mock.calls).toEqual([[`Restored · login backup of ${backupDate(new Date(2024, 0, 1, 12, 0, 0).toISOString())}`, `Restored · ${OLDER.path}`]]);
     expect(page.refreshProfiles).toHaveBeenCalledOnce();
     expect(items(section).map((r) => r.getAttribute('title'))).toEqual([aside.path, NEWER.path]);
   });

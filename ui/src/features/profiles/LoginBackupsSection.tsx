@@ -3,6 +3,7 @@ import { GhostButton } from '../../components/ui/Button';
 import { TrashIcon } from '../../components/ui/icons';
 import type { LoginBackup, Profile } from '../../lib/model';
 import { usePage, useT } from '../../lib/page';
+import { backupLabel } from './backupLabel';
 import { useLoadedList } from '../../lib/useLoadedList';
 
 const isBackup = (b: unknown): b is LoginBackup => Boolean(b) && typeof (b as LoginBackup).path === 'string';
@@ -47,7 +48,9 @@ export function LoginBackupsSection({
     try {
       if (kind === 'restore') {
         const r = await page.bridge.invoke('restore_login_backup', { id: profile.id, backupPath: backup.path });
-        page.flashSuccess(`${T('toast.restored')} · ${r?.restoredFrom ?? profile.name}`);
+        const from = r?.restoredFrom ?? profile.name;
+        const label = backupLabel(r?.restoredFrom, T('loginBackupOf'));
+        page.flashSuccess(`${T('toast.restored')} · ${label ?? from}`, `${T('toast.restored')} · ${from}`);
         onRestored?.();
         await page.refreshProfiles();
       } else {

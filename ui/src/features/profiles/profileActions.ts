@@ -3,6 +3,7 @@
 import type { TKey } from '../../lib/i18n';
 import type { Profile } from '../../lib/model';
 import type { PageApi } from '../../lib/page';
+import { backupLabel } from './backupLabel';
 
 export interface ProfileActions {
   launch(p: Profile): Promise<void>;
@@ -56,7 +57,9 @@ export function createProfileActions(
         const yes = await page.confirm({ title: T('resetLoginTitle'), message: T('resetLoginMessage'), confirmLabel: T('resetLogin'), danger: true });
         if (!yes) return;
         const result = await bridge.invoke('reset_profile_login', { id: p.id });
-        page.flashSuccess(`${T('toast.saved')} · ${result?.backupPath ? result.backupPath : p.name}`);
+        const path = result?.backupPath ? result.backupPath : p.name;
+        const label = backupLabel(result?.backupPath, T('loginBackupOf'));
+        page.flashSuccess(`${T('toast.saved')} · ${label ?? path}`, `${T('toast.saved')} · ${path}`);
         await page.refreshProfiles();
       });
     },
