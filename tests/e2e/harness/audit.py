@@ -66,6 +66,10 @@ class Audit(Scenario):
                 os.rename(self.env.profiles_json + ".aside", self.env.profiles_json)
         self.env.seed_preferences(language=lang, theme=theme)
         page = self.restart(language=lang)
+        try:  # the window of the shots people look at: 1080x720
+            page.s.cmd("POST", "/window/rect", {"width": 1080, "height": 720})
+        except Exception as e:  # a window manager may refuse; the audit still runs
+            print(f"[e2e] resize failed: {e}")
         page.wait(lambda: page.js("return document.documentElement.dataset.theme;") == theme, message=f"theme {theme}")
         page.row("Work")
         self.check(f"{tag} main screen")
