@@ -42,6 +42,18 @@ Result<DataSize> profile_data_size(AppCtx& ctx, const Uuid& id) {
   return measure_data_dir(*dir);
 }
 
+Status create_data_dir(AppCtx& ctx, const Uuid& id) {
+  auto found = lookup_profile(ctx, id);
+  if (!found) return fail(found.error());
+  // The same guard as measuring: never the home folder, the root or a relative path.
+  auto dir = checked_data_dir(found->profile.name, found->profile.data_dir, found->home);
+  if (!dir) return fail(dir.error());
+  std::error_code ec;
+  fs::create_directories(*dir, ec);
+  if (ec) return fail(AppError::io_code(ec).about(dir->string()));
+  return {};
+}
+
 Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id) {
   auto found = lookup_profile(ctx, id);
   if (!found) return fail(found.error());

@@ -7,6 +7,7 @@ import { renderApp, settle } from '../testing/renderApp';
 import { answerConfirm } from '../testing/actions';
 import { backupDate } from '../features/profiles/LoginBackupsSection';
 import type { LaunchResult, Profile } from '../lib/model';
+import { BridgeError } from '../lib/bridge';
 
 function launchResult(p: Profile, wrapperPath: string | null): LaunchResult {
   return { info: { kind: p.appKind, appPath: '/opt/Claude/claude', version: null }, wrapperPath, profile: p, alreadyRunning: false };
@@ -226,6 +227,45 @@ describe('confirmation prompts', () => {
     expect(bridge.callsOf('delete_profile')[0]?.args).toEqual({ id: work.id, wipeData: false });
     expect(toastText()).toBe('Deleted · Work');
     expect(toastTone()).toBe('info');
+  });
+});
+
+describe('Data Folder', () => {
+  const missing = () => {
+    throw new BridgeError('no such file or folder: /gone', 'not-found');
+  };
+
+  it.each([
+    [true, ['reveal_path', 'create_data_dir', 'reveal_path'], 'Folder created · gone'],
+    [false, ['reveal_path'], null],
+  ])('a missing folder is said so and created only when asked (%s)', async (yes, cmds, toast) => {
+    const work = profile({ name: 'Work', dataDir: '/gone' });
+    let gone = true;
+    const bridge = new FakeBridge()
+      .on('list_profiles', [work])
+      .on('reveal_path', () => (gone ? missing() : null))
+      .on('create_data_dir', () => {
+        gone = false;
+        return null;
+      });
+    await renderApp(bridge);
+    bridge.reset();
+    await click(rowButton('Work', 'Data Folder'));
+    const question = screen.getByRole('dialog', { name: 'This data folder is missing' });
+    expect(question).toHaveTextContent('/gone');
+    expect(toastText()).toBeNull();
+    await answerConfirm(yes);
+    expect(bridge.calls.map((c) => c.cmd)).toEqual(cmds);
+    if (yes) expect(bridge.callsOf('create_data_dir')[0]?.args).toEqual({ id: work.id });
+    expect(toastText()).toBe(toast);
+  });
+
+  it('another failure is an error toast, with no question', async () => {
+    const bridge = new FakeBridge().on('list_profiles', [profile({ name: 'Work' })]).fail('reveal_path', 'invalid args `path`');
+    await renderApp(bridge);
+    await click(rowButton('Work', 'Data Folder'));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(toastText()).toBe('invalid args `path`');
   });
 });
 

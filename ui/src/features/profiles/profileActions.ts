@@ -1,5 +1,6 @@
 // The profile actions of the main screen. The "launch-last" shortcut and the tray run the
 // same launch as the row's button.
+import { BridgeError } from '../../lib/bridge';
 import type { TKey } from '../../lib/i18n';
 import type { Profile } from '../../lib/model';
 import type { PageApi } from '../../lib/page';
@@ -73,7 +74,20 @@ export function createProfileActions(
       });
     },
     async revealData(p) {
-      await page.withBusy(`reveal-${p.id}`, () => bridge.invoke('reveal_path', { path: p.dataDir }));
+      await page.withBusy(`reveal-${p.id}`, async () => {
+        try {
+          await bridge.invoke('reveal_path', { path: p.dataDir });
+          return;
+        } catch (e) {
+          if (!(e instanceof BridgeError) || e.code !== 'not-found') throw e;
+        }
+        // The folder went away outside Velmora: say so and offer to put an empty one back.
+        const yes = await page.confirm({ title: T('dataDirMissingTitle'), detail: p.dataDir, message: T('dataDirMissingMessage'), confirmLabel: T('dataDirCreate') });
+        if (!yes) return;
+        await bridge.invoke('create_data_dir', { id: p.id });
+        page.flashSuccess(`${T('toast.dataDirCreated')} · ${p.dataDir}`);
+        await bridge.invoke('reveal_path', { path: p.dataDir });
+      });
     },
     async wrapper(p) {
       await page.withBusy(`wrap-${p.id}`, async () => {
