@@ -65,7 +65,7 @@ Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id) {
   }
   auto freed = purge_caches(*dir);
   if (!freed) return fail(freed.error());
-  record_history(ctx, HistoryKind::CachePurged, profile->name, "freed " + format_size(*freed));
+  record_history(ctx, HistoryKind::CachePurged, profile->name, "freed " + format_size(*freed), "cache-purged", {format_size(*freed)});
   return PurgeResult{*freed, profile->name};
 }
 
@@ -100,7 +100,8 @@ BatchPurgeResult purge_all_caches(AppCtx& ctx) {
     if (*freed > 0) result.purged.push_back(p.name);
   }
   record_history(ctx, HistoryKind::CachePurged, std::nullopt,
-                 "batch purged " + std::to_string(result.purged.size()) + " profile(s), freed " + format_size(result.bytes_freed));
+                 "batch purged " + std::to_string(result.purged.size()) + " profile(s), freed " + format_size(result.bytes_freed),
+                 "caches-purged", {std::to_string(result.purged.size()), format_size(result.bytes_freed)});
   return result;
 }
 
@@ -114,7 +115,8 @@ void auto_purge_after_stop(AppCtx& ctx, ShellPort& shell, std::string name, fs::
     if (!dir) return;
     auto freed = purge_caches(*dir);
     if (!freed || *freed == 0) return;
-    record_history(ctx, HistoryKind::CachePurged, name, "auto-purged " + format_size(*freed) + " after stop");
+    record_history(ctx, HistoryKind::CachePurged, name, "auto-purged " + format_size(*freed) + " after stop", "cache-auto-purged",
+                   {format_size(*freed)});
     shell.emit_event("cache-purged", json(*freed));
   } catch (...) {
     // A background purge has no one to report to; the stop already answered.

@@ -37,7 +37,7 @@ Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id) {
     return {};
   });
   if (!st) return fail(st.error());
-  record_history(ctx, HistoryKind::WrapperGenerated, name, "wrapper at " + text);
+  record_history(ctx, HistoryKind::WrapperGenerated, name, "wrapper at " + text, "wrapper-at", {text});
   return text;
 }
 
@@ -65,7 +65,8 @@ Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppK
   });
   if (!st) return fail(st.error());
   record_history(ctx, HistoryKind::WrapperGenerated, std::nullopt,
-                 "batch regenerated " + std::to_string(result.succeeded.size()) + " wrapper(s)");
+                 "batch regenerated " + std::to_string(result.succeeded.size()) + " wrapper(s)", "wrappers-regenerated",
+                 {std::to_string(result.succeeded.size())});
   return result;
 }
 
