@@ -52,7 +52,7 @@ std::string cli_install_text(std::string_view, std::string_view package, std::st
 
 Status open_in_terminal(const std::string& command_text, const std::string& title, const EnvVars& extra_env) {
   auto terminal = pick_terminal();
-  if (!terminal) return fail(AppError::io("no terminal emulator found (set $TERMINAL)"));
+  if (!terminal) return fail(AppError::io("no terminal emulator found (set $TERMINAL)").with_code("no-terminal"));
   // The command gets its own line so that a trailing comment cannot swallow the rest; the
   // window then stays open until a key is pressed, as on the other platform.
   // Console tools start in the home folder, as from a fresh terminal: the tool treats its
