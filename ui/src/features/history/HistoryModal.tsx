@@ -48,7 +48,10 @@ export function HistoryModal({ onClose }: { onClose: () => void }) {
           </SmallIconButton>
         }
       />
-      <div className="dialog-body">{body}</div>
+      {/* A long history scrolls in the body, which the keyboard can reach. */}
+      <div className="dialog-body" tabIndex={0}>
+        {body}
+      </div>
       <DialogFooter>
         {entries && entries.length > 0 ? <GhostButton onClick={() => void clear()}>{T('historyClear')}</GhostButton> : null}
         <PrimaryButton onClick={onClose}>{T('done')}</PrimaryButton>
