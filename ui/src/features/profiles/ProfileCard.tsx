@@ -28,6 +28,10 @@ export interface RowHandlers {
   open(p: Profile): void;
   /** Moves the row one place up (-1) or down (+1), from the keyboard. */
   move(id: string, delta: -1 | 1): void;
+  /** The focus is somewhere in this row: it becomes the list's one Tab stop. */
+  focusRow(id: string): void;
+  /** Puts the focus on another row (ArrowUp/ArrowDown, Home/End). */
+  focusOther(id: string, to: 'previous' | 'next' | 'first' | 'last'): void;
   dragStart(id: string, e: DragEvent): void;
   dragOver(id: string, e: DragEvent): void;
   dragLeave(id: string): void;
@@ -44,18 +48,42 @@ export interface ProfileCardProps {
   draggable: boolean;
   /** The official row says the application is not found: nothing can be launched or generated. */
   appMissing: boolean;
+  /** The row the list's one Tab stop is in. */
+  current: boolean;
   handlers: RowHandlers;
 }
 
-function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrappers, draggable, appMissing, handlers: h }: ProfileCardProps) {
+function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrappers, draggable, appMissing, current, handlers: h }: ProfileCardProps) {
   const T = useT();
   const running = Boolean(p.isRunning);
   const wrapLabel = p.generatedAppPath ? T('revealApp') : T('generateApp');
+  // The list is one Tab stop, as a desktop list view is: ArrowUp and ArrowDown (Home, End)
+  // go from row to row, ArrowLeft and ArrowRight through the row's name and its actions;
+  // Alt with ArrowUp or ArrowDown moves the row.
   const onKeyDown = (e: KeyboardEvent) => {
-    if (!draggable || !e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
-    if (e.key !== 'ArrowUp' && e.key !== 'ArrowDown') return;
+    if (e.ctrlKey || e.metaKey || e.shiftKey) return;
+    if (e.altKey) {
+      if (!draggable || (e.key !== 'ArrowUp' && e.key !== 'ArrowDown')) return;
+      e.preventDefault();
+      h.move(p.id, e.key === 'ArrowUp' ? -1 : 1);
+      return;
+    }
+    const rowTo = { ArrowUp: 'previous', ArrowDown: 'next', Home: 'first', End: 'last' } as const;
+    if (e.key in rowTo) {
+      e.preventDefault();
+      h.focusOther(p.id, rowTo[e.key as keyof typeof rowTo]);
+      return;
+    }
+    if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
+    const stops = [...(rowRef.current?.querySelectorAll<HTMLElement>('[data-roving]:not(:disabled)') ?? [])];
+    const at = stops.indexOf(document.activeElement as HTMLElement);
+    // In a right-to-left page ArrowLeft goes on to the next control.
+    const rtl = rowRef.current ? getComputedStyle(rowRef.current).direction === 'rtl' : false;
+    const step = (e.key === 'ArrowRight') !== rtl ? 1 : -1;
+    const next = stops[Math.min(stops.length - 1, Math.max(0, at + step))];
+    if (!next || next === document.activeElement) return;
     e.preventDefault();
-    h.move(p.id, e.key === 'ArrowUp' ? -1 : 1);
+    next.focus();
   };
   const launchLabel = running ? T('stop') : T('launch');
   const rowRef = useRef<HTMLDivElement>(null);
@@ -94,6 +122,7 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
       data-profile-id={p.id}
       draggable={draggable}
       onKeyDown={onKeyDown}
+      onFocus={() => h.focusRow(p.id)}
       onDragStart={(e) => h.dragStart(p.id, e)}
       onDragOver={(e) => h.dragOver(p.id, e)}
       onDragLeave={() => h.dragLeave(p.id)}
@@ -115,9 +144,11 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
         <button
           type="button"
           className="row-main"
+          data-roving=""
+          tabIndex={current ? 0 : -1}
           aria-label={T('editNamed').replace('{name}', p.name)}
           aria-describedby={`row-path-${p.id}`}
-          aria-keyshortcuts={draggable ? 'Alt+ArrowUp Alt+ArrowDown' : undefined}
+          aria-keyshortcuts={draggable ? 'ArrowUp ArrowDown ArrowRight Alt+ArrowUp Alt+ArrowDown' : 'ArrowUp ArrowDown ArrowRight'}
           onClick={() => h.open(p)}
         >
           <span className="row-title">
@@ -142,6 +173,8 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
           danger={running}
           className="btn-compact"
           data-action="primary"
+          data-roving=""
+          tabIndex={-1}
           aria-label={launchLabel}
           title={!running && appMissing ? T('officialAppMissing') : launchLabel}
           icon={running ? <StopIcon size={14} /> : <PlayIcon size={14} />}
@@ -151,22 +184,28 @@ function ProfileCardView({ profile: p, busy, wrapBusy, dropTarget, supportsWrapp
           {launchLabel}
         </PrimaryButton>
         {running ? (
-          <SmallIconButton label={T('restart')} data-action="restart" disabled={busy} onClick={() => h.restart(p)}>
+          <SmallIconButton label={T('restart')} data-action="restart" data-roving="" tabIndex={-1} disabled={busy} onClick={() => h.restart(p)}>
             <RefreshIcon />
           </SmallIconButton>
         ) : null}
-        <SmallIconButton label={T('resetLogin')} data-action="reset" disabled={busy} onClick={() => h.resetLogin(p)}>
+        <SmallIconButton label={T('resetLogin')} data-action="reset" data-roving="" tabIndex={-1} disabled={busy} onClick={() => h.resetLogin(p)}>
           <LogOutIcon />
         </SmallIconButton>
-        <SmallIconButton label={T('revealData')} onClick={() => h.revealData(p)}>
+        <SmallIconButton label={T('revealData')} data-roving="" tabIndex={-1} onClick={() => h.revealData(p)}>
           <FolderIcon />
         </SmallIconButton>
         {supportsWrappers ? (
-          <SmallIconButton label={wrapLabel} disabled={busy || wrapBusy || (appMissing && !p.generatedAppPath)} onClick={() => h.wrapper(p)}>
+          <SmallIconButton
+            label={wrapLabel}
+            data-roving=""
+            tabIndex={-1}
+            disabled={busy || wrapBusy || (appMissing && !p.generatedAppPath)}
+            onClick={() => h.wrapper(p)}
+          >
             <PackageIcon />
           </SmallIconButton>
         ) : null}
-        <SmallIconButton label={T('delete')} danger disabled={busy} onClick={() => h.remove(p)}>
+        <SmallIconButton label={T('delete')} danger data-action="delete" data-roving="" tabIndex={-1} disabled={busy} onClick={() => h.remove(p)}>
           <TrashIcon />
         </SmallIconButton>
       </div>
@@ -191,6 +230,7 @@ export function rowPropsEqual(a: ProfileCardProps, b: ProfileCardProps): boolean
     a.supportsWrappers === b.supportsWrappers &&
     a.draggable === b.draggable &&
     a.appMissing === b.appMissing &&
+    a.current === b.current &&
     a.handlers === b.handlers
   );
 }
