@@ -6,7 +6,9 @@ import { join, relative } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 const dist = new URL('../dist/', import.meta.url).pathname;
-const BUDGET = { js: 80 * 1024, css: 15 * 1024 };
+// The script's budget grew from 80 KB for the page's own texts in three languages (every error
+// code a user can meet, history entries, the confirmations), which the page cannot fetch later.
+const BUDGET = { js: 84 * 1024, css: 15 * 1024 };
 
 function walk(dir) {
   return readdirSync(dir).flatMap((name) => {
