@@ -131,7 +131,7 @@ export function App({ bridge, languageTag, startup }: AppProps) {
 
   const statusText = updater.status
     ? `${T(updater.status.key)}${updater.status.version !== undefined ? ` · v${updater.status.version}` : ''}${
-        updater.status.error !== undefined ? `: ${describeError(updater.status.error)}` : ''
+        updater.status.error !== undefined ? `${T('colon')}${describeError(updater.status.error)}` : ''
       }`
     : null;
 

@@ -128,6 +128,7 @@ export const en = {
   updateDownload: 'Download and install',
   updateRestart: 'Restart to apply',
   updateError: 'Update check failed',
+  colon: ': ',
   updateViaPackageManager:
     'This copy of Velmora was installed by your package manager. Install the update through it (for example Software Updates or apt).',
   'updateViaPackageManager@windows':
@@ -394,6 +395,7 @@ export const zh: LocaleTable = {
   updateDownload: '下载并安装',
   updateRestart: '重启以应用更新',
   updateError: '检查更新失败',
+  colon: '：',
   updateViaPackageManager: '此 Velmora 由系统的软件包管理器安装，请通过它安装此更新（例如“软件更新”或 apt）。',
   'updateViaPackageManager@windows': '此 Velmora 安装在你无权修改的文件夹中。请以管理员身份运行新版本的安装程序来更新。',
   later: '稍后',
@@ -655,6 +657,7 @@ export const ja: LocaleTable = {
   updateDownload: 'ダウンロードしてインストール',
   updateRestart: '再起動して適用',
   updateError: 'アップデートの確認に失敗しました',
+  colon: '：',
   updateViaPackageManager:
     'この Velmora はパッケージマネージャーでインストールされています。アップデートはパッケージマネージャー（ソフトウェアの更新や apt など）から適用してください。',
   'updateViaPackageManager@windows': 'この Velmora は変更できないフォルダーにインストールされています。新しいバージョンのインストーラーを管理者として実行して更新してください。',
