@@ -15,6 +15,7 @@
 #include "app/shell_state.h"
 #include "app/wrapper_ops.h"
 #include "catalog/discovery.h"
+#include "model/text_path.h"
 #include "platform/desktop.h"
 
 namespace velmora {
@@ -186,7 +187,7 @@ Result<json> reveal_path(CommandCall& c) {
   return with(
       [](std::string path) -> Result<json> {
         std::error_code ec;
-        if (!path.empty() && fs::symlink_status(fs::path(path), ec).type() == fs::file_type::not_found) {
+        if (!path.empty() && fs::symlink_status(text_path(path), ec).type() == fs::file_type::not_found) {
           return fail(AppError::not_found("no such file or folder: " + path));
         }
         platform::reveal_path(path);
