@@ -90,9 +90,12 @@ fi
 # The WebView2 SDK for the Windows shell, from NuGet through dotnet, into the Windows build's
 # cache folder (never into the repository). Without dotnet the Windows build leaves the shell
 # out and says so.
+# VELMORA_SKIP_WINDOWS=1 (tools/run.sh, a Linux run) fetches nothing for Windows.
 wv2_cache="${VELMORA_WINDOWS_BUILD_DIR:-$here/build-win}/webview2-sdk"
 wv2_version="$(sed -n 's/.*Include="Microsoft.Web.WebView2" Version="\([^"]*\)".*/\1/p' "$here/cmake/webview2-sdk.csproj")"
-if ! command -v dotnet >/dev/null 2>&1; then
+if [ "${VELMORA_SKIP_WINDOWS:-0}" = 1 ]; then
+  :
+elif ! command -v dotnet >/dev/null 2>&1; then
   echo "[install-deps] dotnet is missing: the Windows shell (velmora.exe) will not be built, only velmoractl.exe" >&2
 elif [ ! -f "$wv2_cache/packages/microsoft.web.webview2/$wv2_version/build/native/include/WebView2.h" ]; then
   echo "[install-deps] fetching the WebView2 SDK $wv2_version" >&2

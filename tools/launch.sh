@@ -2,7 +2,8 @@
 # Starts Velmora:  tools/launch.sh PATH/TO/velmora
 # With a display (DISPLAY or WAYLAND_DISPLAY) it simply runs the program. Without one it
 # starts a virtual X server and a session bus, runs Velmora there, waits for the page to
-# load, writes a screenshot beside the program and keeps running until Ctrl+C.
+# load, writes a screenshot beside the program and keeps running until Ctrl+C, which (or a
+# signal to this script alone) ends everything it started: the program, the bus, the X server.
 set -euo pipefail
 bin="${1:?usage: tools/launch.sh PATH/TO/velmora}"
 bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
@@ -11,7 +12,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$bin"
 fi
 
-for tool in Xvfb dbus-run-session import; do
+for tool in Xvfb dbus-daemon import; do
   command -v "$tool" >/dev/null || { echo "[launch] $tool is missing; run tools/install-deps.sh" >&2; exit 1; }
 done
 
@@ -19,18 +20,38 @@ out_dir="$(dirname "$bin")"
 shot="$out_dir/velmora-screenshot.png"
 log="$out_dir/velmora-run.log"
 
+# A runtime folder of the run's own: whatever a service would put under XDG_RUNTIME_DIR
+# (a bus socket, a document portal's mount) goes with the run.
+run_dir="$(mktemp -d "${TMPDIR:-/tmp}/velmora-run.XXXXXX")"
+chmod 700 "$run_dir"
+
 n=99
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 app_pid=""
+bus_pid=""
+stop() {
+  local pid="$1"
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+}
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
+  trap - INT TERM HUP
+  stop "$app_pid"
+  stop "$bus_pid"
+  stop "$xvfb_pid"
   wait 2>/dev/null || true
+  # A FUSE mount left in the runtime folder would keep it; unmount before removing it.
+  if command -v fusermount >/dev/null 2>&1; then
+    { grep -o " $run_dir/[^ ]*" /proc/mounts 2>/dev/null || true; } | while read -r m; do fusermount -u -z "$m" 2>/dev/null || true; done
+  fi
+  rm -rf "$run_dir" 2>/dev/null || true
 }
 trap cleanup EXIT
-trap 'echo; echo "[launch] stopping Velmora"; exit 0' INT TERM
+trap 'echo; echo "[launch] stopping Velmora"; exit 0' INT TERM HUP
 
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
 [ -e "/tmp/.X11-unix/X$n" ] || { echo "[launch] the virtual X server did not start" >&2; exit 1; }
@@ -39,7 +60,32 @@ export DISPLAY=":$n"
 # The bridge trace tells when the page has answered its first command, and the bench mark
 # when the first profile list has been painted. Nobody uses accessibility on this display.
 : > "$log"
-NO_AT_BRIDGE=1 VELMORA_DEBUG_BRIDGE=1 VELMORA_BENCH=1 dbus-run-session -- "$bin" 2>>"$log" &
+# A session bus of the run's own that starts no services (no accessibility bus, no portals),
+# so that nothing outlives the run behind its back; dbus-run-session left its bus running
+# when only this script was signalled.
+cat > "$run_dir/bus.conf" <<BUSCONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$run_dir/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+BUSCONF
+dbus-daemon --config-file="$run_dir/bus.conf" --nofork --print-address=1 > "$run_dir/bus.address" 2>>"$log" &
+bus_pid=$!
+for _ in $(seq 100); do [ -s "$run_dir/bus.address" ] && break; sleep 0.05; done
+[ -s "$run_dir/bus.address" ] || { echo "[launch] the session bus did not start" >&2; exit 1; }
+DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$run_dir/bus.address")"
+export DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR="$run_dir"
+
+NO_AT_BRIDGE=1 GTK_A11Y=none VELMORA_DEBUG_BRIDGE=1 VELMORA_BENCH=1 "$bin" 2>>"$log" &
 app_pid=$!
 
 loaded=""

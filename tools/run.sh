@@ -4,7 +4,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
-tools/install-deps.sh
+# Only what the Linux program needs: the Windows build's SDK is not fetched for a run.
+VELMORA_SKIP_WINDOWS=1 tools/install-deps.sh
 build="${VELMORA_BUILD_DIR:-$here/build}"
 if [ -f ui/package.json ]; then
   (cd ui && npm run --silent build)

@@ -11,9 +11,10 @@ Preferences preferences_snapshot(AppCtx& ctx) {
   return *prefs;
 }
 
-void record_history(AppCtx& ctx, HistoryKind kind, std::optional<std::string> profile_name, std::string message) {
+void record_history(AppCtx& ctx, HistoryKind kind, std::optional<std::string> profile_name, std::string message, std::string event,
+                    std::vector<std::string> parts) {
   auto log = lock_recovering(ctx.history);
-  log->push(HistoryEntry{now_utc(), kind, std::move(profile_name), std::move(message)});
+  log->push(HistoryEntry{now_utc(), kind, std::move(profile_name), std::move(message), std::move(event), std::move(parts)});
 }
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/lock_recovering.h"
 #include "model/history.h"
@@ -33,6 +34,7 @@ struct AppCtx {
 
 [[nodiscard]] Preferences preferences_snapshot(AppCtx& ctx);
 // Takes the history lock itself; never fails.
-void record_history(AppCtx& ctx, HistoryKind kind, std::optional<std::string> profile_name, std::string message);
+void record_history(AppCtx& ctx, HistoryKind kind, std::optional<std::string> profile_name, std::string message, std::string event = {},
+                    std::vector<std::string> parts = {});
 
 }  // namespace velmora

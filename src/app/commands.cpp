@@ -18,6 +18,7 @@
 #include "app/usage_ops.h"
 #include "app/wrapper_ops.h"
 #include "catalog/discovery.h"
+#include "model/text_path.h"
 #include "platform/desktop.h"
 
 namespace velmora {
@@ -202,13 +203,22 @@ Result<json> list_running_instances(CommandCall& c) {
 }
 
 Result<json> reveal_path(CommandCall& c) {
-  // Starting the file manager can fail unseen; the command answers null regardless.
+  // A path that is not there is said so ("not-found"), so that the page can offer to create
+  // it; otherwise starting the file manager can fail unseen and the command answers null.
   return with(
       [](std::string path) -> Result<json> {
+        std::error_code ec;
+        if (!path.empty() && fs::symlink_status(text_path(path), ec).type() == fs::file_type::not_found) {
+          return fail(AppError::not_found("no such file or folder: " + path));
+        }
         platform::reveal_path(path);
         return json(nullptr);
       },
       c.text("path"));
+}
+
+Result<json> create_data_dir(CommandCall& c) {
+  return with([&](Uuid id) { return reply(velmora::create_data_dir(c.ctx, id)); }, c.id());
 }
 
 Result<json> open_external(CommandCall& c) {
@@ -357,6 +367,7 @@ constexpr CommandEntry kCommands[] = {
     {"purge_profile_cache", Pool, "purge join: ", &handlers::purge_profile_cache, "{id}"},
     {"purge_all_caches", Pool, "purge join: ", &handlers::purge_all_caches},
     {"profile_data_size", Pool, "data_size join: ", &handlers::profile_data_size, "{id}"},
+    {"create_data_dir", Pool, "create_data_dir join: ", &handlers::create_data_dir, "{id}"},
     {"list_history", Inline, "", &handlers::list_history},
     {"clear_history", Inline, "", &handlers::clear_history},
     {"app_metadata", Inline, "", &handlers::app_metadata},

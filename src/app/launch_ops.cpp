@@ -111,7 +111,8 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
   if (!recorded) return fail(recorded.error());
   result.profile = std::move(*recorded);
   result.profile.running = true;
-  record_history(ctx, HistoryKind::Launched, result.profile.name, result.wrapper_path ? "launched via wrapper .app" : "launched directly");
+  record_history(ctx, HistoryKind::Launched, result.profile.name, result.wrapper_path ? "launched via wrapper .app" : "launched directly",
+                 result.wrapper_path ? "launched-wrapper" : "launched-direct");
   shell.refresh_tray_menu();
   return result;
 }
@@ -139,7 +140,8 @@ Result<InstalledApp> launch_official(AppCtx& ctx, AppKind kind) {
   auto app = resolve_installed_app(kind);
   if (!app) return fail(app.error());
   if (auto started = start_official(*app); !started) return fail(started.error());
-  record_history(ctx, HistoryKind::OfficialOpened, std::nullopt, "opened " + std::string(display_name(kind)));
+  record_history(ctx, HistoryKind::OfficialOpened, std::nullopt, "opened " + std::string(display_name(kind)), "official-opened",
+                 {std::string(display_name(kind))});
   return *app;
 }
 
@@ -152,7 +154,8 @@ Result<std::uint32_t> stop_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id
   const Profile& profile = snapshot->profiles[*index];
   if (auto st = check_data_dir(*snapshot, profile); !st) return fail(st.error());
   const std::uint32_t count = stop_instances(profile);
-  record_history(ctx, HistoryKind::Stopped, profile.name, "stopped " + std::to_string(count) + " process(es)");
+  record_history(ctx, HistoryKind::Stopped, profile.name, "stopped " + std::to_string(count) + " process(es)", "stopped",
+                 {std::to_string(count)});
   const bool purge = lock_recovering(ctx.preferences)->auto_purge_cache_on_stop;
   const std::string name = profile.name;
   const fs::path data_dir = text_path(profile.data_dir);

@@ -114,9 +114,12 @@ Result<LoginRestoreResult> restore_login_backup(AppCtx& ctx, const Uuid& id, con
 
   LoginRestoreResult result{path_text(*chosen), std::nullopt};
   if (*aside) result.backup_path = path_text(**aside);
+  std::vector<std::string> parts{result.restored_from};
+  if (result.backup_path) parts.push_back(*result.backup_path);
   record_history(ctx, HistoryKind::LoginRestored, profile.name,
                  "restored from " + result.restored_from +
-                     (result.backup_path ? ", previous data backed up to " + *result.backup_path : std::string()));
+                     (result.backup_path ? ", previous data backed up to " + *result.backup_path : std::string()),
+                 result.backup_path ? "login-restored-aside" : "login-restored", std::move(parts));
   return result;
 }
 

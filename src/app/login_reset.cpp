@@ -84,8 +84,9 @@ Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
 
   std::optional<std::string> backup_text;
   if (backup) backup_text = path_text(*backup);
-  record_history(ctx, HistoryKind::LoginReset, profile.name,
-                 backup_text ? "backed up to " + *backup_text : std::string("cleared (no prior data)"));
+  record_history(
+      ctx, HistoryKind::LoginReset, profile.name, backup_text ? "backed up to " + *backup_text : std::string("cleared (no prior data)"),
+      backup_text ? "login-backed-up" : "login-cleared", backup_text ? std::vector<std::string>{*backup_text} : std::vector<std::string>{});
   return LoginResetResult{std::move(profile), std::move(backup_text)};
 }
 

@@ -42,6 +42,18 @@ Result<DataSize> profile_data_size(AppCtx& ctx, const Uuid& id) {
   return measure_data_dir(*dir, facts(found->profile.app_kind).rebuilt_items);
 }
 
+Status create_data_dir(AppCtx& ctx, const Uuid& id) {
+  auto found = lookup_profile(ctx, id);
+  if (!found) return fail(found.error());
+  // The same guard as measuring: never the home folder, the root or a relative path.
+  auto dir = checked_data_dir(found->profile.name, found->profile.data_dir, found->home);
+  if (!dir) return fail(dir.error());
+  std::error_code ec;
+  fs::create_directories(*dir, ec);
+  if (ec) return fail(AppError::io_code(ec).about(dir->string()));
+  return {};
+}
+
 Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id) {
   auto found = lookup_profile(ctx, id);
   if (!found) return fail(found.error());
@@ -54,7 +66,7 @@ Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id) {
   if (auto free = refuse_data_in_use(*profile, *dir); !free) return fail(free.error());
   auto freed = purge_caches(*dir, facts(profile->app_kind).rebuilt_items);
   if (!freed) return fail(freed.error());
-  record_history(ctx, HistoryKind::CachePurged, profile->name, "freed " + format_size(*freed));
+  record_history(ctx, HistoryKind::CachePurged, profile->name, "freed " + format_size(*freed), "cache-purged", {format_size(*freed)});
   return PurgeResult{*freed, profile->name};
 }
 
@@ -89,7 +101,8 @@ BatchPurgeResult purge_all_caches(AppCtx& ctx) {
     if (*freed > 0) result.purged.push_back(p.name);
   }
   record_history(ctx, HistoryKind::CachePurged, std::nullopt,
-                 "batch purged " + std::to_string(result.purged.size()) + " profile(s), freed " + format_size(result.bytes_freed));
+                 "batch purged " + std::to_string(result.purged.size()) + " profile(s), freed " + format_size(result.bytes_freed),
+                 "caches-purged", {std::to_string(result.purged.size()), format_size(result.bytes_freed)});
   return result;
 }
 
@@ -103,7 +116,8 @@ void auto_purge_after_stop(AppCtx& ctx, ShellPort& shell, std::string name, fs::
     if (!dir) return;
     auto freed = purge_caches(*dir);
     if (!freed || *freed == 0) return;
-    record_history(ctx, HistoryKind::CachePurged, name, "auto-purged " + format_size(*freed) + " after stop");
+    record_history(ctx, HistoryKind::CachePurged, name, "auto-purged " + format_size(*freed) + " after stop", "cache-auto-purged",
+                   {format_size(*freed)});
     shell.emit_event("cache-purged", json(*freed));
   } catch (...) {
     // A background purge has no one to report to; the stop already answered.

@@ -14,6 +14,8 @@ class ShellPort;
 [[nodiscard]] Result<DataSize> profile_data_size(AppCtx& ctx, const Uuid& id);
 [[nodiscard]] Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id);
 [[nodiscard]] BatchPurgeResult purge_all_caches(AppCtx& ctx);
+// Creates a profile's data folder that has gone missing (empty, as a new profile's is).
+[[nodiscard]] Status create_data_dir(AppCtx& ctx, const Uuid& id);
 
 inline constexpr std::chrono::milliseconds kAutoPurgeDelay{300};
 // Body of the purge that follows a stop; blocks for kAutoPurgeDelay first, so the stop

@@ -120,7 +120,8 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
 
   std::string message = "created " + std::string(display_name(args.app_kind)) + " profile";
   if (args.import_default_data) message += " (imported default data)";
-  record_history(ctx, HistoryKind::Created, profile.name, std::move(message));
+  record_history(ctx, HistoryKind::Created, profile.name, std::move(message), args.import_default_data ? "created-imported" : "created",
+                 {std::string(display_name(args.app_kind))});
   return profile;
 }
 
@@ -147,7 +148,7 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
     return {};
   });
   if (!st) return fail(st.error());
-  record_history(ctx, HistoryKind::Renamed, updated.name, "renamed from " + old_name);
+  record_history(ctx, HistoryKind::Renamed, updated.name, "renamed from " + old_name, "renamed", {old_name});
   if (old_launcher) {
     remove_launcher(*old_launcher, wrappers_root, updated.app_kind);
     // Without the installation (or with a data folder the guard refuses) the profile stays
@@ -171,7 +172,8 @@ Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor c
       },
       false);
   if (!st) return fail(st.error());
-  record_history(ctx, HistoryKind::ColorChanged, updated.name, "color set to " + std::string(capitalised_name(color)));
+  record_history(ctx, HistoryKind::ColorChanged, updated.name, "color set to " + std::string(capitalised_name(color)), "color-set",
+                 {std::string(wire_name(color))});
   return updated;
 }
 
@@ -235,7 +237,8 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
   if (!marker.empty() && platform::file_type(*wipe_dir) == platform::FileType::Missing) remove_marker(marker);
   if (removed.generated_app_path) remove_launcher(*removed.generated_app_path, wrappers_root, removed.app_kind);
   forget_profile_bindings(ctx, id);
-  record_history(ctx, HistoryKind::Deleted, removed.name, wipe_data ? "deleted (data wiped)" : "deleted");
+  record_history(ctx, HistoryKind::Deleted, removed.name, wipe_data ? "deleted (data wiped)" : "deleted",
+                 wipe_data ? "deleted-wiped" : "deleted");
   shell.refresh_tray_menu();
   return {};
 }

@@ -107,7 +107,7 @@ Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const
       },
       false);
   if (!st) return fail(st.error());
-  record_history(ctx, HistoryKind::Launched, found->name, "launched from the terminal");
+  record_history(ctx, HistoryKind::Launched, found->name, "launched from the terminal", "launched-terminal");
   (void)edit_preferences(ctx, [&](Preferences& prefs) -> Status {
     prefs.last_launched_profile_id = to_string(id);
     return {};

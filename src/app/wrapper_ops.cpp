@@ -44,7 +44,7 @@ Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id) {
   });
   if (!st) return fail(st.error());
   if (superseded) remove_launcher(*superseded, snapshot->roots.wrappers_root, snapshot->profiles[*index].app_kind);
-  record_history(ctx, HistoryKind::WrapperGenerated, name, "wrapper at " + text);
+  record_history(ctx, HistoryKind::WrapperGenerated, name, "wrapper at " + text, "wrapper-at", {text});
   return text;
 }
 
@@ -76,7 +76,8 @@ Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppK
   if (!st) return fail(st.error());
   for (const auto& [k, old] : superseded) remove_launcher(old, snapshot->roots.wrappers_root, k);
   record_history(ctx, HistoryKind::WrapperGenerated, std::nullopt,
-                 "batch regenerated " + std::to_string(result.succeeded.size()) + " wrapper(s)");
+                 "batch regenerated " + std::to_string(result.succeeded.size()) + " wrapper(s)", "wrappers-regenerated",
+                 {std::to_string(result.succeeded.size())});
   return result;
 }
 

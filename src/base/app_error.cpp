@@ -28,6 +28,7 @@ std::string AppError::message() const {
 }
 
 std::string AppError::code() const {
+  if (!code_.empty()) return code_;
   switch (kind_) {
     case Kind::ProfileNotFound:
       return "profile-not-found";
@@ -64,6 +65,7 @@ std::string AppError::code() const {
 }
 
 std::vector<std::string> AppError::params() const {
+  if (!code_.empty()) return params_;
   switch (kind_) {
     case Kind::ProfileNotFound:
     case Kind::EmptyName:

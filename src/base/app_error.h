@@ -63,11 +63,22 @@ class [[nodiscard]] AppError {
     return e;
   }
   static AppError message(std::string text) { return {Kind::Message, std::move(text), {}}; }
+  // The same failure (kind and text unchanged) with a code of its own that the page words
+  // ("no-terminal" for an Io failure that is really a missing program), and its values.
+  [[nodiscard]] AppError with_code(std::string code, std::vector<std::string> params = {}) const {
+    AppError e = *this;
+    e.code_ = std::move(code);
+    e.params_ = std::move(params);
+    return e;
+  }
   [[nodiscard]] Kind kind() const { return kind_; }
   // An Io error with the file or folder it is about in front ("<subject>: <OS text>"); other
   // kinds as they are.
   [[nodiscard]] AppError about(std::string_view subject) const {
-    return kind_ == Kind::Io ? AppError(Kind::Io, std::string(subject) + ": " + a_, {}) : *this;
+    if (kind_ != Kind::Io) return *this;
+    AppError e = *this;
+    e.a_ = std::string(subject) + ": " + a_;
+    return e;
   }
   [[nodiscard]] std::string message() const;
   // The failure without its kind's wording: an Io error's system text, a Serialization

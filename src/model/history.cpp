@@ -19,6 +19,10 @@ json history_entry_to_json(const HistoryEntry& e) {
   j["kind"] = wire_name(e.kind);
   j["profileName"] = e.profile_name ? json(*e.profile_name) : json(nullptr);
   j["message"] = e.message;
+  if (!e.event.empty()) {
+    j["event"] = e.event;
+    j["parts"] = e.parts;
+  }
   return j;
 }
 

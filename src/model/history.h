@@ -31,7 +31,11 @@ struct HistoryEntry {
   Timestamp at;
   HistoryKind kind;
   std::optional<std::string> profile_name;
-  std::string message;
+  std::string message;  // English, as it always read
+  // What happened ("launched-wrapper", "stopped", ...) and the values the message names, in
+  // order, so that the page words the entry in its own language; empty for an entry without.
+  std::string event = {};
+  std::vector<std::string> parts = {};
 };
 [[nodiscard]] json history_entry_to_json(const HistoryEntry& e);
 

@@ -87,7 +87,7 @@ TEST_F(Dispatcher, CommandsThatWaitForALockOrTheMachineRunOffTheCallersThread) {
                                           "list_login_backups",      "delete_login_backup",  "login_backups_size",  "generate_wrapper",
                                           "regenerate_all_wrappers", "launch_profile",       "restart_profile",     "stop_profile",
                                           "reset_profile_login",     "restore_login_backup", "shared_setup_status", "use_shared_item",
-                                          "folder_bindings",         "profile_usage"};
+                                          "folder_bindings",         "profile_usage",        "create_data_dir"};
   const std::set<std::string_view> ordered{"rename_profile",   "update_profile_color", "delete_profile",
                                            "reorder_profiles", "update_preferences",   "set_shared_setup",
                                            "bind_folder",      "unbind_folder",        "set_start_folder"};
@@ -185,6 +185,24 @@ TEST_F(Dispatcher, CreateProfileSignalsTheImportAndRefreshesTheTrayAfterSuccess)
   r = call("create_profile", {{"args", {{"appKind", "codex-cli"}, {"name", "a"}, {"color", "gray"}, {"importDefaultData", true}}}});
   EXPECT_EQ(r.error, "a profile named 'a' already exists");
   EXPECT_EQ(shell_.calls(), (std::vector<std::string>{"event profile-import-busy true", "event profile-import-busy false"}));
+}
+
+TEST_F(Dispatcher, RevealingAMissingDataFolderSaysSoAndTheFolderCanBeCreatedAgain) {
+  const json p = create("Gone");
+  const fs::path dir = p["dataDir"].get<std::string>();
+  fs::remove_all(dir);
+  auto r = call("reveal_path", {{"path", dir.string()}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.code, "not-found");
+  EXPECT_EQ(r.error, "no such file or folder: " + dir.string());
+
+  r = call("create_data_dir", {{"id", p["id"]}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_TRUE(fs::is_empty(dir));
+  // Another profile's id, or none at all, creates nothing.
+  r = call("create_data_dir", {{"id", "00000000-0000-4000-8000-000000000000"}});
+  EXPECT_EQ(r.code, "profile-not-found");
 }
 
 TEST_F(Dispatcher, PooledWorkThatFailsAbnormallyAnswersWithItsJoinText) {

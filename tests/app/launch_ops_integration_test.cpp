@@ -75,6 +75,7 @@ TEST_F(LaunchOps, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
   EXPECT_TRUE(file[0]["lastLaunchedAt"].is_string());
   ASSERT_FALSE(history().empty());
   EXPECT_EQ(history()[0].message, "launched via wrapper .app");
+  EXPECT_EQ(history()[0].event, "launched-wrapper");
   EXPECT_EQ(history()[0].profile_name, "Work");
   EXPECT_EQ(read_json(ctx->preferences_path)["lastLaunchedProfileId"], to_string(p.id));
   EXPECT_EQ(shell.tray_refreshes(), 1);
@@ -93,6 +94,8 @@ TEST_F(LaunchOps, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
   ASSERT_TRUE(stopped);
   EXPECT_EQ(*stopped, 1U);
   EXPECT_EQ(history()[0].message, "stopped 1 process(es)");
+  EXPECT_EQ(history()[0].event, "stopped");
+  EXPECT_EQ(history()[0].parts, std::vector<std::string>{"1"});
   EXPECT_FALSE(running(p));
 }
 

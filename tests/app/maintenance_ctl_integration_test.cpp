@@ -66,7 +66,11 @@ TEST(MaintenanceCtl, SizePurgeAndResetOfACreatedProfile) {
   ASSERT_EQ(history.size(), 3u);  // creation was another process; newest first
   EXPECT_EQ(history[0].at("kind"), "loginreset");
   EXPECT_EQ(history[0].at("message"), "backed up to " + backup);
+  EXPECT_EQ(history[0].at("event"), "login-backed-up");
+  EXPECT_EQ(history[0].at("parts"), json::array({backup}));
   EXPECT_EQ(history[1].at("message"), "batch purged 0 profile(s), freed 0 B");
+  EXPECT_EQ(history[1].at("event"), "caches-purged");
+  EXPECT_EQ(history[1].at("parts"), json::array({"0", "0 B"}));
   EXPECT_TRUE(history[1].at("profileName").is_null());
   EXPECT_EQ(history[2].at("message"), "freed 3.0 MiB");
   EXPECT_EQ(history[2].at("profileName"), "Work");

@@ -118,9 +118,12 @@ TEST_F(Velmoractl, StdinModeKeepsHistoryAndPreferencesInOneProcess) {
   const json entry = lines[3]["ok"][0];
   std::vector<std::string> keys;
   for (const auto& [k, v] : entry.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"at", "kind", "profileName", "message"}));
+  // The English message as it always read, then what the page words in its own language.
+  EXPECT_EQ(keys, (std::vector<std::string>{"at", "kind", "profileName", "message", "event", "parts"}));
   EXPECT_EQ(entry["kind"], "created");
   EXPECT_EQ(entry["message"], "created Codex profile (imported default data)");
+  EXPECT_EQ(entry["event"], "created-imported");
+  EXPECT_EQ(entry["parts"], json::array({"Codex"}));
   EXPECT_EQ(lines[4], json({{"ok", nullptr}}));
   EXPECT_EQ(lines[5], json({{"ok", json::array()}}));
   EXPECT_EQ(lines[6], json({{"err", "Command nope not found"}}));

@@ -5,6 +5,7 @@ import os
 import unittest
 
 from harness.case import Scenario, step
+from harness.webdriver import KEYS
 
 # A first start takes its language from the locale: Japanese here. The tour's title in it is
 # fixed text.
@@ -23,6 +24,11 @@ class FirstStart(Scenario):
         page.wait_dialog(TOUR_TITLE_JA)
         text = page.dialog_text(TOUR_TITLE_JA)
         self.assertIn(TOUR_TITLE_JA, text)
+        # The focus is on Next: a first Enter (a real key press) goes on to the second step.
+        page.wait(lambda: page.focused() == {"name": "次へ", "row": None}, message=f"focus on Next, not {page.focused()!r}")
+        first = page.dialog_text(TOUR_TITLE_JA)
+        page.s.send_keys_to_page(KEYS["ENTER"])
+        page.wait(lambda: page.dialog_text(TOUR_TITLE_JA) not in (None, first), message="the tour's second step")
         # Nothing is written before the user changes something.
         self.assertFalse(os.path.exists(self.env.preferences_json))
         self.assertTrue(os.path.isdir(os.path.join(self.env.app_root, "Profiles")))

@@ -40,6 +40,8 @@ class LaunchDesktop(Scenario):
         self.assertLess(time.monotonic() - toast_at, POLL_S + SLACK_S)
         info = page.row_info("Work")
         self.assertEqual(info["buttons"][:2], ["Stop", "Restart"])
+        # The pressed button became Stop and kept the focus.
+        page.wait(lambda: page.focused() == {"name": "Stop", "row": "Work"}, message=f"focus on Work's Stop, not {page.focused()!r}")
 
         # The launcher exists and the profile records it.
         self.assertTrue(os.path.isfile(self.launcher_path()), os.listdir(self.env.wrappers_root))
@@ -70,6 +72,7 @@ class LaunchDesktop(Scenario):
             self.assertFalse(procs.alive(pid), f"process {pid} survived the stop")
         self.assertEqual(self.app_processes(self.work["dataDir"]), [])
         self.assertEqual(page.row_info("Work")["buttons"][0], "Launch")
+        page.wait(lambda: page.focused() == {"name": "Launch", "row": "Work"}, message=f"focus on Work's Launch, not {page.focused()!r}")
 
     @step
     def test_3_restart(self):
@@ -81,6 +84,7 @@ class LaunchDesktop(Scenario):
         page.wait_row_status("Work", "Running", timeout=POLL_S + SLACK_S)
         page.click("Restart", row="Work")
         page.wait_toast("Restarted · Work", tone="success", timeout=15)
+        page.wait(lambda: page.focused() == {"name": "Restart", "row": "Work"}, message=f"focus on Work's Restart, not {page.focused()!r}")
         second = page.wait(lambda: self.main_app_process(self.work["dataDir"]), timeout=10, message="the new instance")
         self.assertNotEqual(first, second)
         self.assertFalse(procs.alive(first), "the first instance survived the restart")

@@ -7,6 +7,7 @@ import unittest
 
 from harness import procs
 from harness.case import Scenario, step
+from harness.webdriver import KEYS
 
 PROMPT = ("Clear this profile's login data?\n\n"
           "This stops the app for this profile, backs up the current data directory to Profile Backups, "
@@ -26,8 +27,22 @@ class ClearLogin(Scenario):
     def test_1_cancel_changes_nothing(self):
         page = self.start()
         page.click("Clear Login", row="Work")
+        # The page's own dialog, not the web view's script prompt: Cancel has the focus, the
+        # action is drawn as the dangerous one, and Escape (a real key press) cancels.
         self.assertEqual(page.confirm_prompt(), PROMPT)
-        page.s.dismiss_alert()
+        state = page.confirm_state()
+        self.assertEqual(state["focused"], "Cancel")
+        self.assertEqual(state["buttons"], [["Cancel", False], ["Clear Login", True]])
+        self.shot("1-question")
+        page.s.send_keys_to_page(KEYS["ESCAPE"])
+        page.wait(lambda: not page.dialog_labels(), message="the question to close on Escape")
+        # Enter on the default button cancels too.
+        page.click("Clear Login", row="Work")
+        page.confirm_state()
+        page.s.send_keys_to_page(KEYS["ENTER"])
+        page.wait(lambda: not page.dialog_labels(), message="the question to close on Enter")
+        page.click("Clear Login", row="Work")
+        page.answer_confirm(False)
         page.sleep(0.5)
         self.assertIsNone(page.toast())
         self.assertEqual(self.listing(self.work["dataDir"]), {"Cookies", "Local Storage", "Local Storage/leveldb", "Local Storage/leveldb/LOG"})
@@ -43,11 +58,12 @@ class ClearLogin(Scenario):
 
         page.click("Clear Login", row="Work")
         self.assertEqual(page.confirm_prompt(), PROMPT)
-        page.s.accept_alert()
+        page.answer_confirm(True)
         toast = page.wait_toast(startswith="Saved · ", tone="success", timeout=15)
-        # The toast shows the backup's folder name; the whole path is its tooltip.
+        # The toast names the backup by its date and time; the whole path is its tooltip.
         backup = toast["full"][len("Saved · "):]
-        self.assertEqual(toast["text"], "Saved · " + os.path.basename(backup))
+        self.assertRegex(toast["text"], r"^Saved · login backup of \S.*\d\d:\d\d:\d\d")
+        self.assertNotIn(self.work["id"], toast["text"])
 
         backups = os.path.join(self.env.app_root, "Profile Backups", "claude")
         self.assertEqual(os.path.dirname(backup), backups)

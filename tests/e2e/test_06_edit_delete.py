@@ -7,7 +7,7 @@ import unittest
 from harness.case import Scenario, step
 
 EDIT = "Edit Profile"
-DELETE_PROMPT = ("Delete profile?\n\n"
+DELETE_PROMPT = ("Delete profile?\n\nClient A\n\n"
                  "Removing a profile deletes its menu entry. Local data is kept unless explicitly removed.")
 
 
@@ -77,14 +77,14 @@ class EditAndDelete(Scenario):
         page = self.page
         page.click("Delete", row="Client A")
         self.assertEqual(page.confirm_prompt(), DELETE_PROMPT)
-        page.s.dismiss_alert()
+        page.answer_confirm(False)
         page.sleep(0.5)
         self.assertEqual(page.rows(), ["Client A", "Other"])
         self.assertEqual(len(self.env.profiles()), 2)
 
         page.click("Delete", row="Client A")
         self.assertEqual(page.confirm_prompt(), DELETE_PROMPT)
-        page.s.accept_alert()
+        page.answer_confirm(True)
         page.wait_toast("Deleted · Client A", tone="info")
         page.wait_rows(["Other"])
         self.assertEqual([p["name"] for p in self.env.profiles()], ["Other"])

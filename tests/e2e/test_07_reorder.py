@@ -6,6 +6,8 @@ import unittest
 
 from harness.case import Scenario, step
 
+TAB, ARROW_DOWN, ARROW_RIGHT = "\ue004", "\ue015", "\ue014"
+
 
 class Reorder(Scenario):
     NAME = "07-reorder"
@@ -105,6 +107,29 @@ class Reorder(Scenario):
         page.wait_rows(["Alpha", "Bravo", "Charlie"])
         page.select_kind("Codex")
         page.wait_rows(["Elsewhere"])
+
+    @step
+    def test_4_the_list_is_one_tab_stop(self):
+        # Real key presses: Tab reaches the list once, arrows go between rows and through a
+        # row's actions, the next Tab leaves the list.
+        page = self.page
+        page.select_kind("Claude Desktop")
+        page.wait_rows(["Alpha", "Bravo", "Charlie"])
+        tabbable = page.js("""return [...document.querySelectorAll('.profile-row button')]
+            .filter((b) => b.tabIndex >= 0).map((b) => nameOf(b));""")
+        self.assertEqual(tabbable, ["Edit Alpha"])
+        page.js("document.querySelector('.official-row button:not([disabled])')?.focus() || document.querySelector('.add-btn').focus();")
+        for _ in range(6):
+            if (page.focused() or {}).get("row"):
+                break
+            page.s.send_keys_to_page(TAB)
+        self.assertEqual(page.focused(), {"name": "Edit Alpha", "row": "Alpha"})
+        page.s.send_keys_to_page(ARROW_DOWN)
+        page.wait(lambda: page.focused() == {"name": "Edit Bravo", "row": "Bravo"}, message="focus on Bravo")
+        page.s.send_keys_to_page(ARROW_RIGHT)
+        page.wait(lambda: page.focused() == {"name": "Launch", "row": "Bravo"}, message="focus on Bravo's Launch")
+        page.s.send_keys_to_page(TAB)
+        page.wait(lambda: (page.focused() or {}).get("row") is None, message=f"the focus out of the list, not {page.focused()!r}")
 
 
 if __name__ == "__main__":

@@ -91,7 +91,7 @@ class DiagnosticsAndHistory(Scenario):
                            HISTORY)
         shown = page.wait(entries, message="history entries")
         kinds = [(chip, name, message) for chip, name, message, _ in shown]
-        self.assertIn(("Launch", "Work", "launched via wrapper .app"), kinds)
+        self.assertIn(("Launch", "Work", "launched via its menu entry"), kinds)
         self.assertIn(("Stop", "Work", "stopped 1 process(es)"), kinds)
         for _, _, _, time_text in shown:
             self.assertRegex(time_text, r"\d\d.*\d\d:\d\d:\d\d")

@@ -78,7 +78,9 @@ class Update(Scenario):
         page = self.page
         pid = page.velmora.pid()
         page.click("Download and install", dialog=DIALOG)
-        page.wait_toast("the update signature does not match the downloaded file", tone="error", timeout=20)
+        # The page words the refusal itself (the back-end's English stays in the reply's text).
+        page.wait_toast("The downloaded update does not match its signature; it may have been altered. Nothing was installed.",
+                        tone="error", timeout=20)
         self.assertIn("/velmora-1.2.0", self.server.requests)
         # Nothing changed: same program, same pid, nothing left beside it; the user may retry.
         self.assertEqual(digest(self.program), self.original)

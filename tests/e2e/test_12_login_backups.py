@@ -50,7 +50,7 @@ class LoginBackups(Scenario):
     def test_1_reset_then_restore_brings_the_login_back(self):
         page = self.start()
         page.click("Clear Login", row="Work")
-        page.s.accept_alert()
+        page.answer_confirm(True)
         backup = page.wait_toast(startswith="Saved · ", tone="success", timeout=15)["full"][len("Saved · "):]
         self.assertEqual(os.listdir(self.work["dataDir"]), [])
         # Signing in again after the reset leaves data of its own.
@@ -60,8 +60,8 @@ class LoginBackups(Scenario):
         page.wait(lambda: "Restore" in (page.dialog_text(EDIT) or ""), message="the backup in the dialog")
         page.click("Restore", dialog=EDIT)
         self.assertEqual(page.confirm_prompt(), RESTORE_PROMPT)
-        page.s.accept_alert()
-        toast = page.wait_toast(f"Restored · {os.path.basename(backup)}", tone="success", timeout=15)
+        page.answer_confirm(True)
+        toast = page.wait_toast(startswith="Restored · login backup of ", tone="success", timeout=15)
         self.assertEqual(toast["full"], f"Restored · {backup}")
 
         self.assertEqual(snapshot(self.work["dataDir"]), self.login)
@@ -74,7 +74,7 @@ class LoginBackups(Scenario):
         page.wait(lambda: page.find_button("Delete", dialog=EDIT), message="the new backup in the dialog")
         page.click("Delete", dialog=EDIT)
         self.assertIn("Delete this login backup?", page.confirm_prompt())
-        page.s.accept_alert()
+        page.answer_confirm(True)
         page.wait_toast(startswith="Deleted · ", tone="success")
         self.assertEqual(os.listdir(self.backups), [])
         self.assertEqual(snapshot(self.work["dataDir"]), self.login)

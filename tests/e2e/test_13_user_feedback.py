@@ -59,7 +59,9 @@ class UserFeedback(Scenario):
         page.wait_dialog("Settings")
         # No update server answers here: the check fails with an error toast that says why.
         page.click("Check for updates", dialog="Settings")
-        page.wait_toast(startswith="Update check failed: Could not reach the update server (", tone="error", timeout=30)
+        # The reason in the page's words (a closed port: the connection is refused), not curl's sentence.
+        page.wait_toast("Update check failed: Could not reach the update server: the connection was refused or could not be made.",
+                        tone="error", timeout=30)
         on_top = page.js("""
             const t = document.querySelector('.toast');
             const r = t.getBoundingClientRect();

@@ -82,6 +82,12 @@ TEST(BridgeReply, EnvelopesAndRefusals) {
   EXPECT_EQ(error_envelope(AppError::update("could not reach the update server: slow", "update-timeout", {"slow"})).dump(),
             R"({"err":"could not reach the update server: slow","code":"update-timeout","params":["slow"]})");
   EXPECT_EQ(error_envelope(AppError::message("no update address is configured")).dump(), R"({"err":"no update address is configured"})");
+  // A code of its own keeps the kind's text, also when the failure is put in context.
+  const AppError no_terminal = AppError::io("no terminal emulator found (set $TERMINAL)").with_code("no-terminal");
+  EXPECT_EQ(error_envelope(no_terminal).dump(),
+            R"j({"err":"io error: no terminal emulator found (set $TERMINAL)","code":"no-terminal","params":[]})j");
+  EXPECT_EQ(no_terminal.about("launch").code(), "no-terminal");
+  EXPECT_EQ(no_terminal.about("launch").message(), "io error: launch: no terminal emulator found (set $TERMINAL)");
   EXPECT_EQ(not_allowed_text("list_profiles"), "Command list_profiles not allowed by ACL");
 }
 

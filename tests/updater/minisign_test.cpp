@@ -88,6 +88,7 @@ TEST_F(MinisignTest, VerifiesPrehashedAndLegacySignaturesAndCatchesTampering) {
     std::string tampered(kData);
     tampered[6] ^= 0x01;
     EXPECT_EQ(error_of(verify_minisign(key(*alice_), tampered, minisig)), "the update signature does not match the downloaded file");
+    EXPECT_EQ(verify_minisign(key(*alice_), tampered, minisig).error().code(), "update-signature-mismatch");
     EXPECT_EQ(error_of(verify_minisign(key(*alice_), std::string(kData) + "x", minisig)),
               "the update signature does not match the downloaded file");
   }
@@ -97,6 +98,7 @@ TEST_F(MinisignTest, RefusesASignatureFromAnotherKey) {
   const auto minisig = sign(*bob_, false);
   EXPECT_EQ(error_of(verify_minisign(key(*alice_), kData, minisig)),
             "the update was signed with key " + bob_->key_id() + ", not with the trusted key " + alice_->key_id());
+  EXPECT_EQ(verify_minisign(key(*alice_), kData, minisig).error().code(), "update-signature-key");
 
   // Bob's signature relabelled with Alice's key id still fails on the key itself.
   auto forged_key = key(*alice_);
@@ -140,6 +142,9 @@ TEST_F(MinisignTest, RejectsMalformedSignatureTexts) {
   for (const auto& c : cases) {
     const auto message = error_of(verify_minisign(key(*alice_), kData, c.text));
     EXPECT_TRUE(message.starts_with("the update signature is malformed: ")) << c.name << ": " << message;
+    // The page words it by its code; the English reason stays in the text only.
+    EXPECT_EQ(verify_minisign(key(*alice_), kData, c.text).error().code(), "update-signature-malformed") << c.name;
+    EXPECT_TRUE(verify_minisign(key(*alice_), kData, c.text).error().params().empty()) << c.name;
   }
   // CRLF line ends, as a file edited on Windows would have, still verify.
   std::string crlf;
@@ -152,6 +157,7 @@ TEST_F(MinisignTest, RecordSignatureIsBase64OfTheMinisigText) {
   EXPECT_EQ(decode_record_signature(base64(minisig)).value_or(""), minisig);
   EXPECT_EQ(decode_record_signature(minisig).value_or(""), minisig);
   EXPECT_EQ(decode_record_signature("").error().message(), "the update has no signature");
+  EXPECT_EQ(decode_record_signature("").error().code(), "update-signature-missing");
   EXPECT_EQ(decode_record_signature("%%%").error().message(), "the update signature is malformed: not base64");
 }
 

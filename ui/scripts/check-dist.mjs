@@ -6,8 +6,9 @@ import { join, relative } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 const dist = new URL('../dist/', import.meta.url).pathname;
-// The script grew past 80 KB with the start folder, the accounts' meters and the Stop offer
-// on a busy refusal; 96 KB leaves room for the page's own confirmations and keyboard list.
+// The script grew past 80 KB with the page's own texts in three languages (every error code a
+// user can meet, history entries, the confirmations), the start folder, the accounts' meters
+// and the Stop offer on a busy refusal, which the page cannot fetch later.
 const BUDGET = { js: 96 * 1024, css: 15 * 1024 };
 
 function walk(dir) {

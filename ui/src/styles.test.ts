@@ -18,6 +18,18 @@ function lightDark(value: string): [string, string] | [] {
 }
 
 describe('stylesheet', () => {
+  it('scrolls a tall dialog in its body, so that the header and the footer stay in view', () => {
+    expect(declared('.dialog', 'overflow')).toBe('hidden');
+    expect(declared('.dialog', 'display')).toBe('flex');
+    expect(declared('.dialog', 'flex-direction')).toBe('column');
+    // The edit and create dialogs put a form between the card and the body.
+    expect(declared('.dialog > form', 'display')).toBe('flex');
+    expect(declared('.dialog > form', 'min-height')).toBe('0');
+    expect(declared('.dialog-body', 'overflow-y')).toBe('auto');
+    expect(declared('.dialog-body', 'min-height')).toBe('0');
+    expect(declared('.dialog-footer', 'flex-shrink')).toBe('0');
+  });
+
   it('stacks the toast region above every dialog backdrop', () => {
     const scrim = Number(declared('.scrim', 'z-index'));
     expect(scrim).toBeGreaterThan(0);

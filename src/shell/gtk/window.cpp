@@ -1,6 +1,8 @@
 #include "shell/gtk/window.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -98,6 +100,42 @@ void apply_light_settings(WebKitSettings* settings) {
   webkit_settings_set_enable_html5_local_storage(settings, FALSE);
 }
 
+// The work area (logical pixels) of the monitor the window is on, or of the primary monitor
+// before the window has one; nullopt when the display names none.
+std::optional<GdkRectangle> work_area(GtkWidget* window) {
+  GdkDisplay* display = gtk_widget_get_display(window);
+  if (!display) return std::nullopt;
+  GdkWindow* own = gtk_widget_get_window(window);
+  GdkMonitor* monitor = own ? gdk_display_get_monitor_at_window(display, own) : gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return area;
+}
+
+// The minimum size never exceeds the work area (at 200 % a 1920x1080 screen has 960x540
+// logical pixels, less than the page's comfortable size): below that the page scrolls. The
+// default size shrinks to the work area too.
+void fit_window_to_work_area(GtkWidget* window) {
+  const std::optional<GdkRectangle> area = work_area(window);
+  GdkGeometry hints{};
+  hints.min_width = area ? std::min(kWindowMinWidth, area->width) : kWindowMinWidth;
+  hints.min_height = area ? std::min(kWindowMinHeight, area->height) : kWindowMinHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (!area) return;
+  if (!gtk_widget_get_realized(window)) {
+    gtk_window_set_default_size(GTK_WINDOW(window), std::min(kWindowWidth, area->width), std::min(kWindowHeight, area->height));
+    return;
+  }
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+  if (width > area->width || height > area->height)
+    gtk_window_resize(GTK_WINDOW(window), std::min(width, area->width), std::min(height, area->height));
+}
+
 }  // namespace
 
 GObjectPtr<GdkPixbuf> load_icon_pixbuf(std::string_view key) {
@@ -129,10 +167,10 @@ Status MainWindow::build(AssetScheme& scheme, Bridge& bridge) {
   gtk_widget_set_name(window_, std::string(kMainWindowLabel).c_str());
   gtk_window_set_title(GTK_WINDOW(window_), std::string(kMainWindowTitle).c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), kWindowWidth, kWindowHeight);
-  GdkGeometry hints{};
-  hints.min_width = kWindowMinWidth;
-  hints.min_height = kWindowMinHeight;
-  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  fit_window_to_work_area(window_);
+  // Again on the monitor the window lands on, and when it moves to another one.
+  g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer) { fit_window_to_work_area(w); }), nullptr);
+  g_signal_connect(window_, "screen-changed", G_CALLBACK(+[](GtkWidget* w, GdkScreen*, gpointer) { fit_window_to_work_area(w); }), nullptr);
   gtk_window_set_wmclass(GTK_WINDOW(window_), "velmora", "Velmora");
   if (dark()) paint_window_dark(window_);
 

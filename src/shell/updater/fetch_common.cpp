@@ -81,16 +81,18 @@ bool redirect_allowed(std::string_view from, std::string_view to) {
 }
 
 AppError too_large(const FetchOptions& options) {
-  return AppError::update("the " + options.what + " is larger than the " + size_text(options.max_bytes) + " limit");
+  return AppError::update("the " + options.what + " is larger than the " + size_text(options.max_bytes) + " limit", "update-too-large",
+                          {size_text(options.max_bytes)});
 }
 AppError timed_out(const std::string& detail) {
   return AppError::update("could not reach the update server: " + detail, "update-timeout", {detail});
 }
-AppError unreachable(const std::string& detail) {
-  return AppError::update("could not reach the update server: " + detail, "update-unreachable", {detail});
+AppError unreachable(const std::string& detail, std::string_view reason) {
+  // The page words the reason itself; the library's sentence stays in the English text only.
+  return AppError::update("could not reach the update server: " + detail, "update-unreachable", {std::string(reason)});
 }
 AppError failed(const FetchOptions& options, const std::string& detail) {
-  return AppError::update("the " + options.what + " download failed: " + detail);
+  return AppError::update("the " + options.what + " download failed: " + detail, "update-download-failed");
 }
 AppError cannot_start(const FetchOptions& options) { return AppError::update("could not start the " + options.what + " download"); }
 AppError redirect_without_location(long status, const std::string& url) {

@@ -18,7 +18,8 @@ inline constexpr int kMaxRedirects = 5;
 
 [[nodiscard]] AppError too_large(const FetchOptions& options);
 [[nodiscard]] AppError timed_out(const std::string& detail);
-[[nodiscard]] AppError unreachable(const std::string& detail);
+// `reason`: "dns", "connect", "tls" or "transfer" (empty when the system does not say).
+[[nodiscard]] AppError unreachable(const std::string& detail, std::string_view reason = {});
 [[nodiscard]] AppError failed(const FetchOptions& options, const std::string& detail);
 [[nodiscard]] AppError cannot_start(const FetchOptions& options);
 [[nodiscard]] AppError redirect_without_location(long status, const std::string& url);

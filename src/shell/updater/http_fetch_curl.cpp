@@ -31,6 +31,22 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// Why the server could not be reached, in a word the page translates.
+std::string_view unreachable_reason(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "dns";
+    case CURLE_COULDNT_CONNECT:
+      return "connect";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return "tls";
+    default:
+      return "transfer";
+  }
+}
+
 bool is_unreachable(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -85,7 +101,7 @@ Result<std::string> http_get(const std::string& url, const FetchOptions& options
     if (rc != CURLE_OK) {
       const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
       if (rc == CURLE_OPERATION_TIMEDOUT) return fail(fetch::timed_out(detail));
-      if (is_unreachable(rc)) return fail(fetch::unreachable(detail));
+      if (is_unreachable(rc)) return fail(fetch::unreachable(detail, unreachable_reason(rc)));
       return fail(fetch::failed(options, detail));
     }
 

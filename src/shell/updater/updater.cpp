@@ -152,7 +152,7 @@ Result<std::optional<Release>> parse_release_record(std::string_view body, std::
   }
   const auto signature = entry->find("signature");
   if (signature == entry->end() || !signature->is_string() || signature->get<std::string>().empty()) {
-    return fail(AppError::update("the update for " + std::string(target) + " has no signature"));
+    return fail(AppError::update("the update for " + std::string(target) + " has no signature", "update-signature-missing"));
   }
   release.url = url->get<std::string>();
   release.signature = signature->get<std::string>();
@@ -174,19 +174,21 @@ Status check_signed_release(std::string_view trusted_comment, std::string_view v
     }
     if (words.size() == 3 && words[0] == "velmora" && words[2] != target) {
       return fail(
-          AppError::update("the update is signed for " + std::string(words[2]) + ", not for this system (" + std::string(target) + ")"));
+          AppError::update("the update is signed for " + std::string(words[2]) + ", not for this system (" + std::string(target) + ")",
+                           "update-signed-elsewhere"));
     }
     if (words.size() == 3 && words[0] == "velmora" && words[1] != canonical) {
-      return fail(
-          AppError::update("the update is signed as version " + std::string(words[1]) + ", but the update record says " + canonical));
+      return fail(AppError::update("the update is signed as version " + std::string(words[1]) + ", but the update record says " + canonical,
+                                   "update-signed-other-version", {std::string(words[1]), canonical}));
     }
-    return fail(
-        AppError::update("the update's signed comment \"" + std::string(trusted_comment) + "\" does not read \"" + expected + "\""));
+    return fail(AppError::update("the update's signed comment \"" + std::string(trusted_comment) + "\" does not read \"" + expected + "\"",
+                                 "update-signature-malformed"));
   }
   const auto current = SemVer::parse(current_version);
   if (!record_version || !current || *record_version <= *current) {
-    return fail(AppError::update("the update is signed as version " + canonical + ", which is not newer than the running version " +
-                                 std::string(current_version)));
+    return fail(AppError::update(
+        "the update is signed as version " + canonical + ", which is not newer than the running version " + std::string(current_version),
+        "update-not-newer", {canonical, std::string(current_version)}));
   }
   return {};
 }

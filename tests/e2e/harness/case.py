@@ -35,6 +35,8 @@ class Scenario(unittest.TestCase):
     NAME = "scenario"
     SEED_PREFERENCES = {}  # None: no preferences.json at all (a real first start)
     LANG = "C.UTF-8"  # the session's locale
+    SCREEN = "1440x900"  # the virtual screen, in pixels
+    EXTRA_ENV = {}  # more of the session's environment (GDK_SCALE=2 for a 200 % desktop)
     _broken = None
     env = None
     page = None
@@ -42,7 +44,7 @@ class Scenario(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls._broken = None
-        cls.env = Environment(cls.NAME, cls.LANG)
+        cls.env = Environment(cls.NAME, cls.LANG, cls.SCREEN, cls.EXTRA_ENV)
         if cls.SEED_PREFERENCES is not None:
             cls.env.seed_preferences(**cls.SEED_PREFERENCES)
 

@@ -57,13 +57,15 @@ def _popen(args, **kw):
 
 
 class Environment:
-    def __init__(self, name, lang="C.UTF-8"):
+    def __init__(self, name, lang="C.UTF-8", screen="1440x900", extra_env=None):
         if os.environ.get("VELMORA_E2E_PLACEHOLDER_PAGE") == "1":
             raise RuntimeError("velmora was built without the page (ui/dist was missing when CMake ran): "
                                "build it with `cd ui && npm run build`, then build again")
         procs.become_subreaper()
         self.name = name
         self.lang = lang  # the session's LANG, which a first start takes its language from
+        self.screen = screen
+        self.extra_env = dict(extra_env or {})  # e.g. GDK_SCALE for a scaled session
         self.velmora_bin = os.path.realpath(required_env("VELMORA_BIN"))
         self.fake_app = os.path.realpath(required_env("VELMORA_FAKE_APP"))
         self.root = tempfile.mkdtemp(prefix=f"velmora-e2e-{name}-")
@@ -124,7 +126,7 @@ class Environment:
     # ---- processes --------------------------------------------------------------------
     def _start_xvfb(self):
         r, w = os.pipe()
-        p = _popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1440x900x24", "-nolisten", "tcp", "-noreset"],
+        p = _popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{self.screen}x24", "-nolisten", "tcp", "-noreset"],
                    pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(w)
         self._children.append(p)
@@ -175,6 +177,7 @@ class Environment:
             "NO_AT_BRIDGE": "1",
             "GTK_A11Y": "none",
         }
+        env.update(self.extra_env)
         return env
 
     def velmora_env(self):

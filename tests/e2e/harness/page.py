@@ -166,10 +166,20 @@ class Page:
                     buttons: [...r.querySelectorAll('.row-actions button')].map(nameOf)};""", name)
 
     def select_kind(self, display_name):
-        self.click(display_name, css=".switcher")
+        """Presses the switch whose tooltip is the kind's display name."""
+        el = self.wait(lambda: self.js("return [...document.querySelectorAll('.switcher button')].find((b) => b.title === arguments[0]) || null;",
+                                       display_name), message=f"the switch {display_name!r}")
+        el.click()
         self.wait(lambda: self.js("""return [...document.querySelectorAll('.switcher button')]
-            .some((b) => b.getAttribute('aria-label') === arguments[0] && b.getAttribute('aria-pressed') === 'true');""", display_name),
+            .some((b) => b.title === arguments[0] && b.getAttribute('aria-pressed') === 'true');""", display_name),
             message=f"kind {display_name!r} selected")
+
+    def focused(self):
+        """The focused element: its accessible name and the profile row it is in (or None)."""
+        return self.js("""
+            const a = document.activeElement;
+            if (!a || a === document.body) return null;
+            return {name: nameOf(a), row: norm(a.closest('.profile-row')?.querySelector('.row-name')?.textContent) || null};""")
 
     # ---- other ----------------------------------------------------------------------------
     def wake_pointer(self):
@@ -213,16 +223,32 @@ class Page:
             previous = current
             time.sleep(0.5)
 
+    # ---- the page's confirmation dialog ---------------------------------------------------
+    _QUESTION = "const qs = dialogs().filter((d) => d.querySelector('[data-confirm]')); const q = qs[qs.length - 1] || null;"
+
+    def confirm_state(self, timeout=10):
+        """The open question (waits for it): its title, texts, the focused button's name and
+        its buttons (name, danger style)."""
+        def state():
+            return self.js(self._QUESTION + """
+                if (!q) return null;
+                const part = (sel) => { const e = q.querySelector(sel); return e ? e.innerText.trim() : null; };
+                return {title: part('.dialog-title'), detail: part('.confirm-detail'), message: part('.confirm-message'),
+                        focused: q.contains(document.activeElement) ? nameOf(document.activeElement) : null,
+                        buttons: [...q.querySelectorAll('[data-confirm]')].map((b) => [nameOf(b), b.classList.contains('btn-danger')])};""")
+        return self.wait(state, timeout=timeout, message="a confirmation dialog")
+
     def confirm_prompt(self, timeout=10):
-        """Text of the open confirmation prompt (waits for it)."""
-        def text():
-            try:
-                return self.s.alert_text()
-            except WebDriverError as e:
-                if e.error == "no such alert":
-                    return None
-                raise
-        return self.wait(text, timeout=timeout, message="a confirmation prompt")
+        """Text of the open question: title, what it is about and the message, a blank line apart."""
+        st = self.confirm_state(timeout)
+        return "\n\n".join(p for p in (st["title"], st["detail"], st["message"]) if p)
+
+    def answer_confirm(self, yes):
+        """Clicks the action (yes) or Cancel in the open question, and waits until it closes."""
+        self.confirm_state()
+        el = self.js(self._QUESTION + "return q.querySelector(arguments[0]);", f"[data-confirm={'accept' if yes else 'cancel'}]")
+        el.click()
+        self.wait(lambda: not self.js(self._QUESTION + "return !!q;"), message="the question to close")
 
     def sleep(self, seconds):
         time.sleep(seconds)

@@ -29,6 +29,8 @@ import { useAppKinds } from './useAppKinds';
 import { useDialogs } from './useDialogs';
 import { useKeyboardShortcuts } from './useKeyboardShortcuts';
 import { useShellEvents } from './useShellEvents';
+import { useConfirm } from './useConfirm';
+import { ConfirmDialog } from '../components/ui/ConfirmDialog';
 
 interface AppProps {
   bridge: Bridge;
@@ -48,6 +50,8 @@ export function App({ bridge, languageTag, startup }: AppProps) {
   const { prefs, setPreference } = preferences;
   const { profiles, installed, installedLoaded, findProfile, refreshProfiles, refreshInstalled, refreshAll } = useProfiles(bridge, flashError, startup);
   const { busyIds, withBusy } = useBusy(flashError);
+  const confirmation = useConfirm();
+  const askConfirm = confirmation.ask;
 
   const page = useMemo<PageApi>(
     () => ({
@@ -60,9 +64,9 @@ export function App({ bridge, languageTag, startup }: AppProps) {
       refreshInstalled,
       refreshAll,
       setPreference,
-      confirm: (text) => window.confirm(text),
+      confirm: askConfirm,
     }),
-    [bridge, flashInfo, flashSuccess, flashError, withBusy, refreshProfiles, refreshInstalled, refreshAll, setPreference],
+    [bridge, flashInfo, flashSuccess, flashError, withBusy, refreshProfiles, refreshInstalled, refreshAll, setPreference, askConfirm],
   );
 
   const lang = prefs.language;
@@ -127,7 +131,7 @@ export function App({ bridge, languageTag, startup }: AppProps) {
 
   const statusText = updater.status
     ? `${T(updater.status.key)}${updater.status.version !== undefined ? ` · v${updater.status.version}` : ''}${
-        updater.status.error !== undefined ? `: ${describeError(updater.status.error)}` : ''
+        updater.status.error !== undefined ? `${T('colon')}${describeError(updater.status.error)}` : ''
       }`
     : null;
 
@@ -208,6 +212,9 @@ export function App({ bridge, languageTag, startup }: AppProps) {
             : null}
           {dialogs.panel === 'diagnostics' ? guard(closePanel, <DiagnosticsModal onClose={closePanel} />) : null}
           {dialogs.panel === 'history' ? guard(closePanel, <HistoryModal onClose={closePanel} />) : null}
+          {confirmation.request ? (
+            <ConfirmDialog request={confirmation.request} cancelLabel={T('cancel')} onAnswer={confirmation.answer} />
+          ) : null}
           {/* Last, so that it also stacks above any dialog. */}
           <Toast toast={toast} onDismiss={dismissToast} />
         </div>

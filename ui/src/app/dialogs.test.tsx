@@ -78,7 +78,7 @@ describe('create dialog', () => {
   // A console tool finds its profile through its variable, a desktop app through the switch.
   it.each([
     ['Codex CLI', 'Profiles/codex-cli/<id> · CODEX_HOME'],
-    ['Claude Code (CLI)', 'Profiles/claude-cli/<id> · CLAUDE_CONFIG_DIR'],
+    ['Claude Code CLI', 'Profiles/claude-cli/<id> · CLAUDE_CONFIG_DIR'],
     ['Claude Desktop', 'Profiles/claude/<id> · --user-data-dir'],
   ])('shows the storage hint for %s', async (kind, hint) => {
     await renderApp();
@@ -297,8 +297,10 @@ describe('first-run tour', () => {
     const tour = dialog('Welcome to Velmora');
     expect(within(tour).queryByRole('button', { name: 'Back' })).toBeNull();
     expect(tour).toHaveTextContent('Pick an app');
+    expect(within(tour).getByRole('button', { name: 'Next' })).toHaveFocus();
     await click(within(tour).getByRole('button', { name: 'Next' }));
     expect(tour).toHaveTextContent('Create a profile');
+    expect(within(tour).getByRole('button', { name: 'Next' })).toHaveFocus();
     await click(within(tour).getByRole('button', { name: 'Next' }));
     expect(tour).toHaveTextContent("Add a profile to your desktop's application menu, so that it starts like any other app.");
     await click(within(tour).getByRole('button', { name: 'Back' }));

@@ -5,6 +5,7 @@ import { profile } from '../testing/fixtures';
 import { dialogs, rowButton, toastText, toastTone } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
 import { DEFAULT_PREFERENCES, type AppMetadata, type LaunchResult, type Preferences, type UpdateInfo } from '../lib/model';
+import { BridgeError } from '../lib/bridge';
 
 async function click(el: HTMLElement) {
   await act(async () => {
@@ -55,6 +56,21 @@ describe('update flow', () => {
     expect(toastText()).toBe('Update check failed: network unreachable');
     expect(toastTone()).toBe('error');
     expect(dialogs()).toHaveLength(1);
+  });
+
+  it.each([
+    ['zh', '检查更新失败：无法连接更新服务器：无法解析其名称。请检查网络连接。'],
+    ['ja', 'アップデートの確認に失敗しました：アップデートサーバーに接続できませんでした: 名前を解決できません。ネットワーク接続を確認してください。'],
+  ] as const)('a failed check reads wholly in %s, with the language’s own colon', async (language, text) => {
+    const bridge = new FakeBridge()
+      .on('get_preferences', { ...DEFAULT_PREFERENCES, language, firstRunCompleted: true })
+      .on('plugin:updater|check', () => {
+        throw new BridgeError('could not reach the update server: Could not resolve host: x', 'update-unreachable', ['dns']);
+      });
+    await renderApp(bridge);
+    await click(screen.getByRole('button', { name: language === 'zh' ? '设置' : '設定' }));
+    await click(within(settings()).getByRole('button', { name: language === 'zh' ? '检查更新' : 'アップデートを確認' }));
+    expect(toastText()).toBe(text);
   });
 
   it('says it is checking while the silent check runs, and gives up after 10 s with the reason', async () => {

@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { click, dialog, press } from '../testing/actions';
 import { FakeBridge, linuxShellState } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
-import { dialogs, rowOf, shownNames } from '../testing/queries';
+import { dialogs, rowButton, rowOf, shownNames } from '../testing/queries';
 import { renderApp } from '../testing/renderApp';
 
 function focusables(root: HTMLElement): HTMLElement[] {
@@ -88,10 +88,40 @@ describe('rows from the keyboard', () => {
     await press(work(), { key: 'ArrowUp', altKey: true });
     expect(shownNames()).toEqual(['Work', 'Home', 'Side']);
     expect(bridge.callsOf('reorder_profiles')).toHaveLength(2);
-    // Plain arrows are left to the page.
+    // Plain arrows move the focus, not the row.
     await press(work(), { key: 'ArrowDown' });
     expect(bridge.callsOf('reorder_profiles')).toHaveLength(2);
-    expect(work()).toHaveAttribute('aria-keyshortcuts', 'Alt+ArrowUp Alt+ArrowDown');
+    expect(document.activeElement).toBe(rowOf('Home').querySelector('.row-main'));
+    expect(work()).toHaveAttribute('aria-keyshortcuts', 'ArrowUp ArrowDown ArrowRight Alt+ArrowUp Alt+ArrowDown');
+  });
+
+  it('the list is one Tab stop: arrows go between rows and through a row’s actions', async () => {
+    await renderApp(new FakeBridge().on('list_profiles', three()));
+    const tabbable = () =>
+      [...document.querySelectorAll<HTMLElement>('.profile-row button')].filter((b) => b.tabIndex >= 0).map((b) => b.getAttribute('aria-label'));
+    expect(tabbable()).toEqual(['Edit Work']);
+    const main = (name: string) => rowOf(name).querySelector<HTMLElement>('.row-main')!;
+    main('Work').focus();
+    await press(document.activeElement!, { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(main('Home'));
+    // The Tab stop follows the focus.
+    expect(tabbable()).toEqual(['Edit Home']);
+    await press(document.activeElement!, { key: 'ArrowRight' });
+    expect(document.activeElement).toBe(rowButton('Home', 'Launch'));
+    await press(document.activeElement!, { key: 'ArrowRight' });
+    expect(document.activeElement).toBe(rowButton('Home', 'Clear Login'));
+    await press(document.activeElement!, { key: 'ArrowLeft' });
+    await press(document.activeElement!, { key: 'ArrowLeft' });
+    expect(document.activeElement).toBe(main('Home'));
+    await press(document.activeElement!, { key: 'ArrowLeft' });
+    expect(document.activeElement).toBe(main('Home'));
+    await press(document.activeElement!, { key: 'End' });
+    expect(document.activeElement).toBe(main('Side'));
+    await press(document.activeElement!, { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(main('Side'));
+    await press(document.activeElement!, { key: 'Home' });
+    expect(document.activeElement).toBe(main('Work'));
+    expect(tabbable()).toEqual(['Edit Work']);
   });
 
   it('a lone row shows no grip and does not move', async () => {

@@ -157,7 +157,7 @@ describe('install poll', () => {
   it('a failed install clears the mark with an error toast', async () => {
     const bridge = new FakeBridge().fail('install_cli', 'io error: no terminal');
     const { getByRole } = await renderApp(bridge);
-    await act(async () => getByRole('button', { name: 'Claude Code (CLI)' }).click());
+    await act(async () => getByRole('button', { name: 'Claude Code CLI' }).click());
     await act(async () => getByRole('button', { name: 'Install' }).click());
     await settle();
     expect(getByRole('button', { name: 'Install' })).toBeEnabled();

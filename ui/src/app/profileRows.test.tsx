@@ -4,8 +4,10 @@ import { deferred, FakeBridge, linuxShellState } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { dialogs, rowButton, rowOf, shownNames, toastText, toastTone } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
-import { BridgeError } from '../lib/bridge';
+import { answerConfirm } from '../testing/actions';
+import { backupDate } from '../features/profiles/LoginBackupsSection';
 import type { LaunchResult, Profile } from '../lib/model';
+import { BridgeError } from '../lib/bridge';
 
 function launchResult(p: Profile, wrapperPath: string | null): LaunchResult {
   return { info: { kind: p.appKind, appPath: '/opt/Claude/claude', version: null }, wrapperPath, profile: p, alreadyRunning: false };
@@ -58,6 +60,35 @@ describe('launch, stop and restart', () => {
     expect(bridge.callsOf('update_preferences')[0]?.args.preferences).toMatchObject({ lastLaunchedProfileId: work.id });
   });
 
+  it.each([
+    ['Launch', 'Stop', false, true],
+    ['Stop', 'Launch', true, false],
+    ['Restart', 'Restart', true, true],
+  ] as const)('the focus stays in the row: %s leaves it on %s', async (label, focused, before, after) => {
+    let work = profile({ name: 'Work', isRunning: before });
+    const pending = deferred<null>();
+    const bridge = new FakeBridge()
+      .on('list_profiles', () => [work])
+      .on('launch_profile', () => launchResult(work, null))
+      .on('restart_profile', () => pending.promise.then(() => launchResult(work, null)))
+      .on('stop_profile', 1);
+    await renderApp(bridge);
+    const button = rowButton('Work', label);
+    button.focus();
+    work = { ...work, isRunning: after };
+    await click(button);
+    if (label === 'Restart') {
+      // Meanwhile the pressed button is disabled and the focus may fall to the page.
+      expect(rowButton('Work', 'Restart')).toBeDisabled();
+      const elsewhere = document.body.appendChild(document.createElement('input'));
+      elsewhere.focus();
+      elsewhere.remove();
+      await act(async () => pending.resolve(null));
+      await settle();
+    }
+    expect(document.activeElement).toBe(rowButton('Work', focused));
+  });
+
   it('a failure shows the back-end text as an error toast', async () => {
     const work = profile({ name: 'Work' });
     const bridge = new FakeBridge().on('list_profiles', [work]).fail('launch_profile', 'could not locate Claude Desktop on this system.');
@@ -83,8 +114,8 @@ describe('busy refusals', () => {
       })
       .on('stop_profile', 2);
     await renderApp(bridge);
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
     await click(rowButton('Work', 'Clear Login'));
+    await answerConfirm(true);
     // The whole text is the toast's title; the shown text shortens the paths.
     expect(document.querySelector('.toast')?.getAttribute('title')).toBe(BUSY);
     expect(toastTone()).toBe('error');
@@ -104,8 +135,8 @@ describe('busy refusals', () => {
       throw new BridgeError(text, code);
     });
     await renderApp(bridge);
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
     await click(rowButton('Work', 'Clear Login'));
+    await answerConfirm(true);
     expect(document.querySelector('.toast')?.getAttribute('title')).toBe(text);
     expect(document.querySelector('.toast-action')).toBeNull();
   });
@@ -171,37 +202,61 @@ describe('busy keys', () => {
 
 describe('confirmation prompts', () => {
   it.each([
-    ['Clear Login', 'reset_profile_login', "Clear this profile's login data?\n\nThis stops the app"],
-    ['Delete', 'delete_profile', 'Delete profile?\n\nRemoving a profile deletes'],
-  ] as const)('cancelling %s sends nothing and says nothing; the row is busy meanwhile', async (label, cmd, prompt) => {
+    ['Clear Login', 'reset_profile_login', "Clear this profile's login data?", 'This stops the app', 'Cancel'],
+    ['Delete', 'delete_profile', 'Delete profile?', 'Removing a profile deletes', 'Cancel'],
+    ['Clear Login', 'reset_profile_login', "Clear this profile's login data?", 'This stops the app', 'Escape'],
+    ['Delete', 'delete_profile', 'Delete profile?', 'Removing a profile deletes', 'Escape'],
+  ] as const)('%s asks in the page’s own dialog; %s there sends nothing; the row is busy meanwhile', async (label, cmd, title, message, how) => {
     const work = profile({ name: 'Work' });
     const bridge = new FakeBridge().on('list_profiles', [work]);
     await renderApp(bridge);
-    let launchDisabledDuringPrompt = false;
-    const confirm = vi.spyOn(window, 'confirm').mockImplementation(() => {
-      launchDisabledDuringPrompt = rowButton('Work', 'Launch').disabled;
-      return false;
-    });
+    const nativeConfirm = vi.spyOn(window, 'confirm');
     bridge.reset();
     await click(rowButton('Work', label));
-    expect(confirm).toHaveBeenCalledOnce();
-    expect(confirm.mock.calls[0]?.[0]).toContain(prompt);
-    expect(launchDisabledDuringPrompt).toBe(true);
+    const question = screen.getByRole('dialog', { name: title });
+    expect(question).toHaveTextContent(message);
+    // Cancel is the default; the action is drawn as the dangerous one and named as the row's button.
+    const cancel = within(question).getByRole('button', { name: 'Cancel' });
+    expect(cancel).toHaveFocus();
+    expect(within(question).getByRole('button', { name: label })).toHaveClass('btn-danger');
+    expect(rowButton('Work', 'Launch')).toBeDisabled();
+    if (how === 'Cancel') await click(cancel);
+    else await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(nativeConfirm).not.toHaveBeenCalled();
     expect(bridge.callsOf(cmd)).toHaveLength(0);
     expect(bridge.calls).toHaveLength(0);
     expect(toastText()).toBeNull();
     expect(rowButton('Work', 'Launch')).toBeEnabled();
   });
 
+  it('Escape in a question asked over the edit dialog closes the question only', async () => {
+    const work = profile({ name: 'Work' });
+    const bridge = new FakeBridge()
+      .on('list_profiles', [work])
+      .on('list_login_backups', [{ path: '/b/work-20250307-094105', createdAt: '2025-03-07T09:41:05Z', size: 10, sizeDisplay: '10 B' }]);
+    await renderApp(bridge);
+    await click(within(rowOf('Work')).getByRole('button', { name: /Work/ }));
+    await click(within(screen.getByRole('dialog', { name: 'Edit Profile' })).getByRole('button', { name: 'Delete' }));
+    expect(screen.getByRole('dialog', { name: 'Delete this login backup?' })).toBeInTheDocument();
+    await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
+    await settle();
+    expect(screen.queryByRole('dialog', { name: 'Delete this login backup?' })).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Edit Profile' })).toBeInTheDocument();
+    expect(bridge.callsOf('delete_login_backup')).toHaveLength(0);
+  });
+
   it.each([
-    ['/b/work-20250307-094105', 'Saved · work-20250307-094105'],
+    ['/b/work-20250307-094105', `Saved · login backup of ${backupDate(new Date(2025, 2, 7, 9, 41, 5).toISOString())}`],
+    ['/b/work-no-stamp', 'Saved · work-no-stamp'],
     [null, 'Saved · Work'],
   ])('a confirmed login reset with backup %j toasts %s', async (backupPath, text) => {
     const work = profile({ name: 'Work' });
     const bridge = new FakeBridge().on('list_profiles', [work]).on('reset_profile_login', { profile: work, backupPath });
     await renderApp(bridge);
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
     await click(rowButton('Work', 'Clear Login'));
+    await answerConfirm(true);
     expect(toastText()).toBe(text);
   });
 
@@ -209,11 +264,50 @@ describe('confirmation prompts', () => {
     const work = profile({ name: 'Work' });
     const bridge = new FakeBridge().on('list_profiles', [work]).on('delete_profile', null);
     await renderApp(bridge);
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
     await click(rowButton('Work', 'Delete'));
+    await answerConfirm(true);
     expect(bridge.callsOf('delete_profile')[0]?.args).toEqual({ id: work.id, wipeData: false });
     expect(toastText()).toBe('Deleted · Work');
     expect(toastTone()).toBe('info');
+  });
+});
+
+describe('Data Folder', () => {
+  const missing = () => {
+    throw new BridgeError('no such file or folder: /gone', 'not-found');
+  };
+
+  it.each([
+    [true, ['reveal_path', 'create_data_dir', 'reveal_path'], 'Folder created · gone'],
+    [false, ['reveal_path'], null],
+  ])('a missing folder is said so and created only when asked (%s)', async (yes, cmds, toast) => {
+    const work = profile({ name: 'Work', dataDir: '/gone' });
+    let gone = true;
+    const bridge = new FakeBridge()
+      .on('list_profiles', [work])
+      .on('reveal_path', () => (gone ? missing() : null))
+      .on('create_data_dir', () => {
+        gone = false;
+        return null;
+      });
+    await renderApp(bridge);
+    bridge.reset();
+    await click(rowButton('Work', 'Data Folder'));
+    const question = screen.getByRole('dialog', { name: 'This data folder is missing' });
+    expect(question).toHaveTextContent('/gone');
+    expect(toastText()).toBeNull();
+    await answerConfirm(yes);
+    expect(bridge.calls.map((c) => c.cmd)).toEqual(cmds);
+    if (yes) expect(bridge.callsOf('create_data_dir')[0]?.args).toEqual({ id: work.id });
+    expect(toastText()).toBe(toast);
+  });
+
+  it('another failure is an error toast, with no question', async () => {
+    const bridge = new FakeBridge().on('list_profiles', [profile({ name: 'Work' })]).fail('reveal_path', 'invalid args `path`');
+    await renderApp(bridge);
+    await click(rowButton('Work', 'Data Folder'));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(toastText()).toBe('invalid args `path`');
   });
 });
 
@@ -310,7 +404,7 @@ describe('official application row', () => {
   it('copies the install command, and reports a failed copy', async () => {
     const bridge = new FakeBridge();
     await renderApp(bridge);
-    await click(within(screen.getByRole('group', { name: 'App switcher' })).getByRole('button', { name: 'Claude Code (CLI)' }));
+    await click(within(screen.getByRole('group', { name: 'App switcher' })).getByRole('button', { name: 'Claude Code CLI' }));
     await click(screen.getByRole('button', { name: 'copy install command' }));
     expect(bridge.callsOf('plugin:clipboard|write_text')[0]?.args).toEqual({ text: 'npm install -g @anthropic-ai/claude-code' });
     bridge.fail('plugin:clipboard|write_text', 'clipboard unavailable');
@@ -335,7 +429,7 @@ describe('placeholder and fallback', () => {
     await renderApp(bridge);
     const switcher = screen.getByRole('group', { name: 'App switcher' });
     expect(within(switcher).getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual([
-      'Claude Desktop', 'Claude Code (CLI)', 'Codex', 'Codex CLI',
+      'Claude Desktop', 'Claude Code CLI', 'Codex', 'Codex CLI',
     ]);
     expect(screen.getByRole('button', { name: 'Reveal Wrappers' })).toBeInTheDocument();
     expect(toastText()).toBeNull();

@@ -17,7 +17,7 @@ describe('the official row', () => {
   it('confirms a copied install command with a toast', async () => {
     const bridge = new FakeBridge();
     await renderApp(bridge);
-    await selectKind('Claude Code (CLI)');
+    await selectKind('Claude Code CLI');
     await click(screen.getByRole('button', { name: 'copy install command' }));
     expect(toastText()).toBe('Copied · npm install -g @anthropic-ai/claude-code');
     expect(toastTone()).toBe('success');

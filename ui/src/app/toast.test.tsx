@@ -1,8 +1,9 @@
 // The message strip: it can be put away, and a long path in it shows by its last part.
 import { screen, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
+import { backupDate } from '../features/profiles/LoginBackupsSection';
 import { splitPaths } from '../lib/paths';
-import { click, dialog, press } from '../testing/actions';
+import { answerConfirm, click, dialog, press } from '../testing/actions';
 import { FakeBridge } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { rowButton, toastText } from '../testing/queries';
@@ -32,15 +33,14 @@ describe('toast', () => {
     expect(dialog('Settings')).toBeInTheDocument();
   });
 
-  it('shows a path by its last part, with the whole path on hover', async () => {
+  it('names a login backup by its date and time, with the whole path on hover', async () => {
     const work = profile({ name: 'Work' });
     const backup = '/home/ada/.config/Velmora/Profile Backups/claude/work-20250307-094105';
     const bridge = new FakeBridge().on('list_profiles', [work]).on('reset_profile_login', { profile: work, backupPath: backup });
     await renderApp(bridge);
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
     await click(rowButton('Work', 'Clear Login'));
-    expect(toastText()).toBe('Saved · work-20250307-094105');
-    expect(document.querySelector('.toast-path')).toHaveAttribute('title', backup);
+    await answerConfirm(true);
+    expect(toastText()).toBe(`Saved · login backup of ${backupDate(new Date(2025, 2, 7, 9, 41, 5).toISOString())}`);
     expect(document.querySelector('.toast')).toHaveAttribute('title', `Saved · ${backup}`);
   });
 });

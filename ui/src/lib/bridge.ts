@@ -83,6 +83,7 @@ export const COMMANDS = {
   purge_profile_cache: command<{ id: string }, PurgeResult>('pool'),
   purge_all_caches: command<NoArgs, BatchPurgeResult>('pool'),
   profile_data_size: command<{ id: string }, DataSize>('pool'),
+  create_data_dir: command<{ id: string }, null>('pool'),
   list_history: command<NoArgs, HistoryEntry[]>('inline'),
   clear_history: command<NoArgs, null>('inline'),
   app_metadata: command<NoArgs, AppMetadata>('inline'),

@@ -15,6 +15,26 @@ const CODE_KEYS: Readonly<Record<string, TKey>> = {
   'update-timeout': 'err.updateTimeout',
   'update-unreachable': 'err.updateUnreachable',
   'update-http-status': 'err.updateHttpStatus',
+  'update-signature-malformed': 'err.updateSignatureMalformed',
+  'update-signature-missing': 'err.updateSignatureMissing',
+  'update-signature-key': 'err.updateSignatureKey',
+  'update-signature-mismatch': 'err.updateSignatureMismatch',
+  'update-signed-elsewhere': 'err.updateSignedElsewhere',
+  'update-signed-other-version': 'err.updateSignedOtherVersion',
+  'update-not-newer': 'err.updateNotNewer',
+  'update-download-failed': 'err.updateDownloadFailed',
+  'update-too-large': 'err.updateTooLarge',
+  'no-terminal': 'err.noTerminal',
+};
+
+/** A code whose text depends on its first value, the reason ("update-unreachable" and "dns"). */
+const REASON_KEYS: Readonly<Record<string, Readonly<Record<string, TKey>>>> = {
+  'update-unreachable': {
+    dns: 'err.updateUnreachable.dns',
+    connect: 'err.updateUnreachable.connect',
+    tls: 'err.updateUnreachable.tls',
+    transfer: 'err.updateUnreachable.transfer',
+  },
 };
 
 function codeOf(error: unknown): { code: string; params: readonly string[] } | null {
@@ -24,6 +44,8 @@ function codeOf(error: unknown): { code: string; params: readonly string[] } | n
 
 export function errorMessage(error: unknown, lang: string, platform?: string): string {
   const coded = codeOf(error);
+  const byReason = coded ? REASON_KEYS[coded.code]?.[coded.params[0] ?? ''] : undefined;
+  if (byReason) return t(byReason, lang, platform);
   const key = coded ? CODE_KEYS[coded.code] : undefined;
   if (!coded || !key) return errorText(error);
   return fill(t(key, lang, platform), coded.params);

@@ -29,12 +29,27 @@ describe('translation tables', () => {
     ['skillsTitle', 'Storage Location', '数据存储位置', '保存場所'],
     ['theme.system', 'Follow System', '跟随系统', 'システム'],
     ['toast.copyError', 'Action failed', '操作失败', '操作に失敗しました'],
-    ['purgeCacheDoneBatch', 'Purged {count} profile(s), freed', '已清理 {count} 个配置，释放', '{count} 件のプロファイルを削除しました。空き容量:'],
+    ['purgeCacheDoneBatch', 'Purged {count} profile(s), freed', '已清理 {count} 个配置的缓存，释放', '{count} 件のプロファイルのキャッシュを削除しました。空き容量:'],
     ['purgeCacheSkippedRunning', 'Skipped (running):', '跳过运行中的：', 'スキップ（実行中）:'],
     ['importBusy', 'Copying data from the official app…', '正在从官方应用复制数据…', '公式アプリからデータをコピー中…'],
     ['running', 'Running', '运行中', '実行中'],
   ] as const)('%s reads as given in each language', (key, e, z, j) => {
     expect([t(key, 'en'), t(key, 'zh'), t(key, 'ja')]).toEqual([e, z, j]);
+  });
+});
+
+describe('purge texts', () => {
+  // A purge clears caches; read alone, its toast must not say what deleting a profile says.
+  it.each([
+    ['zh', '缓存'],
+    ['ja', 'キャッシュ'],
+  ] as const)('in %s name the cache and differ from the delete texts', (lang, cache) => {
+    const deleteTexts = [t('toast.deleted', lang), t('deleteProfileTitle', lang)];
+    for (const key of ['purgeCacheDoneSingle', 'purgeCacheDoneBatch', 'purgeCacheDoneNone', 'purgeCacheBusy'] as const) {
+      const text = t(key, lang);
+      expect(text, key).toContain(cache);
+      expect(deleteTexts, key).not.toContain(text);
+    }
   });
 });
 

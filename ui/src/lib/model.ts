@@ -216,7 +216,11 @@ export interface HistoryEntry {
   at: string;
   kind: string;
   profileName?: string | null;
+  /** English; shown when the page has no words for the event. */
   message: string;
+  /** What happened ("launched-wrapper") and the values the message names, in order. */
+  event?: string;
+  parts?: string[];
 }
 
 export interface TrayAction {

@@ -6,10 +6,21 @@ import { t, type TKey } from './i18n';
 import type { Preferences } from './model';
 import type { ToastAction } from './useToast';
 
+/** A question for the page's confirmation dialog. */
+export interface ConfirmRequest {
+  title: string;
+  message: string;
+  /** A path or name the question is about, shown on its own line. */
+  detail?: string;
+  confirmLabel: string;
+  danger?: boolean;
+}
+
 export interface PageApi {
   bridge: Bridge;
   flashInfo(text: string): void;
-  flashSuccess(text: string): void;
+  /** `full`, when given, is the tooltip (the text with whole paths). */
+  flashSuccess(text: string, full?: string): void;
   /** An error toast; `action` adds a button that offers the way out (Stop for a busy profile). */
   flashError(error: unknown, action?: ToastAction): void;
   /** Marks `key` busy while `action` runs; a failure becomes an error toast and gives undefined. */
@@ -18,8 +29,8 @@ export interface PageApi {
   refreshProfiles(): Promise<void>;
   refreshInstalled(): Promise<void>;
   setPreference<K extends keyof Preferences>(key: K, value: Preferences[K]): Promise<void>;
-  /** The blocking yes/no prompt. */
-  confirm(text: string): boolean;
+  /** The page's yes/no dialog; true once the user chose the action, false on Cancel or Escape. */
+  confirm(request: ConfirmRequest): Promise<boolean>;
 }
 
 export const PageContext = createContext<PageApi | null>(null);

@@ -18,6 +18,8 @@ export interface ToastState {
   /** The failure itself, for an error toast: drawn in the page's language when its code is known. */
   error?: unknown;
   action?: ToastAction;
+  /** The tooltip, when it says more than the text (a backup's whole path). */
+  full?: string;
 }
 
 export const TOAST_TTL_DEFAULT = 3600;
@@ -28,21 +30,22 @@ export function useToast() {
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const seq = useRef(0);
 
-  const show = useCallback((tone: ToastTone, text: string, error?: unknown, action?: ToastAction) => {
+  const show = useCallback((tone: ToastTone, text: string, error?: unknown, extra?: { action?: ToastAction; full?: string }) => {
     clearTimeout(timer.current);
     seq.current += 1;
-    const shown: ToastState = error === undefined ? { id: seq.current, tone, text } : { id: seq.current, tone, text, error };
-    if (action) shown.action = action;
-    setToast(shown);
+    const next: ToastState = error === undefined ? { id: seq.current, tone, text } : { id: seq.current, tone, text, error };
+    if (extra?.action) next.action = extra.action;
+    if (extra?.full !== undefined) next.full = extra.full;
+    setToast(next);
     timer.current = setTimeout(() => setToast(null), tone === 'error' ? TOAST_TTL_ERROR : TOAST_TTL_DEFAULT);
   }, []);
 
   useEffect(() => () => clearTimeout(timer.current), []);
 
   const flashInfo = useCallback((text: string) => show('info', text), [show]);
-  const flashSuccess = useCallback((text: string) => show('success', text), [show]);
+  const flashSuccess = useCallback((text: string, full?: string) => show('success', text, undefined, { full }), [show]);
   const flashError = useCallback(
-    (e: unknown, action?: ToastAction) => show('error', errorText(e), typeof e === 'string' ? undefined : e, action),
+    (e: unknown, action?: ToastAction) => show('error', errorText(e), typeof e === 'string' ? undefined : e, { action }),
     [show],
   );
   const dismissToast = useCallback(() => {

@@ -25,3 +25,16 @@ export async function press(el: Element | Window, init: KeyboardEventInit & { ke
 export function dialog(name: string | RegExp): HTMLElement {
   return screen.getByRole('dialog', { name });
 }
+
+/** The page's open confirmation dialog (the newest one). */
+export function confirmDialog(): HTMLElement {
+  const all = [...document.querySelectorAll<HTMLElement>('[role="dialog"]')].filter((d) => d.querySelector('[data-confirm]'));
+  const last = all[all.length - 1];
+  if (!last) throw new Error('no confirmation dialog is open');
+  return last;
+}
+
+/** Chooses the action (true) or Cancel (false) in the open confirmation dialog. */
+export async function answerConfirm(yes: boolean) {
+  await click(confirmDialog().querySelector(`[data-confirm="${yes ? 'accept' : 'cancel'}"]`)!);
+}

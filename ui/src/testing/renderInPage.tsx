@@ -14,7 +14,7 @@ export async function renderInPage(node: ReactNode, bridge: FakeBridge, confirmA
     flashError: vi.fn(),
     withBusy: vi.fn(async <T,>(_key: string, action: () => Promise<T>) => action()),
     refreshProfiles: vi.fn(async () => {}),
-    confirm: vi.fn(() => confirmAnswer),
+    confirm: vi.fn(async (question: unknown) => Boolean(question) && confirmAnswer),
   };
   render(
     <LangContext.Provider value="en">

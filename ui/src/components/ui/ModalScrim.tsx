@@ -10,16 +10,22 @@ interface ModalScrimProps {
   onClose: () => void;
   locked?: boolean;
   size?: 'normal' | 'wide' | 'tour';
+  /** A question over other dialogs: Escape is its own. */
+  question?: boolean;
   children: ReactNode;
 }
 
 const FOCUSABLE = 'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
 
+// The open questions (dialogs drawn with `question`): while one is open, Escape answers it and
+// closes no other dialog (a question asked over the edit dialog closes itself, not both).
+const openQuestions: object[] = [];
+
 function focusables(root: HTMLElement): HTMLElement[] {
   return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)];
 }
 
-export function ModalScrim({ label, onClose, locked = false, size = 'normal', children }: ModalScrimProps) {
+export function ModalScrim({ label, onClose, locked = false, size = 'normal', question = false, children }: ModalScrimProps) {
   const onCloseRef = useRef(onClose);
   const lockedRef = useRef(locked);
   onCloseRef.current = onClose;
@@ -31,6 +37,8 @@ export function ModalScrim({ label, onClose, locked = false, size = 'normal', ch
   const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
 
   useEffect(() => {
+    const self = {};
+    if (question) openQuestions.push(self);
     // A field with autoFocus has taken the focus already; otherwise the first control.
     const root = card.current;
     if (root && !root.contains(document.activeElement)) (focusables(root)[0] ?? root).focus();
@@ -39,15 +47,17 @@ export function ModalScrim({ label, onClose, locked = false, size = 'normal', ch
       // Escape that ends an input method's composition belongs to the composition.
       if (e.key !== 'Escape' || e.isComposing || e.keyCode === 229) return;
       if (lockedRef.current) return;
+      if (openQuestions.length > 0 && openQuestions[openQuestions.length - 1] !== self) return;
       onCloseRef.current();
     };
     window.addEventListener('keydown', onKey);
     return () => {
       window.removeEventListener('keydown', onKey);
+      if (question) openQuestions.splice(openQuestions.indexOf(self), 1);
       // Back to what opened the dialog, if it is still there and nothing else took over.
       if (opener && opener.isConnected && (document.activeElement === document.body || document.activeElement === null)) opener.focus();
     };
-  }, [opener]);
+  }, [opener, question]);
 
   const trapTab = (e: ReactKeyboardEvent) => {
     if (e.key !== 'Tab' || !card.current) return;

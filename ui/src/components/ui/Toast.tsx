@@ -34,7 +34,7 @@ export function Toast({ toast, onDismiss }: { toast: ToastState | null; onDismis
           className={`toast toast-${toast.tone}`}
           role={toast.tone === 'error' ? 'alert' : undefined}
           data-tone={toast.tone}
-          title={text}
+          title={toast.full ?? text}
           onClick={onDismiss}
           onKeyDown={onKeyDown}
         >

@@ -69,7 +69,8 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
           </SmallIconButton>
         }
       />
-      <div className="dialog-body">
+      {/* A report longer than the dialog scrolls in its body, which the keyboard can reach. */}
+      <div className="dialog-body" tabIndex={0}>
         {!report ? (
           <p className="muted">…</p>
         ) : (

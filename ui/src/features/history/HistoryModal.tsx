@@ -5,6 +5,7 @@ import { shown } from '../../lib/model';
 import { splitPaths } from '../../lib/paths';
 import { useT } from '../../lib/page';
 import { formatTime, historyLabelKey } from './formatTime';
+import { historyText } from './historyText';
 import { useHistory } from './useHistory';
 
 export function HistoryModal({ onClose }: { onClose: () => void }) {
@@ -27,8 +28,8 @@ export function HistoryModal({ onClose }: { onClose: () => void }) {
               </span>
             ) : null}
             {/* One line per entry: a path shows by its last part, the whole message on hover. */}
-            <span className="history-message" dir="auto" title={shown(e.message)}>
-              {splitPaths(shown(e.message)).map((part, j) => (part.path ? <bdi key={j}>{part.text}</bdi> : part.text))}
+            <span className="history-message" dir="auto" title={historyText(e, T)}>
+              {splitPaths(historyText(e, T)).map((part, j) => (part.path ? <bdi key={j}>{part.text}</bdi> : part.text))}
             </span>
           </li>
         ))}
@@ -47,7 +48,10 @@ export function HistoryModal({ onClose }: { onClose: () => void }) {
           </SmallIconButton>
         }
       />
-      <div className="dialog-body">{body}</div>
+      {/* A long history scrolls in the body, which the keyboard can reach. */}
+      <div className="dialog-body" tabIndex={0}>
+        {body}
+      </div>
       <DialogFooter>
         {entries && entries.length > 0 ? <GhostButton onClick={() => void clear()}>{T('historyClear')}</GhostButton> : null}
         <PrimaryButton onClick={onClose}>{T('done')}</PrimaryButton>

@@ -1,7 +1,9 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import type { vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { BridgeError } from '../../lib/bridge';
 import type { LoginBackup, Profile } from '../../lib/model';
+import { answerConfirm } from '../../testing/actions';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { profile } from '../../testing/fixtures';
 import { rowOf, toastText } from '../../testing/queries';
@@ -69,8 +71,8 @@ describe('login backups section', () => {
     expect(within(dialog).getByRole('textbox', { name: 'Name' })).toHaveValue('Work');
     expect(within(dialog).getByTestId('size-total')).toHaveTextContent('0 B');
     expect(within(dialog).getByRole('button', { name: 'Purge cache' })).toBeDisabled();
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
     await click(within(dialog).getByRole('button', { name: 'Restore' }));
+    await answerConfirm(true);
     expect(within(dialog).getByTestId('size-total')).toHaveTextContent('7.3 MiB');
     expect(within(dialog).getByTestId('size-purgeable')).toHaveTextContent('1.9 MiB');
     expect(within(dialog).getByRole('button', { name: 'Purge cache' })).toBeEnabled();
@@ -99,15 +101,15 @@ describe('login backups section', () => {
   });
 
   it.each([
-    ['Restore', 'restore_login_backup', 'Restore this login backup?\n\nThe current data directory is first backed up'],
-    ['Delete', 'delete_login_backup', `Delete this login backup?\n\n${OLDER.path}\n\nThe backup folder`],
-  ] as const)('%s asks first; cancelling sends nothing', async (label, cmd, prompt) => {
+    ['Restore', 'restore_login_backup', { title: 'Restore this login backup?', message: expect.stringContaining('The current data directory is first backed up'), confirmLabel: 'Restore' }],
+    ['Delete', 'delete_login_backup', { title: 'Delete this login backup?', detail: OLDER.path, message: expect.stringContaining('The backup folder'), confirmLabel: 'Delete', danger: true }],
+  ] as const)('%s asks first; cancelling sends nothing', async (label, cmd, question) => {
     const bridge = new FakeBridge().on('list_login_backups', [NEWER, OLDER]);
     const { page, section } = await renderSection(profile(), bridge, false);
     bridge.reset();
     await click(within(items(section)[1]!).getByRole('button', { name: label }));
     expect(page.confirm).toHaveBeenCalledOnce();
-    expect(page.confirm.mock.calls[0]).toEqual([expect.stringContaining(prompt)]);
+    expect(page.confirm.mock.calls[0]).toEqual([question]);
     expect(bridge.callsOf(cmd)).toHaveLength(0);
     expect(bridge.calls).toHaveLength(0);
     expect(page.flashSuccess).not.toHaveBeenCalled();
@@ -124,7 +126,7 @@ describe('login backups section', () => {
     const { page, section } = await renderSection(work, bridge);
     await click(within(items(section)[1]!).getByRole('button', { name: 'Restore' }));
     expect(bridge.callsOf('restore_login_backup').map((c) => c.args)).toEqual([{ id: work.id, backupPath: OLDER.path }]);
-    expect(page.flashSuccess.mock.calls).toEqual([[`Restored · ${OLDER.path}`]]);
+    expect(page.flashSuccess.mock.calls).toEqual([[`Restored · login backup of ${backupDate(new Date(2024, 0, 1, 12, 0, 0).toISOString())}`, `Restored · ${OLDER.path}`]]);
     expect(page.refreshProfiles).toHaveBeenCalledOnce();
     expect(items(section).map((r) => r.getAttribute('title'))).toEqual([aside.path, NEWER.path]);
   });

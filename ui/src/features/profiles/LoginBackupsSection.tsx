@@ -3,6 +3,7 @@ import { GhostButton } from '../../components/ui/Button';
 import { TrashIcon } from '../../components/ui/icons';
 import type { LoginBackup, Profile } from '../../lib/model';
 import { usePage, useT } from '../../lib/page';
+import { backupLabel } from './backupLabel';
 import { useLoadedList } from '../../lib/useLoadedList';
 import { flashDataActionError } from './profileActions';
 
@@ -39,16 +40,18 @@ export function LoginBackupsSection({
   const { items: backups, reload: load, alive } = useLoadedList(fetch, isBackup, page.flashError);
 
   const act = async (backup: LoginBackup, kind: 'restore' | 'delete') => {
-    const prompt =
+    const question =
       kind === 'restore'
-        ? `${T('loginBackupRestoreTitle')}\n\n${T('loginBackupRestoreMessage')}`
-        : `${T('loginBackupDeleteTitle')}\n\n${backup.path}\n\n${T('loginBackupDeleteMessage')}`;
-    if (!page.confirm(prompt)) return;
+        ? { title: T('loginBackupRestoreTitle'), message: T('loginBackupRestoreMessage'), confirmLabel: T('loginBackupRestore') }
+        : { title: T('loginBackupDeleteTitle'), message: T('loginBackupDeleteMessage'), detail: backup.path, confirmLabel: T('delete'), danger: true };
+    if (!(await page.confirm(question))) return;
     setBusyPath(backup.path);
     try {
       if (kind === 'restore') {
         const r = await page.bridge.invoke('restore_login_backup', { id: profile.id, backupPath: backup.path });
-        page.flashSuccess(`${T('toast.restored')} · ${r?.restoredFrom ?? profile.name}`);
+        const from = r?.restoredFrom ?? profile.name;
+        const label = backupLabel(r?.restoredFrom, T('loginBackupOf'));
+        page.flashSuccess(`${T('toast.restored')} · ${label ?? from}`, `${T('toast.restored')} · ${from}`);
         onRestored?.();
         await page.refreshProfiles();
       } else {

@@ -28,6 +28,9 @@ export function ProfileList({ descriptor, installed, appMissing, profiles, busyI
   const [dragOverId, setDragOverId] = useState<string | null>(null);
   const [announcement, setAnnouncement] = useState('');
   const dragged = useRef<string | null>(null);
+  // The row that holds the list's one Tab stop: the one focused last, else the first.
+  const [currentId, setCurrentId] = useState<string | null>(null);
+  const current = profiles.some((p) => p.id === currentId) ? currentId : (profiles[0]?.id ?? null);
   // The row moved from the keyboard keeps the focus once the list has its new order.
   const refocus = useRef<string | null>(null);
 
@@ -58,6 +61,15 @@ export function ProfileList({ descriptor, installed, appMissing, profiles, busyI
       revealData: (p) => void latest.current.actions.revealData(p),
       wrapper: (p) => void latest.current.actions.wrapper(p),
       open: (p) => latest.current.onOpenEdit(p),
+      focusRow: (id) => setCurrentId((cur) => (cur === id ? cur : id)),
+      focusOther(id, to) {
+        const ids = latest.current.profiles.map((p) => p.id);
+        const at = ids.indexOf(id);
+        const target = to === 'first' ? ids[0] : to === 'last' ? ids[ids.length - 1] : ids[at + (to === 'next' ? 1 : -1)];
+        if (!target || target === id) return;
+        const row = [...document.querySelectorAll<HTMLElement>('.profile-row')].find((r) => r.dataset.profileId === target);
+        row?.querySelector<HTMLElement>('.row-main')?.focus();
+      },
       move(id, delta) {
         const ids = latest.current.profiles.map((p) => p.id);
         const from = ids.indexOf(id);
@@ -139,6 +151,7 @@ export function ProfileList({ descriptor, installed, appMissing, profiles, busyI
             draggable={draggable}
             appMissing={appMissing}
             usage={usageById.get(p.id)}
+            current={p.id === current}
             handlers={handlers}
           />
         ))

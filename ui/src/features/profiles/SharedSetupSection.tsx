@@ -43,7 +43,7 @@ export function SharedSetupSection({
   };
 
   const takeShared = async (item: string) => {
-    if (!page.confirm(T('sharedUseSharedConfirm').replace('{item}', item))) return;
+    if (!(await page.confirm({ title: T('sharedUseSharedConfirm').replace('{item}', item), message: '', detail: item, confirmLabel: T('sharedUseShared') }))) return;
     setBusy(item);
     try {
       const aside = await page.bridge.invoke('use_shared_item', { id: profile.id, item });

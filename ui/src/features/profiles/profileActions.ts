@@ -5,6 +5,7 @@ import type { TKey } from '../../lib/i18n';
 import { isCliKind, type Profile } from '../../lib/model';
 import type { PageApi } from '../../lib/page';
 import type { ToastAction } from '../../lib/useToast';
+import { backupLabel } from './backupLabel';
 
 export interface ProfileActions {
   launch(p: Profile): Promise<void>;
@@ -93,7 +94,8 @@ export function createProfileActions(
     },
     async resetLogin(p) {
       await page.withBusy(p.id, async () => {
-        if (!page.confirm(`${T('resetLoginTitle')}\n\n${T('resetLoginMessage')}`)) return;
+        const yes = await page.confirm({ title: T('resetLoginTitle'), message: T('resetLoginMessage'), confirmLabel: T('resetLogin'), danger: true });
+        if (!yes) return;
         let result;
         try {
           result = await bridge.invoke('reset_profile_login', { id: p.id });
@@ -101,20 +103,36 @@ export function createProfileActions(
           flashDataActionError(page, T, p, e);
           return;
         }
-        page.flashSuccess(`${T('toast.saved')} · ${result?.backupPath ? result.backupPath : p.name}`);
+        const path = result?.backupPath ? result.backupPath : p.name;
+        const label = backupLabel(result?.backupPath, T('loginBackupOf'));
+        page.flashSuccess(`${T('toast.saved')} · ${label ?? path}`, `${T('toast.saved')} · ${path}`);
         await page.refreshProfiles();
       });
     },
     async remove(p) {
       await page.withBusy(p.id, async () => {
-        if (!page.confirm(`${T('deleteProfileTitle')}\n\n${T('deleteProfileMessage')}`)) return;
+        const yes = await page.confirm({ title: T('deleteProfileTitle'), message: T('deleteProfileMessage'), detail: p.name, confirmLabel: T('delete'), danger: true });
+        if (!yes) return;
         await bridge.invoke('delete_profile', { id: p.id, wipeData: false });
         page.flashInfo(`${T('toast.deleted')} · ${p.name}`);
         await page.refreshProfiles();
       });
     },
     async revealData(p) {
-      await page.withBusy(`reveal-${p.id}`, () => bridge.invoke('reveal_path', { path: p.dataDir }));
+      await page.withBusy(`reveal-${p.id}`, async () => {
+        try {
+          await bridge.invoke('reveal_path', { path: p.dataDir });
+          return;
+        } catch (e) {
+          if (!(e instanceof BridgeError) || e.code !== 'not-found') throw e;
+        }
+        // The folder went away outside Velmora: say so and offer to put an empty one back.
+        const yes = await page.confirm({ title: T('dataDirMissingTitle'), detail: p.dataDir, message: T('dataDirMissingMessage'), confirmLabel: T('dataDirCreate') });
+        if (!yes) return;
+        await bridge.invoke('create_data_dir', { id: p.id });
+        page.flashSuccess(`${T('toast.dataDirCreated')} · ${p.dataDir}`);
+        await bridge.invoke('reveal_path', { path: p.dataDir });
+      });
     },
     async wrapper(p) {
       await page.withBusy(`wrap-${p.id}`, async () => {

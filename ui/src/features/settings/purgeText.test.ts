@@ -14,7 +14,7 @@ describe('purge-all toast', () => {
 
   it('uses the Japanese texts with the count in place', () => {
     expect(purgeAllToast({ bytesFreed: 1023, purged: ['A'], skippedRunning: [] }, 'ja').text).toBe(
-      '1 件のプロファイルを削除しました。空き容量: 1023 B',
+      '1 件のプロファイルのキャッシュを削除しました。空き容量: 1023 B',
     );
   });
 });

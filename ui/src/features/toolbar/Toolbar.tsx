@@ -20,17 +20,28 @@ interface ToolbarProps {
   onCreate: () => void;
 }
 
+/**
+ * The switch's spoken name holds its visible label ("CLI") as a word of its own: a label in
+ * parentheses ("Claude Code (CLI)") does not count as the name containing it.
+ */
+export function switcherName(displayName: string, cli: boolean): string {
+  if (!cli) return displayName;
+  const bare = displayName.replace(/\s*\(CLI\)\s*$/, '');
+  if (bare !== displayName) return `${bare} CLI`;
+  return /\bCLI\b/.test(displayName) ? displayName : `${displayName} CLI`;
+}
+
 function ToolbarView(p: ToolbarProps) {
   const T = useT();
   return (
     <header className="toolbar">
       <div className="brand">
-        <span className="brand-title">Velmora</span>
+        <h1 className="brand-title">Velmora</h1>
         <button type="button" className="brand-gear" aria-label={T('settings')} title={T('settings')} onClick={p.onSettings}>
           <GearIcon size={18} />
         </button>
       </div>
-      <div className="pill switcher" role="group" aria-label="App switcher">
+      <div className="pill switcher" role="group" aria-label={T('appSwitcher')}>
         {p.apps.map((d) => {
           const active = d.kind === p.selectedKind;
           return (
@@ -39,7 +50,7 @@ function ToolbarView(p: ToolbarProps) {
               type="button"
               className={`switch-btn${active ? ' switch-on' : ''}`}
               aria-pressed={active}
-              aria-label={d.displayName}
+              aria-label={switcherName(d.displayName, isCliKind(d.kind))}
               title={d.displayName}
               onClick={() => p.onSelectKind(d.kind)}
             >

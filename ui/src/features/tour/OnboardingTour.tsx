@@ -35,7 +35,8 @@ export function OnboardingTour({ onComplete }: { onComplete: () => void }) {
       </div>
       <DialogFooter>
         {step > 0 ? <GhostButton onClick={() => setStep(step - 1)}>{T('back')}</GhostButton> : null}
-        <PrimaryButton onClick={() => (last ? onComplete() : setStep(step + 1))}>{last ? T('tour.done') : T('tour.next')}</PrimaryButton>
+        {/* The focus starts on Next, so that a first Enter walks the tour instead of ending it. */}
+        <PrimaryButton autoFocus onClick={() => (last ? onComplete() : setStep(step + 1))}>{last ? T('tour.done') : T('tour.next')}</PrimaryButton>
       </DialogFooter>
     </ModalScrim>
   );

@@ -96,7 +96,7 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string, describeE
         if (downloadStarted()) return 'skipped';
         setPhase('error');
         setStatus({ key: 'updateError', error: e });
-        if (interactive) page.flashError(`${textRef.current('updateError')}: ${describeRef.current(e)}`);
+        if (interactive) page.flashError(`${textRef.current('updateError')}${textRef.current('colon')}${describeRef.current(e)}`);
         return 'failed';
       }
     },

@@ -24,7 +24,7 @@ def epoch(delta_minutes):
 
 
 class Usage(Scenario):
-    NAME = "18-usage"
+    NAME = "20-usage"
 
     @classmethod
     def setUpClass(cls):
@@ -69,11 +69,11 @@ class Usage(Scenario):
         self.assertIn("1.5k tokens", self.meter("Work"))  # m1 once, m2 from the sub-agent
         page.wait(lambda: "limit reached" in (self.meter("Notes") or ""), message="Notes at its limit")
         self.assertIn("not signed in", self.meter("Notes"))
-        page.screenshot("18-usage-claude")
+        page.screenshot("20-usage-claude")
         page.select_kind("Codex CLI")
         page.wait(lambda: "100 % of the 5-hour window" in (self.meter("Fast") or ""), message="Fast's meter")
         self.assertIn("35 % of the 5-hour window · resets", self.meter("Spare"))
-        page.screenshot("18-usage-codex")
+        page.screenshot("20-usage-codex")
 
     @step
     def test_2_the_tray_shows_the_figures_and_the_pick(self):

@@ -24,7 +24,7 @@ class PageInChromium(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         from harness.chromium import ChromiumPage
-        cls.env = Environment("17-chromium", "C.UTF-8")
+        cls.env = Environment("19-chromium", "C.UTF-8")
         cls.env.seed_preferences()
         # A signed release on a loopback server, for the update dialog.
         package = os.path.join(cls.env.root, "velmora-9.0.0")
@@ -59,7 +59,7 @@ class PageInChromium(unittest.TestCase):
         if result is not None and (result.failures or result.errors) and not type(self)._broken:
             type(self)._broken = self._testMethodName
         try:
-            self.chrome.screenshot(os.path.join(output_dir("shots"), f"17-chromium-{self._testMethodName}.png"))
+            self.chrome.screenshot(os.path.join(output_dir("shots"), f"19-chromium-{self._testMethodName}.png"))
         except Exception:
             pass
         return outcome
@@ -115,7 +115,7 @@ class PageInChromium(unittest.TestCase):
                         "Update available · v9.0.0")
         self.assertEqual(notes, "Seen in Chromium.")
         self.assertIn("/latest.json", self.server.requests)
-        self.chrome.screenshot(os.path.join(output_dir("shots"), "17-chromium-update-dialog.png"))
+        self.chrome.screenshot(os.path.join(output_dir("shots"), "19-chromium-update-dialog.png"))
         page.s.send_keys_to_page("\ue00c")  # Escape
         page.wait(lambda: "Update available · v9.0.0" not in page.dialog_labels(), message="the update dialog to close")
 
