@@ -40,7 +40,7 @@ class OutsideChanges(Scenario):
         page = self.page
         page.click("Delete", row="New")
         page.confirm_prompt()
-        page.s.accept_alert()
+        page.answer_confirm(True)
         page.wait_toast("Deleted · New", tone="info")
         page.wait_rows(["Work", "Side"])
         self.assertEqual([p["name"] for p in self.env.profiles()], ["Work", "Side"])
