@@ -152,7 +152,18 @@ class WebView2Host final : public PageHost {
           if (!is_uri_on_origin(uri, kWebViewOrigin)) {
             args->put_Cancel(TRUE);
             if (events_.refused) events_.refused(uri);
+          } else if (events_.loading) {
+            events_.loading();
           }
+          return S_OK;
+        },
+        &token);
+    // The new document replaces the old one here: what the old one asked is not answered
+    // into the new one.
+    add(
+        &ICoreWebView2::add_ContentLoading, IID_ICoreWebView2ContentLoadingEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+          if (events_.loading) events_.loading();
           return S_OK;
         },
         &token);
