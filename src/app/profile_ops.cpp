@@ -128,19 +128,14 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
 }
 
 Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor color) {
-  Profile updated;
-  auto st = edit_profiles(
-      ctx,
-      [&](ProfileStore& store) -> Status {
-        auto pos = find_profile(store, id);
-        if (!pos) return fail(AppError::profile_not_found());
-        store.profiles[*pos].color = color;
-        updated = store.profiles[*pos];
-        return {};
-      },
-      false);
-  if (!st) return fail(st.error());
-  record_history(ctx, HistoryKind::ColorChanged, updated.name, "color set to " + std::string(capitalised_name(color)));
+  auto updated = edit_profile(ctx, id,
+                              [&](Profile& p) -> Status {
+                                p.color = color;
+                                return {};
+                              },
+                              {.refresh_commands = false});
+  if (!updated) return fail(updated.error());
+  record_history(ctx, HistoryKind::ColorChanged, updated->name, "color set to " + std::string(capitalised_name(color)));
   return updated;
 }
 
@@ -185,13 +180,12 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
 void cancel_import(AppCtx& ctx) { ctx.import_cancel = true; }
 
 Status reorder_profiles(AppCtx& ctx, ShellPort& shell, AppKind kind, const std::vector<Uuid>& ordered_ids) {
-  auto st = edit_profiles(
-      ctx,
-      [&](ProfileStore& store) -> Status {
-        store.profiles = reordered(store.profiles, kind, ordered_ids);
-        return {};
-      },
-      false);
+  auto st = edit_profiles(ctx,
+                          [&](ProfileStore& store) -> Status {
+                            store.profiles = reordered(store.profiles, kind, ordered_ids);
+                            return {};
+                          },
+                          {.refresh_commands = false});
   if (!st) return st;
   shell.refresh_tray_menu();
   return {};

@@ -29,11 +29,9 @@ Result<Place> place_of(const ProfileStore& store, const Profile& p, const Prefer
 }
 
 Result<Place> place_of(AppCtx& ctx, const Uuid& id) {
-  auto snapshot = profiles_snapshot(ctx);
-  if (!snapshot) return fail(snapshot.error());
-  auto pos = find_profile(*snapshot, id);
-  if (!pos) return fail(AppError::profile_not_found());
-  return place_of(*snapshot, snapshot->profiles[*pos], preferences_snapshot(ctx));
+  auto found = profile_snapshot(ctx, id);
+  if (!found) return fail(found.error());
+  return place_of(found->store, found->profile, preferences_snapshot(ctx));
 }
 
 void report_broken(const Profile& p, const std::vector<SharedItemStatus>& states) {
@@ -57,17 +55,14 @@ Result<Profile> set_shared_setup(AppCtx& ctx, const Uuid& id, bool enabled) {
   auto place = place_of(ctx, id);
   if (!place) return fail(place.error());
   Profile updated;
-  auto st = edit_profiles(
-      ctx,
-      [&](ProfileStore& store) -> Status {
-        auto pos = find_profile(store, id);
-        if (!pos) return fail(AppError::profile_not_found());
-        store.profiles[*pos].shared_setup = enabled;
-        updated = store.profiles[*pos];
-        return {};
-      },
-      false);
-  if (!st) return fail(st.error());
+  auto saved = edit_profile(ctx, id,
+                            [&](Profile& p) -> Status {
+                              p.shared_setup = enabled;
+                              return {};
+                            },
+                            {.refresh_commands = false});
+  if (!saved) return fail(saved.error());
+  updated = std::move(*saved);
   if (enabled)
     report_broken(updated, refresh_shared_links(updated.app_kind, place->items, place->source, place->home));
   else

@@ -21,23 +21,17 @@ Result<fs::path> write_profile_wrapper(const Profile& profile, const fs::path& w
 
 Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id) {
   // The probe and the writing run on a snapshot; only the launcher's path is committed.
-  auto snapshot = profiles_snapshot(ctx);
-  if (!snapshot) return fail(snapshot.error());
-  const auto index = find_profile(*snapshot, id);
-  if (!index) return fail(AppError::profile_not_found());
-  auto path = write_profile_wrapper(snapshot->profiles[*index], snapshot->roots.wrappers_root, snapshot->home);
+  auto found = profile_snapshot(ctx, id);
+  if (!found) return fail(found.error());
+  auto path = write_profile_wrapper(found->profile, found->store.roots.wrappers_root, found->store.home);
   if (!path) return fail(path.error());
   const std::string text = path_text(*path);
-  std::string name;
-  auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
-    const auto at = find_profile(store, id);
-    if (!at) return fail(AppError::profile_not_found());
-    store.profiles[*at].generated_app_path = text;
-    name = store.profiles[*at].name;
+  auto saved = edit_profile(ctx, id, [&](Profile& p) -> Status {
+    p.generated_app_path = text;
     return {};
   });
-  if (!st) return fail(st.error());
-  record_history(ctx, HistoryKind::WrapperGenerated, name, "wrapper at " + text);
+  if (!saved) return fail(saved.error());
+  record_history(ctx, HistoryKind::WrapperGenerated, saved->name, "wrapper at " + text);
   return text;
 }
 
