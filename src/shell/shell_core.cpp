@@ -147,7 +147,9 @@ bool ShellCore::launch_without_page(const ShellReaction& r) {
   return true;
 }
 
-void ShellCore::apply_stored_shortcuts() { velmora::apply_global_shortcuts(host_.shortcut_backend(), preferences_snapshot(ctx_).global_shortcuts_enabled); }
+void ShellCore::apply_stored_shortcuts() {
+  velmora::apply_global_shortcuts(host_.shortcut_backend(), preferences_snapshot(ctx_).global_shortcuts_enabled);
+}
 
 // ---- ShellPort ----------------------------------------------------------------------------
 
@@ -200,7 +202,8 @@ std::expected<std::unique_ptr<AppCtx>, StartupStop> start_backend_asking(Startup
     auto copy = keep_damaged_copy(stop->damaged_file, std::chrono::system_clock::now());
     if (copy) {
       std::fprintf(stderr, "[velmora] the damaged %s was kept as %s; starting with an empty list\n",
-                   reinterpret_cast<const char*>(stop->damaged_file.u8string().c_str()), reinterpret_cast<const char*>(copy->u8string().c_str()));
+                   reinterpret_cast<const char*>(stop->damaged_file.u8string().c_str()),
+                   reinterpret_cast<const char*>(copy->u8string().c_str()));
       note.clear();
     } else {
       note = "The copy could not be made: " + copy.error().message();

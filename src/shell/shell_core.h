@@ -57,8 +57,8 @@ class ShellHost : public ShellOperationHost {
   virtual void quit(int code) = 0;
 
   // ---- tray and shortcuts
-  virtual void refresh_tray() = 0;                   // UI thread
-  virtual ShortcutBackend& shortcut_backend() = 0;   // UI thread
+  virtual void refresh_tray() = 0;                  // UI thread
+  virtual ShortcutBackend& shortcut_backend() = 0;  // UI thread
   // Any thread: ShellPort's global_shortcuts_available and global_shortcut_states.
   [[nodiscard]] virtual std::optional<bool> shortcuts_available() const = 0;
   [[nodiscard]] virtual std::vector<std::pair<std::string, std::optional<bool>>> shortcut_states() const = 0;

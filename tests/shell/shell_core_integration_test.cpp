@@ -301,7 +301,8 @@ TEST_F(ShellCoreTest, ThePortReachesTheToolkitOnItsThread) {
 
 class RecordingRun final : public ShellRun {
  public:
-  RecordingRun(std::vector<std::string>& log, Status build, Status set_up) : log_(log), build_(std::move(build)), set_up_(std::move(set_up)) {}
+  RecordingRun(std::vector<std::string>& log, Status build, Status set_up)
+      : log_(log), build_(std::move(build)), set_up_(std::move(set_up)) {}
   Status build() override {
     log_.emplace_back("build");
     return build_;
@@ -389,7 +390,8 @@ TEST(StartupStopLoop, OpenFolderAsksAgainAndKeepingACopyStartsEmpty) {
   auto started = start_backend_asking(host, StopWhileDamaged{file, home, &starts});
   ASSERT_TRUE(started.has_value());
   EXPECT_NE(*started, nullptr);
-  EXPECT_EQ(host.log, (std::vector<std::string>{"ask profiles.json", "reveal store", "ask profiles.json", "reveal store", "ask profiles.json"}));
+  EXPECT_EQ(host.log,
+            (std::vector<std::string>{"ask profiles.json", "reveal store", "ask profiles.json", "reveal store", "ask profiles.json"}));
   EXPECT_EQ(starts, 2);
   // The damaged file is kept beside itself, never deleted.
   int copies = 0;
