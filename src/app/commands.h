@@ -65,8 +65,9 @@ class CommandCall {
 
 using CommandHandler = Result<json> (*)(CommandCall&);
 
-// Inline: on the caller's thread, answered before dispatch returns (reads that take only
-// the memory's mutex). Pool: on a worker, any number at once (copies, walks, probes,
+// Inline: on the caller's thread, answered before dispatch returns: quick steps that wait
+// for no data file's lock (reads of the memory, the history, the import's cancel flag,
+// handing an address or a program start to the desktop). Pool: on a worker, any number at once (copies, walks, probes,
 // program starts). Ordered: on a worker, one at a time in the order asked (quick changes of
 // the list or the preferences, which wait for the data file's lock: never on the caller's
 // thread, and two drags or renames in a row land in the order they were made).
