@@ -12,7 +12,7 @@ APT_PACKAGES=(
   python3 procps
   appstream dpkg-dev file
   g++-mingw-w64-x86-64-posix wine64 nsis libgcrypt-mingw-w64-dev libz-mingw-w64-dev
-  clang-14 libclang-rt-14-dev clang-format-14 ccache
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 shellcheck ccache
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # Real desktops' components for tools/test-desktops.sh (about 120 MB to fetch): KDE
   # Plasma's compositor, portal and shortcut service, Waybar as a tray host, GNOME Shell and
