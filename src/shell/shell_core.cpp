@@ -186,7 +186,7 @@ int run_shell(std::unique_ptr<ShellRun> shell, ShellCore& core) {
 
 // ---- the start-up's stop ------------------------------------------------------------------
 
-std::expected<std::unique_ptr<AppCtx>, StartupStop> start_backend_asking(StartupStopHost& host, const StartBackend& start) {
+Expected<std::unique_ptr<AppCtx>, StartupStop> start_backend_asking(StartupStopHost& host, const StartBackend& start) {
   std::optional<StartupStop> stop;
   std::string note;
   for (;;) {
@@ -198,7 +198,7 @@ std::expected<std::unique_ptr<AppCtx>, StartupStop> start_backend_asking(Startup
       if (answer != StartupStopHost::Answer::OpenFolder || stop->damaged_file.empty()) break;
       host.reveal_folder(stop->damaged_file.parent_path());
     }
-    if (answer != StartupStopHost::Answer::KeepCopy || stop->damaged_file.empty()) return std::unexpected(std::move(*stop));
+    if (answer != StartupStopHost::Answer::KeepCopy || stop->damaged_file.empty()) return Unexpected<StartupStop>(std::move(*stop));
     auto copy = keep_damaged_copy(stop->damaged_file, std::chrono::system_clock::now());
     if (copy) {
       std::fprintf(stderr, "[velmora] the damaged %s was kept as %s; starting with an empty list\n",

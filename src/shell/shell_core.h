@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "app/shell_reactions.h"
 #include "app/startup.h"
 #include "base/app_error.h"
+#include "base/expected.h"
 #include "base/json.h"
 #include "shell/bridge_protocol.h"
 #include "shell/shell_operations.h"
@@ -191,8 +191,8 @@ using StartBackend = std::function<std::unique_ptr<AppCtx>(std::optional<Startup
 // (then asks again), keep a copy and start empty (a copy that cannot be made is said in
 // the note of the next question), or quit. The stop that ends it when the user quits or
 // nothing can be shown.
-[[nodiscard]] std::expected<std::unique_ptr<AppCtx>, StartupStop> start_backend_asking(StartupStopHost& host,
-                                                                                       const StartBackend& start = start_backend);
+[[nodiscard]] Expected<std::unique_ptr<AppCtx>, StartupStop> start_backend_asking(StartupStopHost& host,
+                                                                                  const StartBackend& start = start_backend);
 // The same, ending the process with the stop's reason (status 101) when it has to.
 [[nodiscard]] std::unique_ptr<AppCtx> start_backend_or_explain_with(StartupStopHost& host);
 
