@@ -7,7 +7,6 @@
 
 #include "app/catalog_ops.h"
 #include "app/folder_bindings.h"
-#include "app/import_progress.h"
 #include "app/launch_ops.h"
 #include "app/login_backups.h"
 #include "app/login_reset.h"
@@ -91,20 +90,7 @@ Result<json> install_cli(CommandCall& c, AppKind kind) {
 }
 
 Result<json> create_profile(CommandCall& c, CreateProfileArgs args) {
-  if (args.import_default_data) c.shell.emit_event("profile-import-busy", true);
-  ImportProgressEvents progress(c.shell);
-  Result<Profile> created = fail(AppError::message(""));
-  try {
-    created = velmora::create_profile(c.ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
-  } catch (const std::exception& e) {
-    created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
-  } catch (...) {
-    created = fail(AppError::message("create_profile join: task failed"));
-  }
-  // Sent whatever the outcome, so the page never stays busy.
-  if (args.import_default_data) c.shell.emit_event("profile-import-busy", false);
-  if (created) c.shell.refresh_tray_menu();
-  return reply(std::move(created), profile_json);
+  return reply(velmora::create_profile(c.ctx, c.shell, args), profile_json);
 }
 
 Result<json> cancel_import(CommandCall& c) {

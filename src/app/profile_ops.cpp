@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/folder_bindings.h"
+#include "app/import_progress.h"
 #include "app/process_cache.h"
 #include "app/profile_edit.h"
 #include "app/shell_port.h"
@@ -97,6 +98,22 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
   if (args.import_default_data) message += " (imported default data)";
   record_history(ctx, HistoryKind::Created, profile.name, std::move(message));
   return profile;
+}
+
+Result<Profile> create_profile(AppCtx& ctx, ShellPort& shell, const CreateProfileArgs& args) {
+  if (args.import_default_data) shell.emit_event("profile-import-busy", true);
+  ImportProgressEvents progress(shell);
+  Result<Profile> created = fail(AppError::message(""));
+  try {
+    created = create_profile(ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
+  } catch (const std::exception& e) {
+    created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
+  } catch (...) {
+    created = fail(AppError::message("create_profile join: task failed"));
+  }
+  if (args.import_default_data) shell.emit_event("profile-import-busy", false);
+  if (created) shell.refresh_tray_menu();
+  return created;
 }
 
 Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, std::string_view name) {
