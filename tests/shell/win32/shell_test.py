@@ -540,6 +540,7 @@ def shell_suite(display):
 
 
 def runtime_missing_suite(display):
+    startup_stop_checks(display)
     for name, loader, env, why in (("no loader", False, {}, r"WebView2Loader\.dll is missing beside the program"),
                                    ("runtime fails", True, {"VELMORA_STANDIN_WEBVIEW_FAIL": "1"},
                                     r"the WebView2 runtime is not installed or cannot start \(0x80070002\)")):
@@ -564,6 +565,54 @@ def runtime_missing_suite(display):
         icon = tray_icon(shell)
         check(icon is not None and click_menu_item(shell, icon, "tray-quit") and shell.exit_status() == 0,
               name + ": the tray's Quit still works")
+        shell.stop()
+
+
+def _wait(fn, seconds):
+    """fn's value once it holds within `seconds`, else None, without counting as a failure."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = fn()
+        if value:
+            return value
+        time.sleep(0.05)
+    return None
+
+
+def startup_stop_checks(display):
+    """A damaged profile list stops the start-up with the task dialog's three answers: keeping
+    a copy starts with an empty list; Quit, the default button, ends with status 101 and
+    changes nothing. (Run first in its suite: Wine's task dialog misses keys once other
+    programs of the session have had the keyboard.)"""
+    for answer, keeps in (("alt+k", True), ("Return", False)):
+        shell = Shell(display)
+        app_root = os.path.join(shell.dir, "roaming", "Velmora")
+        os.makedirs(app_root, exist_ok=True)
+        damaged = os.path.join(app_root, "profiles.json")
+        with open(damaged, "w") as f:
+            f.write("{ not json")
+        shell.start()
+        dialog = poll(lambda: shell.xdotool("search", "--onlyvisible", "--name", "^Velmora cannot start$").split(),
+                      "the start-up's dialog", proc=shell.proc)
+        check(bool(dialog), "%s: a damaged list is explained in a dialog" % answer)
+        copies = lambda: [n for n in os.listdir(app_root) if n.startswith("profiles.json.damaged-")]
+        answered = lambda: shell.proc.poll() is not None or re.search(r"was kept as ", shell.log())
+        # A key sent while the dialog is still coming up is lost: sent again until it acts.
+        for _ in range(10 if dialog else 0):
+            shell.xdotool("windowactivate", "--sync", dialog[0])
+            shell.xdotool("key", answer)
+            if _wait(answered, 2):
+                break
+        if keeps:
+            check(shell.wait_log(r"the damaged .*profiles\.json was kept as ", "the copy to be logged") is not None,
+                  "Keep a copy sets the damaged list aside")
+            wait_started(shell)
+            check(len(copies()) == 1, "the damaged list is kept beside itself (%s)" % sorted(os.listdir(app_root)))
+            check(shell.reply(shell.request("list_profiles")) == {"ok": []}, "the program starts with an empty list")
+        else:
+            check(shell.exit_status() == 101, "Quit ends the start-up with status 101")
+            with open(damaged) as f:
+                check(f.read() == "{ not json" and not copies(), "quitting leaves the damaged list as it was")
         shell.stop()
 
 
