@@ -40,46 +40,27 @@ struct ArgSpec {
 
 template <class T>
 struct ArgTraits;
-template <>
-struct ArgTraits<Uuid> {
-  static constexpr ArgType type = ArgType::Id;
-  static Decoded<Uuid> decode(const json& v) { return decode::uuid(v); }
+template <ArgType Type, class T, Decoded<T> (*Decoder)(const json&)>
+struct ArgTraitsOf {
+  static constexpr ArgType type = Type;
+  static Decoded<T> decode(const json& v) { return Decoder(v); }
 };
 template <>
-struct ArgTraits<AppKind> {
-  static constexpr ArgType type = ArgType::Kind;
-  static Decoded<AppKind> decode(const json& v) { return decode::app_kind(v); }
-};
+struct ArgTraits<Uuid> : ArgTraitsOf<ArgType::Id, Uuid, &decode::uuid> {};
 template <>
-struct ArgTraits<std::string> {
-  static constexpr ArgType type = ArgType::Text;
-  static Decoded<std::string> decode(const json& v) { return decode::string(v); }
-};
+struct ArgTraits<AppKind> : ArgTraitsOf<ArgType::Kind, AppKind, &decode::app_kind> {};
 template <>
-struct ArgTraits<ProfileColor> {
-  static constexpr ArgType type = ArgType::Color;
-  static Decoded<ProfileColor> decode(const json& v) { return decode::color(v); }
-};
+struct ArgTraits<std::string> : ArgTraitsOf<ArgType::Text, std::string, &decode::string> {};
 template <>
-struct ArgTraits<bool> {
-  static constexpr ArgType type = ArgType::Flag;
-  static Decoded<bool> decode(const json& v) { return decode::boolean(v); }
-};
+struct ArgTraits<ProfileColor> : ArgTraitsOf<ArgType::Color, ProfileColor, &decode::color> {};
 template <>
-struct ArgTraits<std::vector<Uuid>> {
-  static constexpr ArgType type = ArgType::IdList;
-  static Decoded<std::vector<Uuid>> decode(const json& v) { return decode::uuid_list(v); }
-};
+struct ArgTraits<bool> : ArgTraitsOf<ArgType::Flag, bool, &decode::boolean> {};
 template <>
-struct ArgTraits<Preferences> {
-  static constexpr ArgType type = ArgType::Preferences;
-  static Decoded<Preferences> decode(const json& v) { return decode::preferences(v); }
-};
+struct ArgTraits<std::vector<Uuid>> : ArgTraitsOf<ArgType::IdList, std::vector<Uuid>, &decode::uuid_list> {};
 template <>
-struct ArgTraits<CreateProfileArgs> {
-  static constexpr ArgType type = ArgType::CreateProfile;
-  static Decoded<CreateProfileArgs> decode(const json& v) { return decode::create_profile_args(v); }
-};
+struct ArgTraits<Preferences> : ArgTraitsOf<ArgType::Preferences, Preferences, &decode::preferences> {};
+template <>
+struct ArgTraits<CreateProfileArgs> : ArgTraitsOf<ArgType::CreateProfile, CreateProfileArgs, &decode::create_profile_args> {};
 
 template <class T>
 struct is_optional : std::false_type {};
