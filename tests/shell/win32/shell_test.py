@@ -581,10 +581,10 @@ def _wait(fn, seconds):
 
 def startup_stop_checks(display):
     """A damaged profile list stops the start-up with the task dialog's three answers: keeping
-    a copy starts with an empty list; Quit, the default button, ends with status 101 and
-    changes nothing. (Run first in its suite: Wine's task dialog misses keys once other
-    programs of the session have had the keyboard.)"""
-    for answer, keeps in (("alt+k", True), ("Return", False)):
+    a copy starts with an empty list; Quit ends with status 101 and changes nothing. The
+    buttons are clicked through the dialog's own message (the shell's button numbers), as
+    Wine's task dialog may miss synthetic keys."""
+    for button, keeps in ((1002, True), (1003, False)):
         shell = Shell(display)
         app_root = os.path.join(shell.dir, "roaming", "Velmora")
         os.makedirs(app_root, exist_ok=True)
@@ -592,15 +592,15 @@ def startup_stop_checks(display):
         with open(damaged, "w") as f:
             f.write("{ not json")
         shell.start()
+        what = "Keep a copy" if keeps else "Quit"
         dialog = poll(lambda: shell.xdotool("search", "--onlyvisible", "--name", "^Velmora cannot start$").split(),
                       "the start-up's dialog", proc=shell.proc)
-        check(bool(dialog), "%s: a damaged list is explained in a dialog" % answer)
+        check(bool(dialog), "%s: a damaged list is explained in a dialog" % what)
         copies = lambda: [n for n in os.listdir(app_root) if n.startswith("profiles.json.damaged-")]
         answered = lambda: shell.proc.poll() is not None or re.search(r"was kept as ", shell.log())
-        # A key sent while the dialog is still coming up is lost: sent again until it acts.
+        # A click sent while the dialog is still coming up may be lost: sent again until it acts.
         for _ in range(10 if dialog else 0):
-            shell.xdotool("windowactivate", "--sync", dialog[0])
-            shell.xdotool("key", answer)
+            shell.probe("press-stop-button", str(button))
             if _wait(answered, 2):
                 break
         if keeps:
