@@ -37,7 +37,7 @@ list(FILTER VELMORA_WIN32_SHELL_SOURCES EXCLUDE REGEX "/entry\\.cpp$")
 add_library(velmora_win32_shell STATIC ${VELMORA_WIN32_SHELL_SOURCES})
 target_compile_definitions(velmora_win32_shell PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 target_link_libraries(velmora_win32_shell PUBLIC velmora_shell_logic velmora_webview2_sdk
-  user32 gdi32 shell32 shlwapi ole32 uuid)
+  user32 gdi32 shell32 shlwapi ole32 uuid comctl32)
 
 # GUI subsystem: no console window; the "[velmora] " lines go to the log (docs/windows.md).
 add_executable(velmora WIN32 ${CMAKE_SOURCE_DIR}/src/shell/main.cpp ${CMAKE_SOURCE_DIR}/src/shell/win32/entry.cpp

@@ -29,19 +29,19 @@ using namespace velmora;
 namespace {
 
 Result<json> decode_kind(CommandCall& c) {
-  if (auto k = c.kind(); !k) return fail(k.error());
+  if (auto k = c.arg<AppKind>("kind"); !k) return fail(k.error());
   return json(nullptr);
 }
 Result<json> decode_id(CommandCall& c) {
-  if (auto id = c.id(); !id) return fail(id.error());
+  if (auto id = c.arg<Uuid>("id"); !id) return fail(id.error());
   return json(nullptr);
 }
 Result<json> decode_path(CommandCall& c) {
-  if (auto t = c.text("path"); !t) return fail(t.error());
+  if (auto t = c.arg<std::string>("path"); !t) return fail(t.error());
   return json(nullptr);
 }
 Result<json> decode_url(CommandCall& c) {
-  if (auto t = c.text("url"); !t) return fail(t.error());
+  if (auto t = c.arg<std::string>("url"); !t) return fail(t.error());
   return json(nullptr);
 }
 

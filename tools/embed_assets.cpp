@@ -1,6 +1,6 @@
 // Build-time tool: compresses files into a C++ source holding EmbeddedAsset tables.
 //
-//   embed_assets OUT.cpp PAGE_DIR ICON_DIR PLACEHOLDER(0|1)
+//   embed_assets OUT.cpp PAGE_DIR ICON_DIR
 //
 // Every regular file under PAGE_DIR becomes a page asset keyed "/" + its relative path;
 // the PNG files directly in ICON_DIR become the icon table keyed "/" + file name.
@@ -75,15 +75,14 @@ void emit_table(std::ostream& os, const std::string& name, const std::vector<Ent
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: embed_assets OUT.cpp PAGE_DIR ICON_DIR PLACEHOLDER(0|1)\n";
+  if (argc != 4) {
+    std::cerr << "usage: embed_assets OUT.cpp PAGE_DIR ICON_DIR\n";
     return 2;
   }
   try {
     fs::path out_path = argv[1];
     fs::path page_dir = argv[2];
     fs::path icon_dir = argv[3];
-    bool placeholder = std::string(argv[4]) == "1";
 
     std::vector<Entry> page;
     for (const auto& e : fs::recursive_directory_iterator(page_dir)) {
@@ -111,7 +110,6 @@ int main(int argc, char** argv) {
     os << "}  // namespace\n\n"
        << "std::span<const EmbeddedAsset> page_assets() { return {page, page_count}; }\n"
        << "std::span<const EmbeddedAsset> icon_assets() { return {icons, icons_count}; }\n"
-       << "bool page_is_placeholder() { return " << (placeholder ? "true" : "false") << "; }\n"
        << "}  // namespace velmora::shell\n";
 
     // Unchanged output keeps its timestamp so the program is not relinked for nothing.

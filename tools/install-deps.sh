@@ -12,7 +12,7 @@ APT_PACKAGES=(
   python3 procps strace
   appstream dpkg-dev file
   g++-mingw-w64-x86-64-posix wine64 nsis libgcrypt-mingw-w64-dev libz-mingw-w64-dev
-  clang-14 libclang-rt-14-dev clang-format-14 ccache
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 shellcheck ccache
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # The page in WebView2's engine family (tests/e2e/test_17_chromium.py).
   chromium chromium-driver openssl

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Velmora and runs its tests, in named stages:
-#   tools/test.sh fast        layers and format checks, the page's lint and build, the main
-#                             build, the back-end's unit and integration tests (ctest) and the page's
+#   tools/test.sh fast        layers, format, shell-script and clang-tidy checks, the page's
+#                             lint and build, the main build (warnings are errors), the
+#                             back-end's unit and integration tests (ctest) and the page's
 #                             tests (Vitest): a few minutes on a warm build
 #   tools/test.sh full        fast, then the rest of the main build's tests (concurrency,
 #                             display tests under Xvfb, end-to-end), the shell against real
@@ -33,12 +34,16 @@ stage_fast() {
   tools/check-layers
   # The sources are in the house style (.clang-format; tools/check-format --fix applies it).
   tools/check-format
+  # The shell scripts pass shellcheck (.shellcheckrc).
+  tools/check-shell
   if [ -f ui/package.json ]; then
     (cd ui && npm run --silent lint && npm run --silent build)
   fi
   # The default preset: RelWithDebInfo with line tables (-g1, enough for a failing test's
   # backtrace) and the test hooks that point the updater at a loopback server.
   cmake --preset default -B "$build" "${launcher[@]}" >/dev/null
+  # clang-tidy's checks (.clang-tidy) over the sources, from the compile commands just written.
+  tools/check-tidy "$build"
   cmake --build "$build" -j"$jobs"
   (cd "$build" && ctest --output-on-failure -j"$jobs" -L 'unit|integration')
   if [ -f ui/package.json ]; then

@@ -44,6 +44,7 @@
 #include "base/utf8.h"
 #include "app/startup.h"
 #include "app/completion.h"
+#include "model/kinds.h"
 #include "model/text_path.h"
 #include "process/launch.h"
 #include "store/profiles_file.h"
@@ -101,27 +102,40 @@ std::variant<Request, std::string> parse_request(const std::string& line) {
   return r;
 }
 
-constexpr const char* kUsage =
-    "usage: velmoractl [COMMAND [JSON-ARGS]]\n"
-    "       velmoractl run PROFILE [-- ARGS...]\n"
-    "       velmoractl run [KIND] [-- ARGS...]      the profile bound here (or above), else KIND's default\n"
-    "       velmoractl run KIND --pick [-- ARGS...] that one unless it is at its limit, else the one with most room\n"
-    "       velmoractl bind PROFILE [FOLDER]        this folder (and those below it) uses PROFILE\n"
-    "       velmoractl unbind [FOLDER]\n"
-    "       velmoractl which [--short] [KIND] [FOLDER]\n"
-    "       velmoractl default KIND [PROFILE]       show or set KIND's default profile\n"
-    "       velmoractl env PROFILE|--unset [--shell bash|zsh|fish|powershell]\n"
-    "                                               eval \"$(velmoractl env Work)\": this shell only\n"
-    "       velmoractl shared-status [PROFILE]      each shared item: linked, own-copy, absent, missing-in-source, broken-link\n"
-    "       velmoractl usage [PROFILE] [--json]     who each profile is signed in as, and how much room it has\n"
-    "       velmoractl completion bash|zsh|fish\n"
-    "       velmoractl --help\n"
-    "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n"
-    "  PROFILE: a name (any kind), KIND/NAME, a unique prefix of a name, or an id\n"
-    "  KIND: claude, claude-cli, codex or codex-cli; FOLDER defaults to the current folder\n";
+// "claude, claude-cli, codex or codex-cli": the kinds table's names, so a new kind is
+// offered here as soon as it has its row.
+std::string kind_choices() {
+  std::string text;
+  for (std::size_t i = 0; i < velmora::kKindCount; ++i) {
+    if (i > 0) text += i + 1 == velmora::kKindCount ? " or " : ", ";
+    text += velmora::wire_name(velmora::kAllKinds[i]);
+  }
+  return text;
+}
+
+std::string usage_text() {
+  return "usage: velmoractl [COMMAND [JSON-ARGS]]\n"
+         "       velmoractl run PROFILE [-- ARGS...]\n"
+         "       velmoractl run [KIND] [-- ARGS...]      the profile bound here (or above), else KIND's default\n"
+         "       velmoractl run KIND --pick [-- ARGS...] that one unless it is at its limit, else the one with most room\n"
+         "       velmoractl bind PROFILE [FOLDER]        this folder (and those below it) uses PROFILE\n"
+         "       velmoractl unbind [FOLDER]\n"
+         "       velmoractl which [--short] [KIND] [FOLDER]\n"
+         "       velmoractl default KIND [PROFILE]       show or set KIND's default profile\n"
+         "       velmoractl env PROFILE|--unset [--shell bash|zsh|fish|powershell]\n"
+         "                                               eval \"$(velmoractl env Work)\": this shell only\n"
+         "       velmoractl shared-status [PROFILE]      each shared item: linked, own-copy, absent, missing-in-source, broken-link\n"
+         "       velmoractl usage [PROFILE] [--json]     who each profile is signed in as, and how much room it has\n"
+         "       velmoractl completion bash|zsh|fish\n"
+         "       velmoractl --help\n"
+         "  with no arguments, reads one {\"cmd\": ..., \"args\": {...}} per line from standard input\n"
+         "  PROFILE: a name (any kind), KIND/NAME, a unique prefix of a name, or an id\n"
+         "  KIND: " +
+         kind_choices() + "; FOLDER defaults to the current folder\n";
+}
 
 int usage() {
-  std::cerr << kUsage;
+  std::cerr << usage_text();
   return 2;
 }
 
@@ -402,8 +416,7 @@ int terminal_main(int argc, char** argv) {
   if (cmd == "default") {
     if (words.empty() || words.size() > 2) return usage();
     auto kind = velmora::parse_app_kind(words[0]);
-    if (!kind)
-      return failed(velmora::AppError::message("\"" + words[0] + "\" is not a kind; choose claude, claude-cli, codex or codex-cli"), 2);
+    if (!kind) return failed(velmora::AppError::message("\"" + words[0] + "\" is not a kind; choose " + kind_choices()), 2);
     auto ctx = velmora::start_backend_or_exit();
     if (words.size() == 1) {
       auto current = velmora::kind_default(*ctx, *kind);
@@ -437,7 +450,7 @@ int completion_main(int argc, char** argv) {
 }
 
 int help() {
-  std::cout << kUsage << "\n" << velmora::command_help_text();
+  std::cout << usage_text() << "\n" << velmora::command_help_text();
   return 0;
 }
 

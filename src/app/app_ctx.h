@@ -1,5 +1,6 @@
 #pragma once
-// The one shared state of the back-end, and the small steps every operation takes on it.
+// The back-end's state that every operation shares (the list, the preferences, the history;
+// caches such as app/process_cache keep their own), and the small steps taken on it.
 #include <atomic>
 #include <optional>
 #include <string>

@@ -19,6 +19,8 @@ namespace velmora::decode {
 [[nodiscard]] Decoded<AppKind> app_kind(const json& v);
 [[nodiscard]] Decoded<ProfileColor> color(const json& v);
 [[nodiscard]] Decoded<CreateProfileArgs> create_profile_args(const json& v);
+// The object create_profile_args reads, as help and docs/bridge.md show it.
+inline constexpr std::string_view kCreateProfileFields = "{appKind, name, color, importDefaultData}";
 [[nodiscard]] Decoded<Preferences> preferences(const json& v);
 
 // "command {cmd} missing required key {key}"

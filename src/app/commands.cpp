@@ -1,8 +1,12 @@
 #include "app/commands.h"
 
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <utility>
+
 #include "app/catalog_ops.h"
 #include "app/folder_bindings.h"
-#include "app/import_progress.h"
 #include "app/launch_ops.h"
 #include "app/login_backups.h"
 #include "app/login_reset.h"
@@ -33,25 +37,9 @@ AppError CommandCall::invalid(std::string_view key, std::string_view reason) con
   return AppError::invalid_input(decode::invalid_args(key, name, reason));
 }
 
-Result<std::optional<AppKind>> CommandCall::optional_kind(std::string_view key) const {
-  const json* v = find(key);
-  if (v == nullptr || v->is_null()) return std::optional<AppKind>{};
-  auto k = decode::app_kind(*v);
-  if (!k) return fail(invalid(key, k.error()));
-  return std::optional<AppKind>(*k);
-}
-
-Result<std::optional<std::string>> CommandCall::nullable_text(std::string_view key) const {
-  const json* v = find(key);
-  if (v != nullptr && v->is_null()) return std::optional<std::string>{};
-  auto t = text(key);
-  if (!t) return fail(t.error());
-  return std::optional<std::string>(std::move(*t));
-}
-
 namespace {
 
-// The one handler shape: `with(op, decoded args...)` runs `op` once every argument decoded;
+// `with(op, decoded args...)` runs `op` once every argument decoded (Declared, below);
 // otherwise the first failure in argument order is the answer. `reply` turns what the
 // operation returned into the command's JSON result.
 template <class Op, class... T>
@@ -96,40 +84,17 @@ Result<json> list_installed_apps(CommandCall&) { return array_of<InstalledApp, i
 
 Result<json> list_profiles(CommandCall& c) { return reply(velmora::list_profiles(c.ctx), array_of<Profile, listed_profile>); }
 
-Result<json> locate_app(CommandCall& c) {
-  return with(
-      [](AppKind kind) -> Result<json> {
-        if (auto found = locate_installed_app(kind)) return installed_app_to_json(*found);
-        return json(nullptr);
-      },
-      c.kind());
+Result<json> locate_app(CommandCall&, AppKind kind) {
+  if (auto found = locate_installed_app(kind)) return installed_app_to_json(*found);
+  return json(nullptr);
 }
 
-Result<json> install_cli(CommandCall& c) {
-  return with([&](AppKind kind) { return reply(velmora::install_cli(c.ctx, kind), [](const std::string& s) { return json(s); }); },
-              c.kind());
+Result<json> install_cli(CommandCall& c, AppKind kind) {
+  return reply(velmora::install_cli(c.ctx, kind), [](const std::string& s) { return json(s); });
 }
 
-Result<json> create_profile(CommandCall& c) {
-  return with(
-      [&](CreateProfileArgs args) -> Result<json> {
-        if (args.import_default_data) c.shell.emit_event("profile-import-busy", true);
-        ImportProgressEvents progress(c.shell);
-        Result<Profile> created = fail(AppError::message(""));
-        try {
-          created =
-              velmora::create_profile(c.ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
-        } catch (const std::exception& e) {
-          created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
-        } catch (...) {
-          created = fail(AppError::message("create_profile join: task failed"));
-        }
-        // Sent whatever the outcome, so the page never stays busy.
-        if (args.import_default_data) c.shell.emit_event("profile-import-busy", false);
-        if (created) c.shell.refresh_tray_menu();
-        return reply(std::move(created), profile_json);
-      },
-      c.create_args());
+Result<json> create_profile(CommandCall& c, CreateProfileArgs args) {
+  return reply(velmora::create_profile(c.ctx, c.shell, args), profile_json);
 }
 
 Result<json> cancel_import(CommandCall& c) {
@@ -137,61 +102,47 @@ Result<json> cancel_import(CommandCall& c) {
   return json(nullptr);
 }
 
-Result<json> rename_profile(CommandCall& c) {
-  return with([&](Uuid id, std::string name) { return reply(velmora::rename_profile(c.ctx, c.shell, id, name), profile_json); }, c.id(),
-              c.text("name"));
+Result<json> rename_profile(CommandCall& c, Uuid id, std::string name) {
+  return reply(velmora::rename_profile(c.ctx, c.shell, id, name), profile_json);
 }
 
-Result<json> set_start_folder(CommandCall& c) {
-  return with([&](Uuid id,
-                  std::optional<std::string> folder) { return reply(velmora::set_start_folder(c.ctx, c.shell, id, folder), profile_json); },
-              c.id(), c.nullable_text("folder"));
+// A null folder clears the start folder.
+Result<json> set_start_folder(CommandCall& c, Uuid id, std::optional<std::string> folder) {
+  return reply(velmora::set_start_folder(c.ctx, c.shell, id, folder), profile_json);
 }
 
-Result<json> update_profile_color(CommandCall& c) {
-  return with([&](Uuid id, ProfileColor color) { return reply(velmora::update_profile_color(c.ctx, id, color), profile_json); }, c.id(),
-              c.color());
+Result<json> update_profile_color(CommandCall& c, Uuid id, ProfileColor color) {
+  return reply(velmora::update_profile_color(c.ctx, id, color), profile_json);
 }
 
-Result<json> delete_profile(CommandCall& c) {
-  return with([&](Uuid id, bool wipe) { return reply(velmora::delete_profile(c.ctx, c.shell, id, wipe)); }, c.id(), c.flag("wipeData"));
+Result<json> delete_profile(CommandCall& c, Uuid id, bool wipe) { return reply(velmora::delete_profile(c.ctx, c.shell, id, wipe)); }
+
+Result<json> reorder_profiles(CommandCall& c, AppKind kind, std::vector<Uuid> ids) {
+  return reply(velmora::reorder_profiles(c.ctx, c.shell, kind, ids));
 }
 
-Result<json> reorder_profiles(CommandCall& c) {
-  return with([&](AppKind kind, std::vector<Uuid> ids) { return reply(velmora::reorder_profiles(c.ctx, c.shell, kind, ids)); }, c.kind(),
-              c.id_list("orderedIds"));
+Result<json> generate_wrapper(CommandCall& c, Uuid id) {
+  return reply(velmora::generate_wrapper(c.ctx, id), [](const std::string& s) { return json(s); });
 }
 
-Result<json> generate_wrapper(CommandCall& c) {
-  return with([&](Uuid id) { return reply(velmora::generate_wrapper(c.ctx, id), [](const std::string& s) { return json(s); }); }, c.id());
-}
-
-Result<json> regenerate_all_wrappers(CommandCall& c) {
-  return with([&](std::optional<AppKind> kind) { return reply(velmora::regenerate_all_wrappers(c.ctx, kind), regenerate_result_to_json); },
-              c.optional_kind());
+Result<json> regenerate_all_wrappers(CommandCall& c, std::optional<AppKind> kind) {
+  return reply(velmora::regenerate_all_wrappers(c.ctx, kind), regenerate_result_to_json);
 }
 
 Result<json> get_preferences(CommandCall& c) { return preferences_to_json(velmora::get_preferences(c.ctx)); }
 
-Result<json> update_preferences(CommandCall& c) {
-  return with([&](Preferences next) { return reply(velmora::update_preferences(c.ctx, c.shell, next), preferences_to_json); },
-              c.preferences());
+Result<json> update_preferences(CommandCall& c, Preferences next) {
+  return reply(velmora::update_preferences(c.ctx, c.shell, next), preferences_to_json);
 }
 
-Result<json> launch_official(CommandCall& c) {
-  return with([&](AppKind kind) { return reply(velmora::launch_official(c.ctx, kind), installed_app_to_json); }, c.kind());
-}
+Result<json> launch_official(CommandCall& c, AppKind kind) { return reply(velmora::launch_official(c.ctx, kind), installed_app_to_json); }
 
-Result<json> launch_profile(CommandCall& c) {
-  return with([&](Uuid id) { return reply(velmora::launch_profile(c.ctx, c.shell, id), launch_result_to_json); }, c.id());
-}
+Result<json> launch_profile(CommandCall& c, Uuid id) { return reply(velmora::launch_profile(c.ctx, c.shell, id), launch_result_to_json); }
 
-Result<json> restart_profile(CommandCall& c) {
-  return with([&](Uuid id) { return reply(velmora::restart_profile(c.ctx, c.shell, id), launch_result_to_json); }, c.id());
-}
+Result<json> restart_profile(CommandCall& c, Uuid id) { return reply(velmora::restart_profile(c.ctx, c.shell, id), launch_result_to_json); }
 
-Result<json> stop_profile(CommandCall& c) {
-  return with([&](Uuid id) { return reply(velmora::stop_profile(c.ctx, c.shell, id), [](std::uint32_t n) { return json(n); }); }, c.id());
+Result<json> stop_profile(CommandCall& c, Uuid id) {
+  return reply(velmora::stop_profile(c.ctx, c.shell, id), [](std::uint32_t n) { return json(n); });
 }
 
 Result<json> list_running_instances(CommandCall& c) {
@@ -202,44 +153,32 @@ Result<json> list_running_instances(CommandCall& c) {
       velmora::list_running_instances(snapshot ? snapshot->profiles : std::vector<Profile>{}));
 }
 
-Result<json> reveal_path(CommandCall& c) {
+Result<json> reveal_path(CommandCall&, std::string path) {
   // A path that is not there is said so ("not-found"), so that the page can offer to create
   // it; otherwise starting the file manager can fail unseen and the command answers null.
-  return with(
-      [](std::string path) -> Result<json> {
-        std::error_code ec;
-        if (!path.empty() && fs::symlink_status(text_path(path), ec).type() == fs::file_type::not_found) {
-          return fail(AppError::not_found("no such file or folder: " + path));
-        }
-        platform::reveal_path(path);
-        return json(nullptr);
-      },
-      c.text("path"));
+  std::error_code ec;
+  if (!path.empty() && fs::symlink_status(text_path(path), ec).type() == fs::file_type::not_found) {
+    return fail(AppError::not_found("no such file or folder: " + path));
+  }
+  platform::reveal_path(path);
+  return json(nullptr);
 }
 
-Result<json> create_data_dir(CommandCall& c) {
-  return with([&](Uuid id) { return reply(velmora::create_data_dir(c.ctx, id)); }, c.id());
-}
+Result<json> create_data_dir(CommandCall& c, Uuid id) { return reply(velmora::create_data_dir(c.ctx, id)); }
 
-Result<json> open_external(CommandCall& c) {
-  return with([](std::string url) { return reply(platform::open_url(url)); }, c.text("url"));
-}
+Result<json> open_external(CommandCall&, std::string url) { return reply(platform::open_url(url)); }
 
-Result<json> reset_profile_login(CommandCall& c) {
-  return with([&](Uuid id) { return reply(velmora::reset_profile_login(c.ctx, id), login_reset_result_to_json); }, c.id());
+Result<json> reset_profile_login(CommandCall& c, Uuid id) {
+  return reply(velmora::reset_profile_login(c.ctx, id), login_reset_result_to_json);
 }
 
 // The pooled ones below run on the worker pool; an exception escaping them is the "job
 // ended abnormally" case, which the dispatcher turns into the command's join text.
-Result<json> purge_profile_cache(CommandCall& c) {
-  return with([&](Uuid id) { return reply(velmora::purge_profile_cache(c.ctx, id), purge_result_to_json); }, c.id());
-}
+Result<json> purge_profile_cache(CommandCall& c, Uuid id) { return reply(velmora::purge_profile_cache(c.ctx, id), purge_result_to_json); }
 
 Result<json> purge_all_caches(CommandCall& c) { return batch_purge_result_to_json(velmora::purge_all_caches(c.ctx)); }
 
-Result<json> profile_data_size(CommandCall& c) {
-  return with([&](Uuid id) { return reply(velmora::profile_data_size(c.ctx, id), data_size_to_json); }, c.id());
-}
+Result<json> profile_data_size(CommandCall& c, Uuid id) { return reply(velmora::profile_data_size(c.ctx, id), data_size_to_json); }
 
 Result<json> list_history(CommandCall& c) { return array_of<HistoryEntry, history_entry_to_json>(history_newest_first(c.ctx)); }
 
@@ -248,19 +187,16 @@ Result<json> clear_history(CommandCall& c) {
   return json(nullptr);
 }
 
-Result<json> list_login_backups(CommandCall& c) {
-  return with([&](Uuid id) { return reply(velmora::list_login_backups(c.ctx, id), array_of<LoginBackup, login_backup_to_json>); }, c.id());
+Result<json> list_login_backups(CommandCall& c, Uuid id) {
+  return reply(velmora::list_login_backups(c.ctx, id), array_of<LoginBackup, login_backup_to_json>);
 }
 
-Result<json> restore_login_backup(CommandCall& c) {
-  return with(
-      [&](Uuid id, std::string path) { return reply(velmora::restore_login_backup(c.ctx, id, path), login_restore_result_to_json); },
-      c.id(), c.text("backupPath"));
+Result<json> restore_login_backup(CommandCall& c, Uuid id, std::string path) {
+  return reply(velmora::restore_login_backup(c.ctx, id, path), login_restore_result_to_json);
 }
 
-Result<json> delete_login_backup(CommandCall& c) {
-  return with([&](Uuid id, std::string path) { return reply(velmora::delete_login_backup(c.ctx, id, path), backup_deleted_to_json); },
-              c.id(), c.text("backupPath"));
+Result<json> delete_login_backup(CommandCall& c, Uuid id, std::string path) {
+  return reply(velmora::delete_login_backup(c.ctx, id, path), backup_deleted_to_json);
 }
 
 Result<json> login_backups_size(CommandCall& c) { return reply(login_backups_total_size(c.ctx), backups_total_to_json); }
@@ -273,18 +209,14 @@ Result<json> diagnostics(CommandCall& c) { return reply(diagnostics_json(c.ctx),
 
 Result<json> list_profile_commands(CommandCall& c) { return profile_commands_json(c.ctx); }
 
-Result<json> set_shared_setup(CommandCall& c) {
-  return with([&](Uuid id, bool on) { return reply(velmora::set_shared_setup(c.ctx, id, on), profile_json); }, c.id(), c.flag("enabled"));
+Result<json> set_shared_setup(CommandCall& c, Uuid id, bool on) { return reply(velmora::set_shared_setup(c.ctx, id, on), profile_json); }
+
+Result<json> shared_setup_status(CommandCall& c, Uuid id) {
+  return reply(shared_setup_of(c.ctx, id), array_of<SharedItemStatus, shared_item_status_to_json>);
 }
 
-Result<json> shared_setup_status(CommandCall& c) {
-  return with([&](Uuid id) { return reply(shared_setup_of(c.ctx, id), array_of<SharedItemStatus, shared_item_status_to_json>); }, c.id());
-}
-
-Result<json> use_shared_item(CommandCall& c) {
-  return with(
-      [&](Uuid id, std::string item) { return reply(use_shared_copy(c.ctx, id, item), [](const std::string& s) { return json(s); }); },
-      c.id(), c.text("item"));
+Result<json> use_shared_item(CommandCall& c, Uuid id, std::string item) {
+  return reply(use_shared_copy(c.ctx, id, item), [](const std::string& s) { return json(s); });
 }
 
 json bound_folders_json(const std::vector<BoundFolder>& folders) {
@@ -293,111 +225,172 @@ json bound_folders_json(const std::vector<BoundFolder>& folders) {
   return out;
 }
 
-Result<json> folder_bindings(CommandCall& c) {
-  return with([&](Uuid id) { return reply(bound_folders(c.ctx, id), bound_folders_json); }, c.id());
-}
+Result<json> folder_bindings(CommandCall& c, Uuid id) { return reply(bound_folders(c.ctx, id), bound_folders_json); }
 
-Result<json> profile_usage(CommandCall& c) {
-  std::optional<Uuid> only;
-  if (c.has("id")) {
-    auto id = c.id();
-    if (!id) return fail(id.error());
-    only = *id;
-  }
+Result<json> profile_usage(CommandCall& c, std::optional<Uuid> only) {
   const auto before = usage_generation();
   auto rows = profiles_usage(c.ctx, only);
   if (!rows) return fail(rows.error());
+  // The tray shows the figures too: rebuilt when a read found new ones.
   if (usage_generation() != before) c.shell.refresh_tray_menu();
   return usage_rows_json(*rows, usage_now());
 }
 
 // Both edits answer with the profile's folders as they now are.
-Result<json> bind_folder(CommandCall& c) {
-  return with(
-      [&](Uuid id, std::string folder) -> Result<json> {
-        // The page has no current folder: a relative path would silently name one of Velmora's.
-        if (folder.empty() || !fs::path(folder).is_absolute()) return fail(AppError::invalid_input("choose a folder by its full path"));
-        if (auto bound = bind_profile_folder(c.ctx, to_string(id), folder); !bound) return fail(bound.error());
-        return reply(bound_folders(c.ctx, id), bound_folders_json);
-      },
-      c.id(), c.text("folder"));
+Result<json> bind_folder(CommandCall& c, Uuid id, std::string folder) {
+  // The page has no current folder: a relative path would silently name one of Velmora's.
+  if (folder.empty() || !fs::path(folder).is_absolute()) return fail(AppError::invalid_input("choose a folder by its full path"));
+  if (auto bound = bind_profile_folder(c.ctx, to_string(id), folder); !bound) return fail(bound.error());
+  return reply(bound_folders(c.ctx, id), bound_folders_json);
 }
 
-Result<json> unbind_folder(CommandCall& c) {
-  return with(
-      [&](Uuid id, std::string folder) -> Result<json> {
-        if (auto st = unbind_profile_at(c.ctx, id, folder); !st) return fail(st.error());
-        return reply(bound_folders(c.ctx, id), bound_folders_json);
-      },
-      c.id(), c.text("folder"));
+Result<json> unbind_folder(CommandCall& c, Uuid id, std::string folder) {
+  if (auto st = unbind_profile_at(c.ctx, id, folder); !st) return fail(st.error());
+  return reply(bound_folders(c.ctx, id), bound_folders_json);
 }
 
 }  // namespace handlers
 
 namespace {
 
+// A string literal as a template argument: an argument's key in a row.
+template <std::size_t N>
+struct Key {
+  char text[N]{};
+  constexpr Key(const char (&s)[N]) { std::copy_n(s, N, text); }  // implicit: a row writes "id", not Key("id")
+  [[nodiscard]] constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+template <class F>
+struct HandlerArgs;
+template <class... A>
+struct HandlerArgs<Result<json> (*)(CommandCall&, A...)> {
+  using type = std::tuple<A...>;
+};
+
+// The row's part for handler F, whose parameters after the call are named Keys, in order:
+// the declaration (key, type from the parameter, required unless std::optional) and the
+// entry that decodes each argument by it and calls F, or answers the first that fails.
+template <auto F, Key... Keys>
+struct Declared {
+  using Args = typename HandlerArgs<decltype(F)>::type;
+  static constexpr std::size_t kCount = std::tuple_size_v<Args>;
+  static_assert(kCount == sizeof...(Keys), "a row names each parameter of its handler once");
+
+  template <std::size_t... I>
+  static constexpr std::array<ArgSpec, kCount> make_spec(std::index_sequence<I...>) {
+    return {ArgSpec{Keys.view(), ArgTraits<std::tuple_element_t<I, Args>>::type, !is_optional<std::tuple_element_t<I, Args>>::value}...};
+  }
+  static constexpr std::array<ArgSpec, kCount> spec = make_spec(std::make_index_sequence<kCount>{});
+
+  template <std::size_t... I>
+  static Result<json> run(CommandCall& c, std::index_sequence<I...>) {
+    return with([&](auto&&... a) { return F(c, std::move(a)...); }, c.arg<std::tuple_element_t<I, Args>>(spec[I].name)...);
+  }
+  static Result<json> run(CommandCall& c) { return run(c, std::make_index_sequence<kCount>{}); }
+};
+
+template <auto F, Key... Keys>
+constexpr CommandEntry row(std::string_view name, RunsOn runs_on, std::string_view join_prefix = "") {
+  using D = Declared<F, Keys...>;
+  return {name, runs_on, join_prefix, &D::run, D::spec};
+}
+
 using enum RunsOn;
 
 // Catalogue of commands, in the page's order.
 constexpr CommandEntry kCommands[] = {
-    {"get_shell_state", Inline, "", &handlers::get_shell_state},
-    {"list_supported_apps", Inline, "", &handlers::list_supported_apps},
-    {"list_installed_apps", Inline, "", &handlers::list_installed_apps},
-    {"list_profiles", Inline, "", &handlers::list_profiles},
-    {"locate_app", Inline, "", &handlers::locate_app, "{kind}"},
-    {"install_cli", Inline, "", &handlers::install_cli, "{kind}"},
-    {"create_profile", Pool, "create_profile join: ", &handlers::create_profile, "{args: {appKind, name, color, importDefaultData}}"},
-    {"cancel_import", Inline, "", &handlers::cancel_import},
-    {"rename_profile", Ordered, "rename_profile join: ", &handlers::rename_profile, "{id, name}"},
-    {"update_profile_color", Ordered, "update_profile_color join: ", &handlers::update_profile_color, "{id, color}"},
-    {"delete_profile", Ordered, "delete_profile join: ", &handlers::delete_profile, "{id, wipeData}"},
-    {"reorder_profiles", Ordered, "reorder_profiles join: ", &handlers::reorder_profiles, "{kind, orderedIds}"},
-    {"generate_wrapper", Pool, "generate_wrapper join: ", &handlers::generate_wrapper, "{id}"},
-    {"regenerate_all_wrappers", Pool, "regenerate_all_wrappers join: ", &handlers::regenerate_all_wrappers, "{kind?}"},
-    {"get_preferences", Inline, "", &handlers::get_preferences},
-    {"update_preferences", Ordered, "update_preferences join: ", &handlers::update_preferences, "{preferences}"},
-    {"launch_official", Inline, "", &handlers::launch_official, "{kind}"},
-    {"launch_profile", Pool, "launch_profile join: ", &handlers::launch_profile, "{id}"},
-    {"restart_profile", Pool, "restart_profile join: ", &handlers::restart_profile, "{id}"},
-    {"stop_profile", Pool, "stop_profile join: ", &handlers::stop_profile, "{id}"},
-    {"list_running_instances", Inline, "", &handlers::list_running_instances},
-    {"reveal_path", Inline, "", &handlers::reveal_path, "{path}"},
-    {"open_external", Inline, "", &handlers::open_external, "{url}"},
-    {"reset_profile_login", Pool, "reset_profile_login join: ", &handlers::reset_profile_login, "{id}"},
-    {"purge_profile_cache", Pool, "purge join: ", &handlers::purge_profile_cache, "{id}"},
-    {"purge_all_caches", Pool, "purge join: ", &handlers::purge_all_caches},
-    {"profile_data_size", Pool, "data_size join: ", &handlers::profile_data_size, "{id}"},
-    {"create_data_dir", Pool, "create_data_dir join: ", &handlers::create_data_dir, "{id}"},
-    {"list_history", Inline, "", &handlers::list_history},
-    {"clear_history", Inline, "", &handlers::clear_history},
-    {"app_metadata", Inline, "", &handlers::app_metadata},
-    {"diagnostics", Inline, "", &handlers::diagnostics},
-    {"list_profile_commands", Inline, "", &handlers::list_profile_commands},
-    {"list_login_backups", Pool, "login_backups join: ", &handlers::list_login_backups, "{id}"},
-    {"restore_login_backup", Pool, "login_backups join: ", &handlers::restore_login_backup, "{id, backupPath}"},
-    {"delete_login_backup", Pool, "login_backups join: ", &handlers::delete_login_backup, "{id, backupPath}"},
-    {"login_backups_size", Pool, "login_backups join: ", &handlers::login_backups_size},
-    {"set_shared_setup", Ordered, "set_shared_setup join: ", &handlers::set_shared_setup, "{id, enabled}"},
-    {"shared_setup_status", Pool, "shared_setup join: ", &handlers::shared_setup_status, "{id}"},
-    {"use_shared_item", Pool, "shared_setup join: ", &handlers::use_shared_item, "{id, item}"},
-    {"global_shortcuts_status", Inline, "", &handlers::global_shortcuts_status},
-    {"folder_bindings", Pool, "folder_bindings join: ", &handlers::folder_bindings, "{id}"},
-    {"bind_folder", Ordered, "bind_folder join: ", &handlers::bind_folder, "{id, folder}"},
-    {"unbind_folder", Ordered, "unbind_folder join: ", &handlers::unbind_folder, "{id, folder}"},
-    {"set_start_folder", Ordered, "set_start_folder join: ", &handlers::set_start_folder, "{id, folder}"},
-    {"profile_usage", Pool, "profile_usage join: ", &handlers::profile_usage, "{id?}"},
+    row<&handlers::get_shell_state>("get_shell_state", Inline),
+    row<&handlers::list_supported_apps>("list_supported_apps", Inline),
+    row<&handlers::list_installed_apps>("list_installed_apps", Inline),
+    row<&handlers::list_profiles>("list_profiles", Inline),
+    row<&handlers::locate_app, "kind">("locate_app", Inline),
+    row<&handlers::install_cli, "kind">("install_cli", Inline),
+    row<&handlers::create_profile, "args">("create_profile", Pool, "create_profile join: "),
+    row<&handlers::cancel_import>("cancel_import", Inline),
+    row<&handlers::rename_profile, "id", "name">("rename_profile", Ordered, "rename_profile join: "),
+    row<&handlers::update_profile_color, "id", "color">("update_profile_color", Ordered, "update_profile_color join: "),
+    row<&handlers::delete_profile, "id", "wipeData">("delete_profile", Ordered, "delete_profile join: "),
+    row<&handlers::reorder_profiles, "kind", "orderedIds">("reorder_profiles", Ordered, "reorder_profiles join: "),
+    row<&handlers::generate_wrapper, "id">("generate_wrapper", Pool, "generate_wrapper join: "),
+    row<&handlers::regenerate_all_wrappers, "kind">("regenerate_all_wrappers", Pool, "regenerate_all_wrappers join: "),
+    row<&handlers::get_preferences>("get_preferences", Inline),
+    row<&handlers::update_preferences, "preferences">("update_preferences", Ordered, "update_preferences join: "),
+    row<&handlers::launch_official, "kind">("launch_official", Inline),
+    row<&handlers::launch_profile, "id">("launch_profile", Pool, "launch_profile join: "),
+    row<&handlers::restart_profile, "id">("restart_profile", Pool, "restart_profile join: "),
+    row<&handlers::stop_profile, "id">("stop_profile", Pool, "stop_profile join: "),
+    row<&handlers::list_running_instances>("list_running_instances", Inline),
+    row<&handlers::reveal_path, "path">("reveal_path", Inline),
+    row<&handlers::open_external, "url">("open_external", Inline),
+    row<&handlers::reset_profile_login, "id">("reset_profile_login", Pool, "reset_profile_login join: "),
+    row<&handlers::purge_profile_cache, "id">("purge_profile_cache", Pool, "purge join: "),
+    row<&handlers::purge_all_caches>("purge_all_caches", Pool, "purge join: "),
+    row<&handlers::profile_data_size, "id">("profile_data_size", Pool, "data_size join: "),
+    row<&handlers::create_data_dir, "id">("create_data_dir", Pool, "create_data_dir join: "),
+    row<&handlers::list_history>("list_history", Inline),
+    row<&handlers::clear_history>("clear_history", Inline),
+    row<&handlers::app_metadata>("app_metadata", Inline),
+    row<&handlers::diagnostics>("diagnostics", Inline),
+    row<&handlers::list_profile_commands>("list_profile_commands", Inline),
+    row<&handlers::list_login_backups, "id">("list_login_backups", Pool, "login_backups join: "),
+    row<&handlers::restore_login_backup, "id", "backupPath">("restore_login_backup", Pool, "login_backups join: "),
+    row<&handlers::delete_login_backup, "id", "backupPath">("delete_login_backup", Pool, "login_backups join: "),
+    row<&handlers::login_backups_size>("login_backups_size", Pool, "login_backups join: "),
+    row<&handlers::set_shared_setup, "id", "enabled">("set_shared_setup", Ordered, "set_shared_setup join: "),
+    row<&handlers::shared_setup_status, "id">("shared_setup_status", Pool, "shared_setup join: "),
+    row<&handlers::use_shared_item, "id", "item">("use_shared_item", Pool, "shared_setup join: "),
+    row<&handlers::global_shortcuts_status>("global_shortcuts_status", Inline),
+    row<&handlers::folder_bindings, "id">("folder_bindings", Pool, "folder_bindings join: "),
+    row<&handlers::bind_folder, "id", "folder">("bind_folder", Ordered, "bind_folder join: "),
+    row<&handlers::unbind_folder, "id", "folder">("unbind_folder", Ordered, "unbind_folder join: "),
+    row<&handlers::set_start_folder, "id", "folder">("set_start_folder", Ordered, "set_start_folder join: "),
+    row<&handlers::profile_usage, "id">("profile_usage", Pool, "profile_usage join: "),
 };
 
 }  // namespace
 
 std::span<const CommandEntry> command_table() { return kCommands; }
 
+std::string_view arg_type_name(ArgType type) {
+  switch (type) {
+    case ArgType::Id:
+      return "id";
+    case ArgType::Kind:
+      return "kind";
+    case ArgType::Text:
+      return "string";
+    case ArgType::Color:
+      return "color";
+    case ArgType::Flag:
+      return "boolean";
+    case ArgType::IdList:
+      return "id[]";
+    case ArgType::Preferences:
+      return "preferences";
+    case ArgType::CreateProfile:
+      return "createProfileArgs";
+  }
+  return "?";
+}
+
+std::string CommandEntry::arguments() const {
+  std::string out = "{";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += args[i].name;
+    if (args[i].type == ArgType::CreateProfile) out += ": " + std::string(decode::kCreateProfileFields);
+    if (!args[i].required) out += "?";
+  }
+  return out + "}";
+}
+
 std::string command_help_text() {
   std::string out = "commands (arguments as one JSON object):\n";
   for (const auto& e : kCommands) {
     out += "  " + std::string(e.name);
     out.append(e.name.size() < 26 ? 26 - e.name.size() : 1, ' ');
-    out += std::string(e.arguments) + "\n";
+    out += e.arguments() + "\n";
   }
   out += "events (written to standard error as \"event NAME PAYLOAD\"):\n";
   for (const auto& e : kEvents) {

@@ -1,15 +1,18 @@
 #pragma once
-// The command table: one row per command name, each with how it runs and its handler.
-// Every handler has one shape: it names its arguments through CommandCall (whose decoders
-// fail with the exact invalid-args text), runs one operation, and writes its JSON result.
-// A new command is a row and a handler in commands.cpp, its operation in src/app/ (and the
-// engine functions it needs), its entry in the page's COMMANDS (ui/src/lib/bridge.ts) and a
-// row in docs/bridge.md; the page-facts and bridge-doc tests fail until those agree with the
-// table (docs/architecture.md, "Where new things go").
+// The command table: one row per command name, each with how it runs, its handler and its
+// arguments. Every handler has one shape: it takes its decoded arguments as parameters, runs
+// one operation, and writes its JSON result; the row names the parameters' keys, and their
+// types come from the handler's signature, so an argument is declared once. A new command is
+// a row and a handler in commands.cpp, its operation in src/app/ (and the engine functions it
+// needs), its entry in the page's COMMANDS (ui/src/lib/bridge.ts) and a row in
+// docs/bridge.md; the page-facts and bridge-doc tests fail until those agree with the table
+// (docs/architecture.md, "Where new things go").
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "app/arg_decode.h"
@@ -22,6 +25,48 @@ struct AppCtx;
 class ShellPort;
 class WorkerPool;
 
+// What a command's argument is. The handler's parameter type names it (ArgTraits below), and
+// its decoder, its help text, docs/bridge.md and the page's facts follow from that.
+enum class ArgType : std::uint8_t { Id, Kind, Text, Color, Flag, IdList, Preferences, CreateProfile };
+[[nodiscard]] std::string_view arg_type_name(ArgType type);  // "id", "kind", "string", ...
+
+// One argument as the command table declares it: its key, its type, whether it may be left
+// out (or null).
+struct ArgSpec {
+  std::string_view name;
+  ArgType type;
+  bool required = true;
+};
+
+template <class T>
+struct ArgTraits;
+template <ArgType Type, class T, Decoded<T> (*Decoder)(const json&)>
+struct ArgTraitsOf {
+  static constexpr ArgType type = Type;
+  static Decoded<T> decode(const json& v) { return Decoder(v); }
+};
+template <>
+struct ArgTraits<Uuid> : ArgTraitsOf<ArgType::Id, Uuid, &decode::uuid> {};
+template <>
+struct ArgTraits<AppKind> : ArgTraitsOf<ArgType::Kind, AppKind, &decode::app_kind> {};
+template <>
+struct ArgTraits<std::string> : ArgTraitsOf<ArgType::Text, std::string, &decode::string> {};
+template <>
+struct ArgTraits<ProfileColor> : ArgTraitsOf<ArgType::Color, ProfileColor, &decode::color> {};
+template <>
+struct ArgTraits<bool> : ArgTraitsOf<ArgType::Flag, bool, &decode::boolean> {};
+template <>
+struct ArgTraits<std::vector<Uuid>> : ArgTraitsOf<ArgType::IdList, std::vector<Uuid>, &decode::uuid_list> {};
+template <>
+struct ArgTraits<Preferences> : ArgTraitsOf<ArgType::Preferences, Preferences, &decode::preferences> {};
+template <>
+struct ArgTraits<CreateProfileArgs> : ArgTraitsOf<ArgType::CreateProfile, CreateProfileArgs, &decode::create_profile_args> {};
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
 class CommandCall {
  public:
   CommandCall(AppCtx& ctx, ShellPort& shell, WorkerPool& pool, std::string_view name, const json& args)
@@ -32,48 +77,41 @@ class CommandCall {
   WorkerPool& pool;
   std::string_view name;
 
-  // Whether the arguments name `key` with a value other than null.
-  [[nodiscard]] bool has(std::string_view key) const {
+  // The argument `key` decoded as T; a missing key fails with the exact invalid-args text.
+  // std::optional<T>: a missing key or null is no value.
+  template <class T>
+  [[nodiscard]] Result<T> arg(std::string_view key) const {
     const json* v = find(key);
-    return v != nullptr && !v->is_null();
-  }
-  [[nodiscard]] Result<Uuid> id(std::string_view key = "id") const { return take<Uuid>(key, &decode::uuid); }
-  [[nodiscard]] Result<AppKind> kind(std::string_view key = "kind") const { return take<AppKind>(key, &decode::app_kind); }
-  // Null or a missing key: no kind.
-  [[nodiscard]] Result<std::optional<AppKind>> optional_kind(std::string_view key = "kind") const;
-  [[nodiscard]] Result<std::string> text(std::string_view key) const { return take<std::string>(key, &decode::string); }
-  // A key that must be there and may be null (null: none).
-  [[nodiscard]] Result<std::optional<std::string>> nullable_text(std::string_view key) const;
-  [[nodiscard]] Result<ProfileColor> color(std::string_view key = "color") const { return take<ProfileColor>(key, &decode::color); }
-  [[nodiscard]] Result<bool> flag(std::string_view key) const { return take<bool>(key, &decode::boolean); }
-  [[nodiscard]] Result<std::vector<Uuid>> id_list(std::string_view key) const { return take<std::vector<Uuid>>(key, &decode::uuid_list); }
-  [[nodiscard]] Result<Preferences> preferences(std::string_view key = "preferences") const {
-    return take<Preferences>(key, &decode::preferences);
-  }
-  [[nodiscard]] Result<CreateProfileArgs> create_args(std::string_view key = "args") const {
-    return take<CreateProfileArgs>(key, &decode::create_profile_args);
+    if constexpr (is_optional<T>::value) {
+      if (v == nullptr || v->is_null()) return T{};
+      auto d = ArgTraits<typename T::value_type>::decode(*v);
+      if (!d) return fail(invalid(key, d.error()));
+      return T(std::move(*d));
+    } else {
+      if (v == nullptr) return fail(invalid(key, decode::missing_key(name, key)));
+      auto d = ArgTraits<T>::decode(*v);
+      if (!d) return fail(invalid(key, d.error()));
+      return std::move(*d);
+    }
   }
 
  private:
   [[nodiscard]] const json* find(std::string_view key) const;
   [[nodiscard]] AppError invalid(std::string_view key, std::string_view reason) const;
 
-  template <class T>
-  Result<T> take(std::string_view key, Decoded<T> (*decoder)(const json&)) const {
-    const json* v = find(key);
-    if (v == nullptr) return fail(invalid(key, decode::missing_key(name, key)));
-    auto d = decoder(*v);
-    if (!d) return fail(invalid(key, d.error()));
-    return std::move(*d);
-  }
-
   const json& args_;
+};
+
+template <class T>
+struct ArgTraits<std::optional<T>> {
+  static constexpr ArgType type = ArgTraits<T>::type;
 };
 
 using CommandHandler = Result<json> (*)(CommandCall&);
 
-// Inline: on the caller's thread, answered before dispatch returns (reads that take only
-// the memory's mutex). Pool: on a worker, any number at once (copies, walks, probes,
+// Inline: on the caller's thread, answered before dispatch returns: quick steps that wait
+// for no data file's lock (reads of the memory, the history, the import's cancel flag,
+// handing an address or a program start to the desktop). Pool: on a worker, any number at once (copies, walks, probes,
 // program starts). Ordered: on a worker, one at a time in the order asked (quick changes of
 // the list or the preferences, which wait for the data file's lock: never on the caller's
 // thread, and two drags or renames in a row land in the order they were made).
@@ -85,9 +123,11 @@ struct CommandEntry {
   // Pooled commands: prefix of the failure text when the work ends abnormally.
   std::string_view join_prefix;
   CommandHandler handler;
-  // The arguments as help shows them, e.g. "{id, name}".
-  std::string_view arguments = "{}";
+  // Declared with the handler (row<> in commands.cpp), in the order it takes them.
+  std::span<const ArgSpec> args = {};
   [[nodiscard]] bool pooled() const { return runs_on != RunsOn::Inline; }
+  // The arguments as help and docs/bridge.md show them: "{id, name}", "{kind?}", "{}".
+  [[nodiscard]] std::string arguments() const;
 };
 
 // The events the back-end sends to the page, with what their payload is.

@@ -44,6 +44,7 @@ Status check_data_dir(const ProfileStore& store, const Profile& p) {
 // in the preferences. A profile deleted meanwhile is left deleted; a failed save of the
 // preferences is not the launch's.
 Result<Profile> record_launch(AppCtx& ctx, const Uuid& id, const std::optional<std::string>& wrapper_path) {
+  // The whole list: recording a launcher may take it from a profile that shared its file name.
   Profile recorded;
   std::optional<std::string> superseded;
   fs::path wrappers_root;
@@ -70,18 +71,16 @@ Result<Profile> record_launch(AppCtx& ctx, const Uuid& id, const std::optional<s
 // The body of launch_profile, also used by restart_profile. The probe and the program start
 // run on a snapshot, with no lock held; only their outcome is committed.
 Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& id) {
-  auto snapshot = profiles_snapshot(ctx);
-  if (!snapshot) return fail(snapshot.error());
-  const auto index = find_profile(*snapshot, id);
-  if (!index) return fail(AppError::profile_not_found());
-  const Profile& profile = snapshot->profiles[*index];
+  auto found = profile_snapshot(ctx, id);
+  if (!found) return fail(found.error());
+  const Profile& profile = found->profile;
   const AppKind kind = profile.app_kind;
-  if (auto st = check_data_dir(*snapshot, profile); !st) return fail(st.error());
+  if (auto st = check_data_dir(found->store, profile); !st) return fail(st.error());
 
   auto app = resolve_installed_app(kind);
   if (!app) return fail(app.error());
   // Items added to the user's own setup since the last launch reach the profile now.
-  refresh_shared_setup(ctx, *snapshot, profile);
+  refresh_shared_setup(ctx, found->store, profile);
 
   // A console tool works in its start folder: none is a failure that says how to choose
   // one, before anything starts.
@@ -97,7 +96,7 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
     if (auto home = home_path(kind, text_path(profile.data_dir))) {
       if (auto st = create_dir(*home); !st) return fail(st.error());
     }
-    auto launcher = write_wrapper_files(plan_wrapper(profile, *app, snapshot->roots.wrappers_root, *start));
+    auto launcher = write_wrapper_files(plan_wrapper(profile, *app, found->store.roots.wrappers_root, *start));
     if (launcher) {
       if (auto st = platform::open_launcher(*launcher); !st) return fail(st.error());
       result.wrapper_path = path_text(*launcher);
@@ -123,12 +122,10 @@ Result<LaunchResult> launch_profile(AppCtx& ctx, ShellPort& shell, const Uuid& i
 
 Result<LaunchResult> restart_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id) {
   {
-    auto snapshot = profiles_snapshot(ctx);
-    if (!snapshot) return fail(snapshot.error());
-    const auto index = find_profile(*snapshot, id);
-    if (!index) return fail(AppError::profile_not_found());
-    const Profile& profile = snapshot->profiles[*index];
-    if (auto st = check_data_dir(*snapshot, profile); !st) return fail(st.error());
+    auto found = profile_snapshot(ctx, id);
+    if (!found) return fail(found.error());
+    const Profile& profile = found->profile;
+    if (auto st = check_data_dir(found->store, profile); !st) return fail(st.error());
     // A console tool that could not be started again is not stopped either.
     if (auto start = launch_start_folder(ctx, profile); !start) return fail(start.error());
     (void)stop_instances(profile);
@@ -147,12 +144,10 @@ Result<InstalledApp> launch_official(AppCtx& ctx, AppKind kind) {
 
 Result<std::uint32_t> stop_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id) {
   // Waiting for processes to end holds no lock.
-  auto snapshot = profiles_snapshot(ctx);
-  if (!snapshot) return fail(snapshot.error());
-  const auto index = find_profile(*snapshot, id);
-  if (!index) return fail(AppError::profile_not_found());
-  const Profile& profile = snapshot->profiles[*index];
-  if (auto st = check_data_dir(*snapshot, profile); !st) return fail(st.error());
+  auto found = profile_snapshot(ctx, id);
+  if (!found) return fail(found.error());
+  const Profile& profile = found->profile;
+  if (auto st = check_data_dir(found->store, profile); !st) return fail(st.error());
   const std::uint32_t count = stop_instances(profile);
   record_history(ctx, HistoryKind::Stopped, profile.name, "stopped " + std::to_string(count) + " process(es)", "stopped",
                  {std::to_string(count)});

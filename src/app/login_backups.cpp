@@ -55,16 +55,9 @@ Result<fs::path> chosen_backup(const StorageRoots& roots, const Profile& profile
 }  // namespace
 
 Result<std::vector<LoginBackup>> list_login_backups(AppCtx& ctx, const Uuid& id) {
-  Profile profile;
-  fs::path backups_root;
-  {
-    auto store = lock_recovering(ctx.profile_store);
-    auto pos = find_profile(*store, id);
-    if (!pos) return fail(AppError::profile_not_found());
-    profile = store->profiles[*pos];
-    backups_root = store->roots.backups_root;
-  }
-  return list_login_backups(backups_root, profile.app_kind, profile.id);
+  auto found = profile_snapshot(ctx, id);
+  if (!found) return fail(found.error());
+  return list_login_backups(found->store.roots.backups_root, found->profile.app_kind, found->profile.id);
 }
 
 Result<LoginRestoreResult> restore_login_backup(AppCtx& ctx, const Uuid& id, const std::string& backup_path) {
@@ -124,18 +117,11 @@ Result<LoginRestoreResult> restore_login_backup(AppCtx& ctx, const Uuid& id, con
 }
 
 Result<std::uint64_t> delete_login_backup(AppCtx& ctx, const Uuid& id, const std::string& backup_path) {
-  StorageRoots roots;
-  Profile profile;
-  {
-    auto store = lock_recovering(ctx.profile_store);
-    auto pos = find_profile(*store, id);
-    if (!pos) return fail(AppError::profile_not_found());
-    roots = store->roots;
-    profile = store->profiles[*pos];
-  }
+  auto found = profile_snapshot(ctx, id);
+  if (!found) return fail(found.error());
   // The backups are listed (and measured) and the tree removed with no lock held: a large
   // backup must not hold up the list.
-  auto chosen = chosen_backup(roots, profile, backup_path);
+  auto chosen = chosen_backup(found->store.roots, found->profile, backup_path);
   if (!chosen) return fail(chosen.error());
   return delete_login_backup(*chosen);
 }

@@ -50,26 +50,25 @@ Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
   Profile profile;
   std::optional<fs::path> backup;
   fs::path data_dir;
-  auto st = edit_profiles(
-      ctx,
-      [&](ProfileStore& store) -> Status {
-        auto at = find_profile(store, id);
-        if (!at) return fail(AppError::profile_not_found());
-        profile = store.profiles[*at];
-        auto checked = movable_data_dir(profile, store.home);
-        if (!checked) return fail(checked.error());
-        data_dir = *checked;
-        // Whatever the stop did not match may still work in the folder. Refuse, as Windows does.
-        if (auto free = refuse_data_in_use(profile, data_dir); !free) return fail(free.error());
-        auto moved = move_data_to_backup(data_dir, store.roots.backups_root, profile.app_kind, profile.id);
-        if (!moved) return fail(moved.error());
-        backup = *moved;
-        profile.running = false;
-        profile.last_launched_at.reset();
-        store.profiles[*at] = profile;
-        return {};
-      },
-      false);
+  auto st = edit_profiles(ctx,
+                          [&](ProfileStore& store) -> Status {
+                            auto at = find_profile(store, id);
+                            if (!at) return fail(AppError::profile_not_found());
+                            profile = store.profiles[*at];
+                            auto checked = movable_data_dir(profile, store.home);
+                            if (!checked) return fail(checked.error());
+                            data_dir = *checked;
+                            // Whatever the stop did not match may still work in the folder. Refuse, as Windows does.
+                            if (auto free = refuse_data_in_use(profile, data_dir); !free) return fail(free.error());
+                            auto moved = move_data_to_backup(data_dir, store.roots.backups_root, profile.app_kind, profile.id);
+                            if (!moved) return fail(moved.error());
+                            backup = *moved;
+                            profile.running = false;
+                            profile.last_launched_at.reset();
+                            store.profiles[*at] = profile;
+                            return {};
+                          },
+                          {.refresh_commands = false});
   if (!st) {
     // The list could not be saved after the data moved: it goes back, so an error never
     // comes with a done move. Only when that fails too is the reset reported as done.

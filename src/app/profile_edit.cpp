@@ -13,15 +13,32 @@ Result<ProfileStore> profiles_snapshot(AppCtx& ctx) {
   return *store;
 }
 
-Result<Profile> profile_snapshot(AppCtx& ctx, const Uuid& id) {
-  auto store = lock_recovering(ctx.profile_store);
-  if (auto st = refresh_profiles(*store); !st) return fail(st.error());
+Result<ProfileSnapshot> profile_snapshot(AppCtx& ctx, const Uuid& id) {
+  auto store = profiles_snapshot(ctx);
+  if (!store) return fail(store.error());
   auto pos = find_profile(*store, id);
   if (!pos) return fail(AppError::profile_not_found());
-  return store->profiles[*pos];
+  Profile profile = store->profiles[*pos];
+  return ProfileSnapshot{std::move(*store), std::move(profile)};
 }
 
-Status edit_profiles(AppCtx& ctx, const std::function<Status(ProfileStore&)>& change, bool refresh_commands) {
+Result<Profile> edit_profile(AppCtx& ctx, const Uuid& id, const std::function<Status(Profile&)>& change, EditOptions options) {
+  Profile saved;
+  auto st = edit_profiles(
+      ctx,
+      [&](ProfileStore& store) -> Status {
+        auto pos = find_profile(store, id);
+        if (!pos) return fail(AppError::profile_not_found());
+        if (auto changed = change(store.profiles[*pos]); !changed) return changed;
+        saved = store.profiles[*pos];
+        return {};
+      },
+      options);
+  if (!st) return fail(st.error());
+  return saved;
+}
+
+Status edit_profiles(AppCtx& ctx, const std::function<Status(ProfileStore&)>& change, EditOptions options) {
   // The file lock first, with no mutex held: a wait for another process never blocks the
   // threads that only read the list.
   fs::path file;
@@ -42,7 +59,7 @@ Status edit_profiles(AppCtx& ctx, const std::function<Status(ProfileStore&)>& ch
     store->profiles = std::move(before);
     return st;
   }
-  if (refresh_commands) refresh_profile_commands(ctx, *store);
+  if (options.refresh_commands) refresh_profile_commands(ctx, *store);
   return {};
 }
 

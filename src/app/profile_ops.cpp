@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/folder_bindings.h"
+#include "app/import_progress.h"
 #include "app/process_cache.h"
 #include "app/profile_edit.h"
 #include "app/shell_port.h"
@@ -125,6 +126,22 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
   return profile;
 }
 
+Result<Profile> create_profile(AppCtx& ctx, ShellPort& shell, const CreateProfileArgs& args) {
+  if (args.import_default_data) shell.emit_event("profile-import-busy", true);
+  ImportProgressEvents progress(shell);
+  Result<Profile> created = fail(AppError::message(""));
+  try {
+    created = create_profile(ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
+  } catch (const std::exception& e) {
+    created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
+  } catch (...) {
+    created = fail(AppError::message("create_profile join: task failed"));
+  }
+  if (args.import_default_data) shell.emit_event("profile-import-busy", false);
+  if (created) shell.refresh_tray_menu();
+  return created;
+}
+
 Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, std::string_view name) {
   auto new_name = normalize_profile_name(name);
   if (!new_name) return fail(new_name.error());
@@ -160,19 +177,14 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
 }
 
 Result<Profile> update_profile_color(AppCtx& ctx, const Uuid& id, ProfileColor color) {
-  Profile updated;
-  auto st = edit_profiles(
-      ctx,
-      [&](ProfileStore& store) -> Status {
-        auto pos = find_profile(store, id);
-        if (!pos) return fail(AppError::profile_not_found());
-        store.profiles[*pos].color = color;
-        updated = store.profiles[*pos];
-        return {};
-      },
-      false);
-  if (!st) return fail(st.error());
-  record_history(ctx, HistoryKind::ColorChanged, updated.name, "color set to " + std::string(capitalised_name(color)), "color-set",
+  auto updated = edit_profile(ctx, id,
+                              [&](Profile& p) -> Status {
+                                p.color = color;
+                                return {};
+                              },
+                              {.refresh_commands = false});
+  if (!updated) return fail(updated.error());
+  record_history(ctx, HistoryKind::ColorChanged, updated->name, "color set to " + std::string(capitalised_name(color)), "color-set",
                  {std::string(wire_name(color))});
   return updated;
 }
@@ -246,13 +258,12 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
 void cancel_import(AppCtx& ctx) { ctx.import_cancel = true; }
 
 Status reorder_profiles(AppCtx& ctx, ShellPort& shell, AppKind kind, const std::vector<Uuid>& ordered_ids) {
-  auto st = edit_profiles(
-      ctx,
-      [&](ProfileStore& store) -> Status {
-        store.profiles = reordered(store.profiles, kind, ordered_ids);
-        return {};
-      },
-      false);
+  auto st = edit_profiles(ctx,
+                          [&](ProfileStore& store) -> Status {
+                            store.profiles = reordered(store.profiles, kind, ordered_ids);
+                            return {};
+                          },
+                          {.refresh_commands = false});
   if (!st) return st;
   shell.refresh_tray_menu();
   return {};

@@ -18,10 +18,14 @@ struct CreateProfileArgs {
 };
 
 [[nodiscard]] Result<std::vector<Profile>> list_profiles(AppCtx& ctx);  // running flags filled
-// The store part of create; the command wraps it with the busy and progress events.
-// `import_progress` hears (copied, total) bytes while the official data is copied.
+// The store part of create. `import_progress` hears (copied, total) bytes while the official
+// data is copied.
 [[nodiscard]] Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
                                              const std::function<void(std::uint64_t, std::uint64_t)>& import_progress = {});
+// The create_profile command: the store part between the "profile-import-busy" events of an
+// import (sent whatever the outcome, so the page never stays busy), its progress events, and
+// the tray's refresh once the profile is there.
+[[nodiscard]] Result<Profile> create_profile(AppCtx& ctx, ShellPort& shell, const CreateProfileArgs& args);
 // Stops a running import at its next file or chunk: its copy is removed and no profile is
 // created (its create_profile fails with "import cancelled"). Nothing when none runs.
 void cancel_import(AppCtx& ctx);

@@ -97,15 +97,12 @@ Result<std::optional<ExecPlan>> run_profile(AppCtx& ctx, ShellPort& shell, const
   }
 
   // For a console tool the books are kept before the exec, which leaves no later moment.
-  auto st = edit_profiles(
-      ctx,
-      [&](ProfileStore& store) -> Status {
-        const auto at = find_profile(store, id);
-        if (!at) return fail(AppError::profile_not_found());
-        store.profiles[*at].last_launched_at = now_utc();
-        return {};
-      },
-      false);
+  auto st = edit_profile(ctx, id,
+                         [&](Profile& p) -> Status {
+                           p.last_launched_at = now_utc();
+                           return {};
+                         },
+                         {.refresh_commands = false});
   if (!st) return fail(st.error());
   record_history(ctx, HistoryKind::Launched, found->name, "launched from the terminal", "launched-terminal");
   (void)edit_preferences(ctx, [&](Preferences& prefs) -> Status {

@@ -30,11 +30,9 @@ Result<Place> place_of(const ProfileStore& store, const Profile& p, const Prefer
 }
 
 Result<Place> place_of(AppCtx& ctx, const Uuid& id) {
-  auto snapshot = profiles_snapshot(ctx);
-  if (!snapshot) return fail(snapshot.error());
-  auto pos = find_profile(*snapshot, id);
-  if (!pos) return fail(AppError::profile_not_found());
-  return place_of(*snapshot, snapshot->profiles[*pos], preferences_snapshot(ctx));
+  auto found = profile_snapshot(ctx, id);
+  if (!found) return fail(found.error());
+  return place_of(found->store, found->profile, preferences_snapshot(ctx));
 }
 
 void report_broken(const Profile& p, const std::vector<SharedItemStatus>& states) {
@@ -84,7 +82,7 @@ Result<Profile> set_shared_setup(AppCtx& ctx, const Uuid& id, bool enabled) {
         updated = store.profiles[*pos];
         return {};
       },
-      false);
+      {.refresh_commands = false});
   if (!st) return fail(st.error());
   if (enabled) report_broken(updated, refresh_shared_links(updated.app_kind, place->items, place->source, place->home));
   return updated;

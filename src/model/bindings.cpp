@@ -40,7 +40,10 @@ Result<Bindings> bindings_from_json(const json& j) {
       if (!k) return bad(k.error());
       auto u = uuid_from_json(*id);
       if (!u) return bad(u.error());
-      bind_folder(b, folder->get<std::string>(), Profile{.id = *u, .app_kind = *k});
+      Profile bound;
+      bound.id = *u;
+      bound.app_kind = *k;
+      bind_folder(b, folder->get<std::string>(), bound);
     }
   }
   if (auto it = j.find("defaults"); it != j.end()) {

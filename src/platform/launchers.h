@@ -29,10 +29,10 @@ struct LauncherScript {
   std::string executable;
   bool desktop_app = false;
   // Variables set after the first one (ANTHROPIC_CONFIG_DIR), name and value.
-  std::vector<std::pair<std::string, std::string>> more_vars;
+  std::vector<std::pair<std::string, std::string>> more_vars = {};
   // Console tools: the folder the tool starts in (it reads its working folder as the
   // user's project); none leaves the folder the launcher was started in.
-  std::optional<std::string> start_dir;
+  std::optional<std::string> start_dir = std::nullopt;
 };
 [[nodiscard]] std::string launcher_script_extension();  // ".sh" / ".cmd"
 [[nodiscard]] std::string shortcut_extension();         // ".desktop" / ".lnk"

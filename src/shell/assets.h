@@ -19,7 +19,6 @@ struct EmbeddedAsset {
 // and the application icons.
 [[nodiscard]] std::span<const EmbeddedAsset> page_assets();
 [[nodiscard]] std::span<const EmbeddedAsset> icon_assets();
-[[nodiscard]] bool page_is_placeholder();
 
 [[nodiscard]] const EmbeddedAsset* find_asset(std::string_view key);
 [[nodiscard]] const EmbeddedAsset* find_icon(std::string_view key);  // "/32x32.png", ...

@@ -34,7 +34,7 @@ struct BridgeCall {
 // of the payload can end the script early.
 [[nodiscard]] std::string event_script(std::string_view name, const json& payload);
 
-// Names of the shell's own operations (not among the thirty commands).
+// Names of the shell's own operations, which are not back-end commands (app/commands.h).
 namespace ops {
 inline constexpr std::string_view kUpdaterCheck = "plugin:updater|check";
 inline constexpr std::string_view kUpdaterDownloadAndInstall = "plugin:updater|download_and_install";

@@ -1,13 +1,9 @@
 // The desktop program: back-end start-up, then the desktop shell until the user quits. The
 // same for every shell; what differs is behind shell/shell_entry.h.
-#include <pthread.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/app_ctx.h"
@@ -18,49 +14,6 @@
 #include "shell/shell_config.h"
 #include "shell/shell_entry.h"
 #include "shell/update_service.h"
-
-namespace {
-
-constexpr std::size_t kContextStack = 8u * 1024u * 1024u;
-
-struct ContextJob {
-  velmora::shell::UpdaterSettings updater;
-  std::optional<velmora::shell::ShellConfig> config;
-  std::string error;
-};
-
-void* build_context(void* arg) {
-  auto* job = static_cast<ContextJob*>(arg);
-  auto made = velmora::shell::make_shell_config(job->updater);
-  if (made) {
-    job->config = std::move(*made);
-  } else {
-    job->error = made.error().message();
-  }
-  return nullptr;
-}
-
-// The shell's configuration and asset context is built on its own thread with an 8 MiB
-// stack, as the main thread's stack is not the place to construct it.
-velmora::shell::ShellConfig build_context_or_exit() {
-  ContextJob job;
-  job.updater = velmora::shell::updater_settings_from_build();
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  int rc = pthread_attr_setstacksize(&attr, kContextStack);
-  pthread_t thread{};
-  if (rc == 0) rc = pthread_create(&thread, &attr, &build_context, &job);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) velmora::fatal_stop("unable to create thread with 8MiB stack", std::strerror(rc));
-  pthread_join(thread, nullptr);
-  if (!job.config) {
-    std::fprintf(stderr, "[velmora] the generated context failed during creation: %s\n", job.error.c_str());
-    std::exit(101);
-  }
-  return std::move(*job.config);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // While only this thread runs: it changes the environment.
@@ -85,10 +38,12 @@ int main(int argc, char** argv) {
   // Steps 1-8: roots, migration, store, preferences, history, context.
   std::unique_ptr<velmora::AppCtx> ctx = velmora::shell::start_backend_or_explain();
   velmora::shell::bench_mark("backend-ready");
-  // Step 9: the shell's plug-ins live in the shell object; the pool runs pooled commands.
+  // Step 9: the pool runs pooled commands; the shell object, built in step 11, the rest.
   velmora::WorkerPool pool;
   // Step 10.
-  velmora::shell::ShellConfig config = build_context_or_exit();
+  auto made = velmora::shell::make_shell_config(velmora::shell::updater_settings_from_build());
+  if (!made) velmora::fatal_stop("the shell's configuration cannot be made", made.error().message());
+  velmora::shell::ShellConfig config = std::move(*made);
   config.start_hidden = options.hidden;
   velmora::shell::bench_mark("config-ready");
   // Steps 11-13.

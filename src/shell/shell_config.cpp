@@ -39,7 +39,7 @@ std::optional<std::string> url_origin(std::string_view url) {
 }
 
 std::string content_security_policy(std::string_view update_endpoint) {
-  std::string connect = "'self' ipc: ";
+  std::string connect = "'self' ";
   connect += kIpcHttpOrigin;
   if (auto origin = url_origin(update_endpoint)) connect += " " + *origin;
   std::string csp;

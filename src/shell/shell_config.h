@@ -13,7 +13,6 @@
 namespace velmora::shell {
 
 inline constexpr std::string_view kProductName = "Velmora";
-inline constexpr std::string_view kIdentifier = "com.velmora.desktop";
 
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kMainWindowTitle = "Velmora";
@@ -24,7 +23,6 @@ inline constexpr int kWindowMinHeight = 720;
 
 // The page is served over our own scheme so that it is a secure, self-contained origin.
 inline constexpr std::string_view kAppScheme = "velmora";
-inline constexpr std::string_view kAppHost = "app";
 inline constexpr std::string_view kAppOrigin = "velmora://app";
 inline constexpr std::string_view kStartUri = "velmora://app/index.html";
 // WebView2 hands only http(s) requests to the program's resource handler, so on Windows the
@@ -32,7 +30,7 @@ inline constexpr std::string_view kStartUri = "velmora://app/index.html";
 // over https, is a secure context as velmora://app is.
 inline constexpr std::string_view kWebViewOrigin = "https://velmora.localhost";
 inline constexpr std::string_view kWebViewStartUri = "https://velmora.localhost/index.html";
-// The IPC origin the policy allows besides the scheme; the bridge itself needs neither.
+// An origin the policy allows besides the page's own; the bridge itself does not need it.
 inline constexpr std::string_view kIpcHttpOrigin = "http://ipc.localhost";
 
 // The updater's settings are the updater library's own (endpoint, key, version, target).

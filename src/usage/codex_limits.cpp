@@ -108,13 +108,13 @@ bool CodexLimits::refresh() {
   auto partials = read_changes<Partial>(logs_, [](std::string_view text, Partial& out) {
     for_each_line(text, [&](std::string_view line) {
       auto snap = parse_codex_line(line);
-      if (snap && (!out.latest || snap->at >= out.latest->at)) out.latest = std::move(snap);
+      if (snap && (!out.latest || snap->at >= out.latest->at)) out.latest = snap;
     });
   });
   bool changed = false;
   for (auto& p : partials) {
     if (p.latest && (!latest_ || p.latest->at >= latest_->at) && p.latest != latest_) {
-      latest_ = std::move(p.latest);
+      latest_ = p.latest;
       changed = true;
     }
   }

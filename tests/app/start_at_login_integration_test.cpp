@@ -82,7 +82,7 @@ TEST(VelmoractlHelp, ListsEveryCommandWithItsArgumentsAndEveryEvent) {
   for (const auto& c : command_table()) {
     const auto line = r.out.find("\n  " + std::string(c.name) + " ");
     ASSERT_NE(line, std::string::npos) << c.name;
-    EXPECT_NE(r.out.find(std::string(c.arguments), line), std::string::npos) << c.name;
+    EXPECT_NE(r.out.find(c.arguments(), line), std::string::npos) << c.name;
   }
   for (const auto& e : kEvents) EXPECT_NE(r.out.find("\n  " + std::string(e.name) + " "), std::string::npos) << e.name;
   EXPECT_NE(r.out.find("  rename_profile            {id, name}\n"), std::string::npos) << r.out;

@@ -68,7 +68,9 @@ TEST(Startup, FirstStartSpeaksTheSystemLanguageUntilAChoiceIsStored) {
     auto r = env.ctl("get_preferences");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.value().at("language"), c.want) << c.lang.value_or("-") << " " << c.file.value_or("-");
-    if (!c.file) EXPECT_FALSE(fs::exists(env.app_root() / "preferences.json"));
+    if (!c.file) {
+      EXPECT_FALSE(fs::exists(env.app_root() / "preferences.json"));
+    }
   }
 }
 

@@ -42,7 +42,11 @@ std::string_view lane(RunsOn r) {
 
 json backend_facts() {
   json commands = json::array();
-  for (const auto& e : command_table()) commands.push_back({{"name", e.name}, {"runsOn", lane(e.runs_on)}});
+  for (const auto& e : command_table()) {
+    json args = json::array();
+    for (const auto& a : e.args) args.push_back({{"name", a.name}, {"type", arg_type_name(a.type)}, {"required", a.required}});
+    commands.push_back({{"name", e.name}, {"runsOn", lane(e.runs_on)}, {"args", std::move(args)}});
+  }
   // The descriptors without what depends on the machine (folders) or the platform.
   json kinds = json::array();
   const ProfileStore store = resolve_storage_roots("/h", "/h/.config", "/h/launchers");
@@ -57,6 +61,67 @@ json backend_facts() {
 TEST(PageFacts, FileMatchesTheCommandTableAndTheCatalogue) {
   const std::string file = "ui/src/lib/backend-facts.json";
   const std::string expected = backend_facts().dump(2) + "\n";
+  if (const char* w = std::getenv("VELMORA_WRITE_PAGE_FACTS"); w != nullptr && std::string(w) == "1") {
+    std::ofstream(VELMORA_SOURCE_DIR "/" + file, std::ios::binary) << expected;
+  }
+  EXPECT_EQ(source_file(file), expected) << file
+                                         << " is out of date; refresh it with VELMORA_WRITE_PAGE_FACTS=1 "
+                                            "build/tests/velmora_unit_tests --gtest_filter='PageFacts.*'";
+}
+
+// The page's type of one argument, as ui/src/lib/bridge.ts spells it.
+std::string page_type(const ArgSpec& a) {
+  std::string t;
+  switch (a.type) {
+    case ArgType::Id:
+    case ArgType::Kind:
+    case ArgType::Text:
+    case ArgType::Color:
+      t = "string";
+      break;
+    case ArgType::Flag:
+      t = "boolean";
+      break;
+    case ArgType::IdList:
+      t = "string[]";
+      break;
+    case ArgType::Preferences:
+      t = "Preferences";
+      break;
+    case ArgType::CreateProfile:
+      t = "CreateProfileArgs";
+      break;
+  }
+  return a.required ? t : t + " | null";
+}
+
+// ui/src/lib/backend-args.ts: each command's arguments as a page type, which the page's
+// backendArgs.check.ts requires its COMMANDS to equal (tsc, in the page's build).
+std::string backend_args_ts(std::span<const CommandEntry> table) {
+  std::string out =
+      "// Generated from the back-end's command table by its PageFacts test (tests/app/table_copies_test.cpp);\n"
+      "// do not edit. backendArgs.check.ts holds the page's COMMANDS to these types.\n"
+      "import type { CreateProfileArgs, Preferences } from './model';\n\n"
+      "export interface BackendArgs {\n";
+  for (const auto& e : table) {
+    out += "  " + std::string(e.name) + ": ";
+    if (e.args.empty()) {
+      out += "Record<never, never>;\n";
+      continue;
+    }
+    out += "{ ";
+    for (std::size_t i = 0; i < e.args.size(); ++i) {
+      if (i > 0) out += "; ";
+      out += std::string(e.args[i].name) + ": " + page_type(e.args[i]);
+    }
+    out += " };\n";
+  }
+  return out + "}\n";
+}
+
+TEST(PageFacts, ArgsFileMatchesTheCommandTable) {
+  const std::string file = "ui/src/lib/backend-args.ts";
+  const std::string expected = backend_args_ts(command_table());
   if (const char* w = std::getenv("VELMORA_WRITE_PAGE_FACTS"); w != nullptr && std::string(w) == "1") {
     std::ofstream(VELMORA_SOURCE_DIR "/" + file, std::ios::binary) << expected;
   }
@@ -115,7 +180,7 @@ std::vector<std::string> doc_mismatches(const std::string& doc, std::span<const 
     }
     const auto& cells = row->second;
     if (cells[1] != lane(e.runs_on)) out.push_back(name + ": documented as " + cells[1] + ", runs " + std::string(lane(e.runs_on)));
-    const std::string args = e.arguments == "{}" ? "–" : "`" + std::string(e.arguments) + "`";
+    const std::string args = e.args.empty() ? "–" : "`" + e.arguments() + "`";
     if (cells[2] != args) out.push_back(name + ": arguments documented as " + cells[2] + ", the table has " + args);
     if (cells[3].empty()) out.push_back(name + ": no ok value");
     if (cells[4].empty()) out.push_back(name + ": no errors");
@@ -165,6 +230,31 @@ TEST(BridgeDoc, ReportsEachPlantedMismatch) {
       {"| `clear_history` | inline | – | `null` | none |", "| `clear_history` | inline | – | `null` |  |", {"clear_history: no errors"}},
   };
   for (const auto& c : cases) EXPECT_EQ(planted(c.from, c.to), c.expected) << c.from;
+}
+
+// A table whose bind_folder names or types its folder otherwise: the page's types and the
+// document no longer match it.
+TEST(PageFacts, APlantedArgumentMismatchIsCaught) {
+  const std::string doc = source_file("docs/bridge.md");
+  const std::string args_file = source_file("ui/src/lib/backend-args.ts");
+  struct Case {
+    ArgSpec folder;
+    std::vector<std::string> doc_mismatches;
+  };
+  const Case cases[] = {
+      {{"path", ArgType::Text}, {"bind_folder: arguments documented as `{id, folder}`, the table has `{id, path}`"}},
+      {{"folder", ArgType::Flag}, {}},
+      {{"folder", ArgType::Text, /*required=*/false},
+       {"bind_folder: arguments documented as `{id, folder}`, the table has `{id, folder?}`"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<CommandEntry> table(command_table().begin(), command_table().end());
+    const ArgSpec planted[] = {{"id", ArgType::Id}, c.folder};
+    for (auto& e : table)
+      if (e.name == "bind_folder") e.args = planted;
+    EXPECT_NE(backend_args_ts(table), args_file) << c.folder.name;
+    EXPECT_EQ(doc_mismatches(doc, table), c.doc_mismatches) << c.folder.name;
+  }
 }
 
 }  // namespace

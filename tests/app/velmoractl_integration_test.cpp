@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "model/kinds.h"
 #include "support/test_env.h"
 
 namespace velmora {
@@ -359,6 +360,20 @@ TEST_F(Velmoractl, MalformedCommandLinesAndUnknownNames) {
   EXPECT_EQ(lines[1], json({{"ok", json::array()}}));
   EXPECT_EQ(err("reveal_everything"), "Command reveal_everything not found");
   EXPECT_EQ(env_.ctl_raw({"a", "{}", "extra"}).exit_code, 2);
+}
+
+// The kinds velmoractl names in its help and its errors are the kinds table's, all of them.
+TEST_F(Velmoractl, TheKindsItOffersAreTheKindsTable) {
+  std::string choices;
+  for (std::size_t i = 0; i < kKindCount; ++i) {
+    if (i > 0) choices += i + 1 == kKindCount ? " or " : ", ";
+    choices += wire_name(kAllKinds[i]);
+  }
+  auto help = env_.ctl_raw({"--help"});
+  EXPECT_NE(help.out.find("KIND: " + choices + ";"), std::string::npos) << help.out;
+  auto refused = env_.ctl_raw({"default", "no-such-kind"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE((refused.out + refused.err).find("choose " + choices), std::string::npos) << refused.out << refused.err;
 }
 
 TEST_F(Velmoractl, DamagedListStopsStartUpAndIsLeftAlone) {

@@ -8,6 +8,7 @@
 set -uo pipefail
 velmora="${1:?velmora path}"
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=lib.sh
 source "$here/lib.sh"
 need gnome-shell gdbus
 indicator_extension=ubuntu-appindicators@ubuntu.com  # Debian's gnome-shell-extension-appindicator

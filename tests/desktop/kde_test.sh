@@ -10,6 +10,7 @@
 set -uo pipefail
 velmora="${1:?velmora path}"
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=lib.sh
 source "$here/lib.sh"
 kde_portal=/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
 need kwin_wayland waybar /usr/libexec/xdg-desktop-portal "$kde_portal" gdbus
@@ -54,7 +55,8 @@ host_registered() {
 # kwin_eval BODY: what a script body returns, as KWin's scripting sees it (KWin prints a
 # script's print() to its output).
 kwin_eval() {
-  local name="velmora-eval-$(date +%s%N)" f line=""
+  local name f line=""
+  name="velmora-eval-$(date +%s%N)"
   f="$tmp/$name.js"
   printf 'print("%s " + JSON.stringify((function(){ %s })()));\n' "$name" "$1" >"$f"
   gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.loadScript "$f" "$name" >/dev/null || return 1

@@ -1,5 +1,10 @@
+# shellcheck shell=bash
+# $velmora is the program under test, set by the script that sources this file; $status is
+# read there after quit_by_menu.
+# shellcheck disable=SC2154,SC2034
 # Shared by the real-desktop tests (sourced): test_lib.sh, and a private home, runtime folder
 # and session bus for each scenario.
+# shellcheck source=../shell/support/test_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../shell/support/test_lib.sh"
 
 # A private home and runtime folder: nothing of the machine's user is read or written.

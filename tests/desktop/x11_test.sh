@@ -14,6 +14,7 @@ velmora="${1:?velmora path}"
 velmoractl="${2:?velmoractl path}"
 closer="${3:?x_close_window path}"
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=lib.sh
 source "$here/lib.sh"
 kde_portal=/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
 generator=/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator

@@ -13,6 +13,7 @@ fi
 velmora="${1:?velmora path}"
 closer="${2:?x_close_window path}"
 support="$(dirname "$0")/support"
+# shellcheck source=support/display_lib.sh
 source "$support/display_lib.sh"
 log_has() { grep -qF -- "$1" "$log"; }
 

@@ -14,6 +14,7 @@ if [ -z "${VELMORA_DISPLAY_TEST_BUS:-}" ]; then
 fi
 velmora="${1:?velmora path}"
 
+# shellcheck source=support/display_lib.sh
 source "$(dirname "$0")/support/display_lib.sh"
 app_pid=""
 stop_app() {

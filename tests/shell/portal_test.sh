@@ -11,6 +11,7 @@ if [ -z "${VELMORA_DISPLAY_TEST_BUS:-}" ]; then
 fi
 velmora="${1:?velmora path}"
 support="$(dirname "$0")/support"
+# shellcheck source=support/display_lib.sh
 source "$support/display_lib.sh"
 
 start_xvfb

@@ -17,6 +17,7 @@ closer="${2:?x_close_window path}"
 fake_app="$(realpath "${3:?fake app path}")"
 
 support="$(dirname "$0")/support"
+# shellcheck source=support/display_lib.sh
 source "$support/display_lib.sh"
 # The instances this test started, found by their private folder, end with the rest.
 end_instances() {
@@ -85,7 +86,7 @@ end_at_exit "$app_pid"
 check "a --hidden start puts its menu in the tray" wait_for 15 find_tray_menu
 check "a --hidden start runs no web engine process until shown" stays_without_engine 3
 check "  ... and shows no window" window_hidden
-VELMORA_BENCH= VELMORA_DEBUG_BRIDGE= timeout 20 "$velmora" >/dev/null 2>&1
+VELMORA_BENCH='' VELMORA_DEBUG_BRIDGE='' timeout 20 "$velmora" >/dev/null 2>&1
 check "a second start hands over to the hidden one and exits 0" test $? -eq 0
 check "  ... the window shows" wait_for 5 window_shown
 check "  ... its page is built and draws the profile list" wait_for 30 log_count_above 'bench list-drawn' 0

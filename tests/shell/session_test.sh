@@ -14,6 +14,7 @@ velmora="${1:?velmora path}"
 closer="${2:?x_close_window path}"
 iconify_requests="${3:?x_iconify_requests path}"
 support="$(dirname "$0")/support"
+# shellcheck source=support/display_lib.sh
 source "$support/display_lib.sh"
 
 start_xvfb

@@ -12,6 +12,7 @@ if [ -z "${VELMORA_DISPLAY_TEST_BUS:-}" ]; then
 fi
 velmora="${1:?velmora path}"
 support="$(dirname "$0")/support"
+# shellcheck source=support/display_lib.sh
 source "$support/display_lib.sh"
 
 app_dir="$XDG_CONFIG_HOME/Velmora"

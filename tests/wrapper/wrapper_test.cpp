@@ -118,7 +118,9 @@ TEST(WrapperPlan, ConsoleToolsStartInTheStartFolder) {
       EXPECT_EQ(plan.script->start_dir, "/src/acme");
     } else {
       EXPECT_EQ(plan.shortcut.working_dir, fs::path("/w") / std::string(kind_folder(kind)));
-      if (plan.script) EXPECT_FALSE(plan.script->start_dir);
+      if (plan.script) {
+        EXPECT_FALSE(plan.script->start_dir);
+      }
     }
   }
 }

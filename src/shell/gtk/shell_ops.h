@@ -1,16 +1,16 @@
 #pragma once
-// What the shell does on request: the ShellPort the back-end calls, the shell's own
-// operations the page calls (window, clipboard, process, updater), and the reactions to
-// the tray and the global shortcuts.
+// The GTK shell's primitives for the shell core (shell/shell_core.h): the main thread, the
+// page's event scripts, window, tray and shortcuts, and what the page's own operations need
+// of GTK (clipboard, folder chooser, exit and restart).
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "app/shell_port.h"
-#include "app/shell_reactions.h"
-#include "shell/bridge_protocol.h"
 #include "shell/gtk/bridge.h"
-#include "shell/shell_operations.h"
+#include "shell/shell_core.h"
 #include "shell/update_service.h"
 
 namespace velmora {
@@ -23,7 +23,7 @@ class KeybinderShortcuts;
 class MainWindow;
 class Tray;
 
-class ShellOps final : public ShellPort, private ShellOperationHost {
+class GtkShellHost final : public ShellHost {
  public:
   struct Parts {
     const MainThread& main;
@@ -34,36 +34,27 @@ class ShellOps final : public ShellPort, private ShellOperationHost {
     KeybinderShortcuts& shortcuts;
     // Ends the main loop with this exit status.
     std::function<void(int code)> quit;
-    // While no page is ready to act on the reaction's event, does what the page would have
-    // done; false when there is nothing to do but deliver the event.
-    std::function<bool(const ShellReaction&)> act_without_page = nullptr;
   };
-  ShellOps(Parts parts, const UpdaterSettings& updater) : parts_(std::move(parts)), updater_(updater) {}
+  GtkShellHost(Parts parts, const UpdaterSettings& updater) : parts_(std::move(parts)), updater_(updater) {}
 
-  // ---- ShellPort (any thread) ---------------------------------------------------------
-  void emit_event(const std::string& name, const json& payload) override;
-  void refresh_tray_menu() override;
-  void apply_global_shortcuts(bool enabled) override;
-  [[nodiscard]] std::optional<bool> global_shortcuts_available() const override;
-  [[nodiscard]] std::vector<std::pair<std::string, std::optional<bool>>> global_shortcut_states() const override;
-  void show_main_window() override;
-  void spawn_background(std::function<void()> work) override;
-
-  // ---- from the page (main thread) ----------------------------------------------------
-  void run_shell_operation(const BridgeCall& call, const Bridge::ReplyPtr& reply);
-
-  // ---- from outside the page (main thread) --------------------------------------------
-  void on_shortcut(std::string_view name, bool pressed);
-  void on_menu_item(const std::string& id);
-  void on_icon_primary_click();
   // A later start asked for the window, with the activation token its launcher gave it.
   void show_for_later_start(const std::string& activation_token);
 
- private:
-  void perform(const ShellReaction& r);
+  // ---- ShellHost
+  void run_on_ui(UiTask task) override { parts_.main.run(std::move(task)); }
+  [[nodiscard]] std::string event_text(std::string_view name, const json& payload) const override { return event_script(name, payload); }
+  void post_event(const std::string& text) override { parts_.bridge.run_script(text); }
+  [[nodiscard]] bool is_own_page(std::string_view uri) const override;
+  void hide_window() override;
+  [[nodiscard]] std::optional<bool> window_visible() override;
+  void quit(int code) override { parts_.quit(code); }
+  void refresh_tray() override;
+  ShortcutBackend& shortcut_backend() override;
+  [[nodiscard]] std::optional<bool> shortcuts_available() const override;
+  [[nodiscard]] std::vector<std::pair<std::string, std::optional<bool>>> shortcut_states() const override;
 
-  // ---- ShellOperationHost (main thread) -----------------------------------------------
-  void show_window() override { show_main_window(); }
+  // ---- ShellOperationHost
+  void show_window() override;
   [[nodiscard]] Status write_clipboard(const std::string& text) override;
   void exit_soon(int code) override;
   [[nodiscard]] Status restart_soon() override;
@@ -71,6 +62,7 @@ class ShellOps final : public ShellPort, private ShellOperationHost {
   void run_in_background(std::function<void()> work) override;
   UpdateService& updates() override { return updater_; }
 
+ private:
   Parts parts_;
   UpdateService updater_;
 };

@@ -8,14 +8,14 @@
 
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "app/app_ctx.h"
 #include "app/startup.h"
 #include "platform/desktop.h"
+#include "shell/shell_core.h"
 
 namespace velmora::shell {
 
@@ -23,56 +23,64 @@ namespace {
 
 enum Response : int { kOpenFolder = 1, kKeepCopy = 2, kQuit = 3 };
 
-// Runs the dialog until the user keeps a copy (true) or quits (false). "Open folder"
-// leaves it open: the user may look at the file and then decide.
-bool ask_to_keep_a_copy(const StartupStop& stop, const std::string& note) {
-  const bool can_keep = !stop.damaged_file.empty();
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", "Velmora cannot start");
-  gtk_window_set_title(GTK_WINDOW(dialog), "Velmora cannot start");
-  std::string details = stop.message + ": " + stop.description;
-  if (can_keep) details += "\n\nFile: " + stop.damaged_file.string();
-  if (!note.empty()) details += "\n\n" + note;
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", details.c_str());
-  if (can_keep) {
-    gtk_dialog_add_button(GTK_DIALOG(dialog), "_Open folder", kOpenFolder);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), "_Keep a copy and start empty", kKeepCopy);
-  }
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "_Quit", kQuit);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), kQuit);
-  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-  bool keep = false;
-  for (;;) {
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    if (response == kOpenFolder) {
-      platform::reveal_path(stop.damaged_file.parent_path().string());
-      continue;
+// The dialog stays open across "Open folder": the user may look at the file and then decide.
+class StartupStopDialog final : public StartupStopHost {
+ public:
+  StartupStopDialog() = default;
+  StartupStopDialog(const StartupStopDialog&) = delete;
+  StartupStopDialog& operator=(const StartupStopDialog&) = delete;
+  ~StartupStopDialog() override { close(); }
+
+  std::optional<Answer> ask(const StartupStop& stop, const std::string& note) override {
+    if (!dialog_) {
+      g_set_prgname("velmora");
+      if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
+      dialog_ = make_dialog(stop, note);
     }
-    keep = response == kKeepCopy;
-    break;  // Quit, Escape or the window's close button
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog_));
+    if (response == kOpenFolder) return Answer::OpenFolder;
+    close();
+    // Quit, Escape or the window's close button.
+    return response == kKeepCopy ? Answer::KeepCopy : Answer::Quit;
   }
-  gtk_widget_destroy(dialog);
-  while (gtk_events_pending()) gtk_main_iteration();  // let the dialog go from the screen
-  return keep;
-}
+
+  void reveal_folder(const std::filesystem::path& folder) override { platform::reveal_path(folder.string()); }
+
+ private:
+  static GtkWidget* make_dialog(const StartupStop& stop, const std::string& note) {
+    const bool can_keep = !stop.damaged_file.empty();
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", "Velmora cannot start");
+    gtk_window_set_title(GTK_WINDOW(dialog), "Velmora cannot start");
+    std::string details = stop.message + ": " + stop.description;
+    if (can_keep) details += "\n\nFile: " + stop.damaged_file.string();
+    if (!note.empty()) details += "\n\n" + note;
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", details.c_str());
+    if (can_keep) {
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "_Open folder", kOpenFolder);
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "_Keep a copy and start empty", kKeepCopy);
+    }
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "_Quit", kQuit);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), kQuit);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    return dialog;
+  }
+
+  void close() {
+    if (!dialog_) return;
+    gtk_widget_destroy(dialog_);
+    dialog_ = nullptr;
+    while (gtk_events_pending()) gtk_main_iteration();  // let the dialog go from the screen
+  }
+
+  GtkWidget* dialog_ = nullptr;
+};
 
 }  // namespace
 
 std::unique_ptr<AppCtx> start_backend_or_explain() {
-  std::optional<StartupStop> stop;
-  std::string note;
-  for (;;) {
-    if (auto ctx = start_backend(stop)) return ctx;
-    g_set_prgname("velmora");
-    if (!gtk_init_check(nullptr, nullptr) || !ask_to_keep_a_copy(*stop, note)) fatal_stop(stop->message, stop->description);
-    auto copy = keep_damaged_copy(stop->damaged_file, std::chrono::system_clock::now());
-    if (copy) {
-      std::fprintf(stderr, "[velmora] the damaged %s was kept as %s; starting with an empty list\n", stop->damaged_file.string().c_str(),
-                   copy->string().c_str());
-      note.clear();
-    } else {
-      note = "The copy could not be made: " + copy.error().message();
-    }
-  }
+  StartupStopDialog dialog;
+  return start_backend_or_explain_with(dialog);
 }
 
 }  // namespace velmora::shell

@@ -2,6 +2,7 @@
 // "[velmora] " lines go, one instance per session, the start-up's stop explained in a
 // message box, and the shell itself.
 #include <windows.h>
+#include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -14,11 +15,14 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/app_ctx.h"
 #include "app/startup.h"
+#include "platform/desktop.h"
 #include "platform/env.h"
 #include "platform/windows/win32.h"
+#include "shell/shell_core.h"
 #include "shell/shell_entry.h"
 #include "shell/win32/win32_shell.h"
 
@@ -82,6 +86,42 @@ void finish_log_copy() {
   ::WaitForSingleObject(g_log_copied, 2000);
 }
 
+enum Response : int { kOpenFolder = 1001, kKeepCopy = 1002, kQuit = 1003 };
+
+// The system's task dialog with the three answers (Common Controls 6, from the manifest).
+class StartupStopDialog final : public StartupStopHost {
+ public:
+  std::optional<Answer> ask(const StartupStop& stop, const std::string& note) override {
+    const bool can_keep = !stop.damaged_file.empty();
+    std::wstring details = wide(stop.message + ": " + stop.description);
+    if (can_keep) details += L"\n\nFile: " + stop.damaged_file.wstring();
+    if (!note.empty()) details += L"\n\n" + wide(note);
+    std::vector<TASKDIALOG_BUTTON> buttons;
+    if (can_keep) {
+      buttons.push_back({kOpenFolder, L"&Open folder"});
+      buttons.push_back({kKeepCopy, L"&Keep a copy and start empty"});
+    }
+    buttons.push_back({kQuit, L"&Quit"});
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+    config.pszWindowTitle = L"Velmora cannot start";
+    config.pszMainIcon = TD_ERROR_ICON;
+    config.pszMainInstruction = L"Velmora cannot start";
+    config.pszContent = details.c_str();
+    config.pButtons = buttons.data();
+    config.cButtons = static_cast<UINT>(buttons.size());
+    config.nDefaultButton = kQuit;
+    int pressed = 0;
+    if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return std::nullopt;
+    if (pressed == kOpenFolder) return Answer::OpenFolder;
+    // Quit, Escape or the window's close button.
+    return pressed == kKeepCopy ? Answer::KeepCopy : Answer::Quit;
+  }
+
+  void reveal_folder(const std::filesystem::path& folder) override { platform::reveal_path(platform::win32::path_text(folder)); }
+};
+
 }  // namespace
 
 void prepare_process() {
@@ -137,24 +177,8 @@ bool hand_over_to_running_instance(bool hidden) {
 }
 
 std::unique_ptr<AppCtx> start_backend_or_explain() {
-  std::optional<StartupStop> stop;
-  for (;;) {
-    if (auto ctx = start_backend(stop)) return ctx;
-    std::wstring text = wide(stop->message + ": " + stop->description);
-    if (stop->damaged_file.empty()) {
-      ::MessageBoxW(nullptr, text.c_str(), L"Velmora cannot start", MB_OK | MB_ICONERROR);
-      fatal_stop(stop->message, stop->description);
-    }
-    text += L"\n\nFile: " + stop->damaged_file.wstring() +
-            L"\n\nKeep a copy of this file and start with an empty list? (No quits Velmora; nothing is changed.)";
-    if (::MessageBoxW(nullptr, text.c_str(), L"Velmora cannot start", MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES) {
-      fatal_stop(stop->message, stop->description);
-    }
-    auto copy = keep_damaged_copy(stop->damaged_file, std::chrono::system_clock::now());
-    if (!copy) fatal_stop("the copy could not be made", copy.error().message());
-    std::fprintf(stderr, "[velmora] the damaged %s was kept as %s; starting with an empty list\n",
-                 platform::win32::path_text(stop->damaged_file).c_str(), platform::win32::path_text(*copy).c_str());
-  }
+  StartupStopDialog dialog;
+  return start_backend_or_explain_with(dialog);
 }
 
 int run_desktop_shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config) { return win32::run_win32_shell(ctx, pool, config); }

@@ -23,9 +23,18 @@ void HotKeys::unregister_all() {
   registered_.clear();
   asked_ = 0;
   bound_ = 0;
+  std::lock_guard lock(states_mutex_);
+  states_.clear();
 }
 
 bool HotKeys::register_chord(const GlobalShortcut& shortcut) {
+  const bool held = try_register(shortcut);
+  std::lock_guard lock(states_mutex_);
+  states_.emplace_back(std::string(shortcut.name), held);
+  return held;
+}
+
+bool HotKeys::try_register(const GlobalShortcut& shortcut) {
   ++asked_;
   const UINT key = chord_key(shortcut.accelerator);
   const int id = kFirstId + asked_.load();
@@ -49,6 +58,11 @@ void HotKeys::on_hotkey(WPARAM id) {
       return;
     }
   }
+}
+
+std::vector<std::pair<std::string, std::optional<bool>>> HotKeys::chord_states() const {
+  std::lock_guard lock(states_mutex_);
+  return states_;
 }
 
 std::optional<bool> HotKeys::available() const {

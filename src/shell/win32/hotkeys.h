@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,13 +31,18 @@ class HotKeys final : public ShortcutBackend {
   void on_hotkey(WPARAM id);
   // Whether the chords asked for can be had; nullopt while none is asked for. Any thread.
   [[nodiscard]] std::optional<bool> available() const;
+  // Each chord asked for by name, and whether it is held. Any thread.
+  [[nodiscard]] std::vector<std::pair<std::string, std::optional<bool>>> chord_states() const;
 
  private:
+  bool try_register(const GlobalShortcut& shortcut);
   HWND window_ = nullptr;
   Handler handler_;
   std::vector<std::pair<int, std::string>> registered_;  // hot-key id -> chord name
   std::atomic<int> asked_ = 0;
   std::atomic<int> bound_ = 0;
+  mutable std::mutex states_mutex_;
+  std::vector<std::pair<std::string, std::optional<bool>>> states_;
 };
 
 // The virtual key of a chord's letter ("<Shift><Super>p" -> 'P'); 0 when it has none.

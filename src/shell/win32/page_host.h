@@ -18,6 +18,8 @@ class PageHost {
     std::function<void(const std::string& json, const std::string& source)> message;
     // The view exists and its page is loading.
     std::function<void()> ready;
+    // A new document starts loading in the view (the first one, a navigation, a reload).
+    std::function<void()> loading;
     // The view cannot be had (no runtime, or it failed to start or ended): why, in words.
     std::function<void(const std::string& why)> failed;
     // An address the page tried to open outside its origin (refused here).

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/windows/win32.h"
@@ -32,6 +33,13 @@ std::string take_string(LPWSTR s) {
   std::string out = narrow(s);
   ::CoTaskMemFree(s);
   return out;
+}
+
+// Another fragment of the document the view shows is no new document (WebView2 documents no
+// NavigationStarting for one; should it come, the page's requests must keep their replies).
+bool same_document(std::string_view from, std::string_view to) {
+  const auto base = [](std::string_view u) { return u.substr(0, u.find('#')); };
+  return !from.empty() && from != to && base(from) == base(to);
 }
 
 std::string hresult_text(HRESULT hr) {
@@ -127,6 +135,13 @@ class WebView2Host final : public PageHost {
     return S_OK;
   }
 
+  // The address the view shows; empty when it cannot say.
+  std::string current_source() {
+    LPWSTR raw = nullptr;
+    if (FAILED(view_->get_Source(&raw))) return {};
+    return take_string(raw);
+  }
+
   void configure() {
     ComPtr<ICoreWebView2Settings> s;
     if (SUCCEEDED(view_->get_Settings(s.put())) && s) {
@@ -152,7 +167,18 @@ class WebView2Host final : public PageHost {
           if (!is_uri_on_origin(uri, kWebViewOrigin)) {
             args->put_Cancel(TRUE);
             if (events_.refused) events_.refused(uri);
+          } else if (events_.loading && !same_document(current_source(), uri)) {
+            events_.loading();
           }
+          return S_OK;
+        },
+        &token);
+    // The new document replaces the old one here: what the old one asked is not answered
+    // into the new one.
+    add(
+        &ICoreWebView2::add_ContentLoading, IID_ICoreWebView2ContentLoadingEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+          if (events_.loading) events_.loading();
           return S_OK;
         },
         &token);

@@ -15,9 +15,6 @@
 #include <utility>
 
 #include "app/app_ctx.h"
-#include "app/dispatcher.h"
-#include "app/shell_port.h"
-#include "app/shell_reactions.h"
 #include "app/startup.h"
 #include "app/tray_model.h"
 #include "base/lock_recovering.h"
@@ -29,9 +26,12 @@
 #include "shell/assets.h"
 #include "shell/bench_marks.h"
 #include "shell/bridge_protocol.h"
+#include "shell/shell_config.h"
+#include "shell/shell_core.h"
 #include "shell/shell_operations.h"
 #include "shell/update_service.h"
 #include "shell/updater/install.h"
+#include "shell/web_message.h"
 #include "shell/win32/bridge.h"
 #include "shell/win32/hotkeys.h"
 #include "shell/win32/page_host.h"
@@ -65,34 +65,27 @@ HICON icon_from_png(std::string_view key, int size) {
 
 int scaled(int logical, UINT dpi) { return ::MulDiv(logical, static_cast<int>(dpi), 96); }
 
-class Win32Shell final : public ShellPort, private ShellOperationHost {
+void remove_replaced_programs_later();
+
+class Win32Shell final : public ShellHost, public ShellRun {
  public:
   Win32Shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config)
       : ctx_(ctx),
         pool_(pool),
         config_(config),
         debug_(env_flag("VELMORA_DEBUG_BRIDGE")),
-        bridge_(ui_, debug_,
-                {.command =
-                     [this](CommandRequest request) {
-                       return dispatch_command(DispatchEnv{ctx_, *this, pool_}, std::move(request));
-                     },
-                 .shell_operation =
-                     [this](const BridgeCall& call, const WebBridge::ReplyPtr& reply) {
-                       run_shell_operation(call, *this, [reply](json envelope) { reply->answer(std::move(envelope)); });
-                     },
-                 .post =
-                     [this](const std::string& text) {
-                       if (page_) page_->post_json(text);
-                     }}),
-        tray_(ctx, {.menu_item = [this](const std::string& id) { on_menu_item(id); }, .primary_click = [this] { on_icon_click(); }},
+        core_(ctx, pool, *this, {.debug = debug_}),
+        tray_(ctx,
+              {.menu_item = [this](const std::string& id) { core_.on_menu_item(id); }, .primary_click = [this] { core_.on_icon_click(); }},
               {.debug = debug_}),
-        hotkeys_([this](std::string_view name, bool pressed) { perform(react_to_shortcut(name, pressed)); }),
+        hotkeys_([this](std::string_view name, bool pressed) { core_.on_shortcut(name, pressed); }),
         updates_(config.updater) {}
   Win32Shell(const Win32Shell&) = delete;
   Win32Shell& operator=(const Win32Shell&) = delete;
 
-  [[nodiscard]] Status build() {
+  [[nodiscard]] ShellCore& core() { return core_; }
+
+  [[nodiscard]] Status build() override {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     small_icon_ = icon_from_png("/32x32.png", ::GetSystemMetrics(SM_CXSMICON));
     large_icon_ = icon_from_png("/128x128.png", ::GetSystemMetrics(SM_CXICON));
@@ -127,14 +120,14 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
     return {};
   }
 
-  // Shortcuts, tray; closing hides (window_proc).
-  [[nodiscard]] Status setup_hook() {
-    velmora::apply_global_shortcuts(hotkeys_, preferences_snapshot(ctx_).global_shortcuts_enabled);
-    return tray_.create(window_, small_icon_);
+  // The tray; closing hides (window_proc).
+  [[nodiscard]] Status set_up() override {
+    if (Status tray = tray_.create(window_, small_icon_); !tray) return tray;
+    remove_replaced_programs_later();
+    return {};
   }
 
-  int run() {
-    bench_mark("main-loop");
+  int run_loop() override {
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&msg);
@@ -143,19 +136,22 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
     return exit_code_;
   }
 
-  // ---- ShellPort (any thread) -------------------------------------------------------------
-  void emit_event(const std::string& name, const json& payload) override { bridge_.emit(name, payload); }
-  void refresh_tray_menu() override {
-    ui_.run([this] { tray_.refresh(); });
+  // ---- ShellHost ---------------------------------------------------------------------------
+  void run_on_ui(UiTask task) override { ui_.run(std::move(task)); }
+  [[nodiscard]] std::string event_text(std::string_view name, const json& payload) const override {
+    return web_event_message(name, payload);
   }
-  void apply_global_shortcuts(bool enabled) override {
-    ui_.run([this, enabled] { velmora::apply_global_shortcuts(hotkeys_, enabled); });
+  void post_event(const std::string& text) override {
+    if (page_) page_->post_json(text);
   }
-  [[nodiscard]] std::optional<bool> global_shortcuts_available() const override { return hotkeys_.available(); }
-  void show_main_window() override {
-    ui_.run([this] { show_window(); });
+  [[nodiscard]] bool is_own_page(std::string_view uri) const override { return is_uri_on_origin(uri, kWebViewOrigin); }
+  [[nodiscard]] std::optional<bool> window_visible() override { return ::IsWindowVisible(window_) != FALSE; }
+  void refresh_tray() override { tray_.refresh(); }
+  ShortcutBackend& shortcut_backend() override { return hotkeys_; }
+  [[nodiscard]] std::optional<bool> shortcuts_available() const override { return hotkeys_.available(); }
+  [[nodiscard]] std::vector<std::pair<std::string, std::optional<bool>>> shortcut_states() const override {
+    return hotkeys_.chord_states();
   }
-  void spawn_background(std::function<void()> work) override { pool_.submit(std::move(work)); }
 
  private:
   // ---- the page -----------------------------------------------------------------------------
@@ -170,13 +166,17 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
     s.devtools = dev_switches().devtools;
     s.debug = debug_;
     page_ = make_webview2_host(std::move(s));
-    bridge_.set_page(true);
-    page_->create(window_, {.message = [this](const std::string& text, const std::string& source) { bridge_.handle_message(text, source); },
+    core_.set_page(true);
+    page_->create(window_, {.message =
+                                [this](const std::string& text, const std::string& source) {
+                                  forward_web_message(core_, text, source, [this](const std::string& reply) { post_event(reply); });
+                                },
                             .ready =
                                 [this] {
                                   bench_mark("page-created");
                                   page_->set_visible(::IsWindowVisible(window_) != FALSE);
                                 },
+                            .loading = [this] { core_.page_loading(); },
                             .failed = [this](const std::string& why) { page_failed(why); },
                             .refused =
                                 [this](const std::string& uri) {
@@ -187,7 +187,7 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
   void page_failed(const std::string& why) {
     std::fprintf(stderr, "[velmora] the page cannot be shown: %s\n", why.c_str());
     no_page_reason_ = why;
-    bridge_.set_page(false);
+    core_.set_page(false);
     ::InvalidateRect(window_, nullptr, TRUE);
     // Outside the runtime's callback; shown now, or when the window first shows.
     runtime_dialog_due_ = true;
@@ -237,14 +237,14 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
     if (runtime_dialog_due_) ::PostMessageW(window_, kShowRuntimeDialog, 0, 0);
   }
 
-  void hide_window() {
+  void hide_window() override {
     if (!window_) return;
     ::ShowWindow(window_, SW_HIDE);
     if (page_) page_->set_visible(false);
     if (debug_) std::fprintf(stderr, "[velmora] window hidden\n");
   }
 
-  void quit(int code) {
+  void quit(int code) override {
     exit_code_ = code;
     tray_.remove();
     hotkeys_.unregister_all();
@@ -322,43 +322,6 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
         }
         return ::DefWindowProcW(hwnd, msg, wp, lp);
     }
-  }
-
-  // ---- tray and shortcuts -----------------------------------------------------------------
-  void on_menu_item(const std::string& id) {
-    if (id == kTrayQuitId) {
-      quit(0);
-      return;
-    }
-    perform(react_to_menu_item(id));
-  }
-
-  void on_icon_click() { perform(react_to_icon_click(::IsWindowVisible(window_) != FALSE)); }
-
-  void perform(const ShellReaction& r) {
-    if (r.event && !bridge_.page_ready() && launch_without_page(r)) {
-      carry_out({r.window, std::nullopt, nullptr}, *this, [this] { hide_window(); });
-      return;
-    }
-    carry_out(r, *this, [this] { hide_window(); });
-  }
-
-  // The tray's launch items and "launch-last" launch through the back-end directly while no
-  // page is there to do it.
-  bool launch_without_page(const ShellReaction& r) {
-    auto id = launch_requested(r, ctx_);
-    if (!id) return false;
-    if (id->empty()) return true;
-    if (debug_) std::fprintf(stderr, "[velmora] launch without a page %s\n", id->c_str());
-    json args = json::object();
-    args["id"] = *id;
-    dispatch_command(DispatchEnv{ctx_, *this, pool_}, CommandRequest{"launch_profile", std::move(args), [](velmora::Reply reply) {
-                                                                       if (!reply.ok) {
-                                                                         std::fprintf(stderr, "[velmora] launch failed: %s\n",
-                                                                                      reply.error.c_str());
-                                                                       }
-                                                                     }});
-    return true;
   }
 
   // ---- the page's shell operations (shell/shell_operations.h) ------------------------------
@@ -446,7 +409,7 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
   const ShellConfig& config_;
   bool debug_;
   UiThread ui_;
-  WebBridge bridge_;
+  ShellCore core_;
   Tray tray_;
   HotKeys hotkeys_;
   UpdateService updates_;
@@ -482,14 +445,8 @@ int run_win32_shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config) {
   // The web view's callbacks arrive on this thread through its message loop.
   if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) fatal_stop("failed to run Velmora desktop shell", "COM cannot start");
   auto shell = std::make_unique<Win32Shell>(ctx, pool, config);
-  if (auto built = shell->build(); !built) fatal_stop("failed to run Velmora desktop shell", built.error().message());
-  bench_mark("window-built");
-  if (auto hooked = shell->setup_hook(); !hooked) fatal_stop("failed to run Velmora desktop shell", hooked.error().message());
-  remove_replaced_programs_later();
-  int code = shell->run();
-  // The shell object stays alive until exit: worker threads may still hold replies to it.
-  (void)shell.release();
-  return code;
+  ShellCore& core = shell->core();
+  return run_shell(std::move(shell), core);
 }
 
 }  // namespace velmora::shell::win32

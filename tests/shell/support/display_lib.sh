@@ -1,7 +1,9 @@
+# shellcheck shell=bash
 # Shared by the display tests (sourced): test_lib.sh, a private home, a private X server and
 # a stand-in tray host, and the main window's state.
 # The caller re-executes itself under dbus-run-session first when it needs a session bus
 # (with support/session-bus.conf: nothing of the machine is started on demand there).
+# shellcheck source=test_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 # A private home for the program under $tmp.

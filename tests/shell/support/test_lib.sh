@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the shell's display tests and the real-desktop tests (sourced): a private
 # temporary folder, every process started ended by its id, waiting, results, and reading the
 # tray menu over D-Bus as a tray host does.

@@ -160,8 +160,9 @@ class Shell:
                 out.append(json.loads(line[len("posted "):]))
         return out
 
-    def reply(self, rid, timeout=60.0):
-        found = poll(lambda: [m for m in self.posted() if m.get("id") == rid], "reply to request %d" % rid, timeout)
+    def reply(self, rid, timeout=60.0, since=0):
+        """The reply to request `rid` among the messages posted from the `since`-th on."""
+        found = poll(lambda: [m for m in self.posted()[since:] if m.get("id") == rid], "reply to request %d" % rid, timeout)
         return found[0]["reply"] if found else None
 
     def event(self, name, payload, timeout=30.0):
@@ -219,7 +220,7 @@ def page_suite(display):
             check(got.read() == want.read(), "the document's bytes are the bundle's")
         headers = m.group(2)
         check("Content-Type: text/html|" in headers, "content type text/html")
-        check(re.search(r"Content-Security-Policy: default-src 'self'; script-src 'self';[^|]*connect-src 'self' ipc: http://ipc.localhost",
+        check(re.search(r"Content-Security-Policy: default-src 'self'; script-src 'self';[^|]*connect-src 'self' http://ipc.localhost",
                         headers) is not None, "the page's content-security policy")
         check("X-Content-Type-Options: nosniff|" in headers and "Cache-Control: no-store|" in headers, "nosniff, no-store")
     shell.step("request " + ORIGIN + "/assets/missing.js")
@@ -288,6 +289,7 @@ def page_suite(display):
     check(all(n == 1 for n in counts.values()), "no request was answered twice")
     shell.stop()
     update_checks(display)
+    reload_checks(display)
 
 
 def serve_files(files):
@@ -358,6 +360,69 @@ def update_checks(display):
         check(sorted(n for n in os.listdir(shell.app) if n.startswith("velmora")) == ["velmora.exe"],
               "only velmora.exe is left (%s)" % sorted(os.listdir(shell.app)))
     finally:
+        shell.stop()
+        server.shutdown()
+        shutil.rmtree(keys, ignore_errors=True)
+
+
+def reload_checks(display):
+    """A reload is a new document: a reply still running for the old one never reaches it,
+    events wait until the new one talks, and a foreign page's message releases none."""
+    keys = tempfile.mkdtemp(prefix="velmora-win32-keys-")
+    pub, sec = os.path.join(keys, "k.pub"), os.path.join(keys, "k.key")
+    subprocess.run(["minisign", "-G", "-W", "-f", "-p", pub, "-s", sec], check=True, capture_output=True)
+    with open(pub, "rb") as f:
+        key_setting = base64.b64encode(f.read()).decode()
+    release = threading.Event()
+
+    class Slow(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            release.wait(60)
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Slow)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = "http://127.0.0.1:%d" % server.server_address[1]
+    shell = Shell(display, extra_env={"VELMORA_UPDATE_ENDPOINT": base + "/latest.json", "VELMORA_UPDATE_PUBKEY": key_setting,
+                                      "VELMORA_DEBUG_BRIDGE": "1"})
+    try:
+        shell.start()
+        wait_started(shell)
+        check(shell.reply(shell.request("list_profiles")) == {"ok": []}, "the first document talks")
+        shell.request("plugin:updater|check")  # request 2, held by the server
+        shell.wait_log(r"request plugin:updater\|check", "the check to start")
+        shell.step("navigate " + PAGE)  # F5
+        after = len(shell.posted())
+        shell.next_id = 1  # the new document numbers its requests from 1 again
+
+        win = shell.xdotool("search", "--name", "^Velmora$")
+        if win:
+            shell.xdotool("windowactivate", "--sync", win.split()[0])
+        shell.xdotool("key", "--clearmodifiers", "shift+super+p")
+        shell.wait_log(r"event global-shortcut", "the shortcut's event")
+        refused = shell.reply(shell.request("list_profiles", source="https://example.com/"), since=after)
+        check(refused == {"err": "Command list_profiles not allowed by ACL"}, "a foreign page is refused (got %s)" % json.dumps(refused))
+        check(not any(m.get("event") == "global-shortcut" for m in shell.posted()[after:]),
+              "the event waits for the new document: neither the reload nor a foreign page's message releases it")
+        listed = shell.reply(shell.request("list_profiles"), since=after)
+        check(listed == {"ok": []}, "the new document's request 2 gets its own reply (got %s)" % json.dumps(listed))
+        news = shell.posted()[after:]
+        event_at = [i for i, m in enumerate(news) if m.get("event") == "global-shortcut"]
+        reply_at = [i for i, m in enumerate(news) if m.get("id") == 2]
+        check(event_at and reply_at and event_at[0] < reply_at[0], "the held event comes before the reply that released it")
+
+        release.set()
+        shell.wait_log(r"command plugin:updater\|check -> ", "the old document's check to end")
+        check(shell.reply(shell.request("list_profiles"), since=after) == {"ok": []}, "request 3 of the new document")
+        twos = [m for m in shell.posted()[after:] if m.get("id") == 2]
+        check(twos == [{"id": 2, "reply": {"ok": []}}], "the old document's reply never reaches the new one (got %s)" % json.dumps(twos))
+    finally:
+        release.set()
         shell.stop()
         server.shutdown()
         shutil.rmtree(keys, ignore_errors=True)
@@ -475,6 +540,7 @@ def shell_suite(display):
 
 
 def runtime_missing_suite(display):
+    startup_stop_checks(display)
     for name, loader, env, why in (("no loader", False, {}, r"WebView2Loader\.dll is missing beside the program"),
                                    ("runtime fails", True, {"VELMORA_STANDIN_WEBVIEW_FAIL": "1"},
                                     r"the WebView2 runtime is not installed or cannot start \(0x80070002\)")):
@@ -499,6 +565,54 @@ def runtime_missing_suite(display):
         icon = tray_icon(shell)
         check(icon is not None and click_menu_item(shell, icon, "tray-quit") and shell.exit_status() == 0,
               name + ": the tray's Quit still works")
+        shell.stop()
+
+
+def _wait(fn, seconds):
+    """fn's value once it holds within `seconds`, else None, without counting as a failure."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = fn()
+        if value:
+            return value
+        time.sleep(0.05)
+    return None
+
+
+def startup_stop_checks(display):
+    """A damaged profile list stops the start-up with the task dialog's three answers: keeping
+    a copy starts with an empty list; Quit ends with status 101 and changes nothing. The
+    buttons are clicked through the dialog's own message (the shell's button numbers), as
+    Wine's task dialog may miss synthetic keys."""
+    for button, keeps in ((1002, True), (1003, False)):
+        shell = Shell(display)
+        app_root = os.path.join(shell.dir, "roaming", "Velmora")
+        os.makedirs(app_root, exist_ok=True)
+        damaged = os.path.join(app_root, "profiles.json")
+        with open(damaged, "w") as f:
+            f.write("{ not json")
+        shell.start()
+        what = "Keep a copy" if keeps else "Quit"
+        dialog = poll(lambda: shell.xdotool("search", "--onlyvisible", "--name", "^Velmora cannot start$").split(),
+                      "the start-up's dialog", proc=shell.proc)
+        check(bool(dialog), "%s: a damaged list is explained in a dialog" % what)
+        copies = lambda: [n for n in os.listdir(app_root) if n.startswith("profiles.json.damaged-")]
+        answered = lambda: shell.proc.poll() is not None or re.search(r"was kept as ", shell.log())
+        # A click sent while the dialog is still coming up may be lost: sent again until it acts.
+        for _ in range(10 if dialog else 0):
+            shell.probe("press-stop-button", str(button))
+            if _wait(answered, 2):
+                break
+        if keeps:
+            check(shell.wait_log(r"the damaged .*profiles\.json was kept as ", "the copy to be logged") is not None,
+                  "Keep a copy sets the damaged list aside")
+            wait_started(shell)
+            check(len(copies()) == 1, "the damaged list is kept beside itself (%s)" % sorted(os.listdir(app_root)))
+            check(shell.reply(shell.request("list_profiles")) == {"ok": []}, "the program starts with an empty list")
+        else:
+            check(shell.exit_status() == 101, "Quit ends the start-up with status 101")
+            with open(damaged) as f:
+                check(f.read() == "{ not json" and not copies(), "quitting leaves the damaged list as it was")
         shell.stop()
 
 

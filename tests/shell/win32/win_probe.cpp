@@ -4,9 +4,13 @@
 //   foreground     "1" when the window is the foreground one
 //   hold-chord K   holds Shift+Win+K as another program would: "held" (or "refused N"),
 //                  then keeps it until its standard input closes
+//   press-stop-button ID
+//                  clicks button ID of the start-up's task dialog ("Velmora cannot start")
+//                  as the user would (TDM_CLICK_BUTTON): "pressed", or "none" without one
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,6 +32,17 @@ int main(int argc, char** argv) {
   if (std::strcmp(what, "close") == 0) {
     if (!window) return 1;
     ::PostMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (std::strcmp(what, "press-stop-button") == 0 && argc == 3) {
+    HWND dialog = ::FindWindowW(nullptr, L"Velmora cannot start");
+    if (!dialog) {
+      std::puts("none");
+      return 1;
+    }
+    constexpr UINT kClickButton = WM_USER + 102;  // TDM_CLICK_BUTTON
+    ::PostMessageW(dialog, kClickButton, static_cast<WPARAM>(std::atoi(argv[2])), 0);
+    std::puts("pressed");
     return 0;
   }
   if (std::strcmp(what, "hold-chord") == 0 && argc == 3) {

@@ -103,7 +103,8 @@ export const COMMANDS = {
   unbind_folder: command<{ id: string; folder: string }, BoundFolder[]>('ordered'),
   /** A null folder clears the start folder. */
   set_start_folder: command<{ id: string; folder: string | null }, Profile>('ordered'),
-  profile_usage: command<{ id?: string }, ProfileUsage[]>('pool'),
+  /** A null id: every profile. */
+  profile_usage: command<{ id: string | null }, ProfileUsage[]>('pool'),
 } as const;
 
 export type Commands = typeof COMMANDS;

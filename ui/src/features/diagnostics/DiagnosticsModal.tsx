@@ -31,7 +31,7 @@ function useAccounts(): ProfileUsage[] {
   useEffect(() => {
     let alive = true;
     page.bridge
-      .invoke('profile_usage', {})
+      .invoke('profile_usage', { id: null })
       .then((answer) => {
         if (alive && Array.isArray(answer)) setRows(answer.filter((u) => u.claude || u.codex || u.account.email));
       })

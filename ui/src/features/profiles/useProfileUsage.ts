@@ -17,7 +17,7 @@ export function useProfileUsage(bridge: Bridge, profileIds: readonly string[]): 
       if (inFlight) return;
       inFlight = true;
       try {
-        const rows = await bridge.invoke('profile_usage', {});
+        const rows = await bridge.invoke('profile_usage', { id: null });
         if (!disposed && Array.isArray(rows)) setById(new Map(rows.map((r) => [r.id, r])));
       } catch {
         // Figures are extra: a failed ask leaves the last ones, the next one tries again.
