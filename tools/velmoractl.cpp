@@ -222,12 +222,15 @@ int terminal_main(int argc, char** argv) {
     }
     auto ctx = velmora::start_backend_or_exit();
     const velmora::fs::path where = folder ? velmora::fs::path(*folder) : velmora::fs::current_path();
+    // The list and the bindings are read once for every question below.
+    auto view = velmora::read_bindings_view(*ctx);
+    if (!view) return short_form ? 1 : failed(view.error());
     // Without a kind: what applies for each console kind, as a prompt would show it.
     std::vector<velmora::ProfileChoice> found;
     std::optional<velmora::AppError> first_error;
     for (velmora::AppKind k : velmora::kAllKinds) {
       if (kind ? k != *kind : !velmora::is_cli(k)) continue;
-      auto chosen = velmora::which_profile(*ctx, where, k);
+      auto chosen = velmora::which_profile(*view, where, k);
       if (chosen)
         found.push_back(std::move(*chosen));
       else if (!first_error)
@@ -235,7 +238,7 @@ int terminal_main(int argc, char** argv) {
     }
     if (found.empty()) {
       if (short_form) return 1;  // a prompt shows nothing
-      return failed(kind ? *first_error : velmora::which_profile(*ctx, where, std::nullopt).error());
+      return failed(kind ? *first_error : velmora::which_profile(*view, where, std::nullopt).error());
     }
     std::string names;
     for (const auto& c : found) {
@@ -244,7 +247,7 @@ int terminal_main(int argc, char** argv) {
         continue;
       }
       std::cout << qualified(c.profile) << "  (" << c.reason << ")" << std::endl;
-      for (const auto& b : velmora::bound_folders(*ctx, c.profile.id).value_or(std::vector<velmora::BoundFolder>{}))
+      for (const auto& b : velmora::bound_folders(*view, c.profile.id))
         if (!b.exists) std::cout << "  bound folder no longer exists: " << b.folder << std::endl;
     }
     if (short_form) std::cout << names << std::endl;
