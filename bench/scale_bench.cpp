@@ -1,5 +1,5 @@
 // How the list operations and the folder bindings grow: each row at 200, 2,000 and 20,000
-// profiles (and as many folder bindings), side by side, with the ratio per tenfold. A linear
+// profiles (the bindings rows at as many folder bindings), side by side, with the ratio per tenfold. A linear
 // operation's ratio is about 10 or less; an unchanged poll's should stay near 1.
 //
 //   poll              list_profiles through the dispatcher, nothing changed (the page's poll)
@@ -7,7 +7,8 @@
 //   reorder, rename   in the back-end: one kind's order reversed and saved; one rename
 //   velmoractl ...    the whole command as a terminal runs it (start-up, the work, exit):
 //                     list_profiles, reorder_profiles (the ids on standard input),
-//                     rename_profile, and which / bind / run from a bound folder
+//                     rename_profile, and which / bind / run from a bound folder (n
+//                     bindings over 200 profiles, then n bindings over n profiles)
 //
 //   velmora_scale_bench [ROUNDS]
 #include <fcntl.h>
@@ -75,6 +76,43 @@ double time_ctl(const fs::path& cwd, const std::vector<std::string>& args, const
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
+struct Fixture {
+  fs::path home;
+  fs::path bound_deep;  // a folder below a bound one, as a terminal sits in a project
+  Uuid cli_id;          // the Claude Code profile bound there
+};
+
+// A home with `profiles` profiles and `bindings` folder bindings (folder i bound to profile
+// i mod `profiles`), written directly: creating 20,000 profiles one by one is not the
+// question. Exits on failure.
+Fixture make_home(const fs::path& home, int profiles, int bindings) {
+  fs::create_directories(home);
+  platform::set_env_var("HOME", home.string());
+  ProfileStore store = resolve_storage_roots(home, home / ".config", home / ".local/share/applications/velmora");
+  if (!initialize_store(store)) std::exit(1);
+  for (int i = 0; i < profiles; ++i) {
+    Profile p;
+    p.id = new_profile_id();
+    p.app_kind = kAllKinds[i % kKindCount];
+    p.name = "Profile " + std::to_string(i);
+    p.data_dir = path_text(store.roots.profiles_root / kind_folder(p.app_kind) / to_string(p.id));
+    p.created_at = now_utc();
+    store.profiles.push_back(std::move(p));
+  }
+  Bindings b;
+  for (int i = 0; i < bindings; ++i) {
+    const Profile& p = store.profiles[static_cast<std::size_t>(i % profiles)];
+    b.folders.push_back({path_text(home / "work" / ("p" + std::to_string(i))), p.app_kind, p.id});
+  }
+  // A Claude Code binding near the middle of the file.
+  const int chosen = bindings / 2 - (bindings / 2) % static_cast<int>(kKindCount) + static_cast<int>(index_of(AppKind::ClaudeCli));
+  Fixture f{home, home / "work" / ("p" + std::to_string(chosen)) / "src" / "lib", b.folders[static_cast<std::size_t>(chosen)].profile_id};
+  if (!save_profiles(store) || !save_bindings(bindings_file(store.roots), b)) std::exit(1);
+  fs::create_directories(f.bound_deep);
+  fs::create_directories(home / "work" / "new");
+  return f;
+}
+
 struct Row {
   const char* name;
   const char* goal;
@@ -102,47 +140,29 @@ int main(int argc, char** argv) {
       {"velmoractl which (bound folder)", "<= 50 ms"},
       {"velmoractl bind", ""},
       {"velmoractl run (bound folder)", ""},
+      {"  the same three, n profiles too:", ""},
+      {"velmoractl which", ""},
+      {"velmoractl bind", ""},
+      {"velmoractl run", ""},
   };
   auto put = [&](std::size_t row, std::size_t size, std::vector<double> v) {
     const bool failed = std::any_of(v.begin(), v.end(), [](double x) { return x < 0; });
     rows[row].ms[size] = failed ? -1 : median(std::move(v));
   };
 
+  platform::set_env_var("XDG_CONFIG_HOME", std::nullopt);
+  platform::set_env_var("XDG_DATA_HOME", std::nullopt);
   for (std::size_t s = 0; s < kSizes.size(); ++s) {
     const int n = kSizes[s];
     const fs::path home = root / std::to_string(n) / "home";
-    fs::create_directories(home);
+    // The list operations at n profiles (each profile's folder bound to it); the bindings
+    // rows at n bindings over 200 profiles, as one person binds many folders, and once more
+    // with n profiles as well.
+    const Fixture listed = make_home(home, n, n);
+    const Fixture bound = make_home(root / std::to_string(n) / "bound-home", kSizes[0], n);
     platform::set_env_var("HOME", home.string());
-    platform::set_env_var("XDG_CONFIG_HOME", std::nullopt);
-    platform::set_env_var("XDG_DATA_HOME", std::nullopt);
-    fs::path bound_deep;  // a folder below a bound one, as a terminal sits in a project
-    Uuid cli_id;
-    {
-      // The list and the bindings are written directly: creating 20,000 profiles one by one
-      // is not the question. Each profile's folder is bound to it.
-      ProfileStore store = resolve_storage_roots(home, home / ".config", home / ".local/share/applications/velmora");
-      if (!initialize_store(store)) return 1;
-      Bindings b;
-      // A Claude Code profile near the middle of the list.
-      const int chosen = n / 2 - (n / 2) % static_cast<int>(kKindCount) + static_cast<int>(index_of(AppKind::ClaudeCli));
-      for (int i = 0; i < n; ++i) {
-        Profile p;
-        p.id = new_profile_id();
-        p.app_kind = kAllKinds[i % kKindCount];
-        p.name = "Profile " + std::to_string(i);
-        p.data_dir = path_text(store.roots.profiles_root / kind_folder(p.app_kind) / to_string(p.id));
-        p.created_at = now_utc();
-        b.folders.push_back({path_text(home / "work" / ("p" + std::to_string(i))), p.app_kind, p.id});
-        if (i == chosen) {
-          bound_deep = home / "work" / ("p" + std::to_string(i)) / "src" / "lib";
-          cli_id = p.id;
-        }
-        store.profiles.push_back(std::move(p));
-      }
-      if (!save_profiles(store) || !save_bindings(bindings_file(store.roots), b)) return 1;
-      fs::create_directories(bound_deep);
-      fs::create_directories(home / "work" / "new");
-    }
+    const fs::path& bound_deep = listed.bound_deep;
+    const Uuid cli_id = listed.cli_id;
 
     auto ctx = start_backend_or_exit();
     WorkerPool pool(2);
@@ -190,15 +210,25 @@ int main(int argc, char** argv) {
       }
       t[5].push_back(time_ctl(home, {}, root / "reorder.json"));
       t[6].push_back(time_ctl(home, {"rename_profile", json{{"id", to_string(cli_id)}, {"name", "Again " + std::to_string(r)}}.dump()}));
-      t[7].push_back(time_ctl(bound_deep, {"which"}));
-      t[8].push_back(time_ctl(home / "work" / "new", {"bind", to_string(cli_id)}));
-      t[9].push_back(time_ctl(bound_deep, {"run", "claude-cli"}));
+      t[11].push_back(time_ctl(bound_deep, {"which"}));
+      t[12].push_back(time_ctl(home / "work" / "new", {"bind", to_string(cli_id)}));
+      t[13].push_back(time_ctl(bound_deep, {"run", "claude-cli"}));
+      platform::set_env_var("HOME", bound.home.string());
+      t[7].push_back(time_ctl(bound.bound_deep, {"which"}));
+      t[8].push_back(time_ctl(bound.home / "work" / "new", {"bind", to_string(bound.cli_id)}));
+      t[9].push_back(time_ctl(bound.bound_deep, {"run", "claude-cli"}));
+      platform::set_env_var("HOME", home.string());
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) put(i, s, t[i]);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (!t[i].empty()) put(i, s, t[i]);
   }
 
   std::printf("%-32s %10s %10s %10s %9s %9s  %s\n", "median ms", "200", "2,000", "20,000", "x/10 (1)", "x/10 (2)", "goal at 20,000");
   for (const auto& row : rows) {
+    if (row.name[0] == ' ') {
+      std::printf("%s\n", row.name);
+      continue;
+    }
     auto cell = [](double v) {
       char buf[16];
       if (v < 0)

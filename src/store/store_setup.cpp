@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "model/path_guard.h"
 #include "model/text_path.h"
 #include "platform/files.h"
 #include "platform/processes.h"
@@ -27,8 +28,12 @@ Status initialize_store(ProfileStore& store) {
   std::error_code ec;
   fs::create_directories(store.roots.wrappers_root, ec);
   if (ec) return fail(AppError::io(path_text(store.roots.wrappers_root) + ": " + os_error_text(ec.value())));
-  restrict_store_modes(store.roots, store.home);
-  if (auto st = reload_profiles(store); !st) return st;
+  // A list that cannot be read is reported here; its folders' modes wait.
+  if (auto st = reload_profiles(store); !st) {
+    restrict_store_modes(store.roots, store.home, {});
+    return st;
+  }
+  restrict_store_modes(store.roots, store.home, store.profiles);
   sweep_leftovers(store);
   return {};
 }
@@ -81,7 +86,9 @@ void sweep_folder(const fs::path& folder, const std::function<bool(const std::st
 
 std::vector<fs::path> unowned_profile_folders(const ProfileStore& store) {
   std::unordered_set<std::string> owned;
-  for (const auto& p : store.profiles) owned.insert(path_text(fs::path(p.data_dir).lexically_normal()));
+  owned.reserve(store.profiles.size());
+  for (const auto& p : store.profiles)
+    owned.insert(is_plain_absolute(p.data_dir) ? p.data_dir : path_text(fs::path(p.data_dir).lexically_normal()));
   std::vector<fs::path> out;
   for (AppKind kind : kAllKinds) {
     std::error_code ec;
@@ -90,7 +97,8 @@ std::vector<fs::path> unowned_profile_folders(const ProfileStore& store) {
       const std::string name = path_text(it->path().filename());
       // Hidden names are work in progress (imports), swept by their own rule.
       if (name.starts_with(".") || platform::file_type(it->path()) != platform::FileType::Directory) continue;
-      if (!owned.contains(path_text(it->path().lexically_normal()))) out.push_back(it->path());
+      const std::string text = path_text(it->path());
+      if (!owned.contains(is_plain_absolute(text) ? text : path_text(it->path().lexically_normal()))) out.push_back(it->path());
     }
   }
   return out;
