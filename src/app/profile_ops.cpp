@@ -21,12 +21,20 @@
 namespace velmora {
 
 Result<std::vector<Profile>> list_profiles(AppCtx& ctx) {
-  auto store = lock_recovering(ctx.profile_store);
-  // Read again only when another process changed the file: the page polls this every 4 s.
-  if (auto st = refresh_profiles(*store); !st) return fail(st.error());
-  const auto running = running_data_dirs();
-  for (auto& p : store->profiles) p.running = running.contains(p.data_dir);
-  return store->profiles;
+  std::vector<Profile> out;
+  ListedState seen;
+  seen.known = true;
+  {
+    auto store = lock_recovering(ctx.profile_store);
+    // Read again only when another process changed the file.
+    if (auto st = refresh_profiles(*store); !st) return fail(st.error());
+    seen.running = running_data_dirs();
+    for (auto& p : store->profiles) p.running = seen.running.contains(p.data_dir);
+    out = store->profiles;
+    seen.list_stamp = store->loaded_stamp;
+  }
+  *lock_recovering(ctx.listed) = std::move(seen);
+  return out;
 }
 
 namespace {

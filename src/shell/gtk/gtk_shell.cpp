@@ -18,6 +18,7 @@
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/keybinder_shortcuts.h"
 #include "shell/gtk/page_residency.h"
+#include "shell/gtk/profiles_watch.h"
 #include "shell/gtk/scheme.h"
 #include "shell/gtk/shell_ops.h"
 #include "shell/gtk/single_instance.h"
@@ -76,7 +77,8 @@ class GtkShell {
               .quit = [this](int code) { quit(code); },
               .act_without_page = [this](const ShellReaction& r) { return launch_without_page(r); }},
              config.updater),
-        residency_(window_, {.release_after_ms = page_release_delay_ms(), .debug = debug_bridge_, .bench = env_flag("VELMORA_BENCH")}) {}
+        residency_(window_, {.release_after_ms = page_release_delay_ms(), .debug = debug_bridge_, .bench = env_flag("VELMORA_BENCH")}),
+        profiles_watch_(window_, ctx_, ops_) {}
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
 
@@ -99,6 +101,9 @@ class GtkShell {
 
     // 6. Hidden for long, the page goes; a WebDriver session keeps its page.
     if (!dev_switches().automation) residency_.watch(start_hidden_);
+    // 7. While shown, the back-end tells the page when its list is out of date (after the
+    // residency, whose show handler builds the page first).
+    profiles_watch_.watch();
     return {};
   }
 
@@ -144,6 +149,7 @@ class GtkShell {
   KeybinderShortcuts shortcuts_;
   ShellOps ops_;
   PageResidency residency_;
+  ProfilesWatch profiles_watch_;
 };
 
 }  // namespace
