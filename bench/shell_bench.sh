@@ -6,9 +6,13 @@
 #   bench/shell_bench.sh PATH/TO/velmora [RUNS]
 # Rows (min / median / max over the runs; ratio = Velmora / peer, of the medians, and its
 # range over the runs' own ratios). Every memory row is given three ways, from smaps_rollup
-# summed over the process tree: USS (Private_Clean + Private_Dirty: what the program alone
-# holds, whatever else runs), RSS, and PSS (shared pages split among every process mapping
-# them, so it moves with what else runs on the machine). The tray goals are on USS. The bare
+# summed over the process tree: USS (Private_Clean + Private_Dirty: the pages no other
+# process maps), RSS, PSS (shared pages split among every process mapping them) and, of the
+# USS, the written part (Private_Dirty: heap, relocations, written data). PSS and USS both
+# move with what else runs: a library page that no other process maps at that moment counts
+# as private (Private_Clean), so the bare tray program's USS is lower on a desktop full of
+# GTK programs than alone. The written part alone holds on any machine. The tray goals are
+# on USS, with the written part beside them. The bare
 # tray program, Velmora and MiniBrowser are measured one at a time: none of them, nor any
 # process of theirs, runs while another is measured.
 #  - exec -> first command: until the page's first bridge request reaches the back-end,
@@ -101,16 +105,16 @@ descendants() { # pid and every descendant pid, from one process listing
       } while (added)
     }'
 }
-mem_kb() { # "USS RSS PSS" of a process tree, in KiB; the parts go to $tmp/pss-detail
-  local uss=0 rss=0 pss=0
+mem_kb() { # "USS RSS PSS DIRTY" of a process tree, in KiB; the parts go to $tmp/pss-detail
+  local uss=0 rss=0 pss=0 dirty=0
   for p in $(descendants "$1"); do
-    local u r s
-    read -r u r s < <(awk '/^Rss:/ {r = $2} /^Pss:/ {s = $2} /^Private_(Clean|Dirty):/ {u += $2}
-                           END {print u + 0, r + 0, s + 0}' "/proc/$p/smaps_rollup" 2>/dev/null || echo "0 0 0")
-    echo "  $(cat "/proc/$p/comm" 2>/dev/null) USS ${u:-0} RSS ${r:-0} PSS ${s:-0} KiB" >> "$tmp/pss-detail"
-    uss=$((uss + ${u:-0})); rss=$((rss + ${r:-0})); pss=$((pss + ${s:-0}))
+    local u r s d
+    read -r u r s d < <(awk '/^Rss:/ {r = $2} /^Pss:/ {s = $2} /^Private_(Clean|Dirty):/ {u += $2} /^Private_Dirty:/ {d = $2}
+                             END {print u + 0, r + 0, s + 0, d + 0}' "/proc/$p/smaps_rollup" 2>/dev/null || echo "0 0 0 0")
+    echo "  $(cat "/proc/$p/comm" 2>/dev/null) USS ${u:-0} (written ${d:-0}) RSS ${r:-0} PSS ${s:-0} KiB" >> "$tmp/pss-detail"
+    uss=$((uss + ${u:-0})); rss=$((rss + ${r:-0})); pss=$((pss + ${s:-0})); dirty=$((dirty + ${d:-0}))
   done
-  echo "$uss $rss $pss"
+  echo "$uss $rss $pss $dirty"
 }
 pss_kb_quiet() { local t=0; for p in $(descendants "$1"); do v="$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null)"; t=$((t + ${v:-0})); done; echo "$t"; }
 settled_mem_kb() { # "USS RSS PSS" of the tree once two PSS readings a second apart differ by < 2% (max 20 s)
@@ -123,7 +127,10 @@ settled_mem_kb() { # "USS RSS PSS" of the tree once two PSS readings a second ap
   mem_kb "$1"
 }
 # Appends one reading "USS RSS PSS" to the files NAME_uss, NAME_rss and NAME_pss.
-record_mem() { local u r p; read -r u r p <<< "$2"; echo "$u" >> "$tmp/$1_uss"; echo "$r" >> "$tmp/$1_rss"; echo "$p" >> "$tmp/$1_pss"; }
+record_mem() {
+  local u r p d; read -r u r p d <<< "$2"
+  echo "$u" >> "$tmp/$1_uss"; echo "$r" >> "$tmp/$1_rss"; echo "$p" >> "$tmp/$1_pss"; echo "$d" >> "$tmp/$1_dirty"
+}
 # Ends the program $1 and waits until no process of its tree is left, so that the next one
 # is measured alone (WebKit's processes outlive their parent by a moment).
 end_tree() {
@@ -176,8 +183,7 @@ ms_between() { [ -n "$1" ] && [ -n "$2" ] && awk "BEGIN {printf \"%.1f\", ($2 - 
 for f in v_cmd v_list mb v_show v_idle v_hidle mb_idle breakdown hs_helpers hs_show r_cmd r_list r_first r_show smaps-detail; do
   : > "$tmp/$f"
 done
-for m in v_mem mb_mem v_hmem tray_mem hs_mem; do for k in uss rss pss; do : > "$tmp/${m}_$k"; done; done
-for m in r_mem r_hmem r_hs; do for k in uss rss pss; do : > "$tmp/${m}_$k"; done; done
+for m in v_mem mb_mem v_hmem tray_mem hs_mem r_mem r_hmem r_hs; do for k in uss rss pss dirty; do : > "$tmp/${m}_$k"; done; done
 # Memory columns: USS / PSS in MiB.
 printf '%-4s %8s %8s %8s %13s %13s %13s %13s %13s %4s %8s %8s %7s %7s %7s\n' run "cmd-ms" "list-ms" "mb-ms" "shown u/p" "mb u/p" \
   "hidden u/p" "tray u/p" "--hidden u/p" "help" "1show-ms" "reshow" "idle%" "hidle%" "mb-idl%"
@@ -271,7 +277,7 @@ for r in $(seq "$runs"); do
     record_mem v_mem "$vmem"; record_mem v_hmem "$vhmem"; echo "$vidle" >> "$tmp/v_idle"; echo "$vhidle" >> "$tmp/v_hidle"
   else
     echo "run $r: Velmora's window start never drew its list ($(tail -1 "$log")); its figures are left out" >&2
-    vmem="nan nan nan" vhmem="nan nan nan"
+    vmem="nan nan nan nan" vhmem="nan nan nan nan"
   fi
   # This run's own ratios, for their spread.
   for pair in "r_cmd $cms $mbms" "r_list $lms $mbms" "r_first $hsshow $mbms" "r_show $shms $mbms"; do
@@ -280,10 +286,11 @@ for r in $(seq "$runs"); do
   done
   for triple in "r_mem|$vmem|$mmem" "r_hmem|$vhmem|$tmem" "r_hs|$hsmem|$tmem"; do
     IFS='|' read -r f a b <<< "$triple"
-    read -r au ar ap <<< "$a"; read -r bu br bp2 <<< "$b"
-    echo "$(ratio "$au" "$bu")" >> "$tmp/${f}_uss"; echo "$(ratio "$ar" "$br")" >> "$tmp/${f}_rss"; echo "$(ratio "$ap" "$bp2")" >> "$tmp/${f}_pss"
+    read -r au ar ap ad <<< "$a"; read -r bu br bp2 bd <<< "$b"
+    echo "$(ratio "$au" "$bu")" >> "$tmp/${f}_uss"; echo "$(ratio "$ar" "$br")" >> "$tmp/${f}_rss"
+    echo "$(ratio "$ap" "$bp2")" >> "$tmp/${f}_pss"; echo "$(ratio "$ad" "$bd")" >> "$tmp/${f}_dirty"
   done
-  up() { read -r u _ p <<< "$1"; [ "$u" = nan ] && echo "nan" || echo "$(mib "$u")/$(mib "$p")"; }
+  up() { read -r u _ p _ <<< "$1"; [ "$u" = nan ] && echo "nan" || echo "$(mib "$u")/$(mib "$p")"; }
   printf '%-4s %8s %8s %8s %13s %13s %13s %13s %13s %4s %8s %8s %7s %7s %7s\n' "$r" "$cms" "$lms" "$mbms" \
     "$(up "$vmem")" "$(up "$mmem")" "$(up "$vhmem")" "$(up "$tmem")" "$(up "$hsmem")" "$hshelp" "$hsshow" "$shms" \
     "$vidle" "$vhidle" "$midle"
@@ -307,11 +314,13 @@ row() { # row NAME VELMORA-FILE PEER-FILE RATIO-FILE SCALE UNIT GOAL
   [ -n "$4" ] && rr="$(ratio_range "$4")"
   printf '%-40s %-24s %-24s %5s %-10s %s\n' "$1" "$(spread "$2" "$5" "$f") $6" "${peer:+$peer $6}" "$rat" "$rr" "$7"
 }
-mem_rows() { # mem_rows NAME VELMORA PEER RATIOS GOAL-KIND GOAL: USS, RSS and PSS, the goal on GOAL-KIND
-  for k in uss rss pss; do
-    local goal="-"
+mem_rows() { # mem_rows NAME VELMORA PEER RATIOS GOAL-KIND GOAL: USS, its written part, RSS and PSS
+  for k in uss dirty rss pss; do
+    local goal="-" label
     [ "$k" = "$5" ] && goal="$6"
-    row "$1, $(echo "$k" | tr a-z A-Z)" "$2_$k" "${3:+$3_$k}" "${4:+$4_$k}" 1024 MiB "$goal"
+    label="$(echo "$k" | tr a-z A-Z)"
+    [ "$k" = dirty ] && label="USS written"
+    row "$1, $label" "$2_$k" "${3:+$3_$k}" "${4:+$4_$k}" 1024 MiB "$goal"
   done
 }
 echo
