@@ -12,7 +12,8 @@
 
 namespace velmora {
 
-// What list_profiles last answered: the list file's stamp and the running data folders. The
+// What list_profiles last answered: the list file's stamp and the profiles' data folders
+// that were running. The
 // shell's watch compares the present with it (app/profiles_watch.h).
 struct ListedState {
   bool known = false;

@@ -28,8 +28,11 @@ Result<std::vector<Profile>> list_profiles(AppCtx& ctx) {
     auto store = lock_recovering(ctx.profile_store);
     // Read again only when another process changed the file.
     if (auto st = refresh_profiles(*store); !st) return fail(st.error());
-    seen.running = running_data_dirs();
-    for (auto& p : store->profiles) p.running = seen.running.contains(p.data_dir);
+    const auto running = running_data_dirs();
+    for (auto& p : store->profiles) {
+      p.running = running.contains(p.data_dir);
+      if (p.running) seen.running.insert(p.data_dir);
+    }
     out = store->profiles;
     seen.list_stamp = store->loaded_stamp;
   }

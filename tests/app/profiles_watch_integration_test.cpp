@@ -54,6 +54,12 @@ TEST_F(ProfilesWatch, AnotherWritersSaveAndAStartedOrEndedAppMakeTheListOutdated
   list();
   EXPECT_FALSE(outdated());
 
+  // Another program's folder is none of the list's business.
+  const auto other = env_.start(claude_, {"--user-data-dir=" + (env_.root() / "elsewhere").string()});
+  ASSERT_TRUE(wait_until([&] { return running_data_dirs().contains((env_.root() / "elsewhere").string()); }));
+  EXPECT_FALSE(outdated());
+  env_.stop(other);
+
   // The profile's application starts, then ends.
   const auto pid = env_.start(claude_, {"--user-data-dir=" + work.data_dir});
   ASSERT_TRUE(wait_until([&] { return outdated(); }));
