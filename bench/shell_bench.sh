@@ -5,16 +5,25 @@
 # server with a stand-in tray host:
 #   bench/shell_bench.sh PATH/TO/velmora [RUNS]
 # Rows (min / median / max over the runs; ratio = Velmora / peer, of the medians, and its
-# range over the runs' own ratios):
+# range over the runs' own ratios). Every memory row is given three ways, from smaps_rollup
+# summed over the process tree: USS (Private_Clean + Private_Dirty: the pages no other
+# process maps), RSS, PSS (shared pages split among every process mapping them) and, of the
+# USS, the written part (Private_Dirty: heap, relocations, written data). PSS and USS both
+# move with what else runs: a library page that no other process maps at that moment counts
+# as private (Private_Clean), so the bare tray program's USS is lower on a desktop full of
+# GTK programs than alone. The written part alone holds on any machine. The tray goals are
+# on USS, with the written part beside them. The bare
+# tray program, Velmora and MiniBrowser are measured one at a time: none of them, nor any
+# process of theirs, runs while another is measured.
 #  - exec -> first command: until the page's first bridge request reaches the back-end,
 #    against MiniBrowser exec -> exit with --exit-after-load;
 #  - exec -> list drawn: until two animation frames after the first list_profiles reply;
-#  - PSS shown: total PSS of the program and all its descendants (WebKit's processes) once it
-#    has settled (Velmora: list drawn; MiniBrowser: its web process started);
-#  - PSS hidden: the same after the window has been hidden for the release delay (60 s;
+#  - memory shown: the program and all its descendants (WebKit's processes) once settled
+#    (Velmora: list drawn; MiniBrowser: its web process started);
+#  - memory hidden: the same after the window has been hidden for the release delay (60 s;
 #    VELMORA_BENCH_HIDDEN_MS shortens it for a quick run, in a build with test hooks),
 #    against the bare tray program;
-#  - --hidden start: PSS of the tree 10 s after `velmora --hidden` (start at login) and its
+#  - --hidden start: memory of the tree 10 s after `velmora --hidden` (start at login) and its
 #    number of helper processes, against the bare tray program;
 #  - first show after a --hidden start -> list drawn, and shown again after the release ->
 #    list drawn: Shift+Super+P until the page built for it has drawn its list, against
@@ -22,7 +31,7 @@
 #  - idle CPU shown / hidden: CPU time of the whole tree over VELMORA_BENCH_IDLE_S seconds
 #    (default 20), in % of one core, against MiniBrowser idle on its page; shown, both start
 #    counting 10 s after settling, once the start-up's garbage collection and compiling
-#    are over (Velmora's 4 s poll runs throughout);
+#    are over (Velmora's 4 s watch of the list runs throughout);
 #  - stop: bench/velmora_stop_bench beside the program, when it is built.
 # Also prints where the start-up time goes (the program's and the page's own marks) and
 # where the hidden program's memory is (its largest mappings by PSS, from smaps).
@@ -96,24 +105,45 @@ descendants() { # pid and every descendant pid, from one process listing
       } while (added)
     }'
 }
-pss_kb() { # total PSS of a process tree, in KiB; the parts go to $tmp/pss-detail
-  local total=0
+mem_kb() { # "USS RSS PSS DIRTY" of a process tree, in KiB; the parts go to $tmp/pss-detail
+  local uss=0 rss=0 pss=0 dirty=0
   for p in $(descendants "$1"); do
-    local v; v="$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null)"
-    echo "  $(cat "/proc/$p/comm" 2>/dev/null) ${v:-0} KiB" >> "$tmp/pss-detail"
-    total=$((total + ${v:-0}))
+    local u r s d
+    read -r u r s d < <(awk '/^Rss:/ {r = $2} /^Pss:/ {s = $2} /^Private_(Clean|Dirty):/ {u += $2} /^Private_Dirty:/ {d = $2}
+                             END {print u + 0, r + 0, s + 0, d + 0}' "/proc/$p/smaps_rollup" 2>/dev/null || echo "0 0 0 0")
+    echo "  $(cat "/proc/$p/comm" 2>/dev/null) USS ${u:-0} (written ${d:-0}) RSS ${r:-0} PSS ${s:-0} KiB" >> "$tmp/pss-detail"
+    uss=$((uss + ${u:-0})); rss=$((rss + ${r:-0})); pss=$((pss + ${s:-0})); dirty=$((dirty + ${d:-0}))
   done
-  echo "$total"
+  echo "$uss $rss $pss $dirty"
 }
 pss_kb_quiet() { local t=0; for p in $(descendants "$1"); do v="$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null)"; t=$((t + ${v:-0})); done; echo "$t"; }
-settled_pss_kb() { # PSS of the tree once two readings a second apart differ by < 2% (max 20 s)
+settled_mem_kb() { # "USS RSS PSS" of the tree once two PSS readings a second apart differ by < 2% (max 20 s)
   local prev=0 cur
   for _ in $(seq 20); do
     cur="$(pss_kb_quiet "$1")"
     if [ "$prev" -gt 0 ] && awk "BEGIN {d = $cur - $prev; if (d < 0) d = -d; exit !(d < 0.02 * $prev)}"; then break; fi
     prev="$cur"; sleep 1
   done
-  pss_kb "$1"
+  mem_kb "$1"
+}
+# Appends one reading "USS RSS PSS" to the files NAME_uss, NAME_rss and NAME_pss.
+record_mem() {
+  local u r p d; read -r u r p d <<< "$2"
+  echo "$u" >> "$tmp/$1_uss"; echo "$r" >> "$tmp/$1_rss"; echo "$p" >> "$tmp/$1_pss"; echo "$d" >> "$tmp/$1_dirty"
+}
+# Ends the program $1 and waits until no process of its tree is left, so that the next one
+# is measured alone (WebKit's processes outlive their parent by a moment).
+end_tree() {
+  local tree; tree="$(descendants "$1")"
+  kill "$1" 2>/dev/null; wait "$1" 2>/dev/null
+  for _ in $(seq 100); do
+    local left=""
+    for p in $tree; do kill -0 "$p" 2>/dev/null && left="$left $p"; done
+    [ -z "$left" ] && return
+    sleep 0.05
+  done
+  # shellcheck disable=SC2086
+  kill -9 $left 2>/dev/null
 }
 cpu_snapshot() { # "TID NS" for every thread of a process tree: nanoseconds on a CPU so far
   # (the scheduler's own count: clock ticks would round an idle minute to 10 ms steps)
@@ -150,19 +180,22 @@ ms_between() { [ -n "$1" ] && [ -n "$2" ] && awk "BEGIN {printf \"%.1f\", ($2 - 
 # the accessibility bus and for GDK's visual probe, whichever program that is.
 "$minibrowser" --exit-after-load "file://$page/index.html" >/dev/null 2>&1
 
-for f in v_cmd v_list mb v_pss mb_pss v_hpss v_show v_idle v_hidle mb_idle breakdown tray_pss hs_pss hs_helpers hs_show \
-         r_cmd r_list r_pss r_hpss r_hs r_first r_show smaps-detail; do : > "$tmp/$f"; done
-printf '%-4s %8s %8s %8s %8s %8s %8s %8s %8s %4s %8s %8s %7s %7s %7s\n' run "cmd-ms" "list-ms" "mb-ms" "pss-MiB" "mb-MiB" \
-  "hid-MiB" "tray-MiB" "hst-MiB" "help" "1show-ms" "reshow" "idle%" "hidle%" "mb-idl%"
+for f in v_cmd v_list mb v_show v_idle v_hidle mb_idle breakdown hs_helpers hs_show r_cmd r_list r_first r_show smaps-detail; do
+  : > "$tmp/$f"
+done
+for m in v_mem mb_mem v_hmem tray_mem hs_mem r_mem r_hmem r_hs; do for k in uss rss pss dirty; do : > "$tmp/${m}_$k"; done; done
+# Memory columns: USS / PSS in MiB.
+printf '%-4s %8s %8s %8s %13s %13s %13s %13s %13s %4s %8s %8s %7s %7s %7s\n' run "cmd-ms" "list-ms" "mb-ms" "shown u/p" "mb u/p" \
+  "hidden u/p" "tray u/p" "--hidden u/p" "help" "1show-ms" "reshow" "idle%" "hidle%" "mb-idl%"
 for r in $(seq "$runs"); do
   # The bare tray program, settled as long as Velmora's --hidden start below.
   "$bare_tray" >/dev/null 2>&1 &
   bp=$!
   sleep 10
   echo "run $r bare tray:" >> "$tmp/pss-detail"
-  tpss="$(settled_pss_kb "$bp")"
+  tmem="$(settled_mem_kb "$bp")"
   [ "$r" = 1 ] && { echo "bare tray, 10 s after start:"; smaps_top "$bp"; } >> "$tmp/smaps-detail"
-  kill "$bp" 2>/dev/null; wait "$bp" 2>/dev/null
+  end_tree "$bp"
 
   # Start at login: the tray only; the page and its web process wait for the first show.
   fresh_home "h$r"
@@ -172,14 +205,14 @@ for r in $(seq "$runs"); do
   hp=$!
   sleep 10
   echo "run $r velmora --hidden:" >> "$tmp/pss-detail"
-  hspss="$(settled_pss_kb "$hp")"
+  hsmem="$(settled_mem_kb "$hp")"
   hshelp="$(helper_count "$hp")"
   [ "$r" = 1 ] && { echo "velmora --hidden, 10 s after start:"; smaps_top "$hp"; } >> "$tmp/smaps-detail"
   xdotool key shift+super+p
   for _ in $(seq 600); do grep -q 'bench list-drawn' "$hlog" && break; sleep 0.05; done
-  kill "$hp" 2>/dev/null; wait "$hp" 2>/dev/null
+  end_tree "$hp"
   hsshow="$(ms_between "$(mark "$hlog" page-rebuild)" "$(mark "$hlog" list-drawn)")"
-  echo "$tpss" >> "$tmp/tray_pss"; echo "$hspss" >> "$tmp/hs_pss"; echo "$hshelp" >> "$tmp/hs_helpers"
+  record_mem tray_mem "$tmem"; record_mem hs_mem "$hsmem"; echo "$hshelp" >> "$tmp/hs_helpers"
   [ "$hsshow" != nan ] && echo "$hsshow" >> "$tmp/hs_show"
 
   fresh_home "$r"
@@ -189,7 +222,7 @@ for r in $(seq "$runs"); do
   vp=$!
   for _ in $(seq 1200); do grep -q 'bench list-drawn' "$log" && break; sleep 0.05; done
   echo "run $r velmora shown:" >> "$tmp/pss-detail"
-  vpss="$(settled_pss_kb "$vp")"
+  vmem="$(settled_mem_kb "$vp")"
   sleep 10; vidle="$(idle_cpu_pct "$vp")"
   # Hidden: closed like the user does, then past the release delay.
   "$closer" "$(velmora_window)"
@@ -198,13 +231,13 @@ for r in $(seq "$runs"); do
   # The program gives the engine's memory back 2 s after the release: the figure it keeps.
   sleep 4
   echo "run $r velmora hidden:" >> "$tmp/pss-detail"
-  vhpss="$(settled_pss_kb "$vp")"
+  vhmem="$(settled_mem_kb "$vp")"
   [ "$r" = 1 ] && { echo "velmora hidden past the release delay, after being shown:"; smaps_top "$vp"; } >> "$tmp/smaps-detail"
   vhidle="$(idle_cpu_pct "$vp")"
   # Shown again by the shortcut: the page is built again and draws its list.
   xdotool key shift+super+p
   for _ in $(seq 600); do [ "$(grep -c 'bench list-drawn' "$log")" -ge 2 ] && break; sleep 0.05; done
-  kill "$vp" 2>/dev/null; wait "$vp" 2>/dev/null
+  end_tree "$vp"
 
   cms="$(ms_between "$t0" "$(mark "$log" first-command)")"
   lms="$(ms_between "$t0" "$(mark "$log" list-drawn)")"
@@ -235,25 +268,31 @@ for r in $(seq "$runs"); do
   mp=$!
   for _ in $(seq 600); do has_web_process "$mp" && break; sleep 0.05; done
   echo "run $r MiniBrowser:" >> "$tmp/pss-detail"
-  mpss="$(settled_pss_kb "$mp")"
+  mmem="$(settled_mem_kb "$mp")"
   sleep 10; midle="$(idle_cpu_pct "$mp")"
-  kill "$mp" 2>/dev/null; wait "$mp" 2>/dev/null
-  echo "$mpss" >> "$tmp/mb_pss"; echo "$midle" >> "$tmp/mb_idle"
+  end_tree "$mp"
+  record_mem mb_mem "$mmem"; echo "$midle" >> "$tmp/mb_idle"
   # A start that never drew its list measured nothing of Velmora: left out, and said.
   if [ "$lms" != nan ]; then
-    echo "$vpss" >> "$tmp/v_pss"; echo "$vhpss" >> "$tmp/v_hpss"; echo "$vidle" >> "$tmp/v_idle"; echo "$vhidle" >> "$tmp/v_hidle"
+    record_mem v_mem "$vmem"; record_mem v_hmem "$vhmem"; echo "$vidle" >> "$tmp/v_idle"; echo "$vhidle" >> "$tmp/v_hidle"
   else
     echo "run $r: Velmora's window start never drew its list ($(tail -1 "$log")); its figures are left out" >&2
-    vpss=nan vhpss=nan
+    vmem="nan nan nan nan" vhmem="nan nan nan nan"
   fi
   # This run's own ratios, for their spread.
-  for pair in "r_cmd $cms $mbms" "r_list $lms $mbms" "r_pss $vpss $mpss" "r_hpss $vhpss $tpss" "r_hs $hspss $tpss" \
-              "r_first $hsshow $mbms" "r_show $shms $mbms"; do
+  for pair in "r_cmd $cms $mbms" "r_list $lms $mbms" "r_first $hsshow $mbms" "r_show $shms $mbms"; do
     read -r f a b <<< "$pair"
     echo "$(ratio "$a" "$b")" >> "$tmp/$f"
   done
-  printf '%-4s %8s %8s %8s %8.1f %8.1f %8.1f %8.1f %8.1f %4s %8s %8s %7s %7s %7s\n' "$r" "$cms" "$lms" "$mbms" \
-    "$(mib "$vpss")" "$(mib "$mpss")" "$(mib "$vhpss")" "$(mib "$tpss")" "$(mib "$hspss")" "$hshelp" "$hsshow" "$shms" \
+  for triple in "r_mem|$vmem|$mmem" "r_hmem|$vhmem|$tmem" "r_hs|$hsmem|$tmem"; do
+    IFS='|' read -r f a b <<< "$triple"
+    read -r au ar ap ad <<< "$a"; read -r bu br bp2 bd <<< "$b"
+    echo "$(ratio "$au" "$bu")" >> "$tmp/${f}_uss"; echo "$(ratio "$ar" "$br")" >> "$tmp/${f}_rss"
+    echo "$(ratio "$ap" "$bp2")" >> "$tmp/${f}_pss"; echo "$(ratio "$ad" "$bd")" >> "$tmp/${f}_dirty"
+  done
+  up() { read -r u _ p _ <<< "$1"; [ "$u" = nan ] && echo "nan" || echo "$(mib "$u")/$(mib "$p")"; }
+  printf '%-4s %8s %8s %8s %13s %13s %13s %13s %13s %4s %8s %8s %7s %7s %7s\n' "$r" "$cms" "$lms" "$mbms" \
+    "$(up "$vmem")" "$(up "$mmem")" "$(up "$vhmem")" "$(up "$tmem")" "$(up "$hsmem")" "$hshelp" "$hsshow" "$shms" \
     "$vidle" "$vhidle" "$midle"
 done
 
@@ -275,6 +314,15 @@ row() { # row NAME VELMORA-FILE PEER-FILE RATIO-FILE SCALE UNIT GOAL
   [ -n "$4" ] && rr="$(ratio_range "$4")"
   printf '%-40s %-24s %-24s %5s %-10s %s\n' "$1" "$(spread "$2" "$5" "$f") $6" "${peer:+$peer $6}" "$rat" "$rr" "$7"
 }
+mem_rows() { # mem_rows NAME VELMORA PEER RATIOS GOAL-KIND GOAL: USS, its written part, RSS and PSS
+  for k in uss dirty rss pss; do
+    local goal="-" label
+    [ "$k" = "$5" ] && goal="$6"
+    label="$(echo "$k" | tr a-z A-Z)"
+    [ "$k" = dirty ] && label="USS written"
+    row "$1, $label" "$2_$k" "${3:+$3_$k}" "${4:+$4_$k}" 1024 MiB "$goal"
+  done
+}
 echo
 echo "$runs runs (hidden for $((hidden_ms / 1000)) s, idle measured over $idle_s s); min / median / max,"
 echo "ratio of the medians and the range of the runs' own ratios:"
@@ -284,14 +332,14 @@ row "exec -> first command" v_cmd mb r_cmd 1 ms "<= 0.6"
 row "exec -> list drawn" v_list mb r_list 1 ms "<= 0.8 in every run"
 row "first show after --hidden -> list drawn" hs_show mb r_first 1 ms "<= 1.0"
 row "shown again -> list drawn" v_show mb r_show 1 ms "<= 1.0"
-row "PSS, window shown" v_pss mb_pss r_pss 1024 MiB "<= 1.0"
-row "idle CPU, shown (one core)" v_idle mb_idle "" 1 % "<= MiniBrowser's"
+mem_rows "memory, window shown" v_mem mb_mem r_mem pss "<= 1.0"
+row "idle CPU, shown (one core)" v_idle mb_idle "" 1 % "<= 0.5 x MiniBrowser's"
 row "idle CPU, hidden (one core)" v_hidle "" "" 1 % "0.00 %"
 echo "against the bare tray program (GTK + indicator, bench/bare_tray.c):"
-row "PSS, bare tray program" tray_pss "" "" 1024 MiB "(the floor)"
-row "PSS, --hidden start (10 s)" hs_pss tray_pss r_hs 1024 MiB "<= 1.15"
+mem_rows "bare tray program" tray_mem "" "" uss "(the floor)"
+mem_rows "--hidden start (10 s)" hs_mem tray_mem r_hs uss "<= 1.15"
 row "helper processes, --hidden start" hs_helpers "" "" 1 "" "0 (no web engine)"
-row "PSS, hidden past the release delay" v_hpss tray_pss r_hpss 1024 MiB "<= 1.15"
+mem_rows "hidden past the release delay" v_hmem tray_mem r_hmem uss "<= 1.15"
 echo
 echo "Start-up, median ms from exec (program marks; page: marks of the page's own clock):"
 for name in $(awk '!seen[$1]++ {print $1}' "$tmp/breakdown"); do
@@ -306,5 +354,5 @@ echo
 echo "Largest mappings by PSS (run 1; the program's own process):"
 cat "$tmp/smaps-detail"
 echo
-echo "PSS by process:"
+echo "Memory by process (KiB):"
 cat "$tmp/pss-detail"

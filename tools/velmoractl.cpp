@@ -315,12 +315,15 @@ int terminal_main(int argc, char** argv) {
     const auto here = folder ? velmora::Result<velmora::fs::path>(velmora::fs::path(*folder)) : velmora::current_folder();
     if (!here) return short_form ? 1 : failed(here.error(), 2);  // a prompt shows nothing
     const velmora::fs::path& where = *here;
+    // The list and the bindings are read once for every question below.
+    auto view = velmora::read_bindings_view(*ctx);
+    if (!view) return short_form ? 1 : failed(view.error());
     // Without a kind: what applies for each console kind, as a prompt would show it.
     std::vector<velmora::ProfileChoice> found;
     std::optional<velmora::AppError> first_error;
     for (velmora::AppKind k : velmora::kAllKinds) {
       if (kind ? k != *kind : !velmora::is_cli(k)) continue;
-      auto chosen = velmora::which_profile(*ctx, where, k);
+      auto chosen = velmora::which_profile(*view, where, k);
       if (chosen)
         found.push_back(std::move(*chosen));
       else if (!first_error)
@@ -328,7 +331,7 @@ int terminal_main(int argc, char** argv) {
     }
     if (found.empty()) {
       if (short_form) return 1;  // a prompt shows nothing
-      return failed(kind ? *first_error : velmora::which_profile(*ctx, where, std::nullopt).error());
+      return failed(kind ? *first_error : velmora::which_profile(*view, where, std::nullopt).error());
     }
     std::string names;
     for (const auto& c : found) {
@@ -339,7 +342,7 @@ int terminal_main(int argc, char** argv) {
       std::cout << qualified(c.profile) << "  (" << velmora::terminal_text(c.reason) << ")";
       if (const auto account = velmora::account_of(c.profile)) std::cout << "  " << velmora::terminal_text(velmora::account_text(*account));
       std::cout << std::endl;
-      for (const auto& b : velmora::bound_folders(*ctx, c.profile.id).value_or(std::vector<velmora::BoundFolder>{}))
+      for (const auto& b : velmora::bound_folders(*view, c.profile.id))
         if (!b.exists) std::cout << "  bound folder no longer exists: " << velmora::terminal_text(b.folder) << std::endl;
     }
     if (short_form) std::cout << names << std::endl;

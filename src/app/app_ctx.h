@@ -4,6 +4,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/lock_recovering.h"
@@ -12,6 +13,15 @@
 #include "model/storage.h"
 
 namespace velmora {
+
+// What list_profiles last answered: the list file's stamp and the profiles' data folders
+// that were running. The
+// shell's watch compares the present with it (app/profiles_watch.h).
+struct ListedState {
+  bool known = false;
+  std::optional<platform::FileStamp> list_stamp;
+  std::unordered_set<std::string> running;
+};
 
 // Created once at start-up; lives until exit. Lock order: a data file's lock (bounded wait,
 // see app/profile_edit.h) before any mutex; then profile_store, then at most one of
@@ -26,6 +36,8 @@ struct AppCtx {
   // The preferences as last sent to the page (get_preferences, update_preferences): a save
   // from the page changes only the keys it changed against this copy. Preferences lock.
   std::optional<Preferences> preferences_sent;
+  // Taken after profile_store is released, alone.
+  Guarded<ListedState> listed;
   // Set by cancel_import; the running import stops at its next file or chunk.
   std::atomic<bool> import_cancel{false};
 

@@ -119,12 +119,22 @@ fs::path comparable_folder(const fs::path& folder) {
   return ec ? abs.lexically_normal() : resolved;
 }
 
-Result<ProfileChoice> which_profile(AppCtx& ctx, const fs::path& folder, std::optional<AppKind> kind) {
+Result<BindingsView> read_bindings_view(AppCtx& ctx) {
   auto c = context_of(ctx);
   if (!c) return fail(c.error());
   auto b = load_real_bindings(c->file);
   if (!b) return fail(b.error());
-  return choose_profile(*b, c->profiles, comparable_folder(folder), kind, c->home);
+  return BindingsView{std::move(c->profiles), std::move(*b), std::move(c->home)};
+}
+
+Result<ProfileChoice> which_profile(const BindingsView& view, const fs::path& folder, std::optional<AppKind> kind) {
+  return choose_profile(view.bindings, view.profiles, comparable_folder(folder), kind, view.home);
+}
+
+Result<ProfileChoice> which_profile(AppCtx& ctx, const fs::path& folder, std::optional<AppKind> kind) {
+  auto view = read_bindings_view(ctx);
+  if (!view) return fail(view.error());
+  return which_profile(*view, folder, kind);
 }
 
 Result<Profile> bind_profile_folder(AppCtx& ctx, std::string_view profile_text, const fs::path& folder) {
@@ -187,12 +197,14 @@ Result<Profile> set_kind_default(AppCtx& ctx, AppKind kind, std::string_view pro
 }
 
 Result<std::vector<BoundFolder>> bound_folders(AppCtx& ctx, const Uuid& id) {
+  auto view = read_bindings_view(ctx);
+  if (!view) return fail(view.error());
+  return bound_folders(*view, id);
+}
+
+std::vector<BoundFolder> bound_folders(const BindingsView& view, const Uuid& id) {
   std::vector<BoundFolder> out;
-  auto c = context_of(ctx);
-  if (!c) return fail(c.error());
-  auto b = load_real_bindings(c->file);
-  if (!b) return fail(b.error());
-  for (const auto& f : b->folders) {
+  for (const auto& f : view.bindings.folders) {
     if (f.profile_id != id) continue;
     std::error_code ec;
     // Looked at without following a link: a bound folder that is gone is shown, never used.

@@ -28,6 +28,18 @@ struct BoundFolder {
   bool exists = false;
 };
 [[nodiscard]] Result<std::vector<BoundFolder>> bound_folders(AppCtx& ctx, const Uuid& id);
+
+// The profiles and bindings.json, each read once, for a command that asks several questions
+// (`which` for each kind and the folders of each profile it names).
+struct BindingsView {
+  std::vector<Profile> profiles;
+  Bindings bindings;
+  fs::path home;
+};
+[[nodiscard]] Result<BindingsView> read_bindings_view(AppCtx& ctx);
+[[nodiscard]] Result<ProfileChoice> which_profile(const BindingsView& view, const fs::path& folder, std::optional<AppKind> kind);
+[[nodiscard]] std::vector<BoundFolder> bound_folders(const BindingsView& view, const Uuid& id);
+
 // Removes the profile's binding at `folder` (as bound_folders names it, existing or not);
 // fails when that profile has none there.
 [[nodiscard]] Status unbind_profile_at(AppCtx& ctx, const Uuid& id, const std::string& folder);

@@ -25,18 +25,27 @@
 namespace velmora {
 
 Result<std::vector<Profile>> list_profiles(AppCtx& ctx) {
-  auto store = lock_recovering(ctx.profile_store);
-  // Read again only when another process changed the file: the page polls this every 4 s.
-  if (auto st = refresh_profiles(*store); !st) return fail(st.error());
-  const auto running = running_data_dirs(store->profiles);
-  std::array<std::optional<std::string>, kKindCount> overrides;
-  for (AppKind k : kAllKinds)
-    if (is_cli(k)) overrides[index_of(k)] = login_override_var(k);
-  for (auto& p : store->profiles) {
-    p.running = running.contains(p.data_dir);
-    p.login_override = overrides[index_of(p.app_kind)];
+  std::vector<Profile> out;
+  ListedState seen;
+  seen.known = true;
+  {
+    auto store = lock_recovering(ctx.profile_store);
+    // Read again only when another process changed the file.
+    if (auto st = refresh_profiles(*store); !st) return fail(st.error());
+    const auto running = running_data_dirs(store->profiles);
+    std::array<std::optional<std::string>, kKindCount> overrides;
+    for (AppKind k : kAllKinds)
+      if (is_cli(k)) overrides[index_of(k)] = login_override_var(k);
+    for (auto& p : store->profiles) {
+      p.running = running.contains(p.data_dir);
+      p.login_override = overrides[index_of(p.app_kind)];
+      if (p.running) seen.running.insert(p.data_dir);
+    }
+    out = store->profiles;
+    seen.list_stamp = store->loaded_stamp;
   }
-  return store->profiles;
+  *lock_recovering(ctx.listed) = std::move(seen);
+  return out;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "model/text_path.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -28,6 +29,11 @@ Result<Bindings> bindings_from_json(const json& j) {
   Bindings b;
   if (auto it = j.find("folders"); it != j.end()) {
     if (!it->is_array()) return bad(json_invalid_type(*it, "a sequence"));
+    // One pass: a later row for the same folder and kind replaces the earlier one in its
+    // place, found through this index rather than a search per row.
+    std::unordered_map<std::string, std::size_t> at;
+    at.reserve(it->size());
+    b.folders.reserve(it->size());
     for (const auto& row : *it) {
       if (!row.is_object()) return bad(json_invalid_type(row, "struct FolderBinding"));
       auto folder = row.find("folder");
@@ -40,10 +46,14 @@ Result<Bindings> bindings_from_json(const json& j) {
       if (!k) return bad(k.error());
       auto u = uuid_from_json(*id);
       if (!u) return bad(u.error());
-      Profile bound;
-      bound.id = *u;
-      bound.app_kind = *k;
-      bind_folder(b, folder->get<std::string>(), bound);
+      std::string text = folder->get<std::string>();
+      std::string key = text;
+      key += '\0';
+      key += wire_name(*k);
+      if (auto [pos, fresh] = at.try_emplace(std::move(key), b.folders.size()); !fresh)
+        b.folders[pos->second].profile_id = *u;
+      else
+        b.folders.push_back({std::move(text), *k, *u});
     }
   }
   if (auto it = j.find("defaults"); it != j.end()) {
@@ -116,14 +126,25 @@ std::string candidates(const std::vector<Profile>& profiles, std::optional<AppKi
 Result<ProfileChoice> choose_profile(const Bindings& b, const std::vector<Profile>& profiles, const fs::path& folder,
                                      std::optional<AppKind> kind, const fs::path& home) {
   // Nearest bound ancestor first; the comparison is lexical, so a bound folder that is gone
-  // is never followed anywhere.
+  // is never followed anywhere. The folder and its ancestors, nearest first:
+  std::vector<std::string> ancestors;
   for (fs::path at = folder.lexically_normal();; at = at.parent_path()) {
-    const std::string text = binding_folder_text(at);
+    ancestors.push_back(binding_folder_text(at));
+    if (!at.has_relative_path() || at.parent_path() == at) break;
+  }
+  std::unordered_map<std::string_view, std::size_t> depth_of;
+  for (std::size_t d = 0; d < ancestors.size(); ++d) depth_of.try_emplace(ancestors[d], d);
+  // One pass over the bindings gathers those at any of them, in the file's order.
+  std::vector<std::vector<const FolderBinding*>> at_depth(ancestors.size());
+  for (const auto& f : b.folders) {
+    if (kind && f.kind != *kind) continue;
+    if (auto d = depth_of.find(f.folder); d != depth_of.end()) at_depth[d->second].push_back(&f);
+  }
+  for (std::size_t d = 0; d < ancestors.size(); ++d) {
+    const std::string& text = ancestors[d];
     std::vector<const Profile*> here;
-    for (const auto& f : b.folders) {
-      if (f.folder != text || (kind && f.kind != *kind)) continue;
-      if (const Profile* p = listed(profiles, f.profile_id)) here.push_back(p);
-    }
+    for (const FolderBinding* f : at_depth[d])
+      if (const Profile* p = listed(profiles, f->profile_id)) here.push_back(p);
     if (here.size() == 1) return ProfileChoice{*here.front(), "bound at " + home_relative(text, home)};
     if (here.size() > 1) {
       std::string kinds;
@@ -131,7 +152,6 @@ Result<ProfileChoice> choose_profile(const Bindings& b, const std::vector<Profil
       return fail(AppError::invalid_input(home_relative(text, home) + " is bound to a profile of each of " + std::to_string(here.size()) +
                                           " kinds; name the kind:" + kinds));
     }
-    if (!at.has_relative_path() || at.parent_path() == at) break;
   }
   std::vector<const Profile*> defaults;
   for (const auto& d : b.defaults) {

@@ -33,6 +33,19 @@ AppError refusal(std::string_view data_dir, const std::string& why) {
 
 }  // namespace
 
+bool is_plain_absolute(std::string_view text) {
+  // Only where '/' is the one separator and a leading '/' makes a path absolute.
+  if constexpr (fs::path::preferred_separator != '/') return false;
+  if (text.size() < 2 || text.front() != '/' || text.back() == '/') return false;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = std::min(text.find('/', i + 1), text.size());
+    const std::string_view part = text.substr(i + 1, end - i - 1);
+    if (part.empty() || part == "." || part == "..") return false;
+    i = end;
+  }
+  return true;
+}
+
 fs::path lexical_path(std::string_view text) {
   fs::path p = text_path(text).lexically_normal();
   // "/a/b/" names the same folder as "/a/b"; comparisons below go by components.
@@ -40,17 +53,31 @@ fs::path lexical_path(std::string_view text) {
   return p;
 }
 
-DataDirSafety::DataDirSafety(const fs::path& home) : home_(lexical_path(path_text(home))) {
+DataDirGuard::DataDirGuard(const fs::path& home) : home_(lexical_path(path_text(home))) {
   // The home folder may itself be reached through a link (/home -> /usr/home): its real
   // ancestors are just as broad.
   std::error_code ec;
   fs::path real = fs::canonical(home, ec);
   if (!ec) real_home_ = std::move(real);
+  home_text_ = path_text(home_);
+  if (real_home_) real_home_text_ = path_text(*real_home_);
 }
 
-DataDirSafety::DataDirSafety() : DataDirSafety(platform::home_dir().value_or(fs::path("/"))) {}
+DataDirGuard::DataDirGuard() : DataDirGuard(platform::home_dir().value_or(fs::path("/"))) {}
 
-std::optional<std::string> DataDirSafety::reason(std::string_view data_dir) const {
+std::optional<std::string> DataDirGuard::reason(std::string_view data_dir) const {
+  // The common case, a plain absolute path against plain home folders, compares text: no
+  // path object is built for each of tens of thousands of profiles.
+  if (is_plain_absolute(data_dir) && is_plain_absolute(home_text_) && (!real_home_ || is_plain_absolute(real_home_text_))) {
+    auto holds = [&](std::string_view home) -> std::optional<std::string> {
+      if (data_dir == home) return "it is the home folder";
+      if (home.starts_with(data_dir) && home[data_dir.size()] == '/') return "it holds the home folder";
+      return std::nullopt;
+    };
+    if (auto why = holds(home_text_)) return why;
+    if (real_home_) return holds(real_home_text_);
+    return std::nullopt;
+  }
   const fs::path dir = lexical_path(data_dir);
   if (data_dir.empty() || !dir.is_absolute()) return "it is not an absolute path";
   if (!dir.has_relative_path()) return "it is the root folder";
@@ -60,10 +87,12 @@ std::optional<std::string> DataDirSafety::reason(std::string_view data_dir) cons
 }
 
 std::optional<std::string> unsafe_data_dir_reason(std::string_view data_dir, const fs::path& home) {
-  return DataDirSafety(home).reason(data_dir);
+  return DataDirGuard(home).reason(data_dir);
 }
 
-bool is_unsafe_data_dir(std::string_view data_dir) { return DataDirSafety().reason(data_dir).has_value(); }
+bool is_unsafe_data_dir(std::string_view data_dir) {
+  return unsafe_data_dir_reason(data_dir, platform::home_dir().value_or(fs::path("/"))).has_value();
+}
 
 AppError unsafe_data_dir_error(std::string_view name, std::string_view data_dir, std::string_view reason) {
   return AppError::refused("cannot use the data folder '" + std::string(data_dir) + "' of " + std::string(name) + ": " +

@@ -175,7 +175,7 @@ const platform::EnvironmentQuery& cli_environment_query() {
 }
 
 CliOwners::CliOwners(const std::vector<Profile>& profiles) {
-  std::optional<DataDirSafety> safety;  // read only when there is a command-line profile
+  std::optional<DataDirGuard> safety;  // read only when there is a command-line profile
   for (const Profile& p : profiles) {
     const KindFacts& f = facts(p.app_kind);
     if (!is_cli(p.app_kind) || !f.isolation_var) continue;

@@ -29,8 +29,12 @@ Status initialize_store(ProfileStore& store) {
   // The desktop's menu reads the launchers as the same user; they hold no secrets.
   if (auto st = platform::create_shared_directories(store.roots.wrappers_root); !st)
     return fail(st.error().about(path_text(store.roots.wrappers_root)));
-  restrict_store_modes(store.roots, store.home);
-  if (auto st = reload_profiles(store); !st) return st;
+  // A list that cannot be read is reported here; its folders' modes wait.
+  if (auto st = reload_profiles(store); !st) {
+    restrict_store_modes(store.roots, store.home, {});
+    return st;
+  }
+  restrict_store_modes(store.roots, store.home, store.profiles);
   sweep_leftovers(store);
   return {};
 }
@@ -208,7 +212,9 @@ void remove_marker(const fs::path& marker) {
 
 std::vector<fs::path> unowned_profile_folders(const ProfileStore& store) {
   std::unordered_set<std::string> owned;
-  for (const auto& p : store.profiles) owned.insert(path_text(fs::path(p.data_dir).lexically_normal()));
+  owned.reserve(store.profiles.size());
+  for (const auto& p : store.profiles)
+    owned.insert(is_plain_absolute(p.data_dir) ? p.data_dir : path_text(fs::path(p.data_dir).lexically_normal()));
   std::vector<fs::path> out;
   for (AppKind kind : kAllKinds) {
     std::error_code ec;
@@ -217,7 +223,8 @@ std::vector<fs::path> unowned_profile_folders(const ProfileStore& store) {
       const std::string name = path_text(it->path().filename());
       // Hidden names are work in progress (imports), swept by their own rule.
       if (name.starts_with(".") || platform::file_type(it->path()) != platform::FileType::Directory) continue;
-      if (!owned.contains(path_text(it->path().lexically_normal()))) out.push_back(it->path());
+      const std::string text = path_text(it->path());
+      if (!owned.contains(is_plain_absolute(text) ? text : path_text(it->path().lexically_normal()))) out.push_back(it->path());
     }
   }
   return out;

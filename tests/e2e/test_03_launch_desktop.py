@@ -1,14 +1,16 @@
 """Launching a desktop profile, stopping it (helpers and a process that ignores the polite
 request included) and restarting it, against the real stand-in processes."""
 
+import json
 import os
+import subprocess
 import time
 import unittest
 
 from harness import procs
 from harness.case import Scenario, step
 
-POLL_S = 4.0  # the page's running poll
+POLL_S = 4.0  # the shell's watch over the list while the window is shown
 SLACK_S = 3.0  # for a loaded machine
 
 
@@ -99,6 +101,31 @@ class LaunchDesktop(Scenario):
         started = time.monotonic()
         page.wait_row_status("Work", "Stopped", timeout=POLL_S + SLACK_S)
         self.assertLess(time.monotonic() - started, POLL_S + SLACK_S)
+
+    def list_requests(self):
+        """How many list_profiles requests the page has made so far (the bridge's log)."""
+        with open(self.env.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read().count("[velmora] command list_profiles ->")
+
+    @step
+    def test_5_unchanged_list_costs_no_request_and_a_change_elsewhere_shows(self):
+        page = self.page
+        page.wait_rows(["Work"])
+        # The stop above was told to the page; after that, nothing changes.
+        time.sleep(1)
+        before = self.list_requests()
+        time.sleep(2 * POLL_S + 1)
+        self.assertEqual(self.list_requests(), before, "the page asked for an unchanged list")
+
+        # A profile made from the terminal shows within one watch interval.
+        args = {"args": {"appKind": "claude", "name": "Elsewhere", "color": "green"}}
+        made = subprocess.run([os.environ["VELMORA_CTL"], "create_profile", json.dumps(args)], env=self.env.base_env(),
+                              capture_output=True, text=True, timeout=30)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        started = time.monotonic()
+        page.wait_rows(["Work", "Elsewhere"], timeout=POLL_S + SLACK_S)
+        self.assertLess(time.monotonic() - started, POLL_S + SLACK_S)
+        self.assertEqual(self.list_requests(), before + 1)
 
 
 if __name__ == "__main__":

@@ -80,6 +80,24 @@ TEST(FolderBindings, FileFormatRoundTripsAndBadInputIsAnError) {
     EXPECT_FALSE(bindings_from_json(json::parse(bad))) << bad;
   }
   EXPECT_TRUE(bindings_from_json(json::parse(R"({"later": 1})")));  // unknown keys are ignored
+
+  // A hand-edited file that repeats a folder and kind: the later row wins, in the first
+  // one's place; the same folder for another kind is a binding of its own.
+  const Profile other = make_profile(AppKind::ClaudeCli, "Other");
+  const Profile codex = make_profile(AppKind::CodexCli, "Codex");
+  json repeated = json::parse(R"({"folders": []})");
+  for (const auto& [folder, p] : {std::pair{"/p", &work}, {"/q", &work}, {"/p", &codex}, {"/p", &other}}) {
+    json row = json::object();
+    row["folder"] = folder;
+    row["appKind"] = wire_name(p->app_kind);
+    row["profileId"] = to_string(p->id);
+    repeated["folders"].push_back(std::move(row));
+  }
+  auto read = bindings_from_json(repeated);
+  ASSERT_TRUE(read);
+  const std::vector<FolderBinding> expected{
+      {"/p", AppKind::ClaudeCli, other.id}, {"/q", AppKind::ClaudeCli, work.id}, {"/p", AppKind::CodexCli, codex.id}};
+  EXPECT_EQ(read->folders, expected);
   EXPECT_EQ(unbind_folder(b, "/p"), 1U);
   EXPECT_EQ(unbind_folder(b, "/p"), 0U);
 }

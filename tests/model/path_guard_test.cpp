@@ -9,7 +9,6 @@ namespace velmora {
 namespace {
 
 TEST(PathGuard, BroadDataDirsAreNamedWithTheirReason) {
-  const fs::path home = "/nonexistent-home/u";
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"", "it is not an absolute path"},
       {"relative/x", "it is not an absolute path"},
@@ -27,7 +26,15 @@ TEST(PathGuard, BroadDataDirsAreNamedWithTheirReason) {
       {"/nonexistent-home/u/Documents", std::nullopt},
       {"/srv/data", std::nullopt},
   };
-  for (const auto& [dir, reason] : cases) EXPECT_EQ(unsafe_data_dir_reason(dir, home), reason) << dir;
+  // Plain paths are compared as text, the others as paths: both must agree, whatever form
+  // the home folder comes in.
+  for (const char* home : {"/nonexistent-home/u", "/nonexistent-home//u/"}) {
+    const DataDirGuard guard(home);
+    for (const auto& [dir, reason] : cases) {
+      EXPECT_EQ(unsafe_data_dir_reason(dir, home), reason) << dir << " against " << home;
+      EXPECT_EQ(guard.reason(dir), reason) << dir << " against " << home;
+    }
+  }
 }
 
 TEST(PathGuard, OnlyFoldersInsideAKindFolderMayBeDeleted) {

@@ -16,6 +16,7 @@
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/keybinder_shortcuts.h"
 #include "shell/gtk/page_residency.h"
+#include "shell/gtk/profiles_watch.h"
 #include "shell/gtk/scheme.h"
 #include "shell/gtk/shell_ops.h"
 #include "shell/gtk/single_instance.h"
@@ -67,7 +68,8 @@ class GtkShell final : public ShellRun {
               config.updater),
         core_(ctx, pool, host_, {.debug = debug_bridge_}),
         bridge_(core_, {.bench = env_flag("VELMORA_BENCH")}),
-        residency_(window_, {.release_after_ms = page_release_delay_ms(), .debug = debug_bridge_, .bench = env_flag("VELMORA_BENCH")}) {}
+        residency_(window_, {.release_after_ms = page_release_delay_ms(), .debug = debug_bridge_, .bench = env_flag("VELMORA_BENCH")}),
+        profiles_watch_(window_, ctx_, core_) {}
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
 
@@ -87,6 +89,9 @@ class GtkShell final : public ShellRun {
     on_show_requested([this](const std::string& token) { host_.show_for_later_start(token); });
     // Hidden for long, the page goes; a WebDriver session keeps its page.
     if (!dev_switches().automation) residency_.watch(start_hidden_);
+    // 7. While shown, the back-end tells the page when its list is out of date (after the
+    // residency, whose show handler builds the page first).
+    profiles_watch_.watch();
     return {};
   }
 
@@ -114,6 +119,7 @@ class GtkShell final : public ShellRun {
   ShellCore core_;
   Bridge bridge_;
   PageResidency residency_;
+  ProfilesWatch profiles_watch_;
 };
 
 }  // namespace

@@ -114,6 +114,29 @@ describe('running poll', () => {
     await tick();
     expect(bridge.callsOf('list_profiles')).toHaveLength(3);
   });
+
+  it('asks only when told once the shell watches the list, and again on each show', async () => {
+    let list: Profile[] = base();
+    const bridge = new FakeBridge().on('list_profiles', () => list);
+    await renderApp(bridge);
+    await act(async () => bridge.emit('profiles-watched', null));
+    await tick(4000 * 5);
+    expect(bridge.callsOf('list_profiles')).toHaveLength(1);
+
+    list = list.map((p) => (p.id === 'c' ? { ...p, isRunning: true } : p));
+    await act(async () => bridge.emit('profiles-changed', null));
+    await settle();
+    expect(bridge.callsOf('list_profiles')).toHaveLength(2);
+    expect(document.querySelector('[data-profile-id="c"]')).toHaveClass('is-running');
+
+    // Hidden and shown again: one tick for what happened meanwhile, then no poll.
+    setVisibility('hidden');
+    await act(async () => setVisibility('visible'));
+    await settle();
+    expect(bridge.callsOf('list_profiles')).toHaveLength(3);
+    await tick(4000 * 5);
+    expect(bridge.callsOf('list_profiles')).toHaveLength(3);
+  });
 });
 
 describe('install poll', () => {

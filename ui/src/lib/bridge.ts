@@ -135,6 +135,10 @@ export interface Events {
   /** Bytes of the official app's data copied so far, against the total measured first. */
   'profile-import-progress': ImportProgress;
   'cache-purged': number;
+  /** The shell watches the list while the window is shown: the page's own poll can stop. */
+  'profiles-watched': null;
+  /** What list_profiles last answered no longer holds (a save elsewhere, an app started or ended). */
+  'profiles-changed': null;
 }
 
 export type EventName = keyof Events;

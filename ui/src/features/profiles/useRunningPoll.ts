@@ -9,12 +9,16 @@ export const RUNNING_POLL_MS = 4000;
 /**
  * Refreshes the running state every 4 s while the page is visible. A tick never overlaps
  * the previous one, and its failures are ignored. Becoming visible runs one tick at once.
+ * A shell that watches the list itself says so (`profiles-watched`): from then on the page
+ * asks only when told that the list changed (`profiles-changed`), so an unchanged list
+ * costs no round trip, and a change still shows within the shell's 4 s.
  */
 export function useRunningPoll(bridge: Bridge, setProfiles: Dispatch<SetStateAction<Profile[]>>) {
   useEffect(() => {
     let timer: ReturnType<typeof setInterval> | null = null;
     let inFlight = false;
     let disposed = false;
+    let watched = false;
 
     const tick = async () => {
       if (inFlight) return;
@@ -38,7 +42,7 @@ export function useRunningPoll(bridge: Bridge, setProfiles: Dispatch<SetStateAct
     };
     const start = () => {
       stop();
-      timer = setInterval(() => void tick(), RUNNING_POLL_MS);
+      if (!watched) timer = setInterval(() => void tick(), RUNNING_POLL_MS);
     };
     const onVisibility = () => {
       if (document.visibilityState === 'hidden') {
@@ -51,9 +55,16 @@ export function useRunningPoll(bridge: Bridge, setProfiles: Dispatch<SetStateAct
 
     if (document.visibilityState !== 'hidden') start();
     document.addEventListener('visibilitychange', onVisibility);
+    const unwatched = bridge.listen('profiles-watched', () => {
+      watched = true;
+      stop();
+    });
+    const unchanged = bridge.listen('profiles-changed', () => void tick());
     return () => {
       disposed = true;
       stop();
+      unwatched();
+      unchanged();
       document.removeEventListener('visibilitychange', onVisibility);
     };
   }, [bridge, setProfiles]);
