@@ -6,6 +6,10 @@ import { mergePolledProfiles } from '../../lib/profiles';
 
 export const RUNNING_POLL_MS = 4000;
 
+// Bridges whose shell said it watches the list: the shell says so once per show, and the
+// hook's effect may run again meanwhile (a new setter), which must not bring the timer back.
+const watchedBridges = new WeakSet<Bridge>();
+
 /**
  * Refreshes the running state every 4 s while the page is visible. A tick never overlaps
  * the previous one, and its failures are ignored. Becoming visible runs one tick at once.
@@ -18,7 +22,7 @@ export function useRunningPoll(bridge: Bridge, setProfiles: Dispatch<SetStateAct
     let timer: ReturnType<typeof setInterval> | null = null;
     let inFlight = false;
     let disposed = false;
-    let watched = false;
+    let watched = watchedBridges.has(bridge);
 
     const tick = async () => {
       if (inFlight) return;
@@ -57,6 +61,7 @@ export function useRunningPoll(bridge: Bridge, setProfiles: Dispatch<SetStateAct
     document.addEventListener('visibilitychange', onVisibility);
     const unwatched = bridge.listen('profiles-watched', () => {
       watched = true;
+      watchedBridges.add(bridge);
       stop();
     });
     const unchanged = bridge.listen('profiles-changed', () => void tick());
