@@ -38,6 +38,9 @@ struct WebViewSettings {
   std::string start_uri;
   std::string content_security_policy;
   bool devtools = false;
+  // WEBVIEW2_* variables reach the runtime only when the user asked for developer tools
+  // (or, in a build for tests, automation).
+  bool keep_runtime_variables = false;
   bool debug = false;  // "[velmora] asset URI STATUS" lines (VELMORA_DEBUG_BRIDGE)
 };
 

@@ -168,6 +168,7 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
     s.start_uri = std::string(kWebViewStartUri);
     s.content_security_policy = config_.content_security_policy;
     s.devtools = dev_switches().devtools;
+    s.keep_runtime_variables = dev_switches().keeps_inspector_server();
     s.debug = debug_;
     page_ = make_webview2_host(std::move(s));
     bridge_.set_page(true);

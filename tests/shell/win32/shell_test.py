@@ -200,10 +200,15 @@ def wait_started(shell):
 
 
 def page_suite(display):
-    shell = Shell(display)
+    # A variable that would open an unauthenticated DevTools port onto the page and its bridge.
+    shell = Shell(display, extra_env={"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--remote-debugging-port=9222"})
     shell.start()
     wait_started(shell)
     text = shell.page()
+    check("environment-arguments (none)" in text, "WEBVIEW2_* variables do not reach the runtime (%s)" %
+          (re.findall(r"^environment-arguments .*$", text, re.M),))
+    for name in ("zoom-control", "status-bar", "context-menus", "browser-keys"):
+        check("setting %s off" % name in text, "the view's %s is off" % name)
     check(re.search(r"data-folder=.*\\roaming\\Velmora\\WebView2$", text, re.M) is not None,
           "the view's data folder is Velmora's own, under the roaming folder")
     check("filter " + ORIGIN + "/*" in text, "assets are asked for on the app's origin only")
@@ -286,8 +291,29 @@ def page_suite(display):
         if "id" in m:
             counts[m["id"]] = counts.get(m["id"], 0) + 1
     check(all(n == 1 for n in counts.values()), "no request was answered twice")
+    process_failures(shell)
     shell.stop()
     update_checks(display)
+
+
+def process_failures(shell):
+    """The runtime's process failures as documented: a renderer that ended or hangs is
+    reloaded, the browser process's end gets a new environment and view, and neither is
+    reported as a missing runtime."""
+    count = lambda pattern: len(re.findall(pattern, shell.page(), re.M))
+    for kind, reloads in (("render", 1), ("unresponsive", 2), ("gpu", 2)):
+        shell.step("process-failed " + kind)
+        if reloads > count(r"^reloaded$"):
+            shell.wait_page(r"(?s)(^reloaded$.*){%d}" % reloads, "a reload after " + kind)
+        check(count(r"^reloaded$") == reloads, "process-failed %s: %d reload(s) in all" % (kind, reloads))
+    check(count(r"^environment browser-folder") == 1, "a renderer's failure keeps the environment")
+    shell.step("process-failed browser")
+    poll(lambda: count(r"^navigate-to " + re.escape(PAGE) + "$") >= 2, "the page navigated in a new view")
+    check(count(r"^environment browser-folder") == 2 and count(r"^closed$") >= 1,
+          "the browser process's end: the old controller closed, a new environment")
+    rid = shell.request("list_profiles")
+    check(shell.reply(rid) is not None, "the new view carries the bridge")
+    check("the page cannot be shown" not in shell.log(), "no missing-runtime report for a process failure")
 
 
 def serve_files(files):

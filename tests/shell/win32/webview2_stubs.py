@@ -13,11 +13,13 @@ import sys
 METHOD = re.compile(r"virtual\s+(?:/\*.*?\*/\s*)?HRESULT\s+STDMETHODCALLTYPE\s+(\w+)\(\s*(.*?)\)\s*=\s*0;", re.S)
 
 
-def interface_body(text, name):
-    m = re.search(r"\n\s*" + re.escape(name) + r"\s*:\s*public\s+IUnknown\s*\{\s*public:(.*?)\n\s*\};", text, re.S)
+def interface_methods(text, name):
+    """The interface's methods, its bases' first (an ICoreWebView2Settings3 is also a Settings2)."""
+    m = re.search(r"\n\s*" + re.escape(name) + r"\s*:\s*public\s+(\w+)\s*\{\s*public:(.*?)\n\s*\};", text, re.S)
     if not m:
-        sys.exit(f"webview2_stubs.py: {name} not found as an IUnknown interface")
-    return m.group(1)
+        sys.exit(f"webview2_stubs.py: {name} not found as an interface")
+    base = [] if m.group(1) == "IUnknown" else interface_methods(text, m.group(1))
+    return base + METHOD.findall(m.group(2))
 
 
 def main(argv):
@@ -28,7 +30,7 @@ def main(argv):
              '#include "WebView2.h"', ""]
     for name in names:
         lines.append(f"struct {name}Stub : public {name} {{")
-        for method, params in METHOD.findall(interface_body(text, name)):
+        for method, params in interface_methods(text, name):
             params = " ".join(params.split())
             lines.append(f"  HRESULT STDMETHODCALLTYPE {method}({params}) override {{ return E_NOTIMPL; }}")
         lines.append("};")
