@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <bcrypt.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdlib>
@@ -73,6 +74,32 @@ std::optional<std::string> user_locale_name() {
   const LCID lcid = MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT);
   if (::LCIDToLocaleName(lcid, name, LOCALE_NAME_MAX_LENGTH, 0) <= 0) return std::nullopt;
   return win32::narrow(name);
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (!words) return {argv, argv + argc};
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(win32::narrow(words[i]));
+  ::LocalFree(words);
+  return out;
+}
+
+namespace {
+UINT g_console_code_page = 0;
+void restore_console_code_page() {
+  if (g_console_code_page != 0) ::SetConsoleOutputCP(g_console_code_page);
+}
+}  // namespace
+
+void use_utf8_console() {
+  // The console is the user's window, shared with the shell that started this program.
+  const UINT was = ::GetConsoleOutputCP();
+  if (was == 0 || was == CP_UTF8 || !::SetConsoleOutputCP(CP_UTF8)) return;
+  g_console_code_page = was;
+  std::atexit(&restore_console_code_page);
 }
 
 void set_env_var(const std::string& name, const std::optional<std::string>& value) {

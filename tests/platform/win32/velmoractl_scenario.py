@@ -175,6 +175,14 @@ def main():
               "one-shot error text and exit 1: %d %r" % (code, out))
         check(open(os.path.join(root, "profiles.json"), "rb").read() == before, "bad input changed nothing")
 
+        # Arguments outside the ANSI code page arrive as typed, and the answers carry them back.
+        name = "Caf\u00e9 \u0416 \u65e5\u672c"
+        code, out, err = ctl("rename_profile", json.dumps({"id": a2["id"], "name": name}, ensure_ascii=False))
+        check(code == 0, "a one-shot request with a UTF-16 argument: %d %r %r" % (code, out, err))
+        check([p["name"] for p in ok("list_profiles") if p["id"] == a2["id"]] == [name], "the name is stored as typed")
+        code, out, err = ctl("default", "claude-cli", name)
+        check(code == 0 and out.strip() == "default for claude-cli: claude-cli/" + name, "default by a non-ASCII name: %d %r %r" % (code, out, err))
+
         # Delete with its data, then the other.
         ok("delete_profile", {"id": a1["id"], "wipeData": True})
         check(not os.path.exists(os.path.join(root, "Profiles", "claude-cli", a1["id"])), "data folder wiped")
