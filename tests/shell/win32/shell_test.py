@@ -87,6 +87,8 @@ class Shell:
         self.app = os.path.join(self.dir, "app")
         os.makedirs(self.app)
         shutil.copy(VELMORA, os.path.join(self.app, "velmora.exe"))
+        # As installed: velmoractl.exe beside velmora.exe (it writes the per-profile commands).
+        shutil.copy(os.path.join(os.path.dirname(VELMORA), "velmoractl.exe"), os.path.join(self.app, "velmoractl.exe"))
         if loader:
             shutil.copy(STANDIN, os.path.join(self.app, "WebView2Loader.dll"))
         for d in ("home", "roaming"):
@@ -286,6 +288,10 @@ def page_suite(display):
         else:
             check("REG_SZ" not in q.stdout, "the Run value is gone")
 
+    commands = (shell.reply(shell.request("list_profile_commands")) or {}).get("ok", {})
+    check(commands.get("unavailable", "missing") is None, "velmoractl.exe beside velmora.exe writes the per-profile commands (%s)" %
+          commands.get("unavailable", "no answer"))
+
     counts = {}
     for m in shell.posted():
         if "id" in m:
@@ -381,7 +387,7 @@ def update_checks(display):
         shell.start()
         wait_started(shell)
         poll(lambda: not os.path.exists(exe + ".old"), "the new program to remove velmora.exe.old")
-        check(sorted(n for n in os.listdir(shell.app) if n.startswith("velmora")) == ["velmora.exe"],
+        check(sorted(n for n in os.listdir(shell.app) if n.startswith("velmora.exe")) == ["velmora.exe"],
               "only velmora.exe is left (%s)" % sorted(os.listdir(shell.app)))
     finally:
         shell.stop()
