@@ -85,7 +85,10 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
                      [this](const std::string& text) {
                        if (page_) page_->post_json(text);
                      }}),
-        tray_(ctx, {.menu_item = [this](const std::string& id) { on_menu_item(id); }, .primary_click = [this] { on_icon_click(); }},
+        tray_(ctx,
+              {.menu_item = [this](const std::string& id) { on_menu_item(id); },
+               .primary_click = [this] { on_icon_click(); },
+               .double_click = [this] { show_window(); }},
               {.debug = debug_}),
         hotkeys_([this](std::string_view name, bool pressed) { perform(react_to_shortcut(name, pressed)); }),
         updates_(config.updater) {}

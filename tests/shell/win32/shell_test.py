@@ -453,6 +453,22 @@ def click_menu_item(shell, icon, item):
     return False
 
 
+def double_click(shell, icon):
+    """A double click on the icon leaves the window shown, whether it was shown or hidden."""
+    for start in ("1", "0"):
+        if start == "0":
+            shell.probe("close")
+        shell.visible(start)
+        ups = shell.log().count("tray event 0x202")
+        shell.xdotool("mousemove", "--sync", str(icon[0]), str(icon[1]))
+        shell.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        poll(lambda: shell.log().count("tray event 0x202") >= ups + 2, "both releases of the double click")
+        # Whatever the two clicks did, it has been done once the shell handled the second.
+        time.sleep(0.5)
+        check(shell.probe("visible") == "1", "a double click on the icon leaves the window shown (it was %s)" %
+              ("shown" if start == "1" else "hidden"))
+
+
 def shell_suite(display):
     # Another program holds Shift+Win+L: the shell says so and keeps the other chord.
     holder_env = dict(os.environ, DISPLAY=display.name)
@@ -500,9 +516,20 @@ def shell_suite(display):
     shell.xdotool("key", "--clearmodifiers", "shift+super+p")
     check(shell.event("global-shortcut", "toggle-app") is not None, "Shift+Win+P sends global-shortcut toggle-app")
 
+    if icon:
+        double_click(shell, icon)
+
+    # "TaskbarCreated" while the icon is still there (a taskbar DPI change): the icon is
+    # updated, not added twice, and Quit still removes it.
+    before = shell.log().count("tray icon updated")
+    shell.probe("taskbar-created")
+    check(shell.wait_log(r"(?s)(tray icon updated.*){%d}" % (before + 1), "the icon to be updated") is not None,
+          "TaskbarCreated updates the icon that is there")
+
     # Quit from the menu ends the program with status 0.
     if icon and click_menu_item(shell, icon, "tray-quit"):
         check(shell.exit_status() == 0, "Quit Velmora ends the program with status 0")
+        check("tray icon removed" in shell.log(), "Quit removes the icon (no ghost icon after TaskbarCreated)")
     shell.stop()
 
 

@@ -2,6 +2,8 @@
 //   visible        "1", "0", or "none" when there is no window
 //   close          the window's close button (WM_CLOSE)
 //   foreground     "1" when the window is the foreground one
+//   taskbar-created  sends the window "TaskbarCreated", as Explorer does after a restart or
+//                  a taskbar DPI change
 //   hold-chord K   holds Shift+Win+K as another program would: "held" (or "refused N"),
 //                  then keeps it until its standard input closes
 #include <windows.h>
@@ -28,6 +30,12 @@ int main(int argc, char** argv) {
   if (std::strcmp(what, "close") == 0) {
     if (!window) return 1;
     ::PostMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (std::strcmp(what, "taskbar-created") == 0) {
+    if (!window) return 1;
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
     return 0;
   }
   if (std::strcmp(what, "hold-chord") == 0 && argc == 3) {
