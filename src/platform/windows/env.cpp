@@ -128,6 +128,15 @@ std::optional<fs::path> roaming_dir() {
   return known_folder(FOLDERID_RoamingAppData);
 }
 
+namespace win32 {
+std::optional<fs::path> local_app_data_dir() {
+#if defined(VELMORA_TEST_HOOKS) && VELMORA_TEST_HOOKS
+  if (auto d = test_folder("VELMORA_TEST_LOCAL_DIR")) return d;
+#endif
+  return known_folder(FOLDERID_LocalAppData);
+}
+}  // namespace win32
+
 fs::path wrappers_root(const fs::path& home) { return home / L"AppData" / L"Roaming" / L"Velmora" / L"Wrappers"; }
 
 fs::path legacy_wrappers_dir(const fs::path& home) { return home / L"AppData" / L"Roaming" / L"Tarnwick" / L"Wrappers"; }

@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 
 // "<system text> (os error N)" for a Win32 error code, as os_error_text words errno values.
 [[nodiscard]] std::string error_text(DWORD code);
+// The user's local (not roaming) application-data folder; VELMORA_TEST_LOCAL_DIR in a build
+// with test hooks.
+[[nodiscard]] std::optional<fs::path> local_app_data_dir();
 [[nodiscard]] AppError io_error(DWORD code);
 [[nodiscard]] inline AppError last_io_error() { return io_error(::GetLastError()); }
 

@@ -18,8 +18,9 @@ class PageHost {
     std::function<void(const std::string& json, const std::string& source)> message;
     // The view exists and its page is loading.
     std::function<void()> ready;
-    // The view cannot be had (no runtime, or it failed to start or ended): why, in words.
-    std::function<void(const std::string& why)> failed;
+    // The view cannot be had: why, in words, and whether the runtime is not installed (else
+    // the loader or the runtime failed to start, or the runtime kept ending).
+    std::function<void(const std::string& why, bool runtime_missing)> failed;
     // An address the page tried to open outside its origin (refused here).
     std::function<void(const std::string& uri)> refused;
   };

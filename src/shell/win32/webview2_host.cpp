@@ -134,7 +134,7 @@ class WebView2Host final : public PageHost {
         [this](HRESULT hr, ICoreWebView2Environment* env) { return on_environment(hr, env); });
     const HRESULT hr = create_env(nullptr, settings_.data_folder.c_str(), nullptr, done);
     done->Release();
-    if (FAILED(hr)) fail("the WebView2 runtime is not installed or cannot start (" + hresult_text(hr) + ")");
+    if (FAILED(hr)) fail_environment(hr);
   }
 
   void resize(const RECT& bounds) override {
@@ -150,11 +150,17 @@ class WebView2Host final : public PageHost {
   }
 
  private:
-  void fail(const std::string& why) {
+  void fail(const std::string& why, bool runtime_missing = false) {
     if (failed_) return;
     failed_ = true;
     release_view();
-    if (events_.failed) events_.failed(why);
+    if (events_.failed) events_.failed(why, runtime_missing);
+  }
+
+  // What the loader answers when it finds no installed runtime.
+  void fail_environment(HRESULT hr) {
+    fail("the WebView2 runtime is not installed or cannot start (" + hresult_text(hr) + ")",
+         hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   }
 
   // The controller is closed before it is let go: dropping the last reference alone leaves
@@ -191,7 +197,7 @@ class WebView2Host final : public PageHost {
 
   HRESULT on_environment(HRESULT hr, ICoreWebView2Environment* env) {
     if (FAILED(hr) || !env) {
-      fail("the WebView2 runtime is not installed or cannot start (" + hresult_text(hr) + ")");
+      fail_environment(FAILED(hr) ? hr : E_POINTER);
       return S_OK;
     }
     env->AddRef();

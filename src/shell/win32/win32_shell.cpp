@@ -35,6 +35,7 @@
 #include "shell/win32/bridge.h"
 #include "shell/win32/hotkeys.h"
 #include "shell/win32/page_host.h"
+#include "shell/win32/runtime_notice.h"
 #include "shell/win32/tray.h"
 #include "shell/win32/ui_thread.h"
 
@@ -46,7 +47,6 @@ using platform::win32::wide;
 
 constexpr UINT kShowRuntimeDialog = WM_APP + 42;
 constexpr UINT_PTR kExitTimer = 1;
-constexpr std::string_view kRuntimeDownloadPage = "https://developer.microsoft.com/microsoft-edge/webview2/";
 
 bool env_flag(const char* name) {
   const char* v = std::getenv(name);
@@ -122,11 +122,14 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
     ui_.attach(window_);
     hotkeys_.attach(window_);
     taskbar_created_ = ::RegisterWindowMessageW(L"TaskbarCreated");
+    // A hidden start (at login) builds the view when the window first shows: the runtime's
+    // processes and memory are not spent on a window nobody opened.
     if (!config_.start_hidden) {
+      build_page();
       ::ShowWindow(window_, SW_SHOWNORMAL);
       ::UpdateWindow(window_);
+      if (runtime_dialog_due_) ::PostMessageW(window_, kShowRuntimeDialog, 0, 0);
     }
-    build_page();
     return {};
   }
 
@@ -167,7 +170,10 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
     auto exe = platform::current_executable().value_or(std::filesystem::path(L"velmora.exe"));
     s.loader = exe.parent_path() / L"WebView2Loader.dll";
     // The view's profile is Velmora's own, beside its data; never a user's profile.
-    s.data_folder = lock_recovering(ctx_.profile_store)->roots.app_support_root / L"WebView2";
+    // In the local application-data folder, as Microsoft advises: a roaming profile would
+    // copy the runtime's caches between machines.
+    s.data_folder = platform::win32::local_app_data_dir().value_or(lock_recovering(ctx_.profile_store)->roots.app_support_root) /
+                    L"Velmora" / L"WebView2";
     s.start_uri = std::string(kWebViewStartUri);
     s.content_security_policy = config_.content_security_policy;
     s.devtools = dev_switches().devtools;
@@ -181,58 +187,62 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
                                   bench_mark("page-created");
                                   page_->set_visible(::IsWindowVisible(window_) != FALSE);
                                 },
-                            .failed = [this](const std::string& why) { page_failed(why); },
+                            .failed = [this](const std::string& why, bool missing) { page_failed(why, missing); },
                             .refused =
                                 [this](const std::string& uri) {
                                   if (debug_) std::fprintf(stderr, "[velmora] refused to open %s in the window\n", uri.c_str());
                                 }});
   }
 
-  void page_failed(const std::string& why) {
+  void page_failed(const std::string& why, bool runtime_missing) {
     std::fprintf(stderr, "[velmora] the page cannot be shown: %s\n", why.c_str());
     no_page_reason_ = why;
+    notice_ = runtime_notice(preferences_snapshot(ctx_).language, runtime_missing);
     bridge_.set_page(false);
     ::InvalidateRect(window_, nullptr, TRUE);
-    // Outside the runtime's callback; shown now, or when the window first shows.
-    runtime_dialog_due_ = true;
+    // Outside the runtime's callback; shown now, or when the window first shows. The
+    // download is offered once a run, and only for a runtime that is not installed.
+    runtime_dialog_due_ = runtime_missing && !runtime_dialog_shown_;
     if (::IsWindowVisible(window_)) ::PostMessageW(window_, kShowRuntimeDialog, 0, 0);
   }
 
   void show_runtime_dialog() {
     if (!runtime_dialog_due_) return;
     runtime_dialog_due_ = false;
-    const std::wstring text = wide(
-        "Velmora shows its window with the Microsoft Edge WebView2 Runtime, which is missing or could not start on this "
-        "computer (" +
-        no_page_reason_ +
-        ").\n\nOpen Microsoft's download page for the WebView2 Runtime now?\n\nVelmora keeps running in the notification area.");
-    if (::MessageBoxW(window_, text.c_str(), L"Velmora", MB_YESNO | MB_ICONWARNING) == IDYES) {
-      if (auto opened = platform::open_url(std::string(kRuntimeDownloadPage)); !opened) {
+    runtime_dialog_shown_ = true;
+    if (debug_) std::fprintf(stderr, "[velmora] runtime dialog: %s\n", platform::win32::narrow(notice_.dialog_text).c_str());
+    if (::MessageBoxW(window_, notice_.dialog_text.c_str(), L"Velmora", MB_YESNO | MB_ICONWARNING) == IDYES) {
+      if (auto opened = platform::open_url(std::string(kRuntimeDownloadUri)); !opened) {
         std::fprintf(stderr, "[velmora] cannot open the download page: %s\n", opened.error().message().c_str());
       }
     }
   }
 
+  // A runtime installed since the view failed is used when the window shows again (also
+  // from a second start).
+  void retry_page_if_failed() {
+    if (page_ && no_page_reason_.empty()) return;
+    if (page_) std::fprintf(stderr, "[velmora] trying the WebView2 runtime again\n");
+    page_.reset();
+    no_page_reason_.clear();
+    build_page();
+  }
+
   void paint_without_page() {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(window_, &ps);
-    if (page_ && no_page_reason_.empty()) {
+    if (no_page_reason_.empty()) {
       ::EndPaint(window_, &ps);
       return;
     }
-    RECT r;
-    ::GetClientRect(window_, &r);
-    ::InflateRect(&r, -scaled(32, ::GetDpiForWindow(window_)), -scaled(32, ::GetDpiForWindow(window_)));
-    const std::wstring text = wide("Velmora cannot show its page: the Microsoft Edge WebView2 Runtime is missing or could not start (" +
-                                   no_page_reason_ + "). The tray menu, the shortcuts and velmoractl still work.");
-    ::SetBkMode(dc, TRANSPARENT);
-    ::DrawTextW(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+    paint_notice(window_, dc, notice_.window_text);
     ::EndPaint(window_, &ps);
   }
 
   // ---- window -------------------------------------------------------------------------------
   void show_window() override {
     if (!window_) return;
+    retry_page_if_failed();
     ::ShowWindow(window_, SW_SHOW);
     if (::IsIconic(window_)) ::ShowWindow(window_, SW_RESTORE);
     ::SetForegroundWindow(window_);
@@ -461,6 +471,8 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
   UINT taskbar_created_ = 0;
   std::string no_page_reason_;
   bool runtime_dialog_due_ = false;
+  bool runtime_dialog_shown_ = false;
+  RuntimeNotice notice_;
   int exit_code_ = 0;
   int pending_exit_code_ = 0;
 };

@@ -91,7 +91,7 @@ class Shell:
         shutil.copy(os.path.join(os.path.dirname(VELMORA), "velmoractl.exe"), os.path.join(self.app, "velmoractl.exe"))
         if loader:
             shutil.copy(STANDIN, os.path.join(self.app, "WebView2Loader.dll"))
-        for d in ("home", "roaming"):
+        for d in ("home", "roaming", "local"):
             os.makedirs(os.path.join(self.dir, d))
         self.script = os.path.join(self.dir, "page-script.txt")
         open(self.script, "w").close()
@@ -99,6 +99,7 @@ class Shell:
         self.env = dict(os.environ, DISPLAY=display.name, VELMORA_DEBUG_BRIDGE="1",
                         VELMORA_TEST_PROFILE_DIR=win_path(os.path.join(self.dir, "home")),
                         VELMORA_TEST_ROAMING_DIR=win_path(os.path.join(self.dir, "roaming")),
+                        VELMORA_TEST_LOCAL_DIR=win_path(os.path.join(self.dir, "local")),
                         VELMORA_STANDIN_WEBVIEW_SCRIPT=win_path(self.script),
                         VELMORA_STANDIN_WEBVIEW_LOG=win_path(self.page_log))
         self.env.update(extra_env or {})
@@ -211,8 +212,8 @@ def page_suite(display):
           (re.findall(r"^environment-arguments .*$", text, re.M),))
     for name in ("zoom-control", "status-bar", "context-menus", "browser-keys"):
         check("setting %s off" % name in text, "the view's %s is off" % name)
-    check(re.search(r"data-folder=.*\\roaming\\Velmora\\WebView2$", text, re.M) is not None,
-          "the view's data folder is Velmora's own, under the roaming folder")
+    check(re.search(r"data-folder=.*\\local\\Velmora\\WebView2$", text, re.M) is not None,
+          "the view's data folder is Velmora's own, under the local application-data folder")
     check("filter " + ORIGIN + "/*" in text, "assets are asked for on the app's origin only")
     check("setting host-objects off" in text and "setting devtools off" in text, "no host objects, no developer tools")
 
@@ -533,32 +534,79 @@ def shell_suite(display):
     shell.stop()
 
 
+def answer_dialog_no(shell, name):
+    """The runtime's dialog, a second window titled "Velmora" beside the main one, answered No."""
+    visible = lambda: shell.xdotool("search", "--onlyvisible", "--name", "^Velmora$").split()
+    dialogs = poll(lambda: len(visible()) >= 2, name + ": the dialog")
+    check(bool(dialogs), name + ": a dialog offers the runtime's download")
+    # The message box is the small one; the main window is 1280 pixels wide.
+    width = lambda w: int((re.search(r"Geometry: (\d+)x", shell.xdotool("getwindowgeometry", w)) or [0, "0"])[1])
+    for w in [w for w in visible() if width(w) < 1000]:
+        shell.xdotool("windowactivate", "--sync", w)
+        shell.xdotool("key", "n")
+    poll(lambda: len(visible()) <= 1, name + ": the dialog to close")
+
+
 def runtime_missing_suite(display):
-    for name, loader, env, why in (("no loader", False, {}, r"WebView2Loader\.dll is missing beside the program"),
-                                   ("runtime fails", True, {"VELMORA_STANDIN_WEBVIEW_FAIL": "1"},
-                                    r"the WebView2 runtime is not installed or cannot start \(0x80070002\)")):
+    for name, loader, env, why, dialog in (
+            ("no loader", False, {}, r"WebView2Loader\.dll is missing beside the program", False),
+            ("runtime missing", True, {"VELMORA_STANDIN_WEBVIEW_FAIL": "1"},
+             r"the WebView2 runtime is not installed or cannot start \(0x80070002\)", True)):
         shell = Shell(display, loader=loader, extra_env=env)
         shell.start()
         check(shell.wait_log(r"the page cannot be shown: " + why, name + ": the reason is logged") is not None,
               name + ": the missing page is reported")
-        # The dialog: a second window titled "Velmora" beside the main one, answered No.
-        visible = lambda: shell.xdotool("search", "--onlyvisible", "--name", "^Velmora$").split()
-        dialogs = poll(lambda: len(visible()) >= 2, name + ": the dialog")
-        check(bool(dialogs), name + ": a dialog offers the runtime's download page")
-        # The message box is the small one; the main window is 1280 pixels wide.
-        width = lambda w: int((re.search(r"Geometry: (\d+)x", shell.xdotool("getwindowgeometry", w)) or [0, "0"])[1])
-        for w in [w for w in visible() if width(w) < 1000]:
-            shell.xdotool("windowactivate", "--sync", w)
-            shell.xdotool("key", "n")
-        poll(lambda: len(visible()) <= 1, name + ": the dialog to close")
+        if dialog:
+            answer_dialog_no(shell, name)
+            said = re.findall(r"runtime dialog: (.*)", shell.log())
+            check(len(said) == 1 and "WebView2 Runtime" in said[0] and "0x" not in said[0] and said[0].count("Velmora needs") == 1,
+                  name + ": the dialog says what to do once, without an error code (%s)" % said)
+        else:
+            shell.wait_log(r"tray icon added", name + ": the tray icon")
+            check("runtime dialog:" not in shell.log(), name + ": no runtime download is offered when the runtime is there")
         check(shell.proc.poll() is None, name + ": the program keeps running")
         shell.probe("close")
         check(shell.visible("0") is not None, name + ": closing hides the window")
         check(shell.run_again() == 0 and shell.visible("1") is not None, name + ": a second start still shows the window")
+        check(shell.wait_log(r"trying the WebView2 runtime again", name + ": the runtime tried again") is not None,
+              name + ": showing the window again tries the runtime again")
+        check(shell.log().count("runtime dialog:") == (1 if dialog else 0), name + ": the download is offered once a run")
         icon = tray_icon(shell)
         check(icon is not None and click_menu_item(shell, icon, "tray-quit") and shell.exit_status() == 0,
               name + ": the tray's Quit still works")
         shell.stop()
+
+    # A runtime installed while the program runs is used once the window shows again.
+    flag = tempfile.mktemp(prefix="velmora-no-runtime-")
+    open(flag, "w").close()
+    shell = Shell(display, extra_env={"VELMORA_STANDIN_WEBVIEW_MISSING_WHILE": win_path(flag)})
+    shell.start()
+    answer_dialog_no(shell, "installed later")
+    os.remove(flag)
+    shell.probe("close")
+    shell.visible("0")
+    check(shell.run_again() == 0, "installed later: a second start")
+    check(shell.wait_page(r"^navigate-to " + re.escape(PAGE) + "$", "the page once the runtime is there") is not None,
+          "installed later: the second start's show builds the page with the runtime now installed")
+    shell.stop()
+
+    # In the user's language: Japanese on a Japanese system.
+    shell = Shell(display, extra_env={"VELMORA_STANDIN_WEBVIEW_FAIL": "1", "LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8"})
+    shell.start()
+    said = shell.wait_log(r"runtime dialog: (.*)\n", "the Japanese dialog")
+    check(said is not None and "WebView2 ランタイムが必要です" in said.group(1), "the dialog speaks the user's language (%s)" %
+          (said.group(1) if said else None))
+    shell.stop()
+
+    # A hidden start (at login) builds no view until the window first shows.
+    shell = Shell(display)
+    shell.start("--hidden")
+    shell.wait_log(r"tray icon added", "the hidden start's tray icon")
+    check("environment browser-folder" not in shell.page(), "a hidden start creates no WebView2 environment")
+    check(shell.run_again() == 0 and shell.visible("1") is not None, "a second start shows the window")
+    check(shell.wait_page(r"^navigate-to " + re.escape(PAGE) + "$", "the page on first show") is not None,
+          "the first show builds the view")
+    shell.stop()
 
 
 def main():
