@@ -2,8 +2,9 @@
 ;   makensis -DVERSION=1.2.3 -DFILES=DIR -DICON=icon.ico -DOUT_FILE=velmora-1.2.3-setup.exe velmora.nsi
 ; Installs velmora.exe, velmoractl.exe and WebView2Loader.dll under the user's local programs
 ; folder, a Start-menu shortcut and an uninstall entry under HKCU: no administrator rights.
-; The installation folder joins the user's PATH, so that velmoractl and the per-profile
-; commands are found in any console. A later install without /D goes into the folder of the
+; The installation folder and the per-profile commands' folder (%LOCALAPPDATA%\Velmora\bin,
+; written by the program) join the user's PATH, so that velmoractl and the commands are
+; found in any console. A later install without /D goes into the folder of the
 ; earlier one (an upgrade in place: the Run value keeps naming the program that is there).
 ; The uninstaller removes exactly those and leaves the profiles and settings
 ; (%APPDATA%\Velmora) alone.
@@ -43,20 +44,20 @@ UninstPage instfiles
 
 ; A running Velmora holds its program file: replacing it would leave the old version in use
 ; (or half an installation). Refused with a message and exit status 2, silent or not.
-; The user's own PATH (HKCU\Environment, unexpanded) with $INSTDIR added ("+") or taken out
+; The user's own PATH (HKCU\Environment, unexpanded) with ENTRY added ("+") or taken out
 ; ("-"), each entry once. A value too long for the installer's strings is left as it is:
 ; cutting it would lose the user's other entries.
-!macro USER_PATH SIGN
+!macro USER_PATH SIGN ENTRY
   ReadRegStr $0 HKCU "Environment" "Path"
-  StrLen $1 "$0$INSTDIR"
+  StrLen $1 "$0${ENTRY}"
   ${If} $1 < 1000
     ${If} $0 == ""
-      StrCpy $1 "$INSTDIR"
+      StrCpy $1 "${ENTRY}"
       ${If} "${SIGN}" == "-"
         StrCpy $1 ""
       ${EndIf}
     ${Else}
-      ${WordAdd} "$0" ";" "${SIGN}$INSTDIR" $1
+      ${WordAdd} "$0" ";" "${SIGN}${ENTRY}" $1
     ${EndIf}
     ${If} $1 != $0
       ${If} $1 == ""
@@ -68,7 +69,7 @@ UninstPage instfiles
       SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
     ${EndIf}
   ${Else}
-    DetailPrint "Your PATH is too long to change here; add $INSTDIR to it to use velmoractl in a console."
+    DetailPrint "Your PATH is too long to change here; add ${ENTRY} to it to use velmoractl in a console."
   ${EndIf}
 !macroend
 
@@ -110,7 +111,8 @@ Section "Velmora"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
-  !insertmacro USER_PATH "+"
+  !insertmacro USER_PATH "+" "$INSTDIR"
+  !insertmacro USER_PATH "+" "$LOCALAPPDATA\Velmora\bin"
 SectionEnd
 
 Function un.onInit
@@ -131,5 +133,6 @@ Section "Uninstall"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ; Start at login would name a program that is gone.
   DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "Velmora"
-  !insertmacro USER_PATH "-"
+  !insertmacro USER_PATH "-" "$INSTDIR"
+  !insertmacro USER_PATH "-" "$LOCALAPPDATA\Velmora\bin"
 SectionEnd

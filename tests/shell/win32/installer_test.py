@@ -173,17 +173,19 @@ def upgrade_in_place(env, local, default_dir, files):
     folder = unix_path(env, windows_dir)
     # reg.exe prints in the console's code page, where the folder's last letter is a "?".
     shown_dir = windows_dir.encode("ascii", "replace").decode()
+    # The program's folder and the per-profile commands' folder, after the user's entries.
+    added = ";" + shown_dir + ";" + local + "\\Velmora\\bin"
     shutil.rmtree(folder, ignore_errors=True)
     try:
         check(wine(INSTALLER, "/S", "/D=" + windows_dir, env=env).returncode == 0, "a silent install into a folder of the user's")
         first = {f: os.stat(os.path.join(folder, f)).st_mtime_ns for f in files if os.path.exists(os.path.join(folder, f))}
         check(sorted(first) == sorted(files), "the files are in that folder")
-        check(reg_value(env, ENVIRONMENT_KEY, "Path") == own + ";" + shown_dir,
-              "the folder joins the user's PATH after the user's entries (%r)" % reg_value(env, ENVIRONMENT_KEY, "Path"))
+        check(reg_value(env, ENVIRONMENT_KEY, "Path") == own + added,
+              "the folder and the commands' folder join the user's PATH after the user's entries (%r)" % reg_value(env, ENVIRONMENT_KEY, "Path"))
         check(wine(INSTALLER, "/S", env=env).returncode == 0, "a second silent install without /D")
         check(not os.path.exists(default_dir), "... writes no second copy into the default folder")
         check(reg_value(env, UNINSTALL_KEY, "InstallLocation") == shown_dir, "... and keeps the earlier folder as the installation's")
-        check(reg_value(env, ENVIRONMENT_KEY, "Path") == own + ";" + shown_dir, "the folder is on the PATH once")
+        check(reg_value(env, ENVIRONMENT_KEY, "Path") == own + added, "the folder is on the PATH once")
         check(wine(os.path.join(folder, "uninstall.exe"), "/S", env=env).returncode == 0, "the uninstall starts")
         poll(lambda: not os.path.exists(folder), "the custom folder to go")
         check(reg_value(env, ENVIRONMENT_KEY, "Path") == own, "the uninstall takes the folder off the PATH, the user's entries stay")
