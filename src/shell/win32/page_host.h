@@ -29,6 +29,8 @@ class PageHost {
   virtual void create(HWND parent, Events events) = 0;
   virtual void resize(const RECT& bounds) = 0;
   virtual void set_visible(bool visible) = 0;
+  // The window moved: the view places its dropdowns, tooltips and IME windows anew.
+  virtual void parent_moved() = 0;
   // Posts JSON text to the page; dropped while there is no view.
   virtual void post_json(const std::string& json) = 0;
 };

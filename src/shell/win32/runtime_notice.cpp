@@ -8,14 +8,20 @@ RuntimeNotice runtime_notice(Language language, bool missing) {
   using platform::win32::wide;
   switch (language) {
     case Language::Zh:
-      return missing ? RuntimeNotice{wide("Velmora 需要 Microsoft Edge WebView2 运行时来显示窗口：请安装它，然后从通知区域图标再次打开 Velmora。"),
-                                     wide("Velmora 需要 Microsoft Edge WebView2 运行时来显示窗口。现在打开 Microsoft 的下载页面吗？安装后从通知区域图标再次打开 Velmora。")}
-                     : RuntimeNotice{wide("Velmora 的窗口无法启动：请从通知区域图标菜单退出 Velmora 后重新启动；如仍无效，请重新安装 Velmora。"),
-                                     std::wstring()};
+      return missing ? RuntimeNotice{wide("Velmora 需要 Microsoft Edge WebView2 运行时来显示窗口：请安装它，然后从通知区域图标再次打开 "
+                                          "Velmora。"),
+                                     wide("Velmora 需要 Microsoft Edge WebView2 运行时来显示窗口。现在打开 Microsoft "
+                                          "的下载页面吗？安装后从通知区域图标再次打开 Velmora。")}
+                     : RuntimeNotice{
+                           wide("Velmora 的窗口无法启动：请从通知区域图标菜单退出 Velmora 后重新启动；如仍无效，请重新安装 Velmora。"),
+                           std::wstring()};
     case Language::Ja:
-      return missing ? RuntimeNotice{wide("Velmora のウィンドウには Microsoft Edge WebView2 ランタイムが必要です。インストールしてから、通知領域のアイコンで Velmora を開いてください。"),
-                                     wide("Velmora のウィンドウには Microsoft Edge WebView2 ランタイムが必要です。Microsoft のダウンロード ページを今すぐ開きますか？インストール後、通知領域のアイコンで Velmora を開いてください。")}
-                     : RuntimeNotice{wide("Velmora のウィンドウを開始できません。通知領域のアイコンのメニューで Velmora を終了してから起動し直し、それでも表示されない場合は Velmora を再インストールしてください。"),
+      return missing ? RuntimeNotice{wide("Velmora のウィンドウには Microsoft Edge WebView2 "
+                                          "ランタイムが必要です。インストールしてから、通知領域のアイコンで Velmora を開いてください。"),
+                                     wide("Velmora のウィンドウには Microsoft Edge WebView2 ランタイムが必要です。Microsoft のダウンロード "
+                                          "ページを今すぐ開きますか？インストール後、通知領域のアイコンで Velmora を開いてください。")}
+                     : RuntimeNotice{wide("Velmora のウィンドウを開始できません。通知領域のアイコンのメニューで Velmora "
+                                          "を終了してから起動し直し、それでも表示されない場合は Velmora を再インストールしてください。"),
                                      std::wstring()};
     case Language::En:
       break;

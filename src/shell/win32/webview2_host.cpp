@@ -141,6 +141,10 @@ class WebView2Host final : public PageHost {
     if (controller_) controller_->put_Bounds(bounds);
   }
 
+  void parent_moved() override {
+    if (controller_) controller_->NotifyParentWindowPositionChanged();
+  }
+
   void set_visible(bool visible) override {
     if (controller_) controller_->put_IsVisible(visible ? TRUE : FALSE);
   }

@@ -288,6 +288,9 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
           page_->resize(r);
         }
         return 0;
+      case WM_MOVE:
+        if (page_) page_->parent_moved();
+        return 0;
       case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
         const UINT dpi = ::GetDpiForWindow(hwnd);

@@ -82,6 +82,13 @@ def main():
         check("ok" in reply, "%s %s: %r" % (cmd, json.dumps(args), reply))
         return reply.get("ok")
 
+    # Both programs declare long paths in their manifests (checked in the files: Wine has no
+    # MAX_PATH limit to show the difference).
+    for program in (a.ctl, os.path.join(build, "velmora.exe")):
+        if os.path.exists(program):
+            with open(program, "rb") as f:
+                check(b'<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' in f.read(),
+                      os.path.basename(program) + " has a longPathAware manifest")
     try:
         subprocess.run([a.wine, "cmd", "/c", "exit"], env=env, capture_output=True, timeout=240)
         users = glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming"))

@@ -498,6 +498,8 @@ def shell_suite(display):
     # The tray: primary click toggles, the menu's items act.
     icon = tray_icon(shell)
     check(icon is not None, "the tray icon is there")
+    # tray_icon moved the window aside: the view was told, for its dropdowns and IME windows.
+    check(shell.wait_page(r"^parent-moved$", "the view to hear of the move") is not None, "a move of the window reaches the view")
     if icon:
         click_icon(shell, icon, "1", "window hidden")
         check(shell.visible("0") is not None, "a primary click on the icon hides the visible window")

@@ -391,6 +391,10 @@ class Controller final : public Unknown<ICoreWebView2ControllerStub> {
     log_line(std::string("visible ") + (visible ? "1" : "0"));
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    log_line("parent-moved");
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Close() override {
     log_line("closed");
     return S_OK;
