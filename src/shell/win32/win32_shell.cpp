@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,23 @@ HICON icon_from_png(std::string_view key, int size) {
 
 int scaled(int logical, UINT dpi) { return ::MulDiv(logical, static_cast<int>(dpi), 96); }
 
+// The work area of the monitor a window is on (or would be, for a point); empty when the
+// system cannot tell.
+RECT work_area(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!monitor || !::GetMonitorInfoW(monitor, &info)) return RECT{};
+  return info.rcWork;
+}
+
+// A window size no larger than the work area: on a small or highly scaled screen (1366x768,
+// or 1920x1080 at 150 %) the page's own minimum would not fit, and the page scrolls instead.
+SIZE fit_work_area(SIZE size, const RECT& work) {
+  if (work.right > work.left) size.cx = std::min<LONG>(size.cx, work.right - work.left);
+  if (work.bottom > work.top) size.cy = std::min<LONG>(size.cy, work.bottom - work.top);
+  return size;
+}
+
 class Win32Shell final : public ShellPort, private ShellOperationHost {
  public:
   Win32Shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config)
@@ -114,8 +132,10 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
       return fail(AppError::message("cannot register the window class (" + platform::win32::error_text(::GetLastError()) + ")"));
     }
     const UINT dpi = ::GetDpiForSystem();
+    const SIZE size = fit_work_area(SIZE{scaled(kWindowWidth, dpi), scaled(kWindowHeight, dpi)},
+                                    work_area(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)));
     window_ = ::CreateWindowExW(0, kMainWindowClass, wide(kMainWindowTitle).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                scaled(kWindowWidth, dpi), scaled(kWindowHeight, dpi), nullptr, nullptr, instance, this);
+                                size.cx, size.cy, nullptr, nullptr, instance, this);
     if (!window_) {
       return fail(AppError::message("cannot create the main window (" + platform::win32::error_text(::GetLastError()) + ")"));
     }
@@ -296,7 +316,17 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
         const UINT dpi = ::GetDpiForWindow(hwnd);
         RECT r{0, 0, scaled(kWindowMinWidth, dpi), scaled(kWindowMinHeight, dpi)};
         ::AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
-        info->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
+        const SIZE least =
+            fit_work_area(SIZE{r.right - r.left, r.bottom - r.top}, work_area(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST)));
+        info->ptMinTrackSize = {least.cx, least.cy};
+        return 0;
+      }
+      case WM_DPICHANGED: {
+        // Moved to a monitor of another scale (per-monitor v2): the system's suggestion keeps
+        // the window's logical size and its place under the pointer.
+        const auto* suggested = reinterpret_cast<const RECT*>(lp);
+        ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
       }
       case WM_PAINT:

@@ -549,6 +549,28 @@ def answer_dialog_no(shell, name):
     poll(lambda: len(visible()) <= 1, name + ": the dialog to close")
 
 
+def scaled_screen(display):
+    """The window's minimum size holds where it fits and never exceeds the monitor's work area:
+    at 150 % the 1080x720 logical minimum is taller than this 1600x1000 screen."""
+    desktop = r"HKCU\Control Panel\Desktop"
+    for dpi in (None, 144):
+        shell = Shell(display)
+        if dpi:
+            subprocess.run([WINE, "reg", "add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=shell.env,
+                           capture_output=True, timeout=60)
+        try:
+            shell.start()
+            wait_started(shell)
+            got = [int(v) for v in shell.probe("shrink").split()]
+            what = "at %s dpi: window %s, work area %s" % (dpi or 96, got[:2], got[2:])
+            check(len(got) == 4 and got[0] <= got[2] and got[1] <= got[3], "the window fits the work area " + what)
+            check(len(got) == 4 and got[0] >= 1080 and got[1] >= min(720, got[3]), "the minimum size holds where it fits " + what)
+        finally:
+            shell.stop()
+            if dpi:
+                subprocess.run([WINE, "reg", "delete", desktop, "/v", "LogPixels", "/f"], env=shell.env, capture_output=True, timeout=60)
+
+
 def runtime_missing_suite(display):
     for name, loader, env, why, dialog in (
             ("no loader", False, {}, r"WebView2Loader\.dll is missing beside the program", False),
@@ -599,6 +621,8 @@ def runtime_missing_suite(display):
     check(said is not None and "WebView2 ランタイムが必要です" in said.group(1), "the dialog speaks the user's language (%s)" %
           (said.group(1) if said else None))
     shell.stop()
+
+    scaled_screen(display)
 
     # A hidden start (at login) builds no view until the window first shows.
     shell = Shell(display)

@@ -2,6 +2,8 @@
 //   visible        "1", "0", or "none" when there is no window
 //   close          the window's close button (WM_CLOSE)
 //   foreground     "1" when the window is the foreground one
+//   shrink         asks the window to be 100x100 pixels; prints its size then and the work
+//                  area of its monitor: "W H WORK_W WORK_H"
 //   taskbar-created  sends the window "TaskbarCreated", as Explorer does after a restart or
 //                  a taskbar DPI change
 //   hold-chord K   holds Shift+Win+K as another program would: "held" (or "refused N"),
@@ -30,6 +32,18 @@ int main(int argc, char** argv) {
   if (std::strcmp(what, "close") == 0) {
     if (!window) return 1;
     ::PostMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (std::strcmp(what, "shrink") == 0) {
+    if (!window) return 1;
+    ::SetWindowPos(window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+    std::printf("%ld %ld %ld %ld\n", r.right - r.left, r.bottom - r.top, info.rcWork.right - info.rcWork.left,
+                info.rcWork.bottom - info.rcWork.top);
     return 0;
   }
   if (std::strcmp(what, "taskbar-created") == 0) {
