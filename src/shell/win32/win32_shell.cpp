@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +49,7 @@ namespace {
 using platform::win32::wide;
 
 constexpr UINT kShowRuntimeDialog = WM_APP + 42;
+constexpr UINT kRunLater = WM_APP + 43;
 constexpr UINT_PTR kExitTimer = 1;
 
 bool env_flag(const char* name) {
@@ -362,6 +365,9 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
       case kShowRuntimeDialog:
         show_runtime_dialog();
         return 0;
+      case kRunLater:
+        run_later();
+        return 0;
       default:
         if (msg == taskbar_created_ && taskbar_created_ != 0) {
           tray_.add_again();
@@ -418,8 +424,24 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
 
   UpdateService& updates() override { return updates_; }
 
-  // The system's folder chooser, modal to the window (its own message loop runs meanwhile).
+  // The system's folder chooser, modal to the window (its own message loop runs meanwhile),
+  // opened from a posted task: a modal loop inside the web-message handler is reentrancy
+  // WebView2 does not support, and the page's other requests would wait behind it.
   void choose_folder(const std::string& title, Answer answer) override {
+    later_.push_back([this, title, answer = std::move(answer)]() mutable { choose_folder_now(title, std::move(answer)); });
+    ::PostMessageW(window_, kRunLater, 0, 0);
+  }
+
+  void run_later() {
+    while (!later_.empty()) {
+      auto task = std::move(later_.front());
+      later_.pop_front();
+      task();
+    }
+  }
+
+  void choose_folder_now(const std::string& title, Answer answer) {
+    if (debug_) std::fprintf(stderr, "[velmora] folder chooser opened\n");
     IFileOpenDialog* dialog = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
       return answer(err_envelope("cannot open the folder chooser"));
@@ -505,6 +527,7 @@ class Win32Shell final : public ShellPort, private ShellOperationHost {
   std::string no_page_reason_;
   bool runtime_dialog_due_ = false;
   bool runtime_dialog_shown_ = false;
+  std::deque<std::function<void()>> later_;  // window thread: tasks for after the current message
   RuntimeNotice notice_;
   int exit_code_ = 0;
   int pending_exit_code_ = 0;

@@ -298,9 +298,24 @@ def page_suite(display):
         if "id" in m:
             counts[m["id"]] = counts.get(m["id"], 0) + 1
     check(all(n == 1 for n in counts.values()), "no request was answered twice")
+    folder_chooser(shell)
     process_failures(shell)
     shell.stop()
     update_checks(display)
+
+
+def folder_chooser(shell):
+    """The folder chooser opens after the web-message handler has returned; the page's other
+    requests are answered while it is open, and closing it answers null."""
+    rid = shell.request("plugin:dialog|choose_folder", {"title": "Velmora test folder"})
+    check(shell.wait_log(r"folder chooser opened", "the folder chooser") is not None, "the folder chooser opens")
+    other = shell.request("list_profiles")
+    check(shell.reply(other) is not None, "a request made while the chooser is open is answered")
+    dialog = poll(lambda: shell.xdotool("search", "--onlyvisible", "--name", "^Velmora test folder$"), "the chooser's window")
+    if dialog:
+        shell.xdotool("windowactivate", "--sync", dialog.split()[0])
+        shell.xdotool("key", "Escape")
+    check(shell.reply(rid) == {"ok": None}, "a cancelled chooser answers null")
 
 
 def process_failures(shell):
