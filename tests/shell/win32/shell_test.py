@@ -564,6 +564,51 @@ def answer_dialog_no(shell, name):
     poll(lambda: len(visible()) <= 1, name + ": the dialog to close")
 
 
+def window_pixels(shell, xid):
+    """The window's pixels as (r, g, b) triples, from a screenshot of the X window."""
+    ppm = subprocess.run(["import", "-window", xid, "ppm:-"], env=shell.env, capture_output=True, timeout=60).stdout
+    parts = ppm.split(maxsplit=4)
+    if len(parts) < 5 or parts[0] != b"P6":
+        return []
+    data = parts[4]
+    return [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
+
+
+def high_contrast(display):
+    """A dark high-contrast scheme (white text on black windows): the no-runtime explanation
+    is drawn in the scheme's text colour, so it can be read."""
+    colors = r"HKCU\Control Panel\Colors"
+    shell = Shell(display, extra_env={"VELMORA_STANDIN_WEBVIEW_FAIL": "1"})
+    saved = {name: reg_value_of(shell, colors, name) for name in ("Window", "WindowText")}
+    for name, value in (("Window", "0 0 0"), ("WindowText", "255 255 255")):
+        subprocess.run([WINE, "reg", "add", colors, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=shell.env, capture_output=True,
+                       timeout=60)
+    try:
+        shell.start()
+        answer_dialog_no(shell, "high contrast")
+        big = [w for w in shell.xdotool("search", "--onlyvisible", "--name", "^Velmora$").split()
+               if int((re.search(r"Geometry: (\d+)x", shell.xdotool("getwindowgeometry", w)) or [0, "0"])[1]) >= 1000]
+        pixels = window_pixels(shell, big[0]) if big else []
+        light = sum(1 for p in pixels if min(p) > 200)
+        dark = sum(1 for p in pixels if max(p) < 50)
+        check(light > 200 and dark > len(pixels) // 2, "high contrast: light text on the dark window (%d light, %d dark of %d pixels)" %
+              (light, dark, len(pixels)))
+    finally:
+        shell.stop()
+        for name, value in saved.items():
+            if value is None:
+                subprocess.run([WINE, "reg", "delete", colors, "/v", name, "/f"], env=shell.env, capture_output=True, timeout=60)
+            else:
+                subprocess.run([WINE, "reg", "add", colors, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=shell.env,
+                               capture_output=True, timeout=60)
+
+
+def reg_value_of(shell, key, name):
+    out = subprocess.run([WINE, "reg", "query", key, "/v", name], env=shell.env, capture_output=True, text=True, timeout=60).stdout
+    m = re.search(re.escape(name) + r"\s+REG_\w+\s+(.*)", out)
+    return m.group(1).strip() if m else None
+
+
 def scaled_screen(display):
     """The window's minimum size holds where it fits and never exceeds the monitor's work area:
     at 150 % the 1080x720 logical minimum is taller than this 1600x1000 screen."""
@@ -638,6 +683,7 @@ def runtime_missing_suite(display):
     shell.stop()
 
     scaled_screen(display)
+    high_contrast(display)
 
     # A hidden start (at login) builds no view until the window first shows.
     shell = Shell(display)
