@@ -46,6 +46,7 @@
 #include "app/completion.h"
 #include "model/kinds.h"
 #include "model/text_path.h"
+#include "platform/env.h"
 #include "process/launch.h"
 #include "store/profiles_file.h"
 #include "base/worker_pool.h"
@@ -460,6 +461,14 @@ int help() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The arguments as typed, in UTF-8 on every system; the rest reads them through argv.
+  std::vector<std::string> words = velmora::platform::program_arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (auto& w : words) pointers.push_back(w.data());
+  pointers.push_back(nullptr);
+  argc = static_cast<int>(words.size());
+  argv = pointers.data();
+  velmora::platform::use_utf8_console();
   if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return help();
   if (argc >= 2 && std::string(argv[1]) == "run") return run_main(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "completion") return completion_main(argc, argv);

@@ -2,6 +2,10 @@
 ;   makensis -DVERSION=1.2.3 -DFILES=DIR -DICON=icon.ico -DOUT_FILE=velmora-1.2.3-setup.exe velmora.nsi
 ; Installs velmora.exe, velmoractl.exe and WebView2Loader.dll under the user's local programs
 ; folder, a Start-menu shortcut and an uninstall entry under HKCU: no administrator rights.
+; The installation folder and the per-profile commands' folder (%LOCALAPPDATA%\Velmora\bin,
+; written by the program) join the user's PATH, so that velmoractl and the commands are
+; found in any console. A later install without /D goes into the folder of the
+; earlier one (an upgrade in place: the Run value keeps naming the program that is there).
 ; The uninstaller removes exactly those and leaves the profiles and settings
 ; (%APPDATA%\Velmora) alone.
 Unicode true
@@ -15,6 +19,8 @@ SetCompressor /SOLID lzma
 !endif
 
 !include "LogicLib.nsh"
+!include "WinMessages.nsh"
+!include "WordFunc.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
 ; The single-instance mutex of a running velmora.exe (src/shell/win32/entry.cpp).
@@ -23,6 +29,7 @@ SetCompressor /SOLID lzma
 Name "Velmora ${VERSION}"
 OutFile "${OUT_FILE}"
 InstallDir "$LOCALAPPDATA\Programs\Velmora"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 !ifdef ICON
@@ -37,6 +44,35 @@ UninstPage instfiles
 
 ; A running Velmora holds its program file: replacing it would leave the old version in use
 ; (or half an installation). Refused with a message and exit status 2, silent or not.
+; The user's own PATH (HKCU\Environment, unexpanded) with ENTRY added ("+") or taken out
+; ("-"), each entry once. A value too long for the installer's strings is left as it is:
+; cutting it would lose the user's other entries.
+!macro USER_PATH SIGN ENTRY
+  ReadRegStr $0 HKCU "Environment" "Path"
+  StrLen $1 "$0${ENTRY}"
+  ${If} $1 < 1000
+    ${If} $0 == ""
+      StrCpy $1 "${ENTRY}"
+      ${If} "${SIGN}" == "-"
+        StrCpy $1 ""
+      ${EndIf}
+    ${Else}
+      ${WordAdd} "$0" ";" "${SIGN}${ENTRY}" $1
+    ${EndIf}
+    ${If} $1 != $0
+      ${If} $1 == ""
+        DeleteRegValue HKCU "Environment" "Path"
+      ${Else}
+        WriteRegExpandStr HKCU "Environment" "Path" "$1"
+      ${EndIf}
+      ; Consoles started from Explorer from now on see the change.
+      SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+    ${EndIf}
+  ${Else}
+    DetailPrint "Your PATH is too long to change here; add ${ENTRY} to it to use velmoractl in a console."
+  ${EndIf}
+!macroend
+
 !macro REFUSE_WHILE_RUNNING
   System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_MUTEX}") p .r0'
   ${If} $0 P<> 0
@@ -75,6 +111,8 @@ Section "Velmora"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  !insertmacro USER_PATH "+" "$INSTDIR"
+  !insertmacro USER_PATH "+" "$LOCALAPPDATA\Velmora\bin"
 SectionEnd
 
 Function un.onInit
@@ -95,4 +133,6 @@ Section "Uninstall"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ; Start at login would name a program that is gone.
   DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "Velmora"
+  !insertmacro USER_PATH "-" "$INSTDIR"
+  !insertmacro USER_PATH "-" "$LOCALAPPDATA\Velmora\bin"
 SectionEnd

@@ -30,7 +30,9 @@ fs::path profile_commands_folder() { return platform::profile_commands_dir(platf
 fs::path velmoractl_program() {
   const fs::path name = "velmoractl";
   if (auto exe = platform::current_executable()) {
-    const fs::path beside = exe->parent_path() / name;
+    // With the program's own suffix: velmoractl.exe beside velmora.exe on Windows.
+    fs::path beside = exe->parent_path() / name;
+    beside += exe->extension();
     if (platform::is_regular_file(beside)) return beside;
   }
   if (auto found = platform::find_on_path(name.string())) return *found;  // relative when PATH's entry is

@@ -36,6 +36,14 @@ namespace fs = std::filesystem;
 // Sets (or, with nullopt, removes) a variable of this process; used by tests and tools.
 void set_env_var(const std::string& name, const std::optional<std::string>& value);
 
+// The program's arguments as UTF-8, the program's name first. Linux: argv as given;
+// Windows: the UTF-16 command line split as the C runtime splits it (argv holds the ANSI
+// code page's rendering there, which loses every letter outside it).
+[[nodiscard]] std::vector<std::string> program_arguments(int argc, char** argv);
+// Makes a console that shows this program's standard output read it as UTF-8 (Windows;
+// the console's own code page is restored at exit). Nothing on Linux.
+void use_utf8_console();
+
 // Fills `out` from the OS's secure random source (getrandom, else /dev/urandom).
 [[nodiscard]] Status secure_random(void* out, std::size_t len);
 

@@ -49,6 +49,10 @@ std::optional<std::string> user_locale_name() {
   return std::nullopt;
 }
 
+std::vector<std::string> program_arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void use_utf8_console() {}
+
 void set_env_var(const std::string& name, const std::optional<std::string>& value) {
   if (value)
     ::setenv(name.c_str(), value->c_str(), 1);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <bcrypt.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdlib>
@@ -75,6 +76,32 @@ std::optional<std::string> user_locale_name() {
   return win32::narrow(name);
 }
 
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (!words) return {argv, argv + argc};
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(win32::narrow(words[i]));
+  ::LocalFree(words);
+  return out;
+}
+
+namespace {
+UINT g_console_code_page = 0;
+void restore_console_code_page() {
+  if (g_console_code_page != 0) ::SetConsoleOutputCP(g_console_code_page);
+}
+}  // namespace
+
+void use_utf8_console() {
+  // The console is the user's window, shared with the shell that started this program.
+  const UINT was = ::GetConsoleOutputCP();
+  if (was == 0 || was == CP_UTF8 || !::SetConsoleOutputCP(CP_UTF8)) return;
+  g_console_code_page = was;
+  std::atexit(&restore_console_code_page);
+}
+
 void set_env_var(const std::string& name, const std::optional<std::string>& value) {
   const std::wstring wname = win32::wide(name);
   if (value) {
@@ -100,6 +127,15 @@ std::optional<fs::path> roaming_dir() {
 #endif
   return known_folder(FOLDERID_RoamingAppData);
 }
+
+namespace win32 {
+std::optional<fs::path> local_app_data_dir() {
+#if defined(VELMORA_TEST_HOOKS) && VELMORA_TEST_HOOKS
+  if (auto d = test_folder("VELMORA_TEST_LOCAL_DIR")) return d;
+#endif
+  return known_folder(FOLDERID_LocalAppData);
+}
+}  // namespace win32
 
 fs::path wrappers_root(const fs::path& home) { return home / L"AppData" / L"Roaming" / L"Velmora" / L"Wrappers"; }
 

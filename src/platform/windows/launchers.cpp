@@ -121,6 +121,7 @@ Status create_shortcut(const fs::path& path, const ShortcutSpec& spec) {
 
 Status open_launcher(const fs::path& path) {
   // The desktop shell's opener starts what the shortcut describes, as a double-click does.
+  const win32::ComScope com;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;

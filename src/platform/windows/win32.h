@@ -2,6 +2,7 @@
 // Helpers shared by the Win32 implementation of the platform seam: wide strings, error
 // texts, owned HANDLEs, the tool paths and process creation. Windows builds only.
 #include <windows.h>
+#include <objbase.h>
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,25 @@ namespace fs = std::filesystem;
 
 // "<system text> (os error N)" for a Win32 error code, as os_error_text words errno values.
 [[nodiscard]] std::string error_text(DWORD code);
+
+// COM on the calling thread while in scope. The shell's verbs (ShellExecute(Ex)W) need it on
+// every thread that calls them, worker threads too: a shortcut's or a link's handler is a
+// COM object. A thread that has COM in another mode keeps it.
+class ComScope {
+ public:
+  ComScope() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ~ComScope() {
+    if (SUCCEEDED(hr_)) ::CoUninitialize();  // S_FALSE too: every successful call is balanced
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+
+ private:
+  HRESULT hr_;
+};
+// The user's local (not roaming) application-data folder; VELMORA_TEST_LOCAL_DIR in a build
+// with test hooks.
+[[nodiscard]] std::optional<fs::path> local_app_data_dir();
 [[nodiscard]] AppError io_error(DWORD code);
 [[nodiscard]] inline AppError last_io_error() { return io_error(::GetLastError()); }
 

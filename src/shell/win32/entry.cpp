@@ -163,11 +163,14 @@ bool hand_over_to_running_instance(bool hidden) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {
     if (HWND first = ::FindWindowW(win32::kMainWindowClass, nullptr)) {
+      // It may bring itself forward: allowed before it is asked, while this start (the one
+      // the user just made) still holds the right to.
+      DWORD first_pid = 0;
+      ::GetWindowThreadProcessId(first, &first_pid);
+      ::AllowSetForegroundWindow(first_pid != 0 ? first_pid : ASFW_ANY);
       COPYDATASTRUCT data{win32::kShowRequest, 0, nullptr};
       DWORD_PTR result = 0;
       ::SendMessageTimeoutW(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5000, &result);
-      // It may bring itself forward.
-      ::AllowSetForegroundWindow(ASFW_ANY);
       return true;
     }
     ::Sleep(50);

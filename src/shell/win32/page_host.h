@@ -20,8 +20,9 @@ class PageHost {
     std::function<void()> ready;
     // A new document starts loading in the view (the first one, a navigation, a reload).
     std::function<void()> loading;
-    // The view cannot be had (no runtime, or it failed to start or ended): why, in words.
-    std::function<void(const std::string& why)> failed;
+    // The view cannot be had: why, in words, and whether the runtime is not installed (else
+    // the loader or the runtime failed to start, or the runtime kept ending).
+    std::function<void(const std::string& why, bool runtime_missing)> failed;
     // An address the page tried to open outside its origin (refused here).
     std::function<void(const std::string& uri)> refused;
   };
@@ -30,6 +31,8 @@ class PageHost {
   virtual void create(HWND parent, Events events) = 0;
   virtual void resize(const RECT& bounds) = 0;
   virtual void set_visible(bool visible) = 0;
+  // The window moved: the view places its dropdowns, tooltips and IME windows anew.
+  virtual void parent_moved() = 0;
   // Posts JSON text to the page; dropped while there is no view.
   virtual void post_json(const std::string& json) = 0;
 };
@@ -40,6 +43,9 @@ struct WebViewSettings {
   std::string start_uri;
   std::string content_security_policy;
   bool devtools = false;
+  // WEBVIEW2_* variables reach the runtime only when the user asked for developer tools
+  // (or, in a build for tests, automation).
+  bool keep_runtime_variables = false;
   bool debug = false;  // "[velmora] asset URI STATUS" lines (VELMORA_DEBUG_BRIDGE)
 };
 

@@ -50,18 +50,31 @@ Status Tray::create(HWND window, HICON icon) {
   window_ = window;
   icon_ = icon;
   menu_ = build_tray_menu(ctx_);
-  if (!add())
-    return fail(AppError::message("cannot add the notification-area icon (" + platform::win32::error_text(::GetLastError()) + ")"));
+  if (!add()) {
+    std::fprintf(stderr, "[velmora] the notification-area icon cannot be added yet (%s); it is added when the taskbar starts\n",
+                 platform::win32::error_text(::GetLastError()).c_str());
+  }
   return {};
 }
 
 bool Tray::add() {
   NOTIFYICONDATAW d = icon_data(window_);
-  d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
   d.uCallbackMessage = kCallbackMessage;
   d.hIcon = icon_;
   std::wcsncpy(d.szTip, L"Velmora", sizeof d.szTip / sizeof d.szTip[0] - 1);
+  // An icon that is still there (a taskbar DPI change) is updated: a second add fails and
+  // would leave it behind, undeleted, at Quit.
+  if (added_ && ::Shell_NotifyIconW(NIM_MODIFY, &d)) {
+    if (options_.debug) std::fprintf(stderr, "[velmora] tray icon updated\n");
+    return true;
+  }
   added_ = ::Shell_NotifyIconW(NIM_ADD, &d) != FALSE;
+  if (added_) {
+    d.uVersion = NOTIFYICON_VERSION_4;
+    ::Shell_NotifyIconW(NIM_SETVERSION, &d);
+    if (options_.debug) std::fprintf(stderr, "[velmora] tray icon added\n");
+  }
   return added_;
 }
 
@@ -74,17 +87,29 @@ void Tray::remove() {
   NOTIFYICONDATAW d = icon_data(window_);
   ::Shell_NotifyIconW(NIM_DELETE, &d);
   added_ = false;
+  if (options_.debug) std::fprintf(stderr, "[velmora] tray icon removed\n");
 }
 
 void Tray::refresh() { menu_ = build_tray_menu(ctx_); }
 
 void Tray::on_callback(LPARAM event) {
   if (options_.debug && LOWORD(event) != WM_MOUSEMOVE) std::fprintf(stderr, "[velmora] tray event 0x%x\n", LOWORD(event));
+  // Version 4: the event in the low word, the icon's id in the high one.
   switch (LOWORD(event)) {
-    case WM_LBUTTONUP:
+    case NIN_SELECT:
+    case NIN_KEYSELECT:
+      // The release that ends a double click also selects: it must not hide again what
+      // the double click showed.
+      if (double_click_at_ != 0 && ::GetTickCount64() - double_click_at_ <= ::GetDoubleClickTime()) {
+        double_click_at_ = 0;
+        break;
+      }
       if (handlers_.primary_click) handlers_.primary_click();
       break;
-    case WM_RBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+      double_click_at_ = ::GetTickCount64();
+      if (handlers_.double_click) handlers_.double_click();
+      break;
     case WM_CONTEXTMENU:
       open_menu();
       break;

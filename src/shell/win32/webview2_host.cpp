@@ -6,10 +6,14 @@
 #include <WebView2.h>
 #include <shlwapi.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/windows/win32.h"
 #include "shell/shell_config.h"
@@ -42,6 +46,47 @@ bool same_document(std::string_view from, std::string_view to) {
   return !from.empty() && from != to && base(from) == base(to);
 }
 
+// The loader and the runtime read WEBVIEW2_* variables (a browser folder, extra browser
+// arguments such as an open remote-debugging port, a user data folder): none of them may
+// reach a view that carries the bridge unless the user asked for developer tools.
+void drop_webview2_variables() {
+  std::vector<std::wstring> names;
+  if (wchar_t* block = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry; entry += std::wcslen(entry) + 1) {
+      const std::wstring text(entry);
+      const auto eq = text.find(L'=', 1);
+      if (eq == std::wstring::npos) continue;
+      std::wstring name = text.substr(0, eq);
+      std::wstring upper = name;
+      for (auto& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+      if (upper.starts_with(L"WEBVIEW2_")) names.push_back(std::move(name));
+    }
+    ::FreeEnvironmentStringsW(block);
+  }
+  for (const auto& name : names) ::SetEnvironmentVariableW(name.c_str(), nullptr);
+}
+
+// Which of the runtime's process failures the view survives by reloading its page; the
+// browser process's end takes the environment with it.
+enum class FailureAnswer : std::uint8_t { Ignore, Reload, Recreate };
+FailureAnswer answer_to(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      return FailureAnswer::Recreate;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      return FailureAnswer::Reload;
+    default:
+      // Frames, GPU and utility processes: the runtime starts them again by itself.
+      return FailureAnswer::Ignore;
+  }
+}
+
+// The one host of this process, for the thread timer that rebuilds it outside the
+// runtime's callback.
+class WebView2Host;
+WebView2Host* g_host = nullptr;
+
 std::string hresult_text(HRESULT hr) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08lX", static_cast<unsigned long>(hr));
@@ -50,21 +95,44 @@ std::string hresult_text(HRESULT hr) {
 
 class WebView2Host final : public PageHost {
  public:
-  explicit WebView2Host(WebViewSettings settings) : settings_(std::move(settings)) {}
+  explicit WebView2Host(WebViewSettings settings) : settings_(std::move(settings)) { g_host = this; }
   ~WebView2Host() override {
-    if (controller_) controller_->Close();
+    if (g_host == this) g_host = nullptr;
+    release_view();
+    // The loader's code backs the objects just released: it goes last.
     if (loader_) ::FreeLibrary(loader_);
   }
 
   void create(HWND parent, Events events) override {
     parent_ = parent;
     events_ = std::move(events);
-    // The loader by its full path only: never one found on the search path.
-    loader_ = ::LoadLibraryExW(settings_.loader.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!settings_.keep_runtime_variables) drop_webview2_variables();
+    start_environment();
+  }
+
+  // After the browser process ended: a new environment and view, from the message loop.
+  static void CALLBACK recreate_later(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    if (g_host) g_host->recreate();
+  }
+
+  void recreate() {
+    release_view();
+    env_.reset();
+    std::fprintf(stderr, "[velmora] the WebView2 browser process ended; starting it again\n");
+    start_environment();
+  }
+
+  void start_environment() {
+    // The loader by its full path only: never one found on the search path. A restart after
+    // the browser process ended keeps the one loaded.
     if (!loader_) {
-      const DWORD error = ::GetLastError();
-      return fail(error == ERROR_MOD_NOT_FOUND ? "WebView2Loader.dll is missing beside the program"
-                                               : "WebView2Loader.dll cannot be loaded (" + platform::win32::error_text(error) + ")");
+      loader_ = ::LoadLibraryExW(settings_.loader.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      if (!loader_) {
+        const DWORD error = ::GetLastError();
+        return fail(error == ERROR_MOD_NOT_FOUND ? "WebView2Loader.dll is missing beside the program"
+                                                 : "WebView2Loader.dll cannot be loaded (" + platform::win32::error_text(error) + ")");
+      }
     }
     auto create_env = reinterpret_cast<CreateEnvironmentFn>(
         reinterpret_cast<void*>(::GetProcAddress(loader_, "CreateCoreWebView2EnvironmentWithOptions")));
@@ -74,11 +142,15 @@ class WebView2Host final : public PageHost {
         [this](HRESULT hr, ICoreWebView2Environment* env) { return on_environment(hr, env); });
     const HRESULT hr = create_env(nullptr, settings_.data_folder.c_str(), nullptr, done);
     done->Release();
-    if (FAILED(hr)) fail("the WebView2 runtime is not installed or cannot start (" + hresult_text(hr) + ")");
+    if (FAILED(hr)) fail_environment(hr);
   }
 
   void resize(const RECT& bounds) override {
     if (controller_) controller_->put_Bounds(bounds);
+  }
+
+  void parent_moved() override {
+    if (controller_) controller_->NotifyParentWindowPositionChanged();
   }
 
   void set_visible(bool visible) override {
@@ -90,17 +162,54 @@ class WebView2Host final : public PageHost {
   }
 
  private:
-  void fail(const std::string& why) {
+  void fail(const std::string& why, bool runtime_missing = false) {
     if (failed_) return;
     failed_ = true;
+    release_view();
+    if (events_.failed) events_.failed(why, runtime_missing);
+  }
+
+  // What the loader answers when it finds no installed runtime.
+  void fail_environment(HRESULT hr) {
+    fail("the WebView2 runtime is not installed or cannot start (" + hresult_text(hr) + ")",
+         hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  }
+
+  // The controller is closed before it is let go: dropping the last reference alone leaves
+  // the runtime's window and processes to the runtime's own clean-up.
+  void release_view() {
     view_.reset();
+    if (controller_) controller_->Close();
     controller_.reset();
-    if (events_.failed) events_.failed(why);
+  }
+
+  void on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    switch (answer_to(kind)) {
+      case FailureAnswer::Reload:
+        std::fprintf(stderr, "[velmora] the page's WebView2 process ended or hangs; reloading the page\n");
+        if (view_) view_->Reload();
+        break;
+      case FailureAnswer::Recreate: {
+        // A runtime that keeps ending is given up after a few tries in a short time.
+        const ULONGLONG now = ::GetTickCount64();
+        restarts_ = (now - last_restart_ < 60000) ? restarts_ + 1 : 1;
+        last_restart_ = now;
+        if (restarts_ > 3) {
+          fail("the WebView2 runtime stopped again and again");
+          break;
+        }
+        // Not inside the runtime's own callback: the objects it calls from are let go.
+        ::SetTimer(nullptr, 0, 0, &WebView2Host::recreate_later);
+        break;
+      }
+      case FailureAnswer::Ignore:
+        break;
+    }
   }
 
   HRESULT on_environment(HRESULT hr, ICoreWebView2Environment* env) {
     if (FAILED(hr) || !env) {
-      fail("the WebView2 runtime is not installed or cannot start (" + hresult_text(hr) + ")");
+      fail_environment(FAILED(hr) ? hr : E_POINTER);
       return S_OK;
     }
     env->AddRef();
@@ -149,8 +258,15 @@ class WebView2Host final : public PageHost {
       s->put_IsWebMessageEnabled(TRUE);
       s->put_AreHostObjectsAllowed(FALSE);
       s->put_IsStatusBarEnabled(FALSE);
+      s->put_IsZoomControlEnabled(FALSE);
       s->put_AreDevToolsEnabled(settings_.devtools ? TRUE : FALSE);
       s->put_AreDefaultContextMenusEnabled(settings_.devtools ? TRUE : FALSE);
+      // A desktop window, not a browser: no print, find, reload or history keys (the
+      // page's own shortcuts still reach it). Developer tools keep theirs.
+      ComPtr<ICoreWebView2Settings3> s3;
+      if (SUCCEEDED(s->QueryInterface(IID_ICoreWebView2Settings3, reinterpret_cast<void**>(s3.put()))) && s3) {
+        s3->put_AreBrowserAcceleratorKeysEnabled(settings_.devtools ? TRUE : FALSE);
+      }
     }
     EventRegistrationToken token{};
     const std::wstring filter = wide(std::string(kWebViewOrigin) + "/*");
@@ -219,9 +335,7 @@ class WebView2Host final : public PageHost {
         &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
         [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
           COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-          args->get_ProcessFailedKind(&kind);
-          // Only the browser process's end takes the view with it; a renderer is restarted.
-          if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) fail("the WebView2 runtime stopped");
+          if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) on_process_failed(kind);
           return S_OK;
         },
         &token);
@@ -270,6 +384,8 @@ class WebView2Host final : public PageHost {
   Events events_;
   HMODULE loader_ = nullptr;
   bool failed_ = false;
+  int restarts_ = 0;
+  ULONGLONG last_restart_ = 0;
   ComPtr<ICoreWebView2Environment> env_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;

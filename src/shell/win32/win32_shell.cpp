@@ -4,9 +4,12 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +38,7 @@
 #include "shell/win32/bridge.h"
 #include "shell/win32/hotkeys.h"
 #include "shell/win32/page_host.h"
+#include "shell/win32/runtime_notice.h"
 #include "shell/win32/tray.h"
 #include "shell/win32/ui_thread.h"
 
@@ -45,8 +49,8 @@ namespace {
 using platform::win32::wide;
 
 constexpr UINT kShowRuntimeDialog = WM_APP + 42;
+constexpr UINT kRunLater = WM_APP + 43;
 constexpr UINT_PTR kExitTimer = 1;
-constexpr std::string_view kRuntimeDownloadPage = "https://developer.microsoft.com/microsoft-edge/webview2/";
 
 bool env_flag(const char* name) {
   const char* v = std::getenv(name);
@@ -67,6 +71,23 @@ int scaled(int logical, UINT dpi) { return ::MulDiv(logical, static_cast<int>(dp
 
 void remove_replaced_programs_later();
 
+// The work area of the monitor a window is on (or would be, for a point); empty when the
+// system cannot tell.
+RECT work_area(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!monitor || !::GetMonitorInfoW(monitor, &info)) return RECT{};
+  return info.rcWork;
+}
+
+// A window size no larger than the work area: on a small or highly scaled screen (1366x768,
+// or 1920x1080 at 150 %) the page's own minimum would not fit, and the page scrolls instead.
+SIZE fit_work_area(SIZE size, const RECT& work) {
+  if (work.right > work.left) size.cx = std::min<LONG>(size.cx, work.right - work.left);
+  if (work.bottom > work.top) size.cy = std::min<LONG>(size.cy, work.bottom - work.top);
+  return size;
+}
+
 class Win32Shell final : public ShellHost, public ShellRun {
  public:
   Win32Shell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config)
@@ -76,7 +97,9 @@ class Win32Shell final : public ShellHost, public ShellRun {
         debug_(env_flag("VELMORA_DEBUG_BRIDGE")),
         core_(ctx, pool, *this, {.debug = debug_}),
         tray_(ctx,
-              {.menu_item = [this](const std::string& id) { core_.on_menu_item(id); }, .primary_click = [this] { core_.on_icon_click(); }},
+              {.menu_item = [this](const std::string& id) { core_.on_menu_item(id); },
+               .primary_click = [this] { core_.on_icon_click(); },
+               .double_click = [this] { show_window(); }},
               {.debug = debug_}),
         hotkeys_([this](std::string_view name, bool pressed) { core_.on_shortcut(name, pressed); }),
         updates_(config.updater) {}
@@ -104,19 +127,24 @@ class Win32Shell final : public ShellHost, public ShellRun {
       return fail(AppError::message("cannot register the window class (" + platform::win32::error_text(::GetLastError()) + ")"));
     }
     const UINT dpi = ::GetDpiForSystem();
+    const SIZE size = fit_work_area(SIZE{scaled(kWindowWidth, dpi), scaled(kWindowHeight, dpi)},
+                                    work_area(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)));
     window_ = ::CreateWindowExW(0, kMainWindowClass, wide(kMainWindowTitle).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                scaled(kWindowWidth, dpi), scaled(kWindowHeight, dpi), nullptr, nullptr, instance, this);
+                                size.cx, size.cy, nullptr, nullptr, instance, this);
     if (!window_) {
       return fail(AppError::message("cannot create the main window (" + platform::win32::error_text(::GetLastError()) + ")"));
     }
     ui_.attach(window_);
     hotkeys_.attach(window_);
     taskbar_created_ = ::RegisterWindowMessageW(L"TaskbarCreated");
+    // A hidden start (at login) builds the view when the window first shows: the runtime's
+    // processes and memory are not spent on a window nobody opened.
     if (!config_.start_hidden) {
+      build_page();
       ::ShowWindow(window_, SW_SHOWNORMAL);
       ::UpdateWindow(window_);
+      if (runtime_dialog_due_) ::PostMessageW(window_, kShowRuntimeDialog, 0, 0);
     }
-    build_page();
     return {};
   }
 
@@ -160,10 +188,14 @@ class Win32Shell final : public ShellHost, public ShellRun {
     auto exe = platform::current_executable().value_or(std::filesystem::path(L"velmora.exe"));
     s.loader = exe.parent_path() / L"WebView2Loader.dll";
     // The view's profile is Velmora's own, beside its data; never a user's profile.
-    s.data_folder = lock_recovering(ctx_.profile_store)->roots.app_support_root / L"WebView2";
+    // In the local application-data folder, as Microsoft advises: a roaming profile would
+    // copy the runtime's caches between machines.
+    s.data_folder = platform::win32::local_app_data_dir().value_or(lock_recovering(ctx_.profile_store)->roots.app_support_root) /
+                    L"Velmora" / L"WebView2";
     s.start_uri = std::string(kWebViewStartUri);
     s.content_security_policy = config_.content_security_policy;
     s.devtools = dev_switches().devtools;
+    s.keep_runtime_variables = dev_switches().keeps_inspector_server();
     s.debug = debug_;
     page_ = make_webview2_host(std::move(s));
     core_.set_page(true);
@@ -177,58 +209,62 @@ class Win32Shell final : public ShellHost, public ShellRun {
                                   page_->set_visible(::IsWindowVisible(window_) != FALSE);
                                 },
                             .loading = [this] { core_.page_loading(); },
-                            .failed = [this](const std::string& why) { page_failed(why); },
+                            .failed = [this](const std::string& why, bool missing) { page_failed(why, missing); },
                             .refused =
                                 [this](const std::string& uri) {
                                   if (debug_) std::fprintf(stderr, "[velmora] refused to open %s in the window\n", uri.c_str());
                                 }});
   }
 
-  void page_failed(const std::string& why) {
+  void page_failed(const std::string& why, bool runtime_missing) {
     std::fprintf(stderr, "[velmora] the page cannot be shown: %s\n", why.c_str());
     no_page_reason_ = why;
+    notice_ = runtime_notice(preferences_snapshot(ctx_).language, runtime_missing);
     core_.set_page(false);
     ::InvalidateRect(window_, nullptr, TRUE);
-    // Outside the runtime's callback; shown now, or when the window first shows.
-    runtime_dialog_due_ = true;
+    // Outside the runtime's callback; shown now, or when the window first shows. The
+    // download is offered once a run, and only for a runtime that is not installed.
+    runtime_dialog_due_ = runtime_missing && !runtime_dialog_shown_;
     if (::IsWindowVisible(window_)) ::PostMessageW(window_, kShowRuntimeDialog, 0, 0);
   }
 
   void show_runtime_dialog() {
     if (!runtime_dialog_due_) return;
     runtime_dialog_due_ = false;
-    const std::wstring text = wide(
-        "Velmora shows its window with the Microsoft Edge WebView2 Runtime, which is missing or could not start on this "
-        "computer (" +
-        no_page_reason_ +
-        ").\n\nOpen Microsoft's download page for the WebView2 Runtime now?\n\nVelmora keeps running in the notification area.");
-    if (::MessageBoxW(window_, text.c_str(), L"Velmora", MB_YESNO | MB_ICONWARNING) == IDYES) {
-      if (auto opened = platform::open_url(std::string(kRuntimeDownloadPage)); !opened) {
+    runtime_dialog_shown_ = true;
+    if (debug_) std::fprintf(stderr, "[velmora] runtime dialog: %s\n", platform::win32::narrow(notice_.dialog_text).c_str());
+    if (::MessageBoxW(window_, notice_.dialog_text.c_str(), L"Velmora", MB_YESNO | MB_ICONWARNING) == IDYES) {
+      if (auto opened = platform::open_url(std::string(kRuntimeDownloadUri)); !opened) {
         std::fprintf(stderr, "[velmora] cannot open the download page: %s\n", opened.error().message().c_str());
       }
     }
   }
 
+  // A runtime installed since the view failed is used when the window shows again (also
+  // from a second start).
+  void retry_page_if_failed() {
+    if (page_ && no_page_reason_.empty()) return;
+    if (page_) std::fprintf(stderr, "[velmora] trying the WebView2 runtime again\n");
+    page_.reset();
+    no_page_reason_.clear();
+    build_page();
+  }
+
   void paint_without_page() {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(window_, &ps);
-    if (page_ && no_page_reason_.empty()) {
+    if (no_page_reason_.empty()) {
       ::EndPaint(window_, &ps);
       return;
     }
-    RECT r;
-    ::GetClientRect(window_, &r);
-    ::InflateRect(&r, -scaled(32, ::GetDpiForWindow(window_)), -scaled(32, ::GetDpiForWindow(window_)));
-    const std::wstring text = wide("Velmora cannot show its page: the Microsoft Edge WebView2 Runtime is missing or could not start (" +
-                                   no_page_reason_ + "). The tray menu, the shortcuts and velmoractl still work.");
-    ::SetBkMode(dc, TRANSPARENT);
-    ::DrawTextW(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+    paint_notice(window_, dc, notice_.window_text);
     ::EndPaint(window_, &ps);
   }
 
   // ---- window -------------------------------------------------------------------------------
   void show_window() override {
     if (!window_) return;
+    retry_page_if_failed();
     ::ShowWindow(window_, SW_SHOW);
     if (::IsIconic(window_)) ::ShowWindow(window_, SW_RESTORE);
     ::SetForegroundWindow(window_);
@@ -274,12 +310,25 @@ class Win32Shell final : public ShellHost, public ShellRun {
           page_->resize(r);
         }
         return 0;
+      case WM_MOVE:
+        if (page_) page_->parent_moved();
+        return 0;
       case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
         const UINT dpi = ::GetDpiForWindow(hwnd);
         RECT r{0, 0, scaled(kWindowMinWidth, dpi), scaled(kWindowMinHeight, dpi)};
         ::AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
-        info->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
+        const SIZE least =
+            fit_work_area(SIZE{r.right - r.left, r.bottom - r.top}, work_area(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST)));
+        info->ptMinTrackSize = {least.cx, least.cy};
+        return 0;
+      }
+      case WM_DPICHANGED: {
+        // Moved to a monitor of another scale (per-monitor v2): the system's suggestion keeps
+        // the window's logical size and its place under the pointer.
+        const auto* suggested = reinterpret_cast<const RECT*>(lp);
+        ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
       }
       case WM_PAINT:
@@ -315,6 +364,9 @@ class Win32Shell final : public ShellHost, public ShellRun {
       case kShowRuntimeDialog:
         show_runtime_dialog();
         return 0;
+      case kRunLater:
+        run_later();
+        return 0;
       default:
         if (msg == taskbar_created_ && taskbar_created_ != 0) {
           tray_.add_again();
@@ -334,8 +386,24 @@ class Win32Shell final : public ShellHost, public ShellRun {
 
   UpdateService& updates() override { return updates_; }
 
-  // The system's folder chooser, modal to the window (its own message loop runs meanwhile).
+  // The system's folder chooser, modal to the window (its own message loop runs meanwhile),
+  // opened from a posted task: a modal loop inside the web-message handler is reentrancy
+  // WebView2 does not support, and the page's other requests would wait behind it.
   void choose_folder(const std::string& title, Answer answer) override {
+    later_.push_back([this, title, answer = std::move(answer)]() mutable { choose_folder_now(title, std::move(answer)); });
+    ::PostMessageW(window_, kRunLater, 0, 0);
+  }
+
+  void run_later() {
+    while (!later_.empty()) {
+      auto task = std::move(later_.front());
+      later_.pop_front();
+      task();
+    }
+  }
+
+  void choose_folder_now(const std::string& title, Answer answer) {
+    if (debug_) std::fprintf(stderr, "[velmora] folder chooser opened\n");
     IFileOpenDialog* dialog = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
       return answer(err_envelope("cannot open the folder chooser"));
@@ -420,6 +488,9 @@ class Win32Shell final : public ShellHost, public ShellRun {
   UINT taskbar_created_ = 0;
   std::string no_page_reason_;
   bool runtime_dialog_due_ = false;
+  bool runtime_dialog_shown_ = false;
+  std::deque<std::function<void()>> later_;  // window thread: tasks for after the current message
+  RuntimeNotice notice_;
   int exit_code_ = 0;
   int pending_exit_code_ = 0;
 };

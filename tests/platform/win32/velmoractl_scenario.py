@@ -82,6 +82,13 @@ def main():
         check("ok" in reply, "%s %s: %r" % (cmd, json.dumps(args), reply))
         return reply.get("ok")
 
+    # Both programs declare long paths in their manifests (checked in the files: Wine has no
+    # MAX_PATH limit to show the difference).
+    for program in (a.ctl, os.path.join(build, "velmora.exe")):
+        if os.path.exists(program):
+            with open(program, "rb") as f:
+                check(b'<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' in f.read(),
+                      os.path.basename(program) + " has a longPathAware manifest")
     try:
         subprocess.run([a.wine, "cmd", "/c", "exit"], env=env, capture_output=True, timeout=240)
         users = glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming"))
@@ -179,6 +186,14 @@ def main():
         check(code == 1 and json.loads(out) == "invalid args `name` for command `rename_profile`: command rename_profile missing required key name",
               "one-shot error text and exit 1: %d %r" % (code, out))
         check(open(os.path.join(root, "profiles.json"), "rb").read() == before, "bad input changed nothing")
+
+        # Arguments outside the ANSI code page arrive as typed, and the answers carry them back.
+        name = "Caf\u00e9 \u0416 \u65e5\u672c"
+        code, out, err = ctl("rename_profile", json.dumps({"id": a2["id"], "name": name}, ensure_ascii=False))
+        check(code == 0, "a one-shot request with a UTF-16 argument: %d %r %r" % (code, out, err))
+        check([p["name"] for p in ok("list_profiles") if p["id"] == a2["id"]] == [name], "the name is stored as typed")
+        code, out, err = ctl("default", "claude-cli", name)
+        check(code == 0 and out.strip() == "default for claude-cli: claude-cli/" + name, "default by a non-ASCII name: %d %r %r" % (code, out, err))
 
         # Delete with its data, then the other.
         ok("delete_profile", {"id": a1["id"], "wipeData": True})

@@ -93,6 +93,7 @@ def run(env):
         os.rename(data_dir, aside)
     try:
         install_and_uninstall(env, windows_install_dir, install_dir, shortcut, data_dir, files)
+        upgrade_in_place(env, local, install_dir, files)
     finally:
         shutil.rmtree(data_dir, ignore_errors=True)
         if os.path.exists(aside):
@@ -149,6 +150,48 @@ def install_and_uninstall(env, windows_install_dir, install_dir, shortcut, data_
     check(os.path.isdir(os.path.join(data_dir, "Profiles", "claude", "kept")), "the profiles are kept")
     with open(os.path.join(data_dir, "preferences.json")) as f:
         check(f.read() == '{"theme": "dark"}', "the settings are kept")
+
+
+ENVIRONMENT_KEY = r"HKCU\Environment"
+
+
+def set_user_path(env, value):
+    if value is None:
+        wine("reg", "delete", ENVIRONMENT_KEY, "/v", "Path", "/f", env=env)
+    else:
+        wine("reg", "add", ENVIRONMENT_KEY, "/v", "Path", "/t", "REG_EXPAND_SZ", "/d", value, "/f", env=env)
+
+
+def upgrade_in_place(env, local, default_dir, files):
+    """A later install without /D goes where the first one went; the installation folder is
+    on the user's PATH once, beside the user's own entries, and leaves it at uninstall."""
+    saved = reg_value(env, ENVIRONMENT_KEY, "Path")
+    own = r"C:\keep\this;%USERPROFILE%\bin"
+    set_user_path(env, own)
+    # No space: NSIS takes /D= only unquoted, and the command line quotes an argument with one.
+    windows_dir = local + "\\Custom-Velmora-\u0416"
+    folder = unix_path(env, windows_dir)
+    # reg.exe prints in the console's code page, where the folder's last letter is a "?".
+    shown_dir = windows_dir.encode("ascii", "replace").decode()
+    # The program's folder and the per-profile commands' folder, after the user's entries.
+    added = ";" + shown_dir + ";" + local + "\\Velmora\\bin"
+    shutil.rmtree(folder, ignore_errors=True)
+    try:
+        check(wine(INSTALLER, "/S", "/D=" + windows_dir, env=env).returncode == 0, "a silent install into a folder of the user's")
+        first = {f: os.stat(os.path.join(folder, f)).st_mtime_ns for f in files if os.path.exists(os.path.join(folder, f))}
+        check(sorted(first) == sorted(files), "the files are in that folder")
+        check(reg_value(env, ENVIRONMENT_KEY, "Path") == own + added,
+              "the folder and the commands' folder join the user's PATH after the user's entries (%r)" % reg_value(env, ENVIRONMENT_KEY, "Path"))
+        check(wine(INSTALLER, "/S", env=env).returncode == 0, "a second silent install without /D")
+        check(not os.path.exists(default_dir), "... writes no second copy into the default folder")
+        check(reg_value(env, UNINSTALL_KEY, "InstallLocation") == shown_dir, "... and keeps the earlier folder as the installation's")
+        check(reg_value(env, ENVIRONMENT_KEY, "Path") == own + added, "the folder is on the PATH once")
+        check(wine(os.path.join(folder, "uninstall.exe"), "/S", env=env).returncode == 0, "the uninstall starts")
+        poll(lambda: not os.path.exists(folder), "the custom folder to go")
+        check(reg_value(env, ENVIRONMENT_KEY, "Path") == own, "the uninstall takes the folder off the PATH, the user's entries stay")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+        set_user_path(env, saved)
 
 
 if __name__ == "__main__":

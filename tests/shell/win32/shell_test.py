@@ -87,9 +87,11 @@ class Shell:
         self.app = os.path.join(self.dir, "app")
         os.makedirs(self.app)
         shutil.copy(VELMORA, os.path.join(self.app, "velmora.exe"))
+        # As installed: velmoractl.exe beside velmora.exe (it writes the per-profile commands).
+        shutil.copy(os.path.join(os.path.dirname(VELMORA), "velmoractl.exe"), os.path.join(self.app, "velmoractl.exe"))
         if loader:
             shutil.copy(STANDIN, os.path.join(self.app, "WebView2Loader.dll"))
-        for d in ("home", "roaming"):
+        for d in ("home", "roaming", "local"):
             os.makedirs(os.path.join(self.dir, d))
         self.script = os.path.join(self.dir, "page-script.txt")
         open(self.script, "w").close()
@@ -97,6 +99,7 @@ class Shell:
         self.env = dict(os.environ, DISPLAY=display.name, VELMORA_DEBUG_BRIDGE="1",
                         VELMORA_TEST_PROFILE_DIR=win_path(os.path.join(self.dir, "home")),
                         VELMORA_TEST_ROAMING_DIR=win_path(os.path.join(self.dir, "roaming")),
+                        VELMORA_TEST_LOCAL_DIR=win_path(os.path.join(self.dir, "local")),
                         VELMORA_STANDIN_WEBVIEW_SCRIPT=win_path(self.script),
                         VELMORA_STANDIN_WEBVIEW_LOG=win_path(self.page_log))
         self.env.update(extra_env or {})
@@ -201,12 +204,17 @@ def wait_started(shell):
 
 
 def page_suite(display):
-    shell = Shell(display)
+    # A variable that would open an unauthenticated DevTools port onto the page and its bridge.
+    shell = Shell(display, extra_env={"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--remote-debugging-port=9222"})
     shell.start()
     wait_started(shell)
     text = shell.page()
-    check(re.search(r"data-folder=.*\\roaming\\Velmora\\WebView2$", text, re.M) is not None,
-          "the view's data folder is Velmora's own, under the roaming folder")
+    check("environment-arguments (none)" in text, "WEBVIEW2_* variables do not reach the runtime (%s)" %
+          (re.findall(r"^environment-arguments .*$", text, re.M),))
+    for name in ("zoom-control", "status-bar", "context-menus", "browser-keys"):
+        check("setting %s off" % name in text, "the view's %s is off" % name)
+    check(re.search(r"data-folder=.*\\local\\Velmora\\WebView2$", text, re.M) is not None,
+          "the view's data folder is Velmora's own, under the local application-data folder")
     check("filter " + ORIGIN + "/*" in text, "assets are asked for on the app's origin only")
     check("setting host-objects off" in text and "setting devtools off" in text, "no host objects, no developer tools")
 
@@ -282,14 +290,54 @@ def page_suite(display):
         else:
             check("REG_SZ" not in q.stdout, "the Run value is gone")
 
+    commands = (shell.reply(shell.request("list_profile_commands")) or {}).get("ok", {})
+    check(commands.get("unavailable", "missing") is None, "velmoractl.exe beside velmora.exe writes the per-profile commands (%s)" %
+          commands.get("unavailable", "no answer"))
+
     counts = {}
     for m in shell.posted():
         if "id" in m:
             counts[m["id"]] = counts.get(m["id"], 0) + 1
     check(all(n == 1 for n in counts.values()), "no request was answered twice")
+    folder_chooser(shell)
+    process_failures(shell)
     shell.stop()
     update_checks(display)
     reload_checks(display)
+
+
+def folder_chooser(shell):
+    """The folder chooser opens after the web-message handler has returned; the page's other
+    requests are answered while it is open, and closing it answers null."""
+    rid = shell.request("plugin:dialog|choose_folder", {"title": "Velmora test folder"})
+    check(shell.wait_log(r"folder chooser opened", "the folder chooser") is not None, "the folder chooser opens")
+    other = shell.request("list_profiles")
+    check(shell.reply(other) is not None, "a request made while the chooser is open is answered")
+    dialog = poll(lambda: shell.xdotool("search", "--onlyvisible", "--name", "^Velmora test folder$"), "the chooser's window")
+    if dialog:
+        shell.xdotool("windowactivate", "--sync", dialog.split()[0])
+        shell.xdotool("key", "Escape")
+    check(shell.reply(rid) == {"ok": None}, "a cancelled chooser answers null")
+
+
+def process_failures(shell):
+    """The runtime's process failures as documented: a renderer that ended or hangs is
+    reloaded, the browser process's end gets a new environment and view, and neither is
+    reported as a missing runtime."""
+    count = lambda pattern: len(re.findall(pattern, shell.page(), re.M))
+    for kind, reloads in (("render", 1), ("unresponsive", 2), ("gpu", 2)):
+        shell.step("process-failed " + kind)
+        if reloads > count(r"^reloaded$"):
+            shell.wait_page(r"(?s)(^reloaded$.*){%d}" % reloads, "a reload after " + kind)
+        check(count(r"^reloaded$") == reloads, "process-failed %s: %d reload(s) in all" % (kind, reloads))
+    check(count(r"^environment browser-folder") == 1, "a renderer's failure keeps the environment")
+    shell.step("process-failed browser")
+    poll(lambda: count(r"^navigate-to " + re.escape(PAGE) + "$") >= 2, "the page navigated in a new view")
+    check(count(r"^environment browser-folder") == 2 and count(r"^closed$") >= 1,
+          "the browser process's end: the old controller closed, a new environment")
+    rid = shell.request("list_profiles")
+    check(shell.reply(rid) is not None, "the new view carries the bridge")
+    check("the page cannot be shown" not in shell.log(), "no missing-runtime report for a process failure")
 
 
 def serve_files(files):
@@ -357,7 +405,7 @@ def update_checks(display):
         shell.start()
         wait_started(shell)
         poll(lambda: not os.path.exists(exe + ".old"), "the new program to remove velmora.exe.old")
-        check(sorted(n for n in os.listdir(shell.app) if n.startswith("velmora")) == ["velmora.exe"],
+        check(sorted(n for n in os.listdir(shell.app) if n.startswith("velmora.exe")) == ["velmora.exe"],
               "only velmora.exe is left (%s)" % sorted(os.listdir(shell.app)))
     finally:
         shell.stop()
@@ -486,6 +534,22 @@ def click_menu_item(shell, icon, item):
     return False
 
 
+def double_click(shell, icon):
+    """A double click on the icon leaves the window shown, whether it was shown or hidden."""
+    for start in ("1", "0"):
+        if start == "0":
+            shell.probe("close")
+        shell.visible(start)
+        ups = shell.log().count("tray event 0x202")
+        shell.xdotool("mousemove", "--sync", str(icon[0]), str(icon[1]))
+        shell.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        poll(lambda: shell.log().count("tray event 0x202") >= ups + 2, "both releases of the double click")
+        # Whatever the two clicks did, it has been done once the shell handled the second.
+        time.sleep(0.5)
+        check(shell.probe("visible") == "1", "a double click on the icon leaves the window shown (it was %s)" %
+              ("shown" if start == "1" else "hidden"))
+
+
 def shell_suite(display):
     # Another program holds Shift+Win+L: the shell says so and keeps the other chord.
     holder_env = dict(os.environ, DISPLAY=display.name)
@@ -514,6 +578,8 @@ def shell_suite(display):
     # The tray: primary click toggles, the menu's items act.
     icon = tray_icon(shell)
     check(icon is not None, "the tray icon is there")
+    # tray_icon moved the window aside: the view was told, for its dropdowns and IME windows.
+    check(shell.wait_page(r"^parent-moved$", "the view to hear of the move") is not None, "a move of the window reaches the view")
     if icon:
         click_icon(shell, icon, "1", "window hidden")
         check(shell.visible("0") is not None, "a primary click on the icon hides the visible window")
@@ -533,39 +599,167 @@ def shell_suite(display):
     shell.xdotool("key", "--clearmodifiers", "shift+super+p")
     check(shell.event("global-shortcut", "toggle-app") is not None, "Shift+Win+P sends global-shortcut toggle-app")
 
+    if icon:
+        double_click(shell, icon)
+
+    # "TaskbarCreated" while the icon is still there (a taskbar DPI change): the icon is
+    # updated, not added twice, and Quit still removes it.
+    before = shell.log().count("tray icon updated")
+    shell.probe("taskbar-created")
+    check(shell.wait_log(r"(?s)(tray icon updated.*){%d}" % (before + 1), "the icon to be updated") is not None,
+          "TaskbarCreated updates the icon that is there")
+
     # Quit from the menu ends the program with status 0.
     if icon and click_menu_item(shell, icon, "tray-quit"):
         check(shell.exit_status() == 0, "Quit Velmora ends the program with status 0")
+        check("tray icon removed" in shell.log(), "Quit removes the icon (no ghost icon after TaskbarCreated)")
     shell.stop()
+
+
+def answer_dialog_no(shell, name):
+    """The runtime's dialog, a second window titled "Velmora" beside the main one, answered No."""
+    visible = lambda: shell.xdotool("search", "--onlyvisible", "--name", "^Velmora$").split()
+    dialogs = poll(lambda: len(visible()) >= 2, name + ": the dialog")
+    check(bool(dialogs), name + ": a dialog offers the runtime's download")
+    # The message box is the small one; the main window is 1280 pixels wide.
+    width = lambda w: int((re.search(r"Geometry: (\d+)x", shell.xdotool("getwindowgeometry", w)) or [0, "0"])[1])
+    for w in [w for w in visible() if width(w) < 1000]:
+        shell.xdotool("windowactivate", "--sync", w)
+        shell.xdotool("key", "n")
+    poll(lambda: len(visible()) <= 1, name + ": the dialog to close")
+
+
+def window_pixels(shell, xid):
+    """The window's pixels as (r, g, b) triples, from a screenshot of the X window."""
+    ppm = subprocess.run(["import", "-window", xid, "ppm:-"], env=shell.env, capture_output=True, timeout=60).stdout
+    parts = ppm.split(maxsplit=4)
+    if len(parts) < 5 or parts[0] != b"P6":
+        return []
+    data = parts[4]
+    return [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
+
+
+def high_contrast(display):
+    """A dark high-contrast scheme (white text on black windows): the no-runtime explanation
+    is drawn in the scheme's text colour, so it can be read."""
+    colors = r"HKCU\Control Panel\Colors"
+    shell = Shell(display, extra_env={"VELMORA_STANDIN_WEBVIEW_FAIL": "1"})
+    saved = {name: reg_value_of(shell, colors, name) for name in ("Window", "WindowText")}
+    for name, value in (("Window", "0 0 0"), ("WindowText", "255 255 255")):
+        subprocess.run([WINE, "reg", "add", colors, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=shell.env, capture_output=True,
+                       timeout=60)
+    try:
+        shell.start()
+        answer_dialog_no(shell, "high contrast")
+        big = [w for w in shell.xdotool("search", "--onlyvisible", "--name", "^Velmora$").split()
+               if int((re.search(r"Geometry: (\d+)x", shell.xdotool("getwindowgeometry", w)) or [0, "0"])[1]) >= 1000]
+        pixels = window_pixels(shell, big[0]) if big else []
+        light = sum(1 for p in pixels if min(p) > 200)
+        dark = sum(1 for p in pixels if max(p) < 50)
+        check(light > 200 and dark > len(pixels) // 2, "high contrast: light text on the dark window (%d light, %d dark of %d pixels)" %
+              (light, dark, len(pixels)))
+    finally:
+        shell.stop()
+        for name, value in saved.items():
+            if value is None:
+                subprocess.run([WINE, "reg", "delete", colors, "/v", name, "/f"], env=shell.env, capture_output=True, timeout=60)
+            else:
+                subprocess.run([WINE, "reg", "add", colors, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=shell.env,
+                               capture_output=True, timeout=60)
+
+
+def reg_value_of(shell, key, name):
+    out = subprocess.run([WINE, "reg", "query", key, "/v", name], env=shell.env, capture_output=True, text=True, timeout=60).stdout
+    m = re.search(re.escape(name) + r"\s+REG_\w+\s+(.*)", out)
+    return m.group(1).strip() if m else None
+
+
+def scaled_screen(display):
+    """The window's minimum size holds where it fits and never exceeds the monitor's work area:
+    at 150 % the 1080x720 logical minimum is taller than this 1600x1000 screen."""
+    desktop = r"HKCU\Control Panel\Desktop"
+    for dpi in (None, 144):
+        shell = Shell(display)
+        if dpi:
+            subprocess.run([WINE, "reg", "add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=shell.env,
+                           capture_output=True, timeout=60)
+        try:
+            shell.start()
+            wait_started(shell)
+            got = [int(v) for v in shell.probe("shrink").split()]
+            what = "at %s dpi: window %s, work area %s" % (dpi or 96, got[:2], got[2:])
+            check(len(got) == 4 and got[0] <= got[2] and got[1] <= got[3], "the window fits the work area " + what)
+            check(len(got) == 4 and got[0] >= 1080 and got[1] >= min(720, got[3]), "the minimum size holds where it fits " + what)
+        finally:
+            shell.stop()
+            if dpi:
+                subprocess.run([WINE, "reg", "delete", desktop, "/v", "LogPixels", "/f"], env=shell.env, capture_output=True, timeout=60)
 
 
 def runtime_missing_suite(display):
     startup_stop_checks(display)
-    for name, loader, env, why in (("no loader", False, {}, r"WebView2Loader\.dll is missing beside the program"),
-                                   ("runtime fails", True, {"VELMORA_STANDIN_WEBVIEW_FAIL": "1"},
-                                    r"the WebView2 runtime is not installed or cannot start \(0x80070002\)")):
+    for name, loader, env, why, dialog in (
+            ("no loader", False, {}, r"WebView2Loader\.dll is missing beside the program", False),
+            ("runtime missing", True, {"VELMORA_STANDIN_WEBVIEW_FAIL": "1"},
+             r"the WebView2 runtime is not installed or cannot start \(0x80070002\)", True)):
         shell = Shell(display, loader=loader, extra_env=env)
         shell.start()
         check(shell.wait_log(r"the page cannot be shown: " + why, name + ": the reason is logged") is not None,
               name + ": the missing page is reported")
-        # The dialog: a second window titled "Velmora" beside the main one, answered No.
-        visible = lambda: shell.xdotool("search", "--onlyvisible", "--name", "^Velmora$").split()
-        dialogs = poll(lambda: len(visible()) >= 2, name + ": the dialog")
-        check(bool(dialogs), name + ": a dialog offers the runtime's download page")
-        # The message box is the small one; the main window is 1280 pixels wide.
-        width = lambda w: int((re.search(r"Geometry: (\d+)x", shell.xdotool("getwindowgeometry", w)) or [0, "0"])[1])
-        for w in [w for w in visible() if width(w) < 1000]:
-            shell.xdotool("windowactivate", "--sync", w)
-            shell.xdotool("key", "n")
-        poll(lambda: len(visible()) <= 1, name + ": the dialog to close")
+        if dialog:
+            answer_dialog_no(shell, name)
+            said = re.findall(r"runtime dialog: (.*)", shell.log())
+            check(len(said) == 1 and "WebView2 Runtime" in said[0] and "0x" not in said[0] and said[0].count("Velmora needs") == 1,
+                  name + ": the dialog says what to do once, without an error code (%s)" % said)
+        else:
+            shell.wait_log(r"tray icon added", name + ": the tray icon")
+            check("runtime dialog:" not in shell.log(), name + ": no runtime download is offered when the runtime is there")
         check(shell.proc.poll() is None, name + ": the program keeps running")
         shell.probe("close")
         check(shell.visible("0") is not None, name + ": closing hides the window")
         check(shell.run_again() == 0 and shell.visible("1") is not None, name + ": a second start still shows the window")
+        check(shell.wait_log(r"trying the WebView2 runtime again", name + ": the runtime tried again") is not None,
+              name + ": showing the window again tries the runtime again")
+        check(shell.log().count("runtime dialog:") == (1 if dialog else 0), name + ": the download is offered once a run")
         icon = tray_icon(shell)
         check(icon is not None and click_menu_item(shell, icon, "tray-quit") and shell.exit_status() == 0,
               name + ": the tray's Quit still works")
         shell.stop()
+
+    # A runtime installed while the program runs is used once the window shows again.
+    flag = tempfile.mktemp(prefix="velmora-no-runtime-")
+    open(flag, "w").close()
+    shell = Shell(display, extra_env={"VELMORA_STANDIN_WEBVIEW_MISSING_WHILE": win_path(flag)})
+    shell.start()
+    answer_dialog_no(shell, "installed later")
+    os.remove(flag)
+    shell.probe("close")
+    shell.visible("0")
+    check(shell.run_again() == 0, "installed later: a second start")
+    check(shell.wait_page(r"^navigate-to " + re.escape(PAGE) + "$", "the page once the runtime is there") is not None,
+          "installed later: the second start's show builds the page with the runtime now installed")
+    shell.stop()
+
+    # In the user's language: Japanese on a Japanese system.
+    shell = Shell(display, extra_env={"VELMORA_STANDIN_WEBVIEW_FAIL": "1", "LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8"})
+    shell.start()
+    said = shell.wait_log(r"runtime dialog: (.*)\n", "the Japanese dialog")
+    check(said is not None and "WebView2 ランタイムが必要です" in said.group(1), "the dialog speaks the user's language (%s)" %
+          (said.group(1) if said else None))
+    shell.stop()
+
+    scaled_screen(display)
+    high_contrast(display)
+
+    # A hidden start (at login) builds no view until the window first shows.
+    shell = Shell(display)
+    shell.start("--hidden")
+    shell.wait_log(r"tray icon added", "the hidden start's tray icon")
+    check("environment browser-folder" not in shell.page(), "a hidden start creates no WebView2 environment")
+    check(shell.run_again() == 0 and shell.visible("1") is not None, "a second start shows the window")
+    check(shell.wait_page(r"^navigate-to " + re.escape(PAGE) + "$", "the page on first show") is not None,
+          "the first show builds the view")
+    shell.stop()
 
 
 def _wait(fn, seconds):

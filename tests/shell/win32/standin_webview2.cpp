@@ -10,8 +10,13 @@
 //     new-window URI          a window.open; whether the shell handled it is logged
 //     message SOURCE JSON     a web message from the page at SOURCE
 //     wait-posted N           waits until the shell has posted N messages in all
+//     process-failed KIND     the runtime reports a process's end: browser, render,
+//                             unresponsive or gpu; the browser's end also ends this view
 //   VELMORA_STANDIN_WEBVIEW_LOG     where every step and every posted message is written
 //   VELMORA_STANDIN_WEBVIEW_FAIL=1  the runtime "is not installed"
+//   VELMORA_STANDIN_WEBVIEW_MISSING_WHILE=PATH  the same while that file exists (a runtime
+//                                   installed later: the test removes the file)
+// Every environment also logs what it saw of WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -227,9 +232,25 @@ class MessageArgs final : public Unknown<ICoreWebView2WebMessageReceivedEventArg
 
 // ---- the view -----------------------------------------------------------------------------
 
-class Settings final : public Unknown<ICoreWebView2SettingsStub> {
+class Settings final : public Unknown<ICoreWebView2Settings3Stub> {
  public:
-  Settings() : Unknown(IID_ICoreWebView2Settings) {}
+  Settings() : Unknown(IID_ICoreWebView2Settings3) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (IsEqualIID(riid, IID_ICoreWebView2Settings) || IsEqualIID(riid, IID_ICoreWebView2Settings2)) {
+      *out = static_cast<ICoreWebView2Settings3*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return Unknown::QueryInterface(riid, out);
+  }
+  static HRESULT said(const char* name, BOOL on) {
+    log_line(std::string("setting ") + name + (on ? " on" : " off"));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL on) override { return said("zoom-control", on); }
+  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL on) override { return said("status-bar", on); }
+  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL on) override { return said("context-menus", on); }
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL on) override { return said("browser-keys", on); }
   HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL on) override {
     log_line(std::string("setting devtools ") + (on ? "on" : "off"));
     return S_OK;
@@ -239,6 +260,22 @@ class Settings final : public Unknown<ICoreWebView2SettingsStub> {
     return S_OK;
   }
 };
+
+class ProcessFailedArgs final : public Unknown<ICoreWebView2ProcessFailedEventArgsStub> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : Unknown(IID_ICoreWebView2ProcessFailedEventArgs), kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+// Script lines run, over every view: a view made again after the browser process ended
+// goes on where the last one stopped.
+std::size_t g_done = 0;
 
 class Environment;
 
@@ -280,7 +317,15 @@ class View final : public Unknown<ICoreWebView2Stub> {
     later([this] { next_step(); });
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    log_line("reloaded");
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+    if (ended_) {
+      log_line("posted to an ended view");
+      return E_FAIL;
+    }
     ++posted_;
     log_line("posted " + narrow(json));
     return S_OK;
@@ -306,7 +351,7 @@ class View final : public Unknown<ICoreWebView2Stub> {
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty()) continue;
-      if (seen++ == done_) {
+      if (seen++ == g_done) {
         out = line;
         return true;
       }
@@ -324,8 +369,8 @@ class View final : public Unknown<ICoreWebView2Stub> {
   ICoreWebView2WebMessageReceivedEventHandler* message_ = nullptr;
   ICoreWebView2PermissionRequestedEventHandler* permission_ = nullptr;
   ICoreWebView2ProcessFailedEventHandler* failed_ = nullptr;
-  std::size_t done_ = 0;  // script lines run
-  int posted_ = 0;
+  bool ended_ = false;  // its browser process "ended"
+  static inline int posted_ = 0;
   int responses_ = 0;
 };
 
@@ -344,6 +389,10 @@ class Controller final : public Unknown<ICoreWebView2ControllerStub> {
   }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
     log_line(std::string("visible ") + (visible ? "1" : "0"));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    log_line("parent-moved");
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Close() override {
@@ -422,6 +471,15 @@ void View::next_step() {
     new_window_->Invoke(this, args);
     log_line("new-window " + rest + " handled=" + (args->handled_ ? "1" : "0"));
     args->Release();
+  } else if (verb == "process-failed" && failed_) {
+    const COREWEBVIEW2_PROCESS_FAILED_KIND kind = rest == "browser"        ? COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
+                                                  : rest == "render"       ? COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED
+                                                  : rest == "unresponsive" ? COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE
+                                                                           : COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED;
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) ended_ = true;
+    auto* args = new ProcessFailedArgs(kind);
+    failed_->Invoke(this, args);
+    args->Release();
   } else if (verb == "message" && message_) {
     const auto space = rest.find(' ');
     auto* args = new MessageArgs(rest.substr(0, space), space == std::string::npos ? "" : rest.substr(space + 1));
@@ -430,9 +488,10 @@ void View::next_step() {
   } else {
     log_line("cannot run step: " + step);
   }
-  ++done_;
-  log_line("step " + std::to_string(done_) + " done");
-  later([this] { next_step(); });
+  ++g_done;
+  log_line("step " + std::to_string(g_done) + " done");
+  // An ended view plays no more of the script: the next view does.
+  if (!ended_) later([this] { next_step(); });
 }
 
 }  // namespace
@@ -441,8 +500,15 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_folder, PCWSTR data_folder, ICoreWebView2EnvironmentOptions*,
                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   log_line("environment browser-folder=" + narrow(browser_folder) + " data-folder=" + narrow(data_folder));
+  // The process's own environment as it is now, as the real loader reads it (the C
+  // runtime's copy is the one from the start).
+  wchar_t arguments[512] = {};
+  const DWORD n = ::GetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", arguments, 512);
+  log_line("environment-arguments " + (n > 0 && n < 512 ? narrow(arguments) : std::string("(none)")));
   const char* fail = std::getenv("VELMORA_STANDIN_WEBVIEW_FAIL");
   if (fail && std::string(fail) == "1") return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  const char* missing_while = std::getenv("VELMORA_STANDIN_WEBVIEW_MISSING_WHILE");
+  if (missing_while && ::GetFileAttributesA(missing_while) != INVALID_FILE_ATTRIBUTES) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   handler->AddRef();
   later([handler] {
     auto* env = new Environment();

@@ -2,6 +2,10 @@
 //   visible        "1", "0", or "none" when there is no window
 //   close          the window's close button (WM_CLOSE)
 //   foreground     "1" when the window is the foreground one
+//   shrink         asks the window to be 100x100 pixels; prints its size then and the work
+//                  area of its monitor: "W H WORK_W WORK_H"
+//   taskbar-created  sends the window "TaskbarCreated", as Explorer does after a restart or
+//                  a taskbar DPI change
 //   hold-chord K   holds Shift+Win+K as another program would: "held" (or "refused N"),
 //                  then keeps it until its standard input closes
 //   press-stop-button ID
@@ -43,6 +47,24 @@ int main(int argc, char** argv) {
     constexpr UINT kClickButton = WM_USER + 102;  // TDM_CLICK_BUTTON
     ::PostMessageW(dialog, kClickButton, static_cast<WPARAM>(std::atoi(argv[2])), 0);
     std::puts("pressed");
+    return 0;
+  }
+  if (std::strcmp(what, "shrink") == 0) {
+    if (!window) return 1;
+    ::SetWindowPos(window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+    std::printf("%ld %ld %ld %ld\n", r.right - r.left, r.bottom - r.top, info.rcWork.right - info.rcWork.left,
+                info.rcWork.bottom - info.rcWork.top);
+    return 0;
+  }
+  if (std::strcmp(what, "taskbar-created") == 0) {
+    if (!window) return 1;
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
     return 0;
   }
   if (std::strcmp(what, "hold-chord") == 0 && argc == 3) {
