@@ -34,8 +34,10 @@ const boundaries = {
         let reason = null;
         if (to === 'app' && !isTest && from !== 'testing' && from !== 'main.tsx') reason = 'only the entry and tests may import the app';
         else if (to === 'testing' && !isTest && from !== 'testing') reason = 'production code must not import testing helpers';
-        else if (from.startsWith('features/') && to.startsWith('features/') && !isTest) reason = `features must not import each other (${from} → ${to})`;
-        else if ((from === 'lib' || from === 'components') && (to === 'app' || to.startsWith('features/'))) reason = `${from} must not import ${to}`;
+        else if (from.startsWith('features/') && to.startsWith('features/') && !isTest)
+          reason = `features must not import each other (${from} → ${to})`;
+        else if ((from === 'lib' || from === 'components') && (to === 'app' || to.startsWith('features/')))
+          reason = `${from} must not import ${to}`;
         else if (from === 'lib' && to === 'components') reason = 'lib must not import components';
         if (reason) context.report({ node: node.source, message: reason });
       },
@@ -79,7 +81,7 @@ export default tseslint.config(
           message: 'Back-end text is never inserted as HTML.',
         },
         {
-          selector: "AssignmentExpression[left.property.name=/^(innerHTML|outerHTML)$/]",
+          selector: 'AssignmentExpression[left.property.name=/^(innerHTML|outerHTML)$/]',
           message: 'Back-end text is never inserted as HTML.',
         },
       ],

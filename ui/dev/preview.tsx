@@ -31,7 +31,10 @@ const mk = (id: string, name: string, color: string, extra: Partial<Profile> = {
 
 const profiles: Profile[] = withProfiles
   ? [
-      mk('6f1c2d3e-0000-4000-8000-000000000001', 'Work', 'orange', { isRunning: true, generatedAppPath: '/home/ada/.local/share/applications/velmora/claude/work.desktop' }),
+      mk('6f1c2d3e-0000-4000-8000-000000000001', 'Work', 'orange', {
+        isRunning: true,
+        generatedAppPath: '/home/ada/.local/share/applications/velmora/claude/work.desktop',
+      }),
       mk('6f1c2d3e-0000-4000-8000-000000000002', 'personal', 'blue'),
       mk('6f1c2d3e-0000-4000-8000-000000000003', 'عميل الشركة الكبير', 'green'),
       mk('6f1c2d3e-0000-4000-8000-000000000004', '🦊 Fox research with an exceptionally long profile name that should be cut', 'purple'),
@@ -50,28 +53,64 @@ const history: HistoryEntry[] = [
 const bridge = new FakeBridge()
   .on('get_preferences', { ...DEFAULT_PREFERENCES, language: lang, theme, firstRunCompleted: dialog !== 'tour' })
   .on('list_profiles', profiles)
-  .on('list_installed_apps', q.get('installed') === '0' ? [] : [{ kind: 'claude', appPath: '/opt/Claude/claude', version: null }, { kind: 'claude-cli', appPath: '/home/ada/.local/bin/claude', version: '1.0.44 (Claude Code)' }])
+  .on(
+    'list_installed_apps',
+    q.get('installed') === '0'
+      ? []
+      : [
+          { kind: 'claude', appPath: '/opt/Claude/claude', version: null },
+          { kind: 'claude-cli', appPath: '/home/ada/.local/bin/claude', version: '1.0.44 (Claude Code)' },
+        ],
+  )
   .on('profile_data_size', { total: 13631488, purgeable: 10485760, totalDisplay: '13.0 MiB', purgeableDisplay: '10.0 MiB' })
   .on('app_metadata', {
-    version: '1.1.5', platform: 'linux', appSupportRoot: '/home/ada/.config/Velmora', profilesConfig: '/home/ada/.config/Velmora/profiles.json',
-    profilesRoot: '/home/ada/.config/Velmora/Profiles', wrappersRoot: '/home/ada/.local/share/applications/velmora',
-    backupsRoot: '/home/ada/.config/Velmora/Profile Backups', profileCount: profiles.length, runningCount: 1,
+    version: '1.1.5',
+    platform: 'linux',
+    appSupportRoot: '/home/ada/.config/Velmora',
+    profilesConfig: '/home/ada/.config/Velmora/profiles.json',
+    profilesRoot: '/home/ada/.config/Velmora/Profiles',
+    wrappersRoot: '/home/ada/.local/share/applications/velmora',
+    backupsRoot: '/home/ada/.config/Velmora/Profile Backups',
+    profileCount: profiles.length,
+    runningCount: 1,
   })
   .on('diagnostics', {
     metadata: {
-      version: '1.1.5', platform: 'linux', appSupportRoot: '/home/ada/.config/Velmora', profilesConfig: '/home/ada/.config/Velmora/profiles.json',
-      profilesRoot: '/home/ada/.config/Velmora/Profiles', wrappersRoot: '/home/ada/.local/share/applications/velmora',
-      backupsRoot: '/home/ada/.config/Velmora/Profile Backups', profileCount: profiles.length, runningCount: 1,
+      version: '1.1.5',
+      platform: 'linux',
+      appSupportRoot: '/home/ada/.config/Velmora',
+      profilesConfig: '/home/ada/.config/Velmora/profiles.json',
+      profilesRoot: '/home/ada/.config/Velmora/Profiles',
+      wrappersRoot: '/home/ada/.local/share/applications/velmora',
+      backupsRoot: '/home/ada/.config/Velmora/Profile Backups',
+      profileCount: profiles.length,
+      runningCount: 1,
     },
-    installedApps: [{ kind: 'claude', appPath: '/opt/Claude/claude', version: null }, { kind: 'codex-cli', appPath: '/usr/local/bin/codex', version: 'codex-cli 0.21.0' }],
+    installedApps: [
+      { kind: 'claude', appPath: '/opt/Claude/claude', version: null },
+      { kind: 'codex-cli', appPath: '/usr/local/bin/codex', version: 'codex-cli 0.21.0' },
+    ],
     runningInstances: [{ pid: 48211, dataDir: dir('claude', '6f1c2d3e-0000-4000-8000-000000000001') }],
   })
   .on('list_history', history)
-  .on('launch_profile', (a) => ({ info: { kind, appPath: '/opt/Claude/claude', version: null }, wrapperPath: '/w.desktop', profile: profiles.find((p) => p.id === a.id)!, alreadyRunning: false }))
-  .fail('restart_profile', 'could not locate Claude Desktop on this system. install the official app, or open it once so macOS LaunchServices indexes it.')
+  .on('launch_profile', (a) => ({
+    info: { kind, appPath: '/opt/Claude/claude', version: null },
+    wrapperPath: '/w.desktop',
+    profile: profiles.find((p) => p.id === a.id)!,
+    alreadyRunning: false,
+  }))
+  .fail(
+    'restart_profile',
+    'could not locate Claude Desktop on this system. install the official app, or open it once so macOS LaunchServices indexes it.',
+  )
   // The import scenario never finishes: its dialog stays with the progress shown.
   .on('create_profile', () => new Promise<never>(() => undefined))
-  .on('plugin:updater|check', dialog === 'update' ? { version: '1.2.0', currentVersion: '1.1.5', body: 'Fixes\n- Faster start-up\n- Tray menu shows recent profiles first', date: null } : null);
+  .on(
+    'plugin:updater|check',
+    dialog === 'update'
+      ? { version: '1.2.0', currentVersion: '1.1.5', body: 'Fixes\n- Faster start-up\n- Tray menu shows recent profiles first', date: null }
+      : null,
+  );
 
 const root = document.getElementById('root');
 if (!root) throw new Error('Tarnwick root element was not found.');
@@ -87,7 +126,9 @@ const waitReady = setInterval(() => {
   void (async () => {
     const T = await import('../src/lib/i18n');
     const L = (k: Parameters<typeof T.t>[0]) => T.t(k, lang);
-    const sw = [...document.querySelectorAll<HTMLButtonElement>('.switch-btn')].find((b) => b.title === { claude: 'Claude Desktop', 'claude-cli': 'Claude Code (CLI)', codex: 'Codex', 'codex-cli': 'Codex CLI' }[kind]);
+    const sw = [...document.querySelectorAll<HTMLButtonElement>('.switch-btn')].find(
+      (b) => b.title === { claude: 'Claude Desktop', 'claude-cli': 'Claude Code (CLI)', codex: 'Codex', 'codex-cli': 'Codex CLI' }[kind],
+    );
     sw?.click();
     if (dialog === 'create' || dialog === 'import') byLabel(L('newProfile'))?.click();
     if (dialog === 'import') {

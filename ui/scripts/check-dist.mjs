@@ -36,7 +36,8 @@ for (const f of files) {
   const gz = gzipSync(raw, { level: 9 }).length;
   const kind = f.endsWith('.js') ? 'js' : f.endsWith('.css') ? 'css' : null;
   const budget = kind ? BUDGET[kind] : null;
-  const line = `${f.padEnd(36)} ${(raw.length / 1024).toFixed(2).padStart(8)} KB   gzip ${(gz / 1024).toFixed(2).padStart(7)} KB` +
+  const line =
+    `${f.padEnd(36)} ${(raw.length / 1024).toFixed(2).padStart(8)} KB   gzip ${(gz / 1024).toFixed(2).padStart(7)} KB` +
     (budget ? `   (budget ${(budget / 1024).toFixed(0)} KB)` : '');
   console.log(`[size] ${line}`);
   if (budget && gz > budget) problems.push(`${f} is ${(gz / 1024).toFixed(2)} KB gzip, over ${budget / 1024} KB`);

@@ -145,7 +145,10 @@ describe('stylesheet', () => {
     for (const [where, stack] of Object.entries(stacks)) {
       const names = families(stack);
       expect(names.at(-1), where).toBe('sans-serif');
-      expect(names.filter((f) => apple.includes(f)), where).toEqual([]);
+      expect(
+        names.filter((f) => apple.includes(f)),
+        where,
+      ).toEqual([]);
       expect(names.includes('Noto Sans SC'), where).toBe(where.includes('zh'));
       expect(names.includes('Segoe UI'), where).toBe(where.startsWith('windows'));
     }

@@ -48,7 +48,11 @@ export function App({ bridge, languageTag, startup }: AppProps) {
   const keys = useMemo(() => keyNames(platform), [platform]);
   const preferences = usePreferences(bridge, flashError, languageTag, startup);
   const { prefs, setPreference } = preferences;
-  const { profiles, installed, installedLoaded, findProfile, refreshProfiles, refreshInstalled, refreshAll } = useProfiles(bridge, flashError, startup);
+  const { profiles, installed, installedLoaded, findProfile, refreshProfiles, refreshInstalled, refreshAll } = useProfiles(
+    bridge,
+    flashError,
+    startup,
+  );
   const { busyIds, withBusy } = useBusy(flashError);
   const confirmation = useConfirm();
   const askConfirm = confirmation.ask;
@@ -81,10 +85,14 @@ export function App({ bridge, languageTag, startup }: AppProps) {
     setPreference,
   });
   const dialogs = useDialogs();
-  const { createSession, editing, openCreate, closeCreate, openEdit, closeEdit, openSettings, openDiagnostics, openHistory, closePanel } = dialogs;
+  const { createSession, editing, openCreate, closeCreate, openEdit, closeEdit, openSettings, openDiagnostics, openHistory, closePanel } =
+    dialogs;
   // Bound to the opening they were drawn for: a late completion of an earlier dialog's
   // request holds the earlier number and leaves a newer dialog open.
-  const closeThisCreate = useMemo(() => (createSession === null ? () => undefined : () => closeCreate(createSession)), [createSession, closeCreate]);
+  const closeThisCreate = useMemo(
+    () => (createSession === null ? () => undefined : () => closeCreate(createSession)),
+    [createSession, closeCreate],
+  );
   const closeThisEdit = useMemo(() => (editing ? () => closeEdit(editing.session) : () => undefined), [editing, closeEdit]);
 
   useKeyboardShortcuts({ newProfile: openCreate, settings: openSettings, refresh: () => void refreshAll() });
@@ -139,85 +147,94 @@ export function App({ bridge, languageTag, startup }: AppProps) {
     <PageContext.Provider value={page}>
       <LangContext.Provider value={lang}>
         <PlatformContext.Provider value={platform}>
-        <div className="app">
-          <Toolbar
-            apps={apps}
-            selectedKind={selectedKind}
-            supportsWrappers={supportsWrappers}
-            keys={keys}
-            onSelectKind={selectKind}
-            onSettings={openSettings}
-            onDiagnostics={openDiagnostics}
-            onRevealWrappers={revealWrappers}
-            onRefresh={refreshWithToast}
-            onHistory={openHistory}
-            onCreate={openCreate}
-          />
-          <main>
-            <ErrorBoundary onError={failed} resetKey={profiles}>
-              <ProfileList
-                descriptor={descriptor}
-                installed={installedEntry}
-                appMissing={installedLoaded && !installedEntry}
-                profiles={shown}
-                busyIds={busyIds}
-                actions={actions}
-                onOpenEdit={openEdit}
-                onCreate={openCreate}
-                onReorder={onReorder}
-              />
-            </ErrorBoundary>
-          </main>
-          {tour.open ? guard(tour.complete, <OnboardingTour onComplete={tour.complete} />) : null}
-          {createSession !== null
-            ? guard(
-                closeThisCreate,
-                <CreateProfileModal key={createSession} kind={selectedKind} displayName={descriptor.displayName} onClose={closeThisCreate} />,
-              )
-            : null}
-          {editing
-            ? guard(
-                closeThisEdit,
-                <EditProfileModal
-                  key={editing.session}
-                  profile={editing.profile}
-                  supportsWrappers={supportsWrappers}
-                  sourceFolder={apps.find((a) => a.kind === editing.profile.appKind)?.defaultDataDir}
-                  onClose={closeThisEdit}
-                />,
-              )
-            : null}
-          {dialogs.panel === 'settings' ? guard(closePanel,
-            <SettingsModal
-              preferences={prefs}
+          <div className="app">
+            <Toolbar
               apps={apps}
+              selectedKind={selectedKind}
               supportsWrappers={supportsWrappers}
-              regenerateBusy={busyIds.has('regenerate-all')}
-              updateStatus={statusText}
-              updateChecking={updater.phase === 'checking'}
               keys={keys}
-              onCheckUpdates={() => void updater.checkFromSettings()}
-              onClose={closePanel}
-            />) : null}
-          {updater.dialogOpen && updater.update
-            ? guard(
-                updater.dismiss,
-                <UpdaterModal
-                  update={updater.update}
-                  downloading={updater.phase === 'downloading' || updater.phase === 'ready'}
-                  onDownload={() => void updater.download()}
-                  onDismiss={updater.dismiss}
-                />,
-              )
-            : null}
-          {dialogs.panel === 'diagnostics' ? guard(closePanel, <DiagnosticsModal onClose={closePanel} />) : null}
-          {dialogs.panel === 'history' ? guard(closePanel, <HistoryModal onClose={closePanel} />) : null}
-          {confirmation.request ? (
-            <ConfirmDialog request={confirmation.request} cancelLabel={T('cancel')} onAnswer={confirmation.answer} />
-          ) : null}
-          {/* Last, so that it also stacks above any dialog. */}
-          <Toast toast={toast} onDismiss={dismissToast} />
-        </div>
+              onSelectKind={selectKind}
+              onSettings={openSettings}
+              onDiagnostics={openDiagnostics}
+              onRevealWrappers={revealWrappers}
+              onRefresh={refreshWithToast}
+              onHistory={openHistory}
+              onCreate={openCreate}
+            />
+            <main>
+              <ErrorBoundary onError={failed} resetKey={profiles}>
+                <ProfileList
+                  descriptor={descriptor}
+                  installed={installedEntry}
+                  appMissing={installedLoaded && !installedEntry}
+                  profiles={shown}
+                  busyIds={busyIds}
+                  actions={actions}
+                  onOpenEdit={openEdit}
+                  onCreate={openCreate}
+                  onReorder={onReorder}
+                />
+              </ErrorBoundary>
+            </main>
+            {tour.open ? guard(tour.complete, <OnboardingTour onComplete={tour.complete} />) : null}
+            {createSession !== null
+              ? guard(
+                  closeThisCreate,
+                  <CreateProfileModal
+                    key={createSession}
+                    kind={selectedKind}
+                    displayName={descriptor.displayName}
+                    onClose={closeThisCreate}
+                  />,
+                )
+              : null}
+            {editing
+              ? guard(
+                  closeThisEdit,
+                  <EditProfileModal
+                    key={editing.session}
+                    profile={editing.profile}
+                    supportsWrappers={supportsWrappers}
+                    sourceFolder={apps.find((a) => a.kind === editing.profile.appKind)?.defaultDataDir}
+                    onClose={closeThisEdit}
+                  />,
+                )
+              : null}
+            {dialogs.panel === 'settings'
+              ? guard(
+                  closePanel,
+                  <SettingsModal
+                    preferences={prefs}
+                    apps={apps}
+                    supportsWrappers={supportsWrappers}
+                    regenerateBusy={busyIds.has('regenerate-all')}
+                    updateStatus={statusText}
+                    updateChecking={updater.phase === 'checking'}
+                    keys={keys}
+                    onCheckUpdates={() => void updater.checkFromSettings()}
+                    onClose={closePanel}
+                  />,
+                )
+              : null}
+            {updater.dialogOpen && updater.update
+              ? guard(
+                  updater.dismiss,
+                  <UpdaterModal
+                    update={updater.update}
+                    downloading={updater.phase === 'downloading' || updater.phase === 'ready'}
+                    onDownload={() => void updater.download()}
+                    onDismiss={updater.dismiss}
+                  />,
+                )
+              : null}
+            {dialogs.panel === 'diagnostics' ? guard(closePanel, <DiagnosticsModal onClose={closePanel} />) : null}
+            {dialogs.panel === 'history' ? guard(closePanel, <HistoryModal onClose={closePanel} />) : null}
+            {confirmation.request ? (
+              <ConfirmDialog request={confirmation.request} cancelLabel={T('cancel')} onAnswer={confirmation.answer} />
+            ) : null}
+            {/* Last, so that it also stacks above any dialog. */}
+            <Toast toast={toast} onDismiss={dismissToast} />
+          </div>
         </PlatformContext.Provider>
       </LangContext.Provider>
     </PageContext.Provider>

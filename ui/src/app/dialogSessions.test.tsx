@@ -92,10 +92,12 @@ describe('a create that imports', () => {
 
   it('cancelling while it copies asks the back-end to stop, and says nothing was created', async () => {
     const answer = deferred<Profile>();
-    const bridge = new FakeBridge().on('create_profile', () => answer.promise).on('cancel_import', () => {
-      answer.reject(new Error('import cancelled'));
-      return null;
-    });
+    const bridge = new FakeBridge()
+      .on('create_profile', () => answer.promise)
+      .on('cancel_import', () => {
+        answer.reject(new Error('import cancelled'));
+        return null;
+      });
     await renderApp(bridge);
     await click(screen.getByRole('button', { name: 'New' }));
     const d = dialog(/New Profile/);
@@ -114,7 +116,11 @@ describe('a create that imports', () => {
     const bridge = new FakeBridge();
     await renderApp(bridge);
     await click(screen.getByRole('button', { name: 'New' }));
-    await click(within(dialog(/New Profile/)).getAllByRole('button', { name: 'Cancel' }).at(-1)!);
+    await click(
+      within(dialog(/New Profile/))
+        .getAllByRole('button', { name: 'Cancel' })
+        .at(-1)!,
+    );
     expect(bridge.callsOf('cancel_import')).toHaveLength(0);
   });
 

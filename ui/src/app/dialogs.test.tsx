@@ -164,7 +164,9 @@ describe('edit dialog', () => {
 
   it('shows the sizes, loading marks and purges', async () => {
     const pending = deferred<DataSize>();
-    const bridge = new FakeBridge().on('profile_data_size', () => pending.promise).on('purge_profile_cache', { bytesFreed: 1, profileName: 'Work' });
+    const bridge = new FakeBridge()
+      .on('profile_data_size', () => pending.promise)
+      .on('purge_profile_cache', { bytesFreed: 1, profileName: 'Work' });
     const { d } = await openEdit(profile({ name: 'Work' }), bridge);
     expect(within(d).getByTestId('size-total')).toHaveTextContent('…');
     const purge = within(d).getByRole('button', { name: 'Purge cache' });
@@ -180,7 +182,9 @@ describe('edit dialog', () => {
     expect(within(d).getByTestId('size-purgeable')).toHaveTextContent('0 B');
     expect(within(d).getByRole('button', { name: 'Purge cache' })).toBeDisabled();
     // Nothing left that the app rebuilds by itself: said rather than offered.
-    expect(within(d).getByTestId('purge-nothing')).toHaveTextContent('Nothing to purge: this profile holds nothing that its app rebuilds by itself.');
+    expect(within(d).getByTestId('purge-nothing')).toHaveTextContent(
+      'Nothing to purge: this profile holds nothing that its app rebuilds by itself.',
+    );
   });
 
   it('a purge refused as busy offers Stop for the profile', async () => {
@@ -281,7 +285,17 @@ describe('first-run tour', () => {
     ['a new user with profiles', false, [profile()], false],
   ])('%s: open %s', async (_l, firstRunCompleted, profiles, open) => {
     const bridge = new FakeBridge()
-      .on('get_preferences', { theme: 'system', autoGenerateWrappers: true, language: 'en', firstRunCompleted, globalShortcutsEnabled: true, lastLaunchedProfileId: null, autoPurgeCacheOnStop: false, profileCommandsEnabled: false, startAtLogin: false })
+      .on('get_preferences', {
+        theme: 'system',
+        autoGenerateWrappers: true,
+        language: 'en',
+        firstRunCompleted,
+        globalShortcutsEnabled: true,
+        lastLaunchedProfileId: null,
+        autoPurgeCacheOnStop: false,
+        profileCommandsEnabled: false,
+        startAtLogin: false,
+      })
       .on('list_profiles', profiles);
     await renderApp(bridge);
     expect(screen.queryByRole('dialog', { name: 'Welcome to Velmora' }) !== null).toBe(open);
@@ -311,7 +325,17 @@ describe('first-run tour', () => {
   });
 
   it.each(['Skip', 'Escape'])('%s completes the tour', async (how) => {
-    const bridge = new FakeBridge().on('get_preferences', { theme: 'system', autoGenerateWrappers: true, language: 'en', firstRunCompleted: false, globalShortcutsEnabled: true, lastLaunchedProfileId: null, autoPurgeCacheOnStop: false, profileCommandsEnabled: false, startAtLogin: false });
+    const bridge = new FakeBridge().on('get_preferences', {
+      theme: 'system',
+      autoGenerateWrappers: true,
+      language: 'en',
+      firstRunCompleted: false,
+      globalShortcutsEnabled: true,
+      lastLaunchedProfileId: null,
+      autoPurgeCacheOnStop: false,
+      profileCommandsEnabled: false,
+      startAtLogin: false,
+    });
     await renderApp(bridge);
     if (how === 'Skip') await click(within(dialog('Welcome to Velmora')).getByRole('button', { name: 'Skip' }));
     else await escape();
@@ -350,7 +374,9 @@ describe('history and diagnostics', () => {
 
   it('shows a path in a message by its last part, the whole message on hover', async () => {
     const path = '/home/ada/.config/Velmora/Profile Backups/claude/work-20250307-094105';
-    const bridge = new FakeBridge().on('list_history', [{ at: '2025-03-07T09:41:05Z', kind: 'loginreset', profileName: 'Work', message: `backed up to ${path}` }]);
+    const bridge = new FakeBridge().on('list_history', [
+      { at: '2025-03-07T09:41:05Z', kind: 'loginreset', profileName: 'Work', message: `backed up to ${path}` },
+    ]);
     await renderApp(bridge);
     await click(screen.getByRole('button', { name: 'History' }));
     const message = dialog('Operation history').querySelector('.history-message')!;
@@ -371,8 +397,15 @@ describe('history and diagnostics', () => {
     shell.apps = shell.apps.slice(0, 1);
     const bridge = new FakeBridge().on('get_shell_state', shell).on('diagnostics', {
       metadata: {
-        version: '1.1.5', platform: 'linux', appSupportRoot: '/a', profilesConfig: '/a/profiles.json', profilesRoot: '/a/Profiles',
-        wrappersRoot: '/w', backupsRoot: '/a/Profile Backups', profileCount: 0, runningCount: 0,
+        version: '1.1.5',
+        platform: 'linux',
+        appSupportRoot: '/a',
+        profilesConfig: '/a/profiles.json',
+        profilesRoot: '/a/Profiles',
+        wrappersRoot: '/w',
+        backupsRoot: '/a/Profile Backups',
+        profileCount: 0,
+        runningCount: 0,
       },
       installedApps: [{ kind: 'codex', appPath: '/opt/Codex/codex', version: null }],
       runningInstances: [],
@@ -392,8 +425,15 @@ describe('history and diagnostics', () => {
   it('diagnostics reports folders under Profiles that no profile owns', async () => {
     const bridge = new FakeBridge().on('diagnostics', {
       metadata: {
-        version: '1.1.5', platform: 'linux', appSupportRoot: '/a', profilesConfig: '/a/profiles.json', profilesRoot: '/a/Profiles',
-        wrappersRoot: '/w', backupsRoot: '/a/Profile Backups', profileCount: 0, runningCount: 0,
+        version: '1.1.5',
+        platform: 'linux',
+        appSupportRoot: '/a',
+        profilesConfig: '/a/profiles.json',
+        profilesRoot: '/a/Profiles',
+        wrappersRoot: '/w',
+        backupsRoot: '/a/Profile Backups',
+        profileCount: 0,
+        runningCount: 0,
       },
       installedApps: [],
       runningInstances: [],
@@ -409,8 +449,15 @@ describe('history and diagnostics', () => {
   it('diagnostics names variables that override logins and an account-wide link handler', async () => {
     const report = (extra: object) => ({
       metadata: {
-        version: '1.1.5', platform: 'linux', appSupportRoot: '/a', profilesConfig: '/a/profiles.json', profilesRoot: '/a/Profiles',
-        wrappersRoot: '/w', backupsRoot: '/a/Profile Backups', profileCount: 0, runningCount: 0,
+        version: '1.1.5',
+        platform: 'linux',
+        appSupportRoot: '/a',
+        profilesConfig: '/a/profiles.json',
+        profilesRoot: '/a/Profiles',
+        wrappersRoot: '/w',
+        backupsRoot: '/a/Profile Backups',
+        profileCount: 0,
+        runningCount: 0,
       },
       installedApps: [],
       runningInstances: [],
@@ -438,7 +485,12 @@ describe('history and diagnostics', () => {
 describe('odd answers from the back-end', () => {
   it('dialogs stay usable with wrongly shaped records', async () => {
     const bridge = new FakeBridge()
-      .on('list_history', [null, 5, { at: { x: 1 }, kind: 7, profileName: { evil: true }, message: ['a'] }, { at: '2025-03-07T09:41:05Z', kind: 'stopped', profileName: 'W', message: 'stopped 1 process(es)' }] as never)
+      .on('list_history', [
+        null,
+        5,
+        { at: { x: 1 }, kind: 7, profileName: { evil: true }, message: ['a'] },
+        { at: '2025-03-07T09:41:05Z', kind: 'stopped', profileName: 'W', message: 'stopped 1 process(es)' },
+      ] as never)
       .on('diagnostics', { metadata: null, installedApps: 'nope', runningInstances: [{ pid: { a: 1 }, dataDir: null }] } as never)
       .on('app_metadata', { version: { v: 1 }, platform: 'linux', profileCount: 'x' } as never);
     await renderApp(bridge);

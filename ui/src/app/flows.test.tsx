@@ -14,11 +14,23 @@ async function click(el: HTMLElement) {
   await settle();
 }
 
-const prefs = (over: Partial<Preferences> = {}): Preferences => ({ ...DEFAULT_PREFERENCES, language: 'en', firstRunCompleted: true, ...over });
+const prefs = (over: Partial<Preferences> = {}): Preferences => ({
+  ...DEFAULT_PREFERENCES,
+  language: 'en',
+  firstRunCompleted: true,
+  ...over,
+});
 
 const meta: AppMetadata = {
-  version: '1.1.5', platform: 'linux', appSupportRoot: '/a', profilesConfig: '/a/profiles.json', profilesRoot: '/a/Profiles',
-  wrappersRoot: '/w', backupsRoot: '/a/Profile Backups', profileCount: 2, runningCount: 1,
+  version: '1.1.5',
+  platform: 'linux',
+  appSupportRoot: '/a',
+  profilesConfig: '/a/profiles.json',
+  profilesRoot: '/a/Profiles',
+  wrappersRoot: '/w',
+  backupsRoot: '/a/Profile Backups',
+  profileCount: 2,
+  runningCount: 1,
 };
 
 function settings() {
@@ -60,7 +72,10 @@ describe('update flow', () => {
 
   it.each([
     ['zh', '检查更新失败：无法连接更新服务器：无法解析其名称。请检查网络连接。'],
-    ['ja', 'アップデートの確認に失敗しました：アップデートサーバーに接続できませんでした: 名前を解決できません。ネットワーク接続を確認してください。'],
+    [
+      'ja',
+      'アップデートの確認に失敗しました：アップデートサーバーに接続できませんでした: 名前を解決できません。ネットワーク接続を確認してください。',
+    ],
   ] as const)('a failed check reads wholly in %s, with the language’s own colon', async (language, text) => {
     const bridge = new FakeBridge()
       .on('get_preferences', { ...DEFAULT_PREFERENCES, language, firstRunCompleted: true })
@@ -151,7 +166,9 @@ describe('update flow', () => {
   });
 
   it('a failed download keeps the dialog open and usable; Later forgets the update', async () => {
-    const bridge = new FakeBridge().on('plugin:updater|check', release).fail('plugin:updater|download_and_install', 'signature verification failed');
+    const bridge = new FakeBridge()
+      .on('plugin:updater|check', release)
+      .fail('plugin:updater|download_and_install', 'signature verification failed');
     await renderApp(bridge);
     await openSettings();
     await click(within(settings()).getByRole('button', { name: 'Check for updates' }));
@@ -218,7 +235,10 @@ describe('keyboard shortcuts', () => {
 
 describe('events', () => {
   const launched = (id: string): LaunchResult => ({
-    info: { kind: 'claude', appPath: '/x', version: null }, wrapperPath: null, profile: profile({ id }), alreadyRunning: false,
+    info: { kind: 'claude', appPath: '/x', version: null },
+    wrapperPath: null,
+    profile: profile({ id }),
+    alreadyRunning: false,
   });
 
   it('"launch-last" launches the remembered profile like its button', async () => {
@@ -283,7 +303,9 @@ describe('language, theme and settings', () => {
     ['zh-TW', '启动', 'zh'],
     ['fr-FR', 'Launch', 'en'],
   ])('before the preferences arrive, %s shows %s', async (tag, launch, code) => {
-    const bridge = new FakeBridge().on('get_preferences', () => new Promise<Preferences>(() => undefined)).on('list_profiles', [profile({ name: 'Work' })]);
+    const bridge = new FakeBridge()
+      .on('get_preferences', () => new Promise<Preferences>(() => undefined))
+      .on('list_profiles', [profile({ name: 'Work' })]);
     await renderApp(bridge, tag);
     expect(rowButton('Work', launch)).toBeInTheDocument();
     expect(document.documentElement.lang).toBe(code);
@@ -324,9 +346,13 @@ describe('language, theme and settings', () => {
     expect(document.documentElement.dataset.theme).toBe('dark');
     const s = await openSettings();
     await click(within(s).getByRole('checkbox', { name: /Auto-purge cache on stop/ }));
-    expect(bridge.callsOf('update_preferences')[0]?.args.preferences).toEqual(prefs({ theme: 'dark', lastLaunchedProfileId: 'x', autoPurgeCacheOnStop: true }));
+    expect(bridge.callsOf('update_preferences')[0]?.args.preferences).toEqual(
+      prefs({ theme: 'dark', lastLaunchedProfileId: 'x', autoPurgeCacheOnStop: true }),
+    );
     expect(within(settings()).getByRole('checkbox', { name: /Auto-purge cache on stop/ })).toBeChecked();
-    expect(s.querySelector('.check-row-detail')?.textContent).toBe('Shift+Super+P · Toggle main window \u00a0·\u00a0 Shift+Super+L · Launch most recent profile');
+    expect(s.querySelector('.check-row-detail')?.textContent).toBe(
+      'Shift+Super+P · Toggle main window \u00a0·\u00a0 Shift+Super+L · Launch most recent profile',
+    );
   });
 
   it.each([false, true])('start at login from %s: the whole record with the switch turned', async (from) => {
@@ -343,7 +369,17 @@ describe('language, theme and settings', () => {
     const s = await openSettings();
     expect(toastText()).toBe('serialization error: bad json');
     const titles = [...s.querySelectorAll('.section-title')].map((e) => e.textContent);
-    expect(titles).toEqual(['Interface Language', 'Appearance Theme', 'Global shortcuts', 'Menu entries', 'Terminal', 'Storage', 'Login backups', 'Start-up', 'Check for updates']);
+    expect(titles).toEqual([
+      'Interface Language',
+      'Appearance Theme',
+      'Global shortcuts',
+      'Menu entries',
+      'Terminal',
+      'Storage',
+      'Login backups',
+      'Start-up',
+      'Check for updates',
+    ]);
   });
 
   it('lists the storage locations with reveal buttons', async () => {

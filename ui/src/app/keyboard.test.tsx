@@ -71,10 +71,12 @@ describe('rows from the keyboard', () => {
 
   it('Alt+↓ and Alt+↑ move the focused row, store the order, announce it and keep the focus', async () => {
     let list = three();
-    const bridge = new FakeBridge().on('list_profiles', () => list).on('reorder_profiles', (a) => {
-      list = a.orderedIds.map((id) => list.find((p) => p.id === id)!);
-      return null;
-    });
+    const bridge = new FakeBridge()
+      .on('list_profiles', () => list)
+      .on('reorder_profiles', (a) => {
+        list = a.orderedIds.map((id) => list.find((p) => p.id === id)!);
+        return null;
+      });
     await renderApp(bridge);
     const work = () => rowOf('Work').querySelector<HTMLElement>('.row-main')!;
     work().focus();
@@ -98,7 +100,9 @@ describe('rows from the keyboard', () => {
   it('the list is one Tab stop: arrows go between rows and through a row’s actions', async () => {
     await renderApp(new FakeBridge().on('list_profiles', three()));
     const tabbable = () =>
-      [...document.querySelectorAll<HTMLElement>('.profile-row button')].filter((b) => b.tabIndex >= 0).map((b) => b.getAttribute('aria-label'));
+      [...document.querySelectorAll<HTMLElement>('.profile-row button')]
+        .filter((b) => b.tabIndex >= 0)
+        .map((b) => b.getAttribute('aria-label'));
     expect(tabbable()).toEqual(['Edit Work']);
     const main = (name: string) => rowOf(name).querySelector<HTMLElement>('.row-main')!;
     main('Work').focus();
@@ -141,7 +145,12 @@ describe('rows from the keyboard', () => {
     ['the placeholder row', [], '.empty-row'],
     ['rows of a list of two', ['Work', 'Home'], '.profile-row'],
   ])('%s: a grip exactly when draggable', async (_l, names, selector) => {
-    await renderApp(new FakeBridge().on('list_profiles', names.map((name) => profile({ name }))));
+    await renderApp(
+      new FakeBridge().on(
+        'list_profiles',
+        names.map((name) => profile({ name })),
+      ),
+    );
     const rows = [...document.querySelectorAll<HTMLElement>(selector)];
     expect(rows.length).toBeGreaterThan(0);
     for (const row of rows) expect(Boolean(row.querySelector('.row-grip svg'))).toBe(row.getAttribute('draggable') === 'true');

@@ -26,7 +26,12 @@ const meta: AppMetadata = {
 };
 
 function launched(p: Profile) {
-  return { info: { kind: 'claude', appPath: '/opt/Claude/claude', version: null }, wrapperPath: '/w/work.desktop', profile: p, alreadyRunning: false };
+  return {
+    info: { kind: 'claude', appPath: '/opt/Claude/claude', version: null },
+    wrapperPath: '/w/work.desktop',
+    profile: p,
+    alreadyRunning: false,
+  };
 }
 
 describe('launcher wording per platform', () => {
@@ -35,7 +40,10 @@ describe('launcher wording per platform', () => {
     ['linux', { wrapper: 'Add to Menu', toast: 'Launched · Work · menu entry', folder: 'Show in folder', section: 'Menu entries' }],
   ] as const)('%s: the wrapper button, the launch toast and the settings', async (platform, want) => {
     const work = profile({ name: 'Work' });
-    const bridge = new FakeBridge().on('list_profiles', [work]).on('launch_profile', () => launched(work)).on('app_metadata', meta);
+    const bridge = new FakeBridge()
+      .on('list_profiles', [work])
+      .on('launch_profile', () => launched(work))
+      .on('app_metadata', meta);
     if (platform === 'macos') bridge.on('get_shell_state', FALLBACK_STATE);
     await renderApp(bridge);
     expect(rowButton('Work', want.wrapper)).toBeEnabled();
@@ -80,10 +88,18 @@ describe('a missing application', () => {
   });
 
   it.each([
-    ['en', 'linux', 'Claude Desktop was not found. Velmora looks for it on your PATH and under /opt and /usr/lib: install it from its download page, then press Refresh on its row.'],
+    [
+      'en',
+      'linux',
+      'Claude Desktop was not found. Velmora looks for it on your PATH and under /opt and /usr/lib: install it from its download page, then press Refresh on its row.',
+    ],
     ['zh', 'linux', '未找到 Claude Desktop。Velmora 会在 PATH 以及 /opt、/usr/lib 下查找：请从下载页面安装，然后在其所在行点击刷新。'],
     ['en', 'windows', 'Claude Desktop was not found among your programs. Install the official app, then press Refresh on its row.'],
-    ['en', 'macos', 'Could not locate Claude Desktop on this system. Install the official app, or open it once so macOS LaunchServices indexes it.'],
+    [
+      'en',
+      'macos',
+      'Could not locate Claude Desktop on this system. Install the official app, or open it once so macOS LaunchServices indexes it.',
+    ],
   ])('in %s on %s, says what to do on that platform', (lang, platform, want) => {
     const e = new BridgeError(
       'could not locate Claude Desktop on this system. install the official app, or open it once so macOS LaunchServices indexes it.',
@@ -96,9 +112,17 @@ describe('a missing application', () => {
 
 describe('failures the back-end names by a code', () => {
   it.each([
-    [new BridgeError("a profile named 'Work' already exists", 'duplicate-name', ['Work']), 'ja', '「Work」という名前のプロファイルは既にあります。'],
+    [
+      new BridgeError("a profile named 'Work' already exists", 'duplicate-name', ['Work']),
+      'ja',
+      '「Work」という名前のプロファイルは既にあります。',
+    ],
     [new BridgeError('profile not found', 'profile-not-found'), 'zh', '该配置已不存在。'],
-    [new BridgeError('could not reach the update server: timed out', 'update-timeout', ['timed out']), 'en', 'The update server did not answer within 10 seconds.'],
+    [
+      new BridgeError('could not reach the update server: timed out', 'update-timeout', ['timed out']),
+      'en',
+      'The update server did not answer within 10 seconds.',
+    ],
     // A code the page does not know, no code, or a plain error: the back-end's text as sent.
     [new BridgeError('something new', 'some-later-code', ['x']), 'zh', 'something new'],
     [new BridgeError('no update address is configured'), 'ja', 'no update address is configured'],
@@ -113,7 +137,10 @@ describe('failures the back-end names by a code', () => {
       .on('list_profiles', [work])
       .on('get_preferences', { ...DEFAULT_PREFERENCES, language: 'zh', firstRunCompleted: true })
       .on('launch_profile', () => {
-        throw new BridgeError('could not find the `claude` command on PATH. install it with: npm i -g x', 'command-not-found', ['claude', 'npm i -g x']);
+        throw new BridgeError('could not find the `claude` command on PATH. install it with: npm i -g x', 'command-not-found', [
+          'claude',
+          'npm i -g x',
+        ]);
       });
     await renderApp(bridge);
     await click(rowButton('Work', '启动'));

@@ -206,30 +206,33 @@ describe('confirmation prompts', () => {
     ['Delete', 'delete_profile', 'Delete profile?', 'Removing a profile deletes', 'Cancel'],
     ['Clear Login', 'reset_profile_login', "Clear this profile's login data?", 'This stops the app', 'Escape'],
     ['Delete', 'delete_profile', 'Delete profile?', 'Removing a profile deletes', 'Escape'],
-  ] as const)('%s asks in the page’s own dialog; %s there sends nothing; the row is busy meanwhile', async (label, cmd, title, message, how) => {
-    const work = profile({ name: 'Work' });
-    const bridge = new FakeBridge().on('list_profiles', [work]);
-    await renderApp(bridge);
-    const nativeConfirm = vi.spyOn(window, 'confirm');
-    bridge.reset();
-    await click(rowButton('Work', label));
-    const question = screen.getByRole('dialog', { name: title });
-    expect(question).toHaveTextContent(message);
-    // Cancel is the default; the action is drawn as the dangerous one and named as the row's button.
-    const cancel = within(question).getByRole('button', { name: 'Cancel' });
-    expect(cancel).toHaveFocus();
-    expect(within(question).getByRole('button', { name: label })).toHaveClass('btn-danger');
-    expect(rowButton('Work', 'Launch')).toBeDisabled();
-    if (how === 'Cancel') await click(cancel);
-    else await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
-    await settle();
-    expect(screen.queryByRole('dialog')).toBeNull();
-    expect(nativeConfirm).not.toHaveBeenCalled();
-    expect(bridge.callsOf(cmd)).toHaveLength(0);
-    expect(bridge.calls).toHaveLength(0);
-    expect(toastText()).toBeNull();
-    expect(rowButton('Work', 'Launch')).toBeEnabled();
-  });
+  ] as const)(
+    '%s asks in the page’s own dialog; %s there sends nothing; the row is busy meanwhile',
+    async (label, cmd, title, message, how) => {
+      const work = profile({ name: 'Work' });
+      const bridge = new FakeBridge().on('list_profiles', [work]);
+      await renderApp(bridge);
+      const nativeConfirm = vi.spyOn(window, 'confirm');
+      bridge.reset();
+      await click(rowButton('Work', label));
+      const question = screen.getByRole('dialog', { name: title });
+      expect(question).toHaveTextContent(message);
+      // Cancel is the default; the action is drawn as the dangerous one and named as the row's button.
+      const cancel = within(question).getByRole('button', { name: 'Cancel' });
+      expect(cancel).toHaveFocus();
+      expect(within(question).getByRole('button', { name: label })).toHaveClass('btn-danger');
+      expect(rowButton('Work', 'Launch')).toBeDisabled();
+      if (how === 'Cancel') await click(cancel);
+      else await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
+      await settle();
+      expect(screen.queryByRole('dialog')).toBeNull();
+      expect(nativeConfirm).not.toHaveBeenCalled();
+      expect(bridge.callsOf(cmd)).toHaveLength(0);
+      expect(bridge.calls).toHaveLength(0);
+      expect(toastText()).toBeNull();
+      expect(rowButton('Work', 'Launch')).toBeEnabled();
+    },
+  );
 
   it('Escape in a question asked over the edit dialog closes the question only', async () => {
     const work = profile({ name: 'Work' });
@@ -331,10 +334,12 @@ describe('drag and drop', () => {
     ['D', 'B', ['A', 'D', 'B', 'C']],
   ])('%s dropped on %s saves %j', async (from, to, order) => {
     const list = make();
-    const bridge = new FakeBridge().on('list_profiles', () => list).on('reorder_profiles', (args) => {
-      list.sort((x, y) => args.orderedIds.indexOf(x.id) - args.orderedIds.indexOf(y.id));
-      return null;
-    });
+    const bridge = new FakeBridge()
+      .on('list_profiles', () => list)
+      .on('reorder_profiles', (args) => {
+        list.sort((x, y) => args.orderedIds.indexOf(x.id) - args.orderedIds.indexOf(y.id));
+        return null;
+      });
     await renderApp(bridge);
     await drag(from, to);
     expect(bridge.callsOf('reorder_profiles')[0]?.args).toEqual({ kind: 'claude', orderedIds: order.map((n) => `id-${n}`) });
@@ -382,7 +387,9 @@ describe('official application row', () => {
     await renderApp(bridge);
     await click(within(screen.getByRole('group', { name: 'App switcher' })).getByRole('button', { name }));
     const row = document.querySelector<HTMLElement>('.official-row')!;
-    const labels = within(row).getAllByRole('button').map((b) => b.getAttribute('aria-label') ?? b.textContent);
+    const labels = within(row)
+      .getAllByRole('button')
+      .map((b) => b.getAttribute('aria-label') ?? b.textContent);
     expect(labels).toEqual(['Refresh', ...buttons]);
     expect(row).toHaveTextContent(badge);
     if (kind === 'codex') expect(within(row).getByRole('button', { name: 'Enable' })).toBeDisabled();
@@ -428,9 +435,11 @@ describe('placeholder and fallback', () => {
     const bridge = new FakeBridge().fail('get_shell_state', 'boom');
     await renderApp(bridge);
     const switcher = screen.getByRole('group', { name: 'App switcher' });
-    expect(within(switcher).getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual([
-      'Claude Desktop', 'Claude Code CLI', 'Codex', 'Codex CLI',
-    ]);
+    expect(
+      within(switcher)
+        .getAllByRole('button')
+        .map((b) => b.getAttribute('aria-label')),
+    ).toEqual(['Claude Desktop', 'Claude Code CLI', 'Codex', 'Codex CLI']);
     expect(screen.getByRole('button', { name: 'Reveal Wrappers' })).toBeInTheDocument();
     expect(toastText()).toBeNull();
   });
@@ -445,7 +454,10 @@ describe('placeholder and fallback', () => {
   it('stays usable with odd names and odd answers', async () => {
     const names = ['ملف العمل', '🦊 fox', 'x'.repeat(300), 'ärger'];
     const bridge = new FakeBridge()
-      .on('list_profiles', [...names.map((name) => profile({ name, color: 'teal' })), { id: 'p9', appKind: 'mystery', name: 'M' } as Profile])
+      .on('list_profiles', [
+        ...names.map((name) => profile({ name, color: 'teal' })),
+        { id: 'p9', appKind: 'mystery', name: 'M' } as Profile,
+      ])
       .on('list_installed_apps', [{ kind: 'claude', appPath: '/x', version: null }, null as never]);
     await renderApp(bridge);
     expect(shownNames()).toEqual(names);

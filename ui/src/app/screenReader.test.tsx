@@ -14,19 +14,26 @@ describe('screen reader names', () => {
     ['en', 'App switcher', 'Edit Work'],
     ['zh', '应用切换', '编辑 Work'],
     ['ja', 'アプリの切り替え', 'Work を編集'],
-  ] as const)('in %s: a level-one heading, the switcher named %s, the row button %s with its folder as description', async (lang, group, edit) => {
-    const work = profile({ name: 'Work', dataDir: '/home/ada/.config/Velmora/Profiles/claude/w1' });
-    await renderApp(new FakeBridge().on('list_profiles', [work]).on('get_preferences', { ...DEFAULT_PREFERENCES, language: lang, firstRunCompleted: true }));
-    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Velmora');
-    const switcher = screen.getByRole('group', { name: group });
-    for (const b of within(switcher).getAllByRole('button')) {
-      const visible = b.querySelector('.cli-tag')?.textContent;
-      if (visible) expect(b.getAttribute('aria-label')?.split(/\s+/)).toContain(visible);
-    }
-    const open = within(rowOf('Work')).getByRole('button', { name: edit });
-    expect(open).toHaveAccessibleDescription(work.dataDir);
-    expect(open).not.toHaveTextContent(work.dataDir);
-  });
+  ] as const)(
+    'in %s: a level-one heading, the switcher named %s, the row button %s with its folder as description',
+    async (lang, group, edit) => {
+      const work = profile({ name: 'Work', dataDir: '/home/ada/.config/Velmora/Profiles/claude/w1' });
+      await renderApp(
+        new FakeBridge()
+          .on('list_profiles', [work])
+          .on('get_preferences', { ...DEFAULT_PREFERENCES, language: lang, firstRunCompleted: true }),
+      );
+      expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Velmora');
+      const switcher = screen.getByRole('group', { name: group });
+      for (const b of within(switcher).getAllByRole('button')) {
+        const visible = b.querySelector('.cli-tag')?.textContent;
+        if (visible) expect(b.getAttribute('aria-label')?.split(/\s+/)).toContain(visible);
+      }
+      const open = within(rowOf('Work')).getByRole('button', { name: edit });
+      expect(open).toHaveAccessibleDescription(work.dataDir);
+      expect(open).not.toHaveTextContent(work.dataDir);
+    },
+  );
 
   it.each([
     ['Claude Code (CLI)', true, 'Claude Code CLI'],

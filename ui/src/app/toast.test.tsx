@@ -49,7 +49,10 @@ describe('splitPaths', () => {
   it.each([
     ['Saved · /a/Profile Backups/x-1', [{ text: 'Saved' }, { text: ' · ' }, { text: 'x-1', path: '/a/Profile Backups/x-1' }]],
     ['backed up to ~/b/c/', [{ text: 'backed up to ' }, { text: 'c', path: '~/b/c/' }]],
-    ['Menu entry created · C:\\Users\\ada\\w.cmd', [{ text: 'Menu entry created' }, { text: ' · ' }, { text: 'w.cmd', path: 'C:\\Users\\ada\\w.cmd' }]],
+    [
+      'Menu entry created · C:\\Users\\ada\\w.cmd',
+      [{ text: 'Menu entry created' }, { text: ' · ' }, { text: 'w.cmd', path: 'C:\\Users\\ada\\w.cmd' }],
+    ],
     // Not paths: a slash between words, a web address, a package name, the root alone.
     ['stop / restart', [{ text: 'stop / restart' }]],
     ['see https://x.example/a/b', [{ text: 'see https://x.example/a/b' }]],

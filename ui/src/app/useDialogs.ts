@@ -35,5 +35,17 @@ export function useDialogs() {
   const openHistory = useCallback(() => setPanel('history'), []);
   const closePanel = useCallback(() => setPanel(null), []);
 
-  return { createSession, openCreate, closeCreate, editing, openEdit, closeEdit, panel, openSettings, openDiagnostics, openHistory, closePanel };
+  return {
+    createSession,
+    openCreate,
+    closeCreate,
+    editing,
+    openEdit,
+    closeEdit,
+    panel,
+    openSettings,
+    openDiagnostics,
+    openHistory,
+    closePanel,
+  };
 }

@@ -40,7 +40,8 @@ function kindDifferences(page: readonly Record<string, unknown>[], descriptors: 
       continue;
     }
     for (const key of PAGE_KIND_KEYS) {
-      if (mine[key] !== theirs[key]) out.push(`${String(theirs.kind)}.${key}: page ${JSON.stringify(mine[key])}, back-end ${JSON.stringify(theirs[key])}`);
+      if (mine[key] !== theirs[key])
+        out.push(`${String(theirs.kind)}.${key}: page ${JSON.stringify(mine[key])}, back-end ${JSON.stringify(theirs[key])}`);
     }
   }
   return out;

@@ -9,7 +9,7 @@ describe('bridge', () => {
     expect(() => unwrapEnvelope('x', 'garbage')).toThrow('invalid reply to x');
   });
 
-  it('keeps a failure\'s stable code and values beside its unchanged text', () => {
+  it("keeps a failure's stable code and values beside its unchanged text", () => {
     const caught = (reply: unknown) => {
       try {
         unwrapEnvelope('x', reply);

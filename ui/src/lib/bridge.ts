@@ -147,10 +147,7 @@ type ArgsParam<A> = keyof A extends never ? [args?: A] : [args: A];
 
 export interface Bridge {
   invoke<C extends CommandName>(cmd: C, ...args: ArgsParam<ArgsOf<C>>): Promise<ResultOf<C>>;
-  shell<O extends ShellOperationName>(
-    op: O,
-    ...args: ArgsParam<ShellOperations[O]['args']>
-  ): Promise<ShellOperations[O]['result']>;
+  shell<O extends ShellOperationName>(op: O, ...args: ArgsParam<ShellOperations[O]['args']>): Promise<ShellOperations[O]['result']>;
   listen<E extends EventName>(event: E, handler: (payload: Events[E]) => void): () => void;
 }
 
@@ -253,8 +250,7 @@ export function createBridge(transport: Transport, target: Window = window): Bri
       pending.forEach(deliver);
     });
   };
-  const call = async (cmd: string, args: object | undefined): Promise<unknown> =>
-    unwrapEnvelope(cmd, await transport(cmd, args ?? {}));
+  const call = async (cmd: string, args: object | undefined): Promise<unknown> => unwrapEnvelope(cmd, await transport(cmd, args ?? {}));
   return {
     invoke: ((cmd: string, args?: object) => call(cmd, args)) as Bridge['invoke'],
     shell: ((op: string, args?: object) => call(op, args)) as Bridge['shell'],

@@ -41,7 +41,12 @@ describe('error texts', () => {
 
   it.each([
     ['update-signature-malformed', [], 'ja', 'アップデートの署名が壊れているか不完全です。何もインストールされていません。'],
-    ['no-terminal', [], 'zh', '找不到可运行该命令的终端程序。请安装一个（例如 GNOME Terminal 或 Konsole），或在 TERMINAL 环境变量中指定你的终端。'],
+    [
+      'no-terminal',
+      [],
+      'zh',
+      '找不到可运行该命令的终端程序。请安装一个（例如 GNOME Terminal 或 Konsole），或在 TERMINAL 环境变量中指定你的终端。',
+    ],
     ['update-unreachable', ['dns'], 'zh', '无法连接更新服务器：无法解析其名称。请检查网络连接。'],
     // A reason the page has no words for (another system's) gets the general text.
     ['update-unreachable', [''], 'en', 'Could not reach the update server. Check the network connection.'],

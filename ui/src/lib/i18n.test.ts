@@ -29,7 +29,12 @@ describe('translation tables', () => {
     ['skillsTitle', 'Storage Location', '数据存储位置', '保存場所'],
     ['theme.system', 'Follow System', '跟随系统', 'システム'],
     ['toast.copyError', 'Action failed', '操作失败', '操作に失敗しました'],
-    ['purgeCacheDoneBatch', 'Purged {count} profile(s), freed', '已清理 {count} 个配置的缓存，释放', '{count} 件のプロファイルのキャッシュを削除しました。空き容量:'],
+    [
+      'purgeCacheDoneBatch',
+      'Purged {count} profile(s), freed',
+      '已清理 {count} 个配置的缓存，释放',
+      '{count} 件のプロファイルのキャッシュを削除しました。空き容量:',
+    ],
     ['purgeCacheSkippedRunning', 'Skipped (running):', '跳过运行中的：', 'スキップ（実行中）:'],
     ['importBusy', 'Copying data from the official app…', '正在从官方应用复制数据…', '公式アプリからデータをコピー中…'],
     ['running', 'Running', '运行中', '実行中'],

@@ -37,8 +37,7 @@ export const en = {
   resetLoginMessage:
     'This stops the app for this profile, backs up the current data directory to Profile Backups, then creates an empty directory. The profile name and wrapper app are kept; the next launch opens the sign-in flow.',
   deleteProfileTitle: 'Delete profile?',
-  deleteProfileMessage:
-    'Removing a profile deletes its generated wrapper app. Local data is kept unless explicitly removed.',
+  deleteProfileMessage: 'Removing a profile deletes its generated wrapper app. Local data is kept unless explicitly removed.',
   cancel: 'Cancel',
   done: 'Done',
   back: 'Back',
@@ -77,7 +76,8 @@ export const en = {
   'toast.created': 'Created',
   'toast.importCancelled': 'Import cancelled · nothing was created',
   unownedFoldersTitle: 'Folders no profile owns',
-  unownedFoldersHelp: 'These folders under Profiles hold data but belong to no profile. Velmora leaves them alone; look inside before removing them.',
+  unownedFoldersHelp:
+    'These folders under Profiles hold data but belong to no profile. Velmora leaves them alone; look inside before removing them.',
   unownedFolder: 'Folder',
   renameWrapperRegenerated: 'Wrapper app was deleted after rename; it will be regenerated on next launch.',
   languageTitle: 'Interface Language',
@@ -132,12 +132,13 @@ export const en = {
   updateViaPackageManager:
     'This copy of Velmora was installed by your package manager. Install the update through it (for example Software Updates or apt).',
   'updateViaPackageManager@windows':
-    'This copy of Velmora is installed in a folder you cannot change. Run the new version\'s installer as an administrator to update it.',
+    "This copy of Velmora is installed in a folder you cannot change. Run the new version's installer as an administrator to update it.",
   later: 'Later',
   terminalTitle: 'Terminal',
   terminalDescription: 'Run a CLI profile in the current folder: {command}',
   profileCommandsToggle: 'A command for each CLI profile',
-  profileCommandsHelp: 'Writes small commands such as claude-work into {folder}; each runs its profile in the current folder. Files that Velmora did not write are never replaced.',
+  profileCommandsHelp:
+    'Writes small commands such as claude-work into {folder}; each runs its profile in the current folder. Files that Velmora did not write are never replaced.',
   profileCommandsNotOnPath: '{folder} is not on your PATH yet: add it in your shell profile to type the commands by name.',
   profileCommandsBlocked: 'blocked by {path}',
   profileCommandsUnavailable: 'No command is written: {reason}',
@@ -149,12 +150,12 @@ export const en = {
   'sharedState.linked': 'linked',
   'sharedState.own-copy': 'own copy',
   'sharedState.missing-in-source': 'not in your setup',
-  'sharedState.absent': 'not in your setup · the profile\'s own',
+  'sharedState.absent': "not in your setup · the profile's own",
   'sharedState.broken-link': 'broken link',
   'sharedState.unlinkable': 'cannot be linked',
   'sharedState.not-linked': 'not linked yet',
   sharedUseShared: 'Use shared',
-  sharedUseSharedConfirm: 'Move this profile\'s own {item} to its backups and link the shared one in its place?',
+  sharedUseSharedConfirm: "Move this profile's own {item} to its backups and link the shared one in its place?",
   'toast.sharedLinked': 'Now shared',
   sharedItemsTitle: 'Shared setup',
   sharedItemsHelp: 'What CLI profiles with "Use shared setup" link from your own setup. Logins, sessions and history are never shared.',
@@ -166,7 +167,8 @@ export const en = {
   boundFolderRemove: 'Remove',
   chooseFolderTitle: 'Choose a folder for {name}',
   startFolderTitle: 'Start folder',
-  startFolderHelp: 'Where a launch from Velmora, the tray or the menu starts the tool; it reads this folder as your project, never your home folder.',
+  startFolderHelp:
+    'Where a launch from Velmora, the tray or the menu starts the tool; it reads this folder as your project, never your home folder.',
   startFolderUnset: 'Not chosen: the folder most recently bound to this profile is used.',
   startFolderChoose: 'Choose…',
   startFolderClear: 'Clear',
@@ -221,8 +223,7 @@ export const en = {
   'toast.dataDirCreated': 'Folder created',
   loginBackupRestore: 'Restore',
   loginBackupRestoreTitle: 'Restore this login backup?',
-  loginBackupRestoreMessage:
-    'The current data directory is first backed up to Profile Backups, then this backup is moved into its place.',
+  loginBackupRestoreMessage: 'The current data directory is first backed up to Profile Backups, then this backup is moved into its place.',
   loginBackupRestoreRunningBlock: "Stop the profile first — can't restore a backup while it runs.",
   loginBackupDeleteTitle: 'Delete this login backup?',
   loginBackupDeleteMessage: 'The backup folder and everything in it are deleted. This cannot be undone.',
@@ -245,7 +246,8 @@ export const en = {
   'revealApp@linux': 'Show Menu Entry',
   'revealWrappers@linux': 'Show Menu Entries',
   'toast.wrapperGenerated@linux': 'Menu entry created',
-  'resetLoginMessage@linux': 'This stops the app for this profile, backs up the current data directory to Profile Backups, then creates an empty directory. The profile name and its menu entry are kept; the next launch opens the sign-in flow.',
+  'resetLoginMessage@linux':
+    'This stops the app for this profile, backs up the current data directory to Profile Backups, then creates an empty directory. The profile name and its menu entry are kept; the next launch opens the sign-in flow.',
   'deleteProfileMessage@linux': 'Removing a profile deletes its menu entry. Local data is kept unless explicitly removed.',
   'renameWrapperRegenerated@linux': 'The menu entry was removed after the rename; it is written again at the next launch.',
   revealFolder: 'Show in folder',
@@ -256,8 +258,10 @@ export const en = {
   'err.profileNotFound': 'This profile no longer exists.',
   'err.duplicateName': "A profile named '{0}' already exists.",
   'err.emptyName': 'The profile name cannot be empty.',
-  'err.appNotInstalled': 'Could not locate {0} on this system. Install the official app, or open it once so macOS LaunchServices indexes it.',
-  'err.appNotInstalled@linux': '{0} was not found. Velmora looks for it on your PATH and under /opt and /usr/lib: install it from its download page, then press Refresh on its row.',
+  'err.appNotInstalled':
+    'Could not locate {0} on this system. Install the official app, or open it once so macOS LaunchServices indexes it.',
+  'err.appNotInstalled@linux':
+    '{0} was not found. Velmora looks for it on your PATH and under /opt and /usr/lib: install it from its download page, then press Refresh on its row.',
   'err.appNotInstalled@windows': '{0} was not found among your programs. Install the official app, then press Refresh on its row.',
   'err.commandNotFound': 'Could not find the {0} command on PATH. Install it with: {1}',
   'err.io': 'A file or folder could not be read or written: {0}',
@@ -276,11 +280,12 @@ export const en = {
   'usage.percentResets': '{0} % of the {1} · resets {2}',
   'usage.percent': '{0} % of the {1}',
   'mcpState.shared': 'shared',
-  'mcpState.own': 'this profile\'s own',
+  'mcpState.own': "this profile's own",
   'mcpState.conflict': 'own, under a shared name (kept)',
   'mcpState.pending': 'shared at the next refresh',
   'usage.accountsTitle': 'Accounts and room',
-  'err.noTerminal': 'No terminal program was found to run the command in. Install one (for example GNOME Terminal or Konsole), or name yours in the TERMINAL environment variable.',
+  'err.noTerminal':
+    'No terminal program was found to run the command in. Install one (for example GNOME Terminal or Konsole), or name yours in the TERMINAL environment variable.',
   'err.updateSignatureMalformed': "The update's signature is damaged or incomplete. Nothing was installed.",
   'err.updateSignatureMissing': 'The update comes without a signature. Nothing was installed.',
   'err.updateSignatureKey': 'The update was signed with a key that Velmora does not trust. Nothing was installed.',
@@ -366,8 +371,7 @@ export const zh: LocaleTable = {
   storageTitle: '存储',
   storageTotal: '总计',
   storagePurgeable: '可回收',
-  purgeCacheDescription:
-    '删除 Cache / GPUCache / blob_storage 等缓存目录。登录状态会保留。Claude/Codex 会在下次启动时重新生成它们。',
+  purgeCacheDescription: '删除 Cache / GPUCache / blob_storage 等缓存目录。登录状态会保留。Claude/Codex 会在下次启动时重新生成它们。',
   purgeCache: '清理缓存',
   purgeCacheBusy: '正在清理缓存…',
   purgeCacheRunningBlock: '请先停止该配置 — 无法清理正在运行的配置的缓存。',
@@ -399,8 +403,7 @@ export const zh: LocaleTable = {
   purgeCacheDoneNone: '没有可清理的缓存',
   purgeCacheSkippedRunning: '跳过运行中的：',
   autoPurgeOnStopTitle: '停止时自动清理缓存',
-  autoPurgeOnStopHelp:
-    '每次 stop / restart 完成 300ms 后异步清理该配置的缓存目录。日常启动会因为重建缓存稍慢 0.5s。',
+  autoPurgeOnStopHelp: '每次 stop / restart 完成 300ms 后异步清理该配置的缓存目录。日常启动会因为重建缓存稍慢 0.5s。',
   startAtLoginSection: '启动',
   startAtLoginTitle: '登录时启动 Velmora',
   startAtLoginHelp: '登录后在托盘中启动，不打开窗口。',
@@ -433,7 +436,8 @@ export const zh: LocaleTable = {
   terminalTitle: '终端',
   terminalDescription: '在当前文件夹运行 CLI 配置：{command}',
   profileCommandsToggle: '为每个 CLI 配置生成命令',
-  profileCommandsHelp: '在 {folder} 中写入 claude-work 之类的小命令，每个命令在当前文件夹运行对应的配置。不是 Velmora 写入的文件绝不会被替换。',
+  profileCommandsHelp:
+    '在 {folder} 中写入 claude-work 之类的小命令，每个命令在当前文件夹运行对应的配置。不是 Velmora 写入的文件绝不会被替换。',
   profileCommandsNotOnPath: '{folder} 还不在 PATH 中：请在 shell 配置文件中加入它，才能直接输入命令名。',
   profileCommandsBlocked: '被 {path} 占用',
   profileCommandsUnavailable: '未写入任何命令：{reason}',
@@ -540,7 +544,8 @@ export const zh: LocaleTable = {
   'revealApp@linux': '显示菜单项',
   'revealWrappers@linux': '显示菜单项',
   'toast.wrapperGenerated@linux': '已创建菜单项',
-  'resetLoginMessage@linux': '这会停止该配置的应用，把当前数据目录备份到 Profile Backups，然后创建一个空目录。配置名称和菜单项会保留；下次启动会进入登录页。',
+  'resetLoginMessage@linux':
+    '这会停止该配置的应用，把当前数据目录备份到 Profile Backups，然后创建一个空目录。配置名称和菜单项会保留；下次启动会进入登录页。',
   'deleteProfileMessage@linux': '删除配置会同时删除其菜单项。除非明确要求，本地数据会保留。',
   'renameWrapperRegenerated@linux': '重命名后菜单项已删除，下次启动时会重新生成。',
   revealFolder: '在文件夹中显示',
@@ -668,7 +673,8 @@ export const ja: LocaleTable = {
   'toast.created': '作成しました',
   'toast.importCancelled': 'インポートを取り消しました · 何も作成されていません',
   unownedFoldersTitle: 'どのプロファイルにも属さないフォルダー',
-  unownedFoldersHelp: 'Profiles 内のこれらのフォルダーにはデータがありますが、どのプロファイルにも属していません。Velmora は手を付けません。削除する前に中身を確認してください。',
+  unownedFoldersHelp:
+    'Profiles 内のこれらのフォルダーにはデータがありますが、どのプロファイルにも属していません。Velmora は手を付けません。削除する前に中身を確認してください。',
   unownedFolder: 'フォルダー',
   renameWrapperRegenerated: '名前の変更後にラッパーアプリは削除されました。次回起動時に再生成されます。',
   languageTitle: '表示言語',
@@ -722,19 +728,22 @@ export const ja: LocaleTable = {
   colon: '：',
   updateViaPackageManager:
     'この Velmora はパッケージマネージャーでインストールされています。アップデートはパッケージマネージャー（ソフトウェアの更新や apt など）から適用してください。',
-  'updateViaPackageManager@windows': 'この Velmora は変更できないフォルダーにインストールされています。新しいバージョンのインストーラーを管理者として実行して更新してください。',
+  'updateViaPackageManager@windows':
+    'この Velmora は変更できないフォルダーにインストールされています。新しいバージョンのインストーラーを管理者として実行して更新してください。',
   later: '後で',
   terminalTitle: 'ターミナル',
   terminalDescription: '現在のフォルダで CLI プロファイルを実行: {command}',
   profileCommandsToggle: 'CLI プロファイルごとにコマンドを作成',
-  profileCommandsHelp: 'claude-work のような小さなコマンドを {folder} に書き込みます。各コマンドは現在のフォルダでそのプロファイルを実行します。Velmora が書いていないファイルは置き換えません。',
+  profileCommandsHelp:
+    'claude-work のような小さなコマンドを {folder} に書き込みます。各コマンドは現在のフォルダでそのプロファイルを実行します。Velmora が書いていないファイルは置き換えません。',
   profileCommandsNotOnPath: '{folder} はまだ PATH にありません。シェルの設定ファイルに追加すると、コマンド名で実行できます。',
   profileCommandsBlocked: '{path} と名前が重なっています',
   profileCommandsUnavailable: 'コマンドは書き込まれていません: {reason}',
   profileCommandsNone: 'CLI プロファイルはまだありません',
   sharedSetupTitle: '共有設定',
   sharedSetupToggle: '共有設定を使う',
-  sharedSetupHelp: '{folder} にあるあなた自身の指示・設定・コマンドをこのプロファイルにリンクします。ログインはプロファイルごとのままです。',
+  sharedSetupHelp:
+    '{folder} にあるあなた自身の指示・設定・コマンドをこのプロファイルにリンクします。ログインはプロファイルごとのままです。',
   sharedSetupOff: 'オフ：このプロファイルは自分のファイルだけを使います。',
   'sharedState.linked': 'リンク済み',
   'sharedState.own-copy': '独自のコピー',
@@ -747,7 +756,8 @@ export const ja: LocaleTable = {
   sharedUseSharedConfirm: 'このプロファイル独自の {item} をバックアップに移し、共有のものをその場所にリンクしますか？',
   'toast.sharedLinked': '共有に切り替えました',
   sharedItemsTitle: '共有設定',
-  sharedItemsHelp: '「共有設定を使う」をオンにした CLI プロファイルが、あなた自身の設定からリンクする項目です。ログイン・セッション・履歴は共有されません。',
+  sharedItemsHelp:
+    '「共有設定を使う」をオンにした CLI プロファイルが、あなた自身の設定からリンクする項目です。ログイン・セッション・履歴は共有されません。',
   boundFoldersTitle: 'フォルダ',
   boundFoldersHelp: 'これらのフォルダとその中では、velmoractl run がこのプロファイルを選びます。',
   boundFoldersEmpty: 'このプロファイルに結び付いたフォルダはありません',
@@ -756,7 +766,8 @@ export const ja: LocaleTable = {
   boundFolderRemove: '外す',
   chooseFolderTitle: '{name} のフォルダを選択',
   startFolderTitle: '開始フォルダ',
-  startFolderHelp: 'Velmora、トレイ、メニューから起動したときにツールが開始するフォルダです。ツールはここをプロジェクトとして読み込みます（ホームフォルダにはしません）。',
+  startFolderHelp:
+    'Velmora、トレイ、メニューから起動したときにツールが開始するフォルダです。ツールはここをプロジェクトとして読み込みます（ホームフォルダにはしません）。',
   startFolderUnset: '未選択：このプロファイルに最後に紐付けたフォルダを使います。',
   startFolderChoose: '選択…',
   startFolderClear: 'クリア',
@@ -806,13 +817,13 @@ export const ja: LocaleTable = {
   'colorName.purple': '紫',
   'colorName.gray': 'グレー',
   dataDirMissingTitle: 'このデータフォルダは見つかりません',
-  dataDirMissingMessage: 'Velmora の外で移動または削除されました。そこに空のフォルダを作成しますか？次回の起動はログアウトした状態になります。',
+  dataDirMissingMessage:
+    'Velmora の外で移動または削除されました。そこに空のフォルダを作成しますか？次回の起動はログアウトした状態になります。',
   dataDirCreate: 'フォルダを作成',
   'toast.dataDirCreated': 'フォルダを作成しました',
   loginBackupRestore: '復元',
   loginBackupRestoreTitle: 'このログインのバックアップを復元しますか？',
-  loginBackupRestoreMessage:
-    '現在のデータフォルダを先に Profile Backups にバックアップしてから、このバックアップを元の場所に戻します。',
+  loginBackupRestoreMessage: '現在のデータフォルダを先に Profile Backups にバックアップしてから、このバックアップを元の場所に戻します。',
   loginBackupRestoreRunningBlock: 'まずプロファイルを停止してください — 実行中はバックアップを復元できません。',
   loginBackupDeleteTitle: 'このログインのバックアップを削除しますか？',
   loginBackupDeleteMessage: 'バックアップフォルダとその中身がすべて削除されます。元に戻せません。',
@@ -835,7 +846,8 @@ export const ja: LocaleTable = {
   'revealApp@linux': 'メニュー項目を表示',
   'revealWrappers@linux': 'メニュー項目を表示',
   'toast.wrapperGenerated@linux': 'メニュー項目を作成しました',
-  'resetLoginMessage@linux': 'このプロファイルのアプリを停止し、現在のデータフォルダを Profile Backups にバックアップしてから空のフォルダを作成します。プロファイル名とメニュー項目は保持され、次回起動時にログイン画面が表示されます。',
+  'resetLoginMessage@linux':
+    'このプロファイルのアプリを停止し、現在のデータフォルダを Profile Backups にバックアップしてから空のフォルダを作成します。プロファイル名とメニュー項目は保持され、次回起動時にログイン画面が表示されます。',
   'deleteProfileMessage@linux': 'プロファイルを削除するとメニュー項目も削除されます。ローカルデータは明示的に削除しない限り保持されます。',
   'renameWrapperRegenerated@linux': '名前の変更でメニュー項目を削除しました。次回起動時に作成し直します。',
   revealFolder: 'フォルダで表示',
@@ -846,9 +858,12 @@ export const ja: LocaleTable = {
   'err.profileNotFound': 'このプロファイルはもう存在しません。',
   'err.duplicateName': '「{0}」という名前のプロファイルは既にあります。',
   'err.emptyName': 'プロファイル名を入力してください。',
-  'err.appNotInstalled': 'このシステムで {0} が見つかりません。公式アプリをインストールするか、一度開いて macOS LaunchServices に登録させてください。',
-  'err.appNotInstalled@linux': '{0} が見つかりません。Velmora は PATH と /opt・/usr/lib を探します。ダウンロードページからインストールし、その行の更新を押してください。',
-  'err.appNotInstalled@windows': 'インストール済みのプログラムに {0} が見つかりません。公式アプリをインストールし、その行の更新を押してください。',
+  'err.appNotInstalled':
+    'このシステムで {0} が見つかりません。公式アプリをインストールするか、一度開いて macOS LaunchServices に登録させてください。',
+  'err.appNotInstalled@linux':
+    '{0} が見つかりません。Velmora は PATH と /opt・/usr/lib を探します。ダウンロードページからインストールし、その行の更新を押してください。',
+  'err.appNotInstalled@windows':
+    'インストール済みのプログラムに {0} が見つかりません。公式アプリをインストールし、その行の更新を押してください。',
   'err.commandNotFound': 'PATH に {0} コマンドが見つかりません。インストール方法: {1}',
   'err.io': 'ファイルまたはフォルダを読み書きできませんでした: {0}',
   'err.serialization': '保存されたファイルを読み込めませんでした: {0}',
@@ -870,13 +885,16 @@ export const ja: LocaleTable = {
   'mcpState.conflict': '独自（共有と同名・保持）',
   'mcpState.pending': '次回の更新で共有',
   'usage.accountsTitle': 'アカウントと残り',
-  'err.noTerminal': 'コマンドを実行する端末プログラムが見つかりません。端末（GNOME Terminal や Konsole など）をインストールするか、環境変数 TERMINAL で指定してください。',
+  'err.noTerminal':
+    'コマンドを実行する端末プログラムが見つかりません。端末（GNOME Terminal や Konsole など）をインストールするか、環境変数 TERMINAL で指定してください。',
   'err.updateSignatureMalformed': 'アップデートの署名が壊れているか不完全です。何もインストールされていません。',
   'err.updateSignatureMissing': 'アップデートに署名がありません。何もインストールされていません。',
   'err.updateSignatureKey': 'アップデートは Velmora が信頼していない鍵で署名されています。何もインストールされていません。',
-  'err.updateSignatureMismatch': 'ダウンロードしたアップデートが署名と一致しません。改ざんされた可能性があります。何もインストールされていません。',
+  'err.updateSignatureMismatch':
+    'ダウンロードしたアップデートが署名と一致しません。改ざんされた可能性があります。何もインストールされていません。',
   'err.updateSignedElsewhere': 'このアップデートは別のシステム向けに署名されています。何もインストールされていません。',
-  'err.updateSignedOtherVersion': 'アップデートはバージョン {0} として署名されていますが、サーバーは {1} と告知しています。何もインストールされていません。',
+  'err.updateSignedOtherVersion':
+    'アップデートはバージョン {0} として署名されていますが、サーバーは {1} と告知しています。何もインストールされていません。',
   'err.updateNotNewer': 'アップデート（バージョン {0}）は現在の Velmora（{1}）より新しくありません。',
   'err.updateDownloadFailed': 'アップデートをダウンロードできませんでした。しばらくしてからもう一度お試しください。',
   'err.updateTooLarge': 'アップデートが上限の {0} を超えているため、ダウンロードしませんでした。',

@@ -1,6 +1,15 @@
 // Guards against back-end answers that do not have the expected shape, so that the page
 // keeps working with what it has.
-import { DEFAULT_PREFERENCES, FALLBACK_STATE, MACOS_SUPPORT, type AppDescriptor, type InstalledApp, type Preferences, type Profile, type ShellState } from './model';
+import {
+  DEFAULT_PREFERENCES,
+  FALLBACK_STATE,
+  MACOS_SUPPORT,
+  type AppDescriptor,
+  type InstalledApp,
+  type Preferences,
+  type Profile,
+  type ShellState,
+} from './model';
 
 function isObject(v: unknown): v is Record<string, unknown> {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
@@ -9,15 +18,17 @@ function isObject(v: unknown): v is Record<string, unknown> {
 export function normalizeShellState(s: unknown): ShellState | null {
   if (!isObject(s)) return null;
   const apps = Array.isArray(s.apps)
-    ? s.apps.filter((a): a is AppDescriptor => isObject(a) && typeof a.kind === 'string' && a.kind !== '').map((a) => ({
-        ...a,
-        displayName: typeof a.displayName === 'string' ? a.displayName : a.kind,
-        officialName: typeof a.officialName === 'string' ? a.officialName : a.kind,
-        downloadUrl: typeof a.downloadUrl === 'string' ? a.downloadUrl : '',
-        installCommand: typeof a.installCommand === 'string' && a.installCommand ? a.installCommand : null,
-        wrapperRoot: typeof a.wrapperRoot === 'string' ? a.wrapperRoot : '',
-        platformSupport: isObject(a.platformSupport) ? a.platformSupport : { ...MACOS_SUPPORT, supportsWrappers: false },
-      }))
+    ? s.apps
+        .filter((a): a is AppDescriptor => isObject(a) && typeof a.kind === 'string' && a.kind !== '')
+        .map((a) => ({
+          ...a,
+          displayName: typeof a.displayName === 'string' ? a.displayName : a.kind,
+          officialName: typeof a.officialName === 'string' ? a.officialName : a.kind,
+          downloadUrl: typeof a.downloadUrl === 'string' ? a.downloadUrl : '',
+          installCommand: typeof a.installCommand === 'string' && a.installCommand ? a.installCommand : null,
+          wrapperRoot: typeof a.wrapperRoot === 'string' ? a.wrapperRoot : '',
+          platformSupport: isObject(a.platformSupport) ? a.platformSupport : { ...MACOS_SUPPORT, supportsWrappers: false },
+        }))
     : [];
   return {
     platform: typeof s.platform === 'string' ? s.platform : FALLBACK_STATE.platform,
@@ -34,7 +45,14 @@ export function preferenceFields(p: unknown): Partial<Preferences> {
   const out: Partial<Preferences> = {};
   if (p.theme === 'system' || p.theme === 'light' || p.theme === 'dark') out.theme = p.theme;
   if (typeof p.language === 'string') out.language = p.language;
-  for (const key of ['autoGenerateWrappers', 'firstRunCompleted', 'globalShortcutsEnabled', 'autoPurgeCacheOnStop', 'profileCommandsEnabled', 'startAtLogin'] as const) {
+  for (const key of [
+    'autoGenerateWrappers',
+    'firstRunCompleted',
+    'globalShortcutsEnabled',
+    'autoPurgeCacheOnStop',
+    'profileCommandsEnabled',
+    'startAtLogin',
+  ] as const) {
     if (typeof p[key] === 'boolean') out[key] = p[key] as boolean;
   }
   if (typeof p.lastLaunchedProfileId === 'string' || p.lastLaunchedProfileId === null) out.lastLaunchedProfileId = p.lastLaunchedProfileId;

@@ -61,12 +61,7 @@ describe('mergePolledProfiles', () => {
 });
 
 describe('shownProfiles', () => {
-  const list = [
-    profile({ id: 'a' }),
-    profile({ id: 'x', appKind: 'codex' }),
-    profile({ id: 'b' }),
-    profile({ id: 'c' }),
-  ];
+  const list = [profile({ id: 'a' }), profile({ id: 'x', appKind: 'codex' }), profile({ id: 'b' }), profile({ id: 'c' })];
   it('keeps the selected kind in list order', () => {
     expect(shownProfiles(list, 'claude', null).map((p) => p.id)).toEqual(['a', 'b', 'c']);
   });

@@ -42,7 +42,7 @@ describe('webview transport', () => {
     await expect(second).rejects.toMatchObject({ message: 'profile not found', code: 'profile-not-found' });
   });
 
-  it('hands the shell\'s events to the bridge\'s listeners and ignores other messages', async () => {
+  it("hands the shell's events to the bridge's listeners and ignores other messages", async () => {
     const view = fakeWebView();
     const bridge = createBridge(webviewTransport(view.target)!, view.target);
     const got: unknown[] = [];

@@ -5,8 +5,15 @@ import type { ConfirmRequest } from '../../lib/page';
 import { GhostButton, PrimaryButton } from './Button';
 import { DialogFooter, ModalScrim } from './ModalScrim';
 
-
-export function ConfirmDialog({ request, cancelLabel, onAnswer }: { request: ConfirmRequest; cancelLabel: string; onAnswer: (yes: boolean) => void }) {
+export function ConfirmDialog({
+  request,
+  cancelLabel,
+  onAnswer,
+}: {
+  request: ConfirmRequest;
+  cancelLabel: string;
+  onAnswer: (yes: boolean) => void;
+}) {
   return (
     <ModalScrim label={request.title} onClose={() => onAnswer(false)} question>
       <div className="dialog-header">

@@ -15,7 +15,8 @@ interface ModalScrimProps {
   children: ReactNode;
 }
 
-const FOCUSABLE = 'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
+const FOCUSABLE =
+  'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
 
 // The open questions (dialogs drawn with `question`): while one is open, Escape answers it and
 // closes no other dialog (a question asked over the edit dialog closes itself, not both).

@@ -52,7 +52,9 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
   const unowned = Array.isArray(report?.unownedFolders) ? report.unownedFolders.filter((f) => typeof f === 'string') : [];
   const meta = report?.metadata;
   const overrides = Array.isArray(report?.loginOverrides) ? report.loginOverrides.filter((o) => o && typeof o.variable === 'string') : [];
-  const handlers = Array.isArray(report?.accountUrlHandlers) ? report.accountUrlHandlers.filter((h) => h && typeof h.path === 'string') : [];
+  const handlers = Array.isArray(report?.accountUrlHandlers)
+    ? report.accountUrlHandlers.filter((h) => h && typeof h.path === 'string')
+    : [];
   const kindLabel = (kind: string) => DIAG_KINDS.find((k) => k.kind === kind)?.label ?? kind;
   const accounts = useAccounts();
   const lang = useLang();
@@ -87,7 +89,9 @@ export function DiagnosticsModal({ onClose }: { onClose: () => void }) {
                           <PulseIcon size={14} /> {label}
                         </>
                       }
-                      badge={entry ? <Badge tone="running">{shown(entry.version) || '?'}</Badge> : <Badge tone="error">{T('missing')}</Badge>}
+                      badge={
+                        entry ? <Badge tone="running">{shown(entry.version) || '?'}</Badge> : <Badge tone="error">{T('missing')}</Badge>
+                      }
                       path={entry ? shown(entry.appPath) : undefined}
                     />
                   );

@@ -18,21 +18,23 @@ export function HistoryModal({ onClose }: { onClose: () => void }) {
   else
     body = (
       <ol className="history-list">
-        {entries.filter((e) => e && typeof e === 'object').map((e, i) => (
-          <li key={i} className={`history-item${e.kind === 'error' ? ' history-error' : e.kind === 'deleted' ? ' history-deleted' : ''}`}>
-            <span className="history-time">{formatTime(e.at)}</span>
-            <span className="history-chip">{T(historyLabelKey(String(e.kind)))}</span>
-            {shown(e.profileName) ? (
-              <span className="history-name" dir="auto" title={shown(e.profileName)}>
-                {shown(e.profileName)}
+        {entries
+          .filter((e) => e && typeof e === 'object')
+          .map((e, i) => (
+            <li key={i} className={`history-item${e.kind === 'error' ? ' history-error' : e.kind === 'deleted' ? ' history-deleted' : ''}`}>
+              <span className="history-time">{formatTime(e.at)}</span>
+              <span className="history-chip">{T(historyLabelKey(String(e.kind)))}</span>
+              {shown(e.profileName) ? (
+                <span className="history-name" dir="auto" title={shown(e.profileName)}>
+                  {shown(e.profileName)}
+                </span>
+              ) : null}
+              {/* One line per entry: a path shows by its last part, the whole message on hover. */}
+              <span className="history-message" dir="auto" title={historyText(e, T)}>
+                {splitPaths(historyText(e, T)).map((part, j) => (part.path ? <bdi key={j}>{part.text}</bdi> : part.text))}
               </span>
-            ) : null}
-            {/* One line per entry: a path shows by its last part, the whole message on hover. */}
-            <span className="history-message" dir="auto" title={historyText(e, T)}>
-              {splitPaths(historyText(e, T)).map((part, j) => (part.path ? <bdi key={j}>{part.text}</bdi> : part.text))}
-            </span>
-          </li>
-        ))}
+            </li>
+          ))}
       </ol>
     );
 

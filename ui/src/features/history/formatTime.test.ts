@@ -5,7 +5,11 @@ describe('formatTime', () => {
   it('reads nine-digit fractions and shows month, day and time', () => {
     const shown = formatTime('2025-03-07T09:41:05.123456700Z', 'en-GB');
     const expected = new Date('2025-03-07T09:41:05.123Z').toLocaleString('en-GB', {
-      month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit',
+      month: '2-digit',
+      day: '2-digit',
+      hour: '2-digit',
+      minute: '2-digit',
+      second: '2-digit',
     });
     expect(shown).toBe(expected);
     expect(shown).not.toContain('2025');

@@ -19,7 +19,12 @@ describe('historyText', () => {
     ['en', 'linux', entry('launched-wrapper', [], 'launched via wrapper .app'), 'launched via its menu entry'],
     ['en', 'macos', entry('launched-wrapper', [], 'launched via wrapper .app'), 'launched via wrapper .app'],
     ['ja', 'linux', entry('stopped', ['2'], 'stopped 2 process(es)'), '2 個のプロセスを停止しました'],
-    ['zh', 'linux', entry('login-restored-aside', ['/b/a-1', '/b/a-2'], 'restored from /b/a-1, …'), '已从 /b/a-1 恢复，之前的数据已备份到 /b/a-2'],
+    [
+      'zh',
+      'linux',
+      entry('login-restored-aside', ['/b/a-1', '/b/a-2'], 'restored from /b/a-1, …'),
+      '已从 /b/a-1 恢复，之前的数据已备份到 /b/a-2',
+    ],
     ['zh', 'linux', entry('color-set', ['green'], 'color set to Green'), '颜色设为绿色'],
     ['ja', 'linux', entry('color-set', ['teal'], 'color set to Teal'), '色をtealにしました'],
     // What the page has no words for keeps the back-end's text.

@@ -21,7 +21,9 @@ export function BoundFoldersSection({ profile }: { profile: Pick<Profile, 'id' |
   const add = async () => {
     setBusy('add');
     try {
-      const folder = await page.bridge.shell('plugin:dialog|choose_folder', { title: T('chooseFolderTitle').replace('{name}', profile.name) });
+      const folder = await page.bridge.shell('plugin:dialog|choose_folder', {
+        title: T('chooseFolderTitle').replace('{name}', profile.name),
+      });
       if (typeof folder === 'string' && folder) adopt(await page.bridge.invoke('bind_folder', { id: profile.id, folder }));
     } catch (e) {
       page.flashError(e);

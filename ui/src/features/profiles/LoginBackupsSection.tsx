@@ -15,7 +15,14 @@ export function backupDate(createdAt: unknown, locale?: string): string {
   const date = new Date(createdAt);
   if (Number.isNaN(date.getTime())) return createdAt;
   try {
-    return date.toLocaleString(locale, { year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit' });
+    return date.toLocaleString(locale, {
+      year: 'numeric',
+      month: '2-digit',
+      day: '2-digit',
+      hour: '2-digit',
+      minute: '2-digit',
+      second: '2-digit',
+    });
   } catch {
     return createdAt;
   }
@@ -43,7 +50,13 @@ export function LoginBackupsSection({
     const question =
       kind === 'restore'
         ? { title: T('loginBackupRestoreTitle'), message: T('loginBackupRestoreMessage'), confirmLabel: T('loginBackupRestore') }
-        : { title: T('loginBackupDeleteTitle'), message: T('loginBackupDeleteMessage'), detail: backup.path, confirmLabel: T('delete'), danger: true };
+        : {
+            title: T('loginBackupDeleteTitle'),
+            message: T('loginBackupDeleteMessage'),
+            detail: backup.path,
+            confirmLabel: T('delete'),
+            danger: true,
+          };
     if (!(await page.confirm(question))) return;
     setBusyPath(backup.path);
     try {
@@ -76,7 +89,11 @@ export function LoginBackupsSection({
         <p className="hint hint-faint">{T('loginBackupsEmpty')}</p>
       ) : (
         <>
-          {running ? <p className="hint hint-faint" data-testid="restore-blocked">{T('loginBackupRestoreRunningBlock')}</p> : null}
+          {running ? (
+            <p className="hint hint-faint" data-testid="restore-blocked">
+              {T('loginBackupRestoreRunningBlock')}
+            </p>
+          ) : null}
           <ul className="backup-list">
             {backups.map((b) => (
               <li key={b.path} className="backup-item" title={b.path}>

@@ -50,14 +50,18 @@ export function OfficialAppRow({ descriptor: d, installed, officialBusy, onEnabl
       page.flashError(e);
     });
     stopPoll();
-    const state = { ticks: 0, kind, timer: setInterval(() => {
-      state.ticks += 1;
-      void page.refreshInstalled();
-      if (state.ticks > INSTALL_POLL_MAX_TICKS) {
-        stopPoll();
-        setInstallingKind((k) => (k === kind ? null : k));
-      }
-    }, INSTALL_POLL_MS) };
+    const state = {
+      ticks: 0,
+      kind,
+      timer: setInterval(() => {
+        state.ticks += 1;
+        void page.refreshInstalled();
+        if (state.ticks > INSTALL_POLL_MAX_TICKS) {
+          stopPoll();
+          setInstallingKind((k) => (k === kind ? null : k));
+        }
+      }, INSTALL_POLL_MS),
+    };
     poll.current = state;
   };
 

@@ -155,7 +155,10 @@ function ProfileCardView({
       <Avatar name={p.name} color={p.color} />
       {/* Named "Edit <name>" with the data folder as its description; a click on the folder
           opens the dialog too. */}
-      <div className="row-text" onClick={(e) => e.target === e.currentTarget || (e.target as HTMLElement).closest('.row-sub') ? h.open(p) : undefined}>
+      <div
+        className="row-text"
+        onClick={(e) => (e.target === e.currentTarget || (e.target as HTMLElement).closest('.row-sub') ? h.open(p) : undefined)}
+      >
         <button
           type="button"
           className="row-main"
@@ -206,11 +209,25 @@ function ProfileCardView({
           {launchLabel}
         </PrimaryButton>
         {running ? (
-          <SmallIconButton label={T('restart')} data-action="restart" data-roving="" tabIndex={-1} disabled={busy} onClick={() => h.restart(p)}>
+          <SmallIconButton
+            label={T('restart')}
+            data-action="restart"
+            data-roving=""
+            tabIndex={-1}
+            disabled={busy}
+            onClick={() => h.restart(p)}
+          >
             <RefreshIcon />
           </SmallIconButton>
         ) : null}
-        <SmallIconButton label={T('resetLogin')} data-action="reset" data-roving="" tabIndex={-1} disabled={busy} onClick={() => h.resetLogin(p)}>
+        <SmallIconButton
+          label={T('resetLogin')}
+          data-action="reset"
+          data-roving=""
+          tabIndex={-1}
+          disabled={busy}
+          onClick={() => h.resetLogin(p)}
+        >
           <LogOutIcon />
         </SmallIconButton>
         <SmallIconButton label={T('revealData')} data-roving="" tabIndex={-1} onClick={() => h.revealData(p)}>
@@ -227,7 +244,15 @@ function ProfileCardView({
             <PackageIcon />
           </SmallIconButton>
         ) : null}
-        <SmallIconButton label={T('delete')} danger data-action="delete" data-roving="" tabIndex={-1} disabled={busy} onClick={() => h.remove(p)}>
+        <SmallIconButton
+          label={T('delete')}
+          danger
+          data-action="delete"
+          data-roving=""
+          tabIndex={-1}
+          disabled={busy}
+          onClick={() => h.remove(p)}
+        >
           <TrashIcon />
         </SmallIconButton>
       </div>

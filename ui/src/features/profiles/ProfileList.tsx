@@ -23,7 +23,17 @@ interface ProfileListProps {
   onReorder: (orderedIds: string[]) => void;
 }
 
-export function ProfileList({ descriptor, installed, appMissing, profiles, busyIds, actions, onOpenEdit, onCreate, onReorder }: ProfileListProps) {
+export function ProfileList({
+  descriptor,
+  installed,
+  appMissing,
+  profiles,
+  busyIds,
+  actions,
+  onOpenEdit,
+  onCreate,
+  onReorder,
+}: ProfileListProps) {
   const T = useT();
   const [dragOverId, setDragOverId] = useState<string | null>(null);
   const [announcement, setAnnouncement] = useState('');
@@ -82,7 +92,8 @@ export function ProfileList({ descriptor, installed, appMissing, profiles, busyI
         refocus.current = id;
         latest.current.onReorder(order);
         setAnnouncement(
-          latest.current.T('reorderMoved')
+          latest.current
+            .T('reorderMoved')
             .replace('{name}', name)
             .replace('{position}', String(to + 1))
             .replace('{count}', String(ids.length)),

@@ -76,15 +76,19 @@ describe('shared setup section', () => {
     }
   });
 
-  it('is shown in the edit dialog of console tools only', async () => {
-    const work = cli();
-    const desk = profile({ name: 'Desk' });
-    const bridge = new FakeBridge().on('list_profiles', [work, desk]).on('shared_setup_status', []).on('folder_bindings', []);
-    await renderApp(bridge);
-    await click(within(rowOf('Desk')).getByRole('button', { name: /Desk/ }));
-    expect(screen.queryByRole('region', { name: 'Shared setup' })).toBeNull();
-    expect(bridge.callsOf('shared_setup_status')).toHaveLength(0);
-  }, APP_TIMEOUT);
+  it(
+    'is shown in the edit dialog of console tools only',
+    async () => {
+      const work = cli();
+      const desk = profile({ name: 'Desk' });
+      const bridge = new FakeBridge().on('list_profiles', [work, desk]).on('shared_setup_status', []).on('folder_bindings', []);
+      await renderApp(bridge);
+      await click(within(rowOf('Desk')).getByRole('button', { name: /Desk/ }));
+      expect(screen.queryByRole('region', { name: 'Shared setup' })).toBeNull();
+      expect(bridge.callsOf('shared_setup_status')).toHaveLength(0);
+    },
+    APP_TIMEOUT,
+  );
 });
 
 describe('bound folders section', () => {

@@ -43,7 +43,15 @@ export function SharedSetupSection({
   };
 
   const takeShared = async (item: string) => {
-    if (!(await page.confirm({ title: T('sharedUseSharedConfirm').replace('{item}', item), message: '', detail: item, confirmLabel: T('sharedUseShared') }))) return;
+    if (
+      !(await page.confirm({
+        title: T('sharedUseSharedConfirm').replace('{item}', item),
+        message: '',
+        detail: item,
+        confirmLabel: T('sharedUseShared'),
+      }))
+    )
+      return;
     setBusy(item);
     try {
       const aside = await page.bridge.invoke('use_shared_item', { id: profile.id, item });

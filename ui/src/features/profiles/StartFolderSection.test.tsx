@@ -86,7 +86,9 @@ describe('start folder of a command-line profile', () => {
       .on('set_start_folder', (a) => ({ ...p, startFolder: a.folder }));
     await renderInPage(<StartFolderSection profile={p} />, bridge);
     const region = screen.getByRole('region', { name: 'Start folder' });
-    expect(within(region).getByTestId('start-folder')).toHaveTextContent('Not chosen: the folder most recently bound to this profile is used.');
+    expect(within(region).getByTestId('start-folder')).toHaveTextContent(
+      'Not chosen: the folder most recently bound to this profile is used.',
+    );
     await click(within(region).getByRole('button', { name: 'Choose…' }));
     expect(bridge.callsOf('plugin:dialog|choose_folder')[0]?.args).toEqual({ title: 'Choose the folder Work starts in' });
     expect(within(region).getByTestId('start-folder')).toHaveTextContent('/home/ada/src/acme');
@@ -97,7 +99,9 @@ describe('start folder of a command-line profile', () => {
 
   it('keeps the folder shown when the back-end refuses it', async () => {
     const p = codex({ startFolder: '/home/ada/old' });
-    const bridge = new FakeBridge().on('plugin:dialog|choose_folder', '/etc/passwd').fail('set_start_folder', '/etc/passwd is not a folder');
+    const bridge = new FakeBridge()
+      .on('plugin:dialog|choose_folder', '/etc/passwd')
+      .fail('set_start_folder', '/etc/passwd is not a folder');
     const page = await renderInPage(<StartFolderSection profile={p} />, bridge);
     const region = screen.getByRole('region', { name: 'Start folder' });
     await click(within(region).getByRole('button', { name: 'Choose…' }));

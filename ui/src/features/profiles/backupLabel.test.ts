@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { backupLabel } from './backupLabel';
 import { backupDate } from './LoginBackupsSection';
 
-const at = (...p: [number, number, number, number, number, number]) => backupDate(new Date(p[0], p[1] - 1, p[2], p[3], p[4], p[5]).toISOString());
+const at = (...p: [number, number, number, number, number, number]) =>
+  backupDate(new Date(p[0], p[1] - 1, p[2], p[3], p[4], p[5]).toISOString());
 
 describe('backupLabel', () => {
   it.each([

@@ -94,7 +94,12 @@ export function createProfileActions(
     },
     async resetLogin(p) {
       await page.withBusy(p.id, async () => {
-        const yes = await page.confirm({ title: T('resetLoginTitle'), message: T('resetLoginMessage'), confirmLabel: T('resetLogin'), danger: true });
+        const yes = await page.confirm({
+          title: T('resetLoginTitle'),
+          message: T('resetLoginMessage'),
+          confirmLabel: T('resetLogin'),
+          danger: true,
+        });
         if (!yes) return;
         let result;
         try {
@@ -111,7 +116,13 @@ export function createProfileActions(
     },
     async remove(p) {
       await page.withBusy(p.id, async () => {
-        const yes = await page.confirm({ title: T('deleteProfileTitle'), message: T('deleteProfileMessage'), detail: p.name, confirmLabel: T('delete'), danger: true });
+        const yes = await page.confirm({
+          title: T('deleteProfileTitle'),
+          message: T('deleteProfileMessage'),
+          detail: p.name,
+          confirmLabel: T('delete'),
+          danger: true,
+        });
         if (!yes) return;
         await bridge.invoke('delete_profile', { id: p.id, wipeData: false });
         page.flashInfo(`${T('toast.deleted')} · ${p.name}`);
@@ -127,7 +138,12 @@ export function createProfileActions(
           if (!(e instanceof BridgeError) || e.code !== 'not-found') throw e;
         }
         // The folder went away outside Velmora: say so and offer to put an empty one back.
-        const yes = await page.confirm({ title: T('dataDirMissingTitle'), detail: p.dataDir, message: T('dataDirMissingMessage'), confirmLabel: T('dataDirCreate') });
+        const yes = await page.confirm({
+          title: T('dataDirMissingTitle'),
+          detail: p.dataDir,
+          message: T('dataDirMissingMessage'),
+          confirmLabel: T('dataDirCreate'),
+        });
         if (!yes) return;
         await bridge.invoke('create_data_dir', { id: p.id });
         page.flashSuccess(`${T('toast.dataDirCreated')} · ${p.dataDir}`);

@@ -27,10 +27,19 @@ describe('settings: global shortcuts on this desktop', () => {
   });
 
   it.each<[string, GlobalShortcutsStatus, string[], string[]]>([
-    ['the desktop holds one chord and refuses the other', { available: true, chords: { 'toggle-app': true, 'launch-last': false } },
-      ['Shift+Super+L'], ['Shift+Super+P']],
+    [
+      'the desktop holds one chord and refuses the other',
+      { available: true, chords: { 'toggle-app': true, 'launch-last': false } },
+      ['Shift+Super+L'],
+      ['Shift+Super+P'],
+    ],
     ['both are held', { available: true, chords: { 'toggle-app': true, 'launch-last': true } }, [], ['Shift+Super+P', 'Shift+Super+L']],
-    ['one is still being asked for', { available: true, chords: { 'toggle-app': true, 'launch-last': null } }, [], ['Shift+Super+P', 'Shift+Super+L']],
+    [
+      'one is still being asked for',
+      { available: true, chords: { 'toggle-app': true, 'launch-last': null } },
+      [],
+      ['Shift+Super+P', 'Shift+Super+L'],
+    ],
   ])('per chord: when %s the page names only the refused ones', async (_, status, named, unnamed) => {
     const bridge = new FakeBridge().on('global_shortcuts_status', status);
     await renderApp(bridge);

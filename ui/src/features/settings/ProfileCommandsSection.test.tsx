@@ -10,9 +10,33 @@ const listing = (enabled: boolean, unavailable: string | null = null): ProfileCo
   folderOnPath: false,
   unavailable,
   commands: [
-    { profileId: 'a', appKind: 'claude-cli', profileName: 'Work', command: 'claude-work', path: '/home/u/.local/bin/claude-work', state: enabled ? 'written' : 'missing', blockedBy: null },
-    { profileId: 'b', appKind: 'codex-cli', profileName: 'Theirs', command: 'codex-theirs', path: '/home/u/.local/bin/codex-theirs', state: 'blocked', blockedBy: '/home/u/.local/bin/codex-theirs' },
-    { profileId: 'c', appKind: 'claude-cli', profileName: 'Monitor', command: 'claude-monitor', path: '/home/u/.local/bin/claude-monitor', state: 'blocked', blockedBy: '/usr/bin/claude-monitor' },
+    {
+      profileId: 'a',
+      appKind: 'claude-cli',
+      profileName: 'Work',
+      command: 'claude-work',
+      path: '/home/u/.local/bin/claude-work',
+      state: enabled ? 'written' : 'missing',
+      blockedBy: null,
+    },
+    {
+      profileId: 'b',
+      appKind: 'codex-cli',
+      profileName: 'Theirs',
+      command: 'codex-theirs',
+      path: '/home/u/.local/bin/codex-theirs',
+      state: 'blocked',
+      blockedBy: '/home/u/.local/bin/codex-theirs',
+    },
+    {
+      profileId: 'c',
+      appKind: 'claude-cli',
+      profileName: 'Monitor',
+      command: 'claude-monitor',
+      path: '/home/u/.local/bin/claude-monitor',
+      state: 'blocked',
+      blockedBy: '/usr/bin/claude-monitor',
+    },
   ],
 });
 
@@ -25,10 +49,12 @@ async function openSettings() {
 describe('settings: per-profile commands', () => {
   it('switches the preference on, asks for the names again and shows them only while on', async () => {
     let enabled = false;
-    const bridge = new FakeBridge().on('list_profile_commands', () => listing(enabled)).on('update_preferences', (args) => {
-      enabled = args.preferences.profileCommandsEnabled;
-      return args.preferences;
-    });
+    const bridge = new FakeBridge()
+      .on('list_profile_commands', () => listing(enabled))
+      .on('update_preferences', (args) => {
+        enabled = args.preferences.profileCommandsEnabled;
+        return args.preferences;
+      });
     await renderApp(bridge);
     const settings = await openSettings();
     // Off, nothing is written: no names to list.

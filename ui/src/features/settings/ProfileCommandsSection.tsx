@@ -43,9 +43,7 @@ export function ProfileCommandsSection({ preferences }: { preferences: Preferenc
         detail={T('profileCommandsHelp').replace('{folder}', folder)}
       />
       {info && enabled && !info.folderOnPath ? <p className="hint">{T('profileCommandsNotOnPath').replace('{folder}', folder)}</p> : null}
-      {info?.unavailable ? (
-        <p className="hint">{T('profileCommandsUnavailable').replace('{reason}', info.unavailable)}</p>
-      ) : null}
+      {info?.unavailable ? <p className="hint">{T('profileCommandsUnavailable').replace('{reason}', info.unavailable)}</p> : null}
       {/* The names are only worth showing while the commands exist. */}
       {info && enabled ? (
         <div className="kv-list" aria-label={T('profileCommandsToggle')}>

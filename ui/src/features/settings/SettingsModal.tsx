@@ -137,14 +137,20 @@ export function SettingsModal(props: SettingsModalProps) {
           <GhostButton busy={updateChecking} disabled={updateChecking} onClick={onCheckUpdates}>
             {updateChecking ? T('updateChecking') : T('updateCheck')}
           </GhostButton>
-          {updateStatus ? <p className="hint hint-faint" data-testid="update-status">{updateStatus}</p> : null}
+          {updateStatus ? (
+            <p className="hint hint-faint" data-testid="update-status">
+              {updateStatus}
+            </p>
+          ) : null}
         </Section>
         {meta ? (
           <Section title={`${T('skillsTitle')} · v${shown(meta.version)} · ${shown(meta.platform)}`}>
             <div className="kv-list">
               <KV label={T('profiles')} value={shown(meta.profilesConfig)} action={revealButton(shown(meta.profilesConfig))} />
               <KV label={T('profilesRoot')} value={shown(meta.profilesRoot)} action={revealButton(shown(meta.profilesRoot))} />
-              {supportsWrappers ? <KV label={T('wrappersRoot')} value={shown(meta.wrappersRoot)} action={revealButton(shown(meta.wrappersRoot))} /> : null}
+              {supportsWrappers ? (
+                <KV label={T('wrappersRoot')} value={shown(meta.wrappersRoot)} action={revealButton(shown(meta.wrappersRoot))} />
+              ) : null}
               <KV label={T('data')} value={shown(meta.backupsRoot)} action={revealButton(shown(meta.backupsRoot))} />
               <KV label={T('status')} value={`${shown(meta.profileCount)} · ${shown(meta.runningCount)} ${T('running')}`} />
             </div>

@@ -3,7 +3,11 @@ import { purgeAllToast, regenerateToast } from './purgeText';
 
 describe('purge-all toast', () => {
   it.each([
-    [{ bytesFreed: 1_610_612_736, purged: ['A', 'B'], skippedRunning: ['Work'] }, 'success', 'Purged 2 profile(s), freed 1.50 GiB · Skipped (running): Work'],
+    [
+      { bytesFreed: 1_610_612_736, purged: ['A', 'B'], skippedRunning: ['Work'] },
+      'success',
+      'Purged 2 profile(s), freed 1.50 GiB · Skipped (running): Work',
+    ],
     [{ bytesFreed: 0, purged: [], skippedRunning: ['Work'] }, 'success', 'Purged 0 profile(s), freed 0 B · Skipped (running): Work'],
     [{ bytesFreed: 1024, purged: ['A'], skippedRunning: [] }, 'success', 'Purged 1 profile(s), freed 1.0 KiB'],
     [{ bytesFreed: 0, purged: [], skippedRunning: ['A', 'B'] }, 'success', 'Purged 0 profile(s), freed 0 B · Skipped (running): A, B'],

@@ -29,9 +29,14 @@ describe('preferences', () => {
   it.each([
     ['stores it as sent', (a: { preferences: Preferences }) => a.preferences, 'dark', 0],
     ['stores something else', (a: { preferences: Preferences }) => ({ ...a.preferences, theme: 'light' as const }), 'light', 0],
-    ['refuses it', () => {
-      throw new Error('io error: read-only');
-    }, 'system', 1],
+    [
+      'refuses it',
+      () => {
+        throw new Error('io error: read-only');
+      },
+      'system',
+      1,
+    ],
   ])('when the back-end %s, the page shows what is stored', async (_l, answer, theme, errors) => {
     const bridge = new FakeBridge().on('get_preferences', { ...DEFAULT_PREFERENCES, language: 'en' }).on('update_preferences', answer);
     const { result, flashError } = await mounted(bridge);

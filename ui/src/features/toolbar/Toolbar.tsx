@@ -79,7 +79,13 @@ function ToolbarView(p: ToolbarProps) {
         </IconButton>
       </div>
       <span className="toolbar-spacer" />
-      <button type="button" className="add-btn" aria-label={T('newProfile')} title={`${T('newProfile')}  (${p.keys.newProfile})`} onClick={p.onCreate}>
+      <button
+        type="button"
+        className="add-btn"
+        aria-label={T('newProfile')}
+        title={`${T('newProfile')}  (${p.keys.newProfile})`}
+        onClick={p.onCreate}
+      >
         <PlusIcon size={24} />
       </button>
     </header>

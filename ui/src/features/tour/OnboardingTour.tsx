@@ -36,7 +36,9 @@ export function OnboardingTour({ onComplete }: { onComplete: () => void }) {
       <DialogFooter>
         {step > 0 ? <GhostButton onClick={() => setStep(step - 1)}>{T('back')}</GhostButton> : null}
         {/* The focus starts on Next, so that a first Enter walks the tour instead of ending it. */}
-        <PrimaryButton autoFocus onClick={() => (last ? onComplete() : setStep(step + 1))}>{last ? T('tour.done') : T('tour.next')}</PrimaryButton>
+        <PrimaryButton autoFocus onClick={() => (last ? onComplete() : setStep(step + 1))}>
+          {last ? T('tour.done') : T('tour.next')}
+        </PrimaryButton>
       </DialogFooter>
     </ModalScrim>
   );

@@ -38,10 +38,7 @@ export interface Updater {
 function checkWithTimeout(page: PageApi) {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => {
-    timer = setTimeout(
-      () => reject(new BridgeError('the update check timed out', 'update-timeout')),
-      UPDATE_CHECK_TIMEOUT_MS,
-    );
+    timer = setTimeout(() => reject(new BridgeError('the update check timed out', 'update-timeout')), UPDATE_CHECK_TIMEOUT_MS);
   });
   return Promise.race([page.bridge.shell('plugin:updater|check'), timeout]).finally(() => clearTimeout(timer));
 }
