@@ -19,7 +19,7 @@ namespace {
 constexpr std::int64_t kJan1 = 1767225600;
 std::string at(std::int64_t t) {
   const std::int64_t s = t - kJan1;
-  char text[40];
+  char text[64];
   std::snprintf(text, sizeof text, "2026-01-%02lldT%02lld:%02lld:%02lld.123Z", static_cast<long long>(1 + s / 86400),
                 static_cast<long long>(s % 86400 / 3600), static_cast<long long>(s % 3600 / 60), static_cast<long long>(s % 60));
   return text;
