@@ -376,7 +376,9 @@ int terminal_main(int argc, char** argv) {
     }
     for (const auto& r : *rows) {
       std::cout << qualified(r.profile);
-      if (velmora::account_of(r.profile)) std::cout << "  " << velmora::terminal_text(velmora::account_text(r.usage.account));
+      // Kinds whose application keeps no record Velmora reads say nothing of an account.
+      if (velmora::keeps_account_record(r.profile.app_kind))
+        std::cout << "  " << velmora::terminal_text(velmora::account_text(r.usage.account));
       const auto summary = velmora::usage::usage_summary(r.usage, now);
       if (!summary.empty()) std::cout << "  " << velmora::terminal_text(summary);
       if (r.usage.claude && r.usage.claude->week.total() > 0)

@@ -52,13 +52,12 @@ usage::ProfileUsage refresh_one(const Profile& p, std::int64_t now) {
   if (!home) return u;  // desktop Claude keeps no record of its own that Velmora reads
   Followed& f = followed_for(p);
   std::lock_guard guard(f.lock);
+  if (auto account = account_of(p)) u.account = std::move(*account);
   if (reads_claude_logs(p.app_kind)) {
-    u.account = usage::claude_account(*home);
     if (!f.claude) f.claude.emplace(*home);
     f.claude->refresh(now);
     u.claude = f.claude->figures(now);
   } else if (reads_codex_logs(p.app_kind)) {
-    u.account = usage::codex_account(*home);
     if (!f.codex) f.codex.emplace(*home);
     f.codex->refresh();
     u.codex = f.codex->latest();
@@ -112,6 +111,8 @@ std::optional<usage::ProfileUsage> last_known_usage(const Profile& p) {
   if (!guard.owns_lock()) return std::nullopt;
   return (*slot)->last;
 }
+
+bool keeps_account_record(AppKind kind) { return reads_claude_logs(kind) || reads_codex_logs(kind); }
 
 std::optional<usage::AccountIdentity> account_of(const Profile& p) {
   const auto home = home_path(p.app_kind, fs::path(p.data_dir));

@@ -29,6 +29,8 @@ struct UsageRow {
 // Who the profile is signed in as (its account record, or a login file's presence); none for
 // a kind whose application keeps no record Velmora reads.
 [[nodiscard]] std::optional<usage::AccountIdentity> account_of(const Profile& p);
+// Whether the kind's application keeps a record account_of reads.
+[[nodiscard]] bool keeps_account_record(AppKind kind);
 // "jo@example.com (Acme)", "signed in", "not signed in"; empty when unknown.
 [[nodiscard]] std::string account_text(const usage::AccountIdentity& a);
 // [{id, name, appKind, account, claude, codex, atLimit, roomPercent}]

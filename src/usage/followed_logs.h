@@ -33,7 +33,6 @@ class FollowedLogs {
   [[nodiscard]] std::vector<LogSlice> changes();
   // After a slice was read: its complete lines end at `offset`.
   void consumed(const LogSlice& slice, std::uint64_t offset);
-  [[nodiscard]] const fs::path& root() const { return root_; }
   [[nodiscard]] std::size_t file_count() const { return files_.size(); }
 
  private:

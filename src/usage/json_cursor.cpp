@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace velmora::usage {
 
 void JsonCursor::skip_space() {
@@ -124,34 +126,7 @@ std::optional<bool> JsonCursor::bool_value() {
   return std::nullopt;
 }
 
-bool JsonCursor::null_value() {
-  skip_space();
-  if (s_.substr(i_, 4) == "null") {
-    i_ += 4;
-    return true;
-  }
-  return false;
-}
-
 namespace {
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 std::optional<std::uint32_t> hex4(std::string_view s, std::size_t at) {
   if (at + 4 > s.size()) return std::nullopt;
@@ -208,7 +183,7 @@ std::string unescape_json_string(std::string_view raw) {
         } else if (code >= 0xDC00 && code < 0xE000) {
           code = 0xFFFD;
         }
-        append_utf8(out, code);
+        append_utf8(out, static_cast<char32_t>(code));
         break;
       }
       default:

@@ -28,8 +28,6 @@ class JsonCursor {
   [[nodiscard]] std::optional<std::string_view> string_value();
   [[nodiscard]] std::optional<double> number_value();
   [[nodiscard]] std::optional<bool> bool_value();
-  // Whether the next value is null (then consumed).
-  [[nodiscard]] bool null_value();
   [[nodiscard]] bool failed() const { return failed_; }
 
  private:
