@@ -6,7 +6,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 build="${VELMORA_WINDOWS_BUILD_DIR:-$here/build-win}"
-jobs="$(nproc 2>/dev/null || echo 2)"
+# VELMORA_JOBS caps the build and test jobs (a shared machine); all cores otherwise.
+jobs="${VELMORA_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 start=$(date +%s)
 
 # Debian installs wine64 and wineserver under /usr/lib/wine.
