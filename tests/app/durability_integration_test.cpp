@@ -296,16 +296,24 @@ SaveTrace trace_of_save(const std::string& trace, const fs::path& file) {
 
 TEST_F(Durability, ASaveFlushesItsTemporaryFileBeforeTheRenameAndTheFolderAfterIt) {
   if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed (tools/install-deps.sh installs it)";
-  create("claude-cli", "Work");
+  const json work = create("claude-cli", "Work");
   const fs::path traces = env_.root() / "traces";
   fs::create_directories(traces);
+  // A launcher lives outside Velmora's folders; the second generate replaces the first.
+  env_.write_script("claude", "exit 0\n");
+  const std::string wrapper_args = json{{"id", work["id"]}}.dump();
+  auto first = env_.ctl("generate_wrapper", json{{"id", work["id"]}});
+  ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+  ASSERT_TRUE(first.value().is_string()) << first.out;
   const struct {
     std::vector<std::string> args;
     fs::path file;
+    bool folder_flushed;
   } cases[] = {
-      {{"create_profile", create_args("codex-cli", "Other").dump()}, env_.profiles_json()},
-      {{"update_preferences", json{{"preferences", {{"theme", "dark"}}}}.dump()}, env_.app_root() / "preferences.json"},
-      {{"default", "claude-cli", "Work"}, env_.app_root() / "bindings.json"},
+      {{"create_profile", create_args("codex-cli", "Other").dump()}, env_.profiles_json(), true},
+      {{"update_preferences", json{{"preferences", {{"theme", "dark"}}}}.dump()}, env_.app_root() / "preferences.json", true},
+      {{"default", "claude-cli", "Work"}, env_.app_root() / "bindings.json", true},
+      {{"generate_wrapper", wrapper_args}, first.value().get<std::string>(), false},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -329,7 +337,9 @@ TEST_F(Durability, ASaveFlushesItsTemporaryFileBeforeTheRenameAndTheFolderAfterI
     }
     EXPECT_TRUE(seen.renamed) << "no temporary file renamed over " << c.file;
     EXPECT_TRUE(seen.temp_flushed_before_rename);
-    EXPECT_TRUE(seen.folder_flushed_after_rename);
+    if (c.folder_flushed) {
+      EXPECT_TRUE(seen.folder_flushed_after_rename);
+    }
   }
 }
 
