@@ -55,6 +55,13 @@ Result<fs::path> write_new_sibling(const fs::path& path, const std::string& text
       }
       done += n;
     }
+    // Flushed before the move: a crash leaves the old launcher or the whole new one.
+    if (!::FlushFileBuffers(h.get())) {
+      const DWORD e = ::GetLastError();
+      h.reset();
+      ::DeleteFileW(tmp.c_str());
+      return fail(win32::io_error(e));
+    }
     return tmp;
   }
   return fail(win32::io_error(ERROR_FILE_EXISTS));
@@ -66,7 +73,7 @@ Status write_launcher_script(const fs::path& path, const std::string& text) {
   // Written beside and moved over the target, so a reader never sees half a launcher.
   auto tmp = write_new_sibling(path, text);
   if (!tmp) return fail(tmp.error());
-  if (!::MoveFileExW(tmp->c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!::MoveFileExW(tmp->c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD e = ::GetLastError();
     ::DeleteFileW(tmp->c_str());
     return fail(win32::io_error(e));
