@@ -176,7 +176,11 @@ Result<json> reset_profile_login(CommandCall& c, Uuid id) {
 // ended abnormally" case, which the dispatcher turns into the command's join text.
 Result<json> purge_profile_cache(CommandCall& c, Uuid id) { return reply(velmora::purge_profile_cache(c.ctx, id), purge_result_to_json); }
 
-Result<json> purge_all_caches(CommandCall& c) { return batch_purge_result_to_json(velmora::purge_all_caches(c.ctx)); }
+Result<json> purge_all_caches(CommandCall& c) {
+  auto r = velmora::purge_all_caches(c.ctx);
+  if (!r) return fail(r.error());
+  return batch_purge_result_to_json(*r);
+}
 
 Result<json> profile_data_size(CommandCall& c, Uuid id) { return reply(velmora::profile_data_size(c.ctx, id), data_size_to_json); }
 

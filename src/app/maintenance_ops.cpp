@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/process_cache.h"
+#include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "model/path_guard.h"
 #include "model/text_path.h"
@@ -17,11 +18,11 @@ struct Located {
   fs::path home;
 };
 
+// The profile as the list stands now: another process may have renamed or moved it.
 Result<Located> lookup_profile(AppCtx& ctx, const Uuid& id) {
-  auto store = lock_recovering(ctx.profile_store);
-  auto pos = find_profile(*store, id);
-  if (!pos) return fail(AppError::profile_not_found());
-  return Located{store->profiles[*pos], store->roots.profiles_root, store->home};
+  auto found = profile_snapshot(ctx, id);
+  if (!found) return fail(found.error());
+  return Located{std::move(found->profile), found->store.roots.profiles_root, found->store.home};
 }
 
 // Purging deletes, so its folder must be one of Velmora's own; a data folder too broad to
@@ -70,12 +71,14 @@ Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id) {
   return PurgeResult{*freed, profile->name};
 }
 
-BatchPurgeResult purge_all_caches(AppCtx& ctx) {
+Result<BatchPurgeResult> purge_all_caches(AppCtx& ctx) {
   std::vector<Profile> profiles;
   fs::path profiles_root, home;
+  // The list as it stands now: another process may have added, moved or removed profiles.
   {
-    auto store = lock_recovering(ctx.profile_store);
-    profiles = store->profiles;
+    auto store = profiles_snapshot(ctx);
+    if (!store) return fail(store.error());
+    profiles = std::move(store->profiles);
     profiles_root = store->roots.profiles_root;
     home = store->home;
   }

@@ -10,10 +10,11 @@ namespace velmora {
 
 class ShellPort;
 
-// They hold the store lock only to look the profile up.
+// They read the list as it stands (another process may have changed it) and hold the
+// store lock only to look the profile up.
 [[nodiscard]] Result<DataSize> profile_data_size(AppCtx& ctx, const Uuid& id);
 [[nodiscard]] Result<PurgeResult> purge_profile_cache(AppCtx& ctx, const Uuid& id);
-[[nodiscard]] BatchPurgeResult purge_all_caches(AppCtx& ctx);
+[[nodiscard]] Result<BatchPurgeResult> purge_all_caches(AppCtx& ctx);
 // Creates a profile's data folder that has gone missing (empty, as a new profile's is).
 [[nodiscard]] Status create_data_dir(AppCtx& ctx, const Uuid& id);
 

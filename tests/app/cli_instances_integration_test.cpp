@@ -184,7 +184,7 @@ TEST_F(CliInstances, AWipeStopsTheDaemonsBeforeTheFolderGoes) {
   const Profile codex = add(AppKind::CodexCli, "Work");
   const auto daemon = env.start(install_daemon(codex), {"app-server", "daemon", "pid-update-loop"});
   ASSERT_TRUE(wait_until([&] { return listed_running(codex.id); }));
-  EXPECT_EQ(purge_all_caches(*ctx).skipped_running, std::vector<std::string>{"Work"});
+  EXPECT_EQ(purge_all_caches(*ctx)->skipped_running, std::vector<std::string>{"Work"});
   EXPECT_TRUE(platform::process_alive(daemon));
 
   ASSERT_TRUE(delete_profile(*ctx, shell, codex.id, true));

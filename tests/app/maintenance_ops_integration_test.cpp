@@ -33,6 +33,22 @@ TEST_F(MaintenanceCommands, UnknownIdIsProfileNotFound) {
   EXPECT_TRUE(history_of(*ctx).empty());
 }
 
+// Another process (velmoractl, a second window) adds a profile after this one read the
+// list: measuring and purging find it, one by one and in the batch.
+TEST_F(MaintenanceCommands, AProfileAnotherProcessAddedIsMeasuredAndPurged) {
+  std::unique_ptr<AppCtx> other = make_ctx(tmp);
+  const fs::path dir = profiles_root() / "claude" / "later";
+  make_example(dir);
+  const Profile p = add_profile(*other, AppKind::Claude, "Later", dir);
+  auto size = profile_data_size(*ctx, p.id);
+  ASSERT_TRUE(size) << size.error().message();
+  EXPECT_EQ(size->purgeable, 10 * MiB);
+  auto batch = purge_all_caches(*ctx);
+  ASSERT_TRUE(batch) << batch.error().message();
+  EXPECT_EQ(batch->purged, std::vector<std::string>{"Later"});
+  EXPECT_EQ(batch->bytes_freed, 10 * MiB);
+}
+
 TEST_F(MaintenanceCommands, DataSizeOfAProfile) {
   const fs::path dir = profiles_root() / "claude" / "one";
   make_example(dir);
@@ -63,7 +79,9 @@ TEST_F(MaintenanceCommands, PurgeInConsoleProfilesTakesWhatTheToolRebuilds) {
   EXPECT_TRUE(fs::exists(claude / "claude-home" / "plugins" / "marketplaces" / "m.json"));
 
   make_file(codex / "codex-home" / "packages" / "x", 5);
-  BatchPurgeResult b = purge_all_caches(*ctx);
+  auto b_result = purge_all_caches(*ctx);
+  ASSERT_TRUE(b_result) << b_result.error().message();
+  const BatchPurgeResult& b = *b_result;
   EXPECT_EQ(b.bytes_freed, 5u);
   EXPECT_EQ(b.purged, std::vector<std::string>{"Codex"});
 }
@@ -97,7 +115,9 @@ TEST_F(MaintenanceCommands, BatchSkipsARunningProfileWhichASinglePurgeStopsFirst
   ASSERT_TRUE(wait_until([&] { return running_data_dirs().contains(dir.string()); }));
 
   // The batch lists it instead of failing, and leaves it running.
-  BatchPurgeResult b = purge_all_caches(*ctx);
+  auto b_result = purge_all_caches(*ctx);
+  ASSERT_TRUE(b_result) << b_result.error().message();
+  const BatchPurgeResult& b = *b_result;
   EXPECT_EQ(b.skipped_running, std::vector<std::string>{"Busy one"});
   EXPECT_TRUE(fs::exists(dir / "Cache/Cache_Data/data_0"));
   EXPECT_TRUE(platform::process_alive(pid));
@@ -110,7 +130,9 @@ TEST_F(MaintenanceCommands, BatchSkipsARunningProfileWhichASinglePurgeStopsFirst
 }
 
 TEST_F(MaintenanceCommands, BatchWithNoProfiles) {
-  BatchPurgeResult b = purge_all_caches(*ctx);
+  auto b_result = purge_all_caches(*ctx);
+  ASSERT_TRUE(b_result) << b_result.error().message();
+  const BatchPurgeResult& b = *b_result;
   EXPECT_EQ(batch_purge_result_to_json(b).dump(), R"({"bytesFreed":0,"purged":[],"skippedRunning":[]})");
   auto h = history_of(*ctx);
   ASSERT_EQ(h.size(), 1u);
@@ -130,7 +152,9 @@ TEST_F(MaintenanceCommands, BatchSortsProfilesAndRecordsOneEntry) {
   add_profile(*ctx, AppKind::ClaudeCli, "D", root / "d");
   add_profile(*ctx, AppKind::Claude, "E", root / "missing");
 
-  BatchPurgeResult b = purge_all_caches(*ctx);
+  auto b_result = purge_all_caches(*ctx);
+  ASSERT_TRUE(b_result) << b_result.error().message();
+  const BatchPurgeResult& b = *b_result;
   EXPECT_EQ(b.bytes_freed, 10 * MiB + 2048);
   EXPECT_EQ(b.purged, (std::vector<std::string>{"A", "D"}));
   EXPECT_EQ(b.skipped_running, std::vector<std::string>{"C"});

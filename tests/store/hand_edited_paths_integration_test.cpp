@@ -235,7 +235,9 @@ TEST_F(HandEditedPaths, PurgeSizeAndResetRefuseFoldersThatAreNotTheProfiles) {
   write_file(own / "Cache" / "x", "cache");
   add("Own", path_text(own));
   add("Home", path_text(env_.home()));
-  const BatchPurgeResult batch = purge_all_caches(*ctx_);
+  const auto batch_result = purge_all_caches(*ctx_);
+  ASSERT_TRUE(batch_result) << batch_result.error().message();
+  const BatchPurgeResult& batch = *batch_result;
   EXPECT_EQ(batch.purged, std::vector<std::string>{"Own"});
   EXPECT_EQ(batch.skipped_running, std::vector<std::string>{"Home"});
   EXPECT_FALSE(fs::exists(own / "Cache"));
