@@ -86,7 +86,7 @@ class TrayAndShortcuts(Scenario):
     def test_5_quit_from_the_tray(self):
         page = self.page
         pid = page.velmora.pid()
-        self.tray().click("Quit Velmora")
+        self.tray().click("Quit Velmora", ends_program=True)
         page.wait(lambda: not procs.alive(pid), timeout=10, message="Velmora to quit")
         # The started application is not Velmora's to end.
         self.assertTrue(self.main_app_process(self.bravo["dataDir"], app="codex"))

@@ -204,7 +204,9 @@ class TrayMenu:
             node = match[0]
         return node
 
-    def click(self, *labels):
+    def click(self, *labels, ends_program=False):
+        """ends_program: the item quits Velmora, which may leave before it answers the call;
+        the caller then checks the program's end instead of the reply."""
         node = self.find(*labels)
         # A tray host announces the submenu it opens before the click, as a user's pointer does.
         if len(labels) > 1:
@@ -212,7 +214,7 @@ class TrayMenu:
             self._gdbus("--dest", self.dest, "--object-path", self.path, "--method", "com.canonical.dbusmenu.AboutToShow",
                         "--", str(parent["id"]), check=False)
         self._gdbus("--dest", self.dest, "--object-path", self.path, "--method", "com.canonical.dbusmenu.Event",
-                    "--", str(node["id"]), "clicked", "<int32 0>", "0")
+                    "--", str(node["id"]), "clicked", "<int32 0>", "0", check=not ends_program)
 
 
 # ---- X window ---------------------------------------------------------------------------------
