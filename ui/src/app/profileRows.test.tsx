@@ -440,7 +440,8 @@ describe('placeholder and fallback', () => {
         .getAllByRole('button')
         .map((b) => b.getAttribute('aria-label')),
     ).toEqual(['Claude Desktop', 'Claude Code CLI', 'Codex', 'Codex CLI']);
-    expect(screen.getByRole('button', { name: 'Reveal Wrappers' })).toBeInTheDocument();
+    // The test's web view does not say Windows: the page words it for Linux.
+    expect(screen.getByRole('button', { name: 'Show Menu Entries' })).toBeInTheDocument();
     expect(toastText()).toBeNull();
   });
 

@@ -49,7 +49,8 @@ export function useAppKinds(bridge: Bridge, flashError: (error: unknown) => void
   const revealWrappers = useCallback(() => {
     const apps = shellRef.current.apps;
     const d = apps.find((a) => a.kind === selectedKindRef.current) ?? apps[0];
-    if (!d) return;
+    // Before the shell has answered there is no folder to show.
+    if (!d?.wrapperRoot) return;
     bridge.invoke('reveal_path', { path: d.wrapperRoot }).catch((e: unknown) => flashError(e));
   }, [bridge, flashError]);
 

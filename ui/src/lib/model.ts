@@ -241,7 +241,9 @@ export interface UpdateInfo {
  * The page's own facts per kind, in the back-end's order: the page needs them before the
  * first reply (FALLBACK_STATE) and for a kind it was not told about. `backendFacts.test.ts`
  * compares them with what `list_supported_apps` answers. `brand` picks the mark the page
- * draws; `fallbackDataDir` is the official data folder FALLBACK_STATE shows.
+ * draws; `fallbackDataDir` is the official data folder FALLBACK_STATE shows: a console
+ * tool's folder in the home folder, which is the same on every platform, and nothing for a
+ * desktop application, whose folder only the shell knows.
  */
 export const KIND_FACTS = [
   {
@@ -252,7 +254,7 @@ export const KIND_FACTS = [
     downloadUrl: 'https://claude.ai/download',
     installCommand: null,
     brand: 'claude',
-    fallbackDataDir: '~/Library/Application Support/Claude',
+    fallbackDataDir: '',
   },
   {
     kind: 'claude-cli',
@@ -272,7 +274,7 @@ export const KIND_FACTS = [
     downloadUrl: 'https://openai.com/codex/',
     installCommand: null,
     brand: 'codex',
-    fallbackDataDir: '~/Library/Application Support/Codex',
+    fallbackDataDir: '',
   },
   {
     kind: 'codex-cli',
@@ -334,33 +336,51 @@ export const DEFAULT_PREFERENCES: Readonly<Preferences> = {
   startAtLogin: false,
 };
 
-export const MACOS_SUPPORT: Readonly<PlatformSupport> = {
-  platform: 'macos',
-  supportsWrappers: true,
-  wrapperLabel: '.app wrapper',
-  supportsBundleDiscovery: true,
-  launchIsolationStrategy: 'official app binary + --user-data-dir',
-};
+/** The platforms the shell runs on, as it names them. */
+export type PlatformName = 'windows' | 'linux';
 
-const FALLBACK_ROOT = '~/Library/Application Support/Velmora';
+/** The page's platform before the shell has said: Windows where the web view says so (WebView2), else Linux. */
+export function guessPlatform(userAgent: string = typeof navigator !== 'undefined' ? navigator.userAgent : ''): PlatformName {
+  return /\bWindows\b/.test(userAgent) ? 'windows' : 'linux';
+}
 
-export const FALLBACK_STATE: Readonly<ShellState> = {
-  platform: 'macos',
-  appSupportRoot: FALLBACK_ROOT,
-  configPath: `${FALLBACK_ROOT}/profiles.json`,
-  apps: KIND_FACTS.map((f) => ({
-    kind: f.kind,
-    flavor: f.flavor,
-    displayName: f.displayName,
-    officialName: f.officialName,
-    downloadUrl: f.downloadUrl,
-    installCommand: f.installCommand,
-    defaultDataDir: f.fallbackDataDir,
-    profileRoot: `${FALLBACK_ROOT}/Profiles/${f.kind}`,
-    wrapperRoot: '~/Applications/Velmora',
-    platformSupport: { ...MACOS_SUPPORT },
-  })),
-};
+/** What a platform's wrappers are, as the shell describes them (platformSupport). */
+export function platformSupportOf(platform: string): PlatformSupport {
+  const windows = platform === 'windows';
+  return {
+    platform,
+    supportsWrappers: true,
+    wrapperLabel: windows ? '.lnk shortcut' : '.desktop launcher',
+    supportsBundleDiscovery: true,
+    launchIsolationStrategy: `official executable + --user-data-dir (CODEX_HOME via ${windows ? '.cmd' : '.sh'} hop)`,
+  };
+}
+
+/**
+ * The shell state the page shows before the first reply: the guessed platform and the
+ * kinds, but no paths, which only the shell knows (an empty path is shown as nothing).
+ */
+export function fallbackState(platform: string): ShellState {
+  return {
+    platform,
+    appSupportRoot: '',
+    configPath: '',
+    apps: KIND_FACTS.map((f) => ({
+      kind: f.kind,
+      flavor: f.flavor,
+      displayName: f.displayName,
+      officialName: f.officialName,
+      downloadUrl: f.downloadUrl,
+      installCommand: f.installCommand,
+      defaultDataDir: f.fallbackDataDir,
+      profileRoot: '',
+      wrapperRoot: '',
+      platformSupport: platformSupportOf(platform),
+    })),
+  };
+}
+
+export const FALLBACK_STATE: Readonly<ShellState> = fallbackState(guessPlatform());
 
 // Byte counts as the settings dialog shows freed space: GiB with two decimals, MiB and
 // KiB with one, bytes as a whole number.

@@ -3,7 +3,7 @@
 import {
   DEFAULT_PREFERENCES,
   FALLBACK_STATE,
-  MACOS_SUPPORT,
+  platformSupportOf,
   type AppDescriptor,
   type InstalledApp,
   type Preferences,
@@ -17,6 +17,7 @@ function isObject(v: unknown): v is Record<string, unknown> {
 
 export function normalizeShellState(s: unknown): ShellState | null {
   if (!isObject(s)) return null;
+  const platform = typeof s.platform === 'string' ? s.platform : FALLBACK_STATE.platform;
   const apps = Array.isArray(s.apps)
     ? s.apps
         .filter((a): a is AppDescriptor => isObject(a) && typeof a.kind === 'string' && a.kind !== '')
@@ -27,11 +28,11 @@ export function normalizeShellState(s: unknown): ShellState | null {
           downloadUrl: typeof a.downloadUrl === 'string' ? a.downloadUrl : '',
           installCommand: typeof a.installCommand === 'string' && a.installCommand ? a.installCommand : null,
           wrapperRoot: typeof a.wrapperRoot === 'string' ? a.wrapperRoot : '',
-          platformSupport: isObject(a.platformSupport) ? a.platformSupport : { ...MACOS_SUPPORT, supportsWrappers: false },
+          platformSupport: isObject(a.platformSupport) ? a.platformSupport : { ...platformSupportOf(platform), supportsWrappers: false },
         }))
     : [];
   return {
-    platform: typeof s.platform === 'string' ? s.platform : FALLBACK_STATE.platform,
+    platform,
     appSupportRoot: typeof s.appSupportRoot === 'string' ? s.appSupportRoot : FALLBACK_STATE.appSupportRoot,
     configPath: typeof s.configPath === 'string' ? s.configPath : FALLBACK_STATE.configPath,
     // Without any descriptor there would be nothing to select; keep the known four.
