@@ -142,9 +142,9 @@ Result<Profile> create_profile(AppCtx& ctx, ShellPort& shell, const CreateProfil
   try {
     created = create_profile(ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
   } catch (const std::exception& e) {
-    created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
+    created = fail(AppError::message(std::string("create_profile failed: ") + e.what()));
   } catch (...) {
-    created = fail(AppError::message("create_profile join: task failed"));
+    created = fail(AppError::message("create_profile failed: unexpected error"));
   }
   if (args.import_default_data) shell.emit_event("profile-import-busy", false);
   if (created) shell.refresh_tray_menu();

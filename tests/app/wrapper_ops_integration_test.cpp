@@ -153,8 +153,7 @@ TEST_F(WrapperOps, RegenerateAllReportsMissingInstallationsPerProfile) {
   ASSERT_TRUE(all) << all.error().message();
   EXPECT_EQ(all->succeeded, (std::vector<std::string>{"A", "C"}));
   ASSERT_EQ(all->failed.size(), 1U);
-  EXPECT_EQ(all->failed[0],
-            "B: could not locate Codex on this system. install the official app, or open it once so macOS LaunchServices indexes it.");
+  EXPECT_EQ(all->failed[0], "B: could not locate Codex on this system. install the official app.");
   EXPECT_EQ(history()[0].message, "batch regenerated 2 wrapper(s)");
   EXPECT_FALSE(history()[0].profile_name);
   const json file = read_json(env.profiles_json());

@@ -256,8 +256,8 @@ describe('Escape', () => {
   it('closes settings and the update dialog together, but not an update dialog that downloads', async () => {
     const download = deferred<null>();
     const bridge = new FakeBridge()
-      .on('plugin:updater|check', { version: '1.2.0', currentVersion: '1.1.5', body: '', date: null })
-      .on('plugin:updater|download_and_install', () => download.promise);
+      .on('check_for_update', { version: '1.2.0', currentVersion: '1.1.5', body: '', date: null })
+      .on('install_update', () => download.promise);
     await renderApp(bridge);
     await click(screen.getByRole('button', { name: 'Settings' }));
     await click(within(dialog('Settings')).getByRole('button', { name: 'Check for updates' }));

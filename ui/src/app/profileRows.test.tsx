@@ -413,8 +413,8 @@ describe('official application row', () => {
     await renderApp(bridge);
     await click(within(screen.getByRole('group', { name: 'App switcher' })).getByRole('button', { name: 'Claude Code CLI' }));
     await click(screen.getByRole('button', { name: 'copy install command' }));
-    expect(bridge.callsOf('plugin:clipboard|write_text')[0]?.args).toEqual({ text: 'npm install -g @anthropic-ai/claude-code' });
-    bridge.fail('plugin:clipboard|write_text', 'clipboard unavailable');
+    expect(bridge.callsOf('copy_text')[0]?.args).toEqual({ text: 'npm install -g @anthropic-ai/claude-code' });
+    bridge.fail('copy_text', 'clipboard unavailable');
     await click(screen.getByRole('button', { name: 'copy install command' }));
     expect(toastText()).toBe('clipboard unavailable');
   });

@@ -60,8 +60,8 @@ export class FakeBridge implements Bridge {
     // The default kind's application is there, so its profiles can be launched.
     this.on('list_installed_apps', [{ kind: 'claude', appPath: '/opt/Claude/claude', version: null }]);
     this.on('update_preferences', (args) => args.preferences);
-    this.on('plugin:updater|check', null);
-    this.on('plugin:window|show', null);
+    this.on('check_for_update', null);
+    this.on('show_window', null);
   }
 
   /** Sets the answer of a command: a value, or a function of its arguments (may throw). */

@@ -126,7 +126,7 @@ export function OfficialAppRow({ descriptor: d, installed, officialBusy, onEnabl
             label="copy install command"
             tooltip={d.installCommand ?? undefined}
             onClick={() => {
-              page.bridge.shell('plugin:clipboard|write_text', { text: d.installCommand ?? '' }).then(
+              page.bridge.shell('copy_text', { text: d.installCommand ?? '' }).then(
                 () => page.flashSuccess(`${T('copied')} · ${d.installCommand ?? ''}`),
                 (e: unknown) => page.flashError(e),
               );

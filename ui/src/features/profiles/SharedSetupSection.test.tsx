@@ -109,11 +109,11 @@ describe('bound folders section', () => {
   ])('%s', async (_name, chosen, binds) => {
     const bridge = new FakeBridge()
       .on('folder_bindings', [])
-      .on('plugin:dialog|choose_folder', chosen)
+      .on('choose_folder', chosen)
       .on('bind_folder', (a) => [{ folder: a.folder, exists: true }]);
     await renderIn(<BoundFoldersSection profile={cli()} />, bridge);
     await click(screen.getByRole('button', { name: 'Add folder…' }));
-    expect(bridge.callsOf('plugin:dialog|choose_folder')[0]!.args.title).toContain('Work');
+    expect(bridge.callsOf('choose_folder')[0]!.args.title).toContain('Work');
     expect(bridge.callsOf('bind_folder')).toHaveLength(binds);
     if (chosen) expect(screen.getByRole('region', { name: 'Folders' }).textContent).toContain(chosen);
   });

@@ -30,7 +30,7 @@ export function StartFolderSection({ profile }: { profile: Pick<Profile, 'id' | 
   const choose = async () => {
     let chosen: string | null = null;
     try {
-      chosen = await page.bridge.shell('plugin:dialog|choose_folder', { title: T('startFolderAskTitle').replace('{name}', profile.name) });
+      chosen = await page.bridge.shell('choose_folder', { title: T('startFolderAskTitle').replace('{name}', profile.name) });
     } catch (e) {
       page.flashError(e);
       return;

@@ -61,7 +61,7 @@ export function createProfileActions(
     if (!isCliKind(current.appKind) || current.startFolder) return true;
     const bound = await bridge.invoke('folder_bindings', { id: current.id });
     if (Array.isArray(bound) && bound.some((f) => f && f.exists === true)) return true;
-    const folder = await bridge.shell('plugin:dialog|choose_folder', { title: T('startFolderAskTitle').replace('{name}', current.name) });
+    const folder = await bridge.shell('choose_folder', { title: T('startFolderAskTitle').replace('{name}', current.name) });
     if (typeof folder !== 'string' || !folder) {
       page.flashInfo(T('startFolderNeeded'));
       return false;
