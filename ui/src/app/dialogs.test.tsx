@@ -139,7 +139,7 @@ describe('edit dialog', () => {
     expect(dialogs()).toHaveLength(0);
   });
 
-  it('says the launcher was written again when the rename wrote one under the new name', async () => {
+  it('says the wrapper was written again when the rename wrote one under the new name', async () => {
     const p = profile({ name: 'Work', generatedAppPath: '/w/Claude - Work.desktop' });
     const bridge = new FakeBridge()
       .on('profile_data_size', size(0))

@@ -1,5 +1,5 @@
 // Texts that depend on where the page runs and on what the back-end reports: each platform
-// names its own launchers and its own way to a missing application, and failures the
+// names its own wrappers and its own way to a missing application, and failures the
 // back-end names by a code read in the user's language.
 import { act, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
@@ -118,7 +118,7 @@ describe('wrapper wording per platform', () => {
 });
 
 describe('a missing application', () => {
-  it('disables Launch and the launcher button while the official row says it is not found', async () => {
+  it('disables Launch and the wrapper button while the official row says it is not found', async () => {
     const installed = deferred<{ kind: string; appPath: string; version: string | null }[]>();
     let answer = () => installed.promise;
     const bridge = new FakeBridge().on('list_profiles', [profile({ name: 'Work' })]).on('list_installed_apps', () => answer());

@@ -79,7 +79,7 @@ export function EditProfileModal({ profile, supportsWrappers, sourceFolder, onCl
     }
     page.flashSuccess(T('toast.saved'));
     onClose();
-    // The back-end writes the launcher again under the new name when it can.
+    // The back-end writes the wrapper again under the new name when it can.
     if (renamed && profile.generatedAppPath)
       page.flashInfo(T(renamedTo?.generatedAppPath ? 'renameWrapperRewritten' : 'renameWrapperRegenerated'));
     await page.refreshProfiles();

@@ -5,7 +5,7 @@ import { usePage, useT } from '../../lib/page';
 
 /**
  * The edit dialog's "Start folder" for a CLI profile: where a launch from the desktop (the
- * list, the tray, its launcher) starts the tool, which reads that folder as the project.
+ * list, the tray, its wrapper) starts the tool, which reads that folder as the project.
  * Chosen through the shell's folder chooser; without one, the most recently bound folder.
  */
 export function StartFolderSection({ profile }: { profile: Pick<Profile, 'id' | 'name' | 'startFolder'> }) {
