@@ -4,7 +4,7 @@
 // It is built by vite.preview.config.ts into a temporary folder, never into ui/dist.
 import { createRoot } from 'react-dom/client';
 import { App } from '../src/app/App';
-import { DEFAULT_PREFERENCES, type HistoryEntry, type Profile } from '../src/lib/model';
+import { DEFAULT_PREFERENCES, type HistoryEntry, type Profile } from '../src/lib/wire';
 import { FakeBridge } from '../src/testing/fakeBridge';
 import '../src/styles.css';
 

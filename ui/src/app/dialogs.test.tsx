@@ -5,7 +5,7 @@ import { profile } from '../testing/fixtures';
 import { dialogs, rowOf, toastText, toastTone } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
 import { BridgeError } from '../lib/bridge';
-import type { DataSize, HistoryEntry, Profile } from '../lib/model';
+import type { DataSize, HistoryEntry, Profile } from '../lib/wire';
 
 async function click(el: HTMLElement) {
   await act(async () => {

@@ -4,7 +4,7 @@ import { deferred, FakeBridge } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { dialogs, rowButton, toastText, toastTone } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
-import { DEFAULT_PREFERENCES, type AppMetadata, type LaunchResult, type Preferences, type UpdateInfo } from '../lib/model';
+import { DEFAULT_PREFERENCES, type AppMetadata, type LaunchResult, type Preferences, type UpdateInfo } from '../lib/wire';
 import { BridgeError } from '../lib/bridge';
 
 async function click(el: HTMLElement) {

@@ -6,7 +6,7 @@ import { dialogs, rowButton, rowOf, shownNames, toastText, toastTone } from '../
 import { renderApp, settle } from '../testing/renderApp';
 import { answerConfirm } from '../testing/actions';
 import { backupDate } from '../features/profiles/LoginBackupsSection';
-import type { LaunchResult, Profile } from '../lib/model';
+import type { LaunchResult, Profile } from '../lib/wire';
 import { BridgeError } from '../lib/bridge';
 
 function launchResult(p: Profile, wrapperPath: string | null): LaunchResult {

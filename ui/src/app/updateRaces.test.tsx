@@ -6,7 +6,7 @@ import { click, dialog } from '../testing/actions';
 import { deferred, FakeBridge, type Deferred } from '../testing/fakeBridge';
 import { dialogs, toastText } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
-import type { UpdateInfo } from '../lib/model';
+import type { UpdateInfo } from '../lib/wire';
 
 const release: UpdateInfo = { version: '1.2.0', currentVersion: '1.1.5', body: '', date: null };
 

@@ -1,7 +1,8 @@
 // The application kinds the shell reports and the one the page shows.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Bridge } from '../lib/bridge';
-import { FALLBACK_STATE, type AppDescriptor, type ShellState } from '../lib/model';
+import { FALLBACK_STATE } from '../lib/platform';
+import type { AppDescriptor, ShellState } from '../lib/wire';
 import { normalizeShellState } from '../lib/normalize';
 import { NO_STARTUP_ANSWERS, type StartupAnswers } from '../lib/startup';
 

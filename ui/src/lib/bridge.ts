@@ -29,7 +29,7 @@ import type {
   ShellState,
   TrayAction,
   UpdateInfo,
-} from './model';
+} from './wire';
 
 type NoArgs = Record<never, never>;
 

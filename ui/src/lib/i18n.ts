@@ -1,6 +1,6 @@
 // Text lookup: the current language's table, then Chinese, then the key itself.
 import { en, ja, zh, type TKey } from './locales';
-import type { LangCode } from './model';
+import type { LangCode } from './wire';
 
 export type { TKey } from './locales';
 

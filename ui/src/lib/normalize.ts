@@ -1,15 +1,7 @@
 // Guards against back-end answers that do not have the expected shape, so that the page
 // keeps working with what it has.
-import {
-  DEFAULT_PREFERENCES,
-  FALLBACK_STATE,
-  platformSupportOf,
-  type AppDescriptor,
-  type InstalledApp,
-  type Preferences,
-  type Profile,
-  type ShellState,
-} from './model';
+import { FALLBACK_STATE, platformSupportOf } from './platform';
+import { DEFAULT_PREFERENCES, type AppDescriptor, type InstalledApp, type Preferences, type Profile, type ShellState } from './wire';
 
 function isObject(v: unknown): v is Record<string, unknown> {
   return typeof v === 'object' && v !== null && !Array.isArray(v);

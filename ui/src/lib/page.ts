@@ -3,7 +3,8 @@ import { createContext, useCallback, useContext } from 'react';
 import type { Bridge } from './bridge';
 import { errorMessage } from './errors';
 import { t, type TKey } from './i18n';
-import { FALLBACK_STATE, type Preferences } from './model';
+import { FALLBACK_STATE } from './platform';
+import type { Preferences } from './wire';
 import type { ToastAction } from './useToast';
 
 /** A question for the page's confirmation dialog. */

@@ -1,7 +1,8 @@
 // A stand-in for the shell's bridge: answers commands from handlers set by a test (or by
 // the preview page), records every call and can send events.
 import type { ArgsOf, Bridge, CommandName, EventName, Events, ResultOf, ShellOperationName, ShellOperations } from '../lib/bridge';
-import { DEFAULT_PREFERENCES, FALLBACK_STATE, platformSupportOf, type ShellState } from '../lib/model';
+import { FALLBACK_STATE, platformSupportOf } from '../lib/platform';
+import { DEFAULT_PREFERENCES, type ShellState } from '../lib/wire';
 
 type AnyName = CommandName | ShellOperationName;
 type ArgsFor<N extends AnyName> = N extends CommandName ? ArgsOf<N> : N extends ShellOperationName ? ShellOperations[N]['args'] : never;

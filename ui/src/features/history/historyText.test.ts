@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { t, type TKey } from '../../lib/i18n';
-import type { HistoryEntry } from '../../lib/model';
+import type { HistoryEntry } from '../../lib/wire';
 import { historyText } from './historyText';
 
 const entry = (event: string | undefined, parts: string[] | undefined, message: string): HistoryEntry => ({

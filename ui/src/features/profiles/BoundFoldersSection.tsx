@@ -1,6 +1,6 @@
 import { useCallback, useState } from 'react';
 import { GhostButton } from '../../components/ui/Button';
-import type { BoundFolder, Profile } from '../../lib/model';
+import type { BoundFolder, Profile } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 import { useLoadedList } from '../../lib/useLoadedList';
 

@@ -3,7 +3,8 @@ import { AppMark } from '../../components/ui/BrandMarks';
 import { Badge } from '../../components/ui/Badge';
 import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
 import { CopyIcon, DownloadIcon, LinkIcon, RefreshIcon } from '../../components/ui/icons';
-import { isCliKind, type AppDescriptor, type InstalledApp } from '../../lib/model';
+import { isCliKind } from '../../lib/kinds';
+import type { AppDescriptor, InstalledApp } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 
 export const INSTALL_POLL_MS = 3000;

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { BoundFolder, Profile, SharedItemStatus } from '../../lib/model';
+import type { BoundFolder, Profile, SharedItemStatus } from '../../lib/wire';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { profile } from '../../testing/fixtures';
 import { rowOf } from '../../testing/queries';

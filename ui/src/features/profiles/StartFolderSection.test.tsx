@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { BoundFolder, LaunchResult, Profile } from '../../lib/model';
+import type { BoundFolder, LaunchResult, Profile } from '../../lib/wire';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { profile } from '../../testing/fixtures';
 import { rowButton, rowOf, toastText } from '../../testing/queries';

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { GhostButton } from '../../components/ui/Button';
-import type { Profile } from '../../lib/model';
+import type { Profile } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 
 /**

@@ -2,7 +2,8 @@
 // same launch as the row's button.
 import { BridgeError } from '../../lib/bridge';
 import type { TKey } from '../../lib/i18n';
-import { isCliKind, type Profile } from '../../lib/model';
+import { isCliKind } from '../../lib/kinds';
+import type { Profile } from '../../lib/wire';
 import type { PageApi } from '../../lib/page';
 import type { ToastAction } from '../../lib/useToast';
 import { backupLabel } from './backupLabel';

@@ -2,7 +2,7 @@
 // page's language and offers nothing that would download or install.
 import { screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DEFAULT_PREFERENCES } from '../../lib/model';
+import { DEFAULT_PREFERENCES } from '../../lib/wire';
 import { ja, zh } from '../../lib/locales';
 import { click, dialog } from '../../testing/actions';
 import { FakeBridge, linuxShellState } from '../../testing/fakeBridge';

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { BridgeError } from '../../lib/bridge';
 import type { TKey } from '../../lib/i18n';
-import type { UpdateInfo } from '../../lib/model';
+import type { UpdateInfo } from '../../lib/wire';
 import type { PageApi } from '../../lib/page';
 
 export const SILENT_UPDATE_CHECK_MS = 3000;
