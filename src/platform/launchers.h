@@ -36,7 +36,7 @@ struct WrapperScript {
 };
 [[nodiscard]] std::string wrapper_script_extension();  // ".sh" / ".cmd"
 [[nodiscard]] std::string shortcut_extension();        // ".desktop" / ".lnk"
-// What the page calls a wrapper: ".desktop wrapper" / ".lnk shortcut".
+// The wrapper's label on the wire (wrapperLabel): ".desktop launcher" / ".lnk shortcut".
 [[nodiscard]] std::string wrapper_label();
 // The script text, every inserted value quoted so that it cannot change what runs.
 [[nodiscard]] Result<std::string> wrapper_script_text(const WrapperScript& script);
