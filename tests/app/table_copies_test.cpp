@@ -101,7 +101,7 @@ std::string backend_args_ts(std::span<const CommandEntry> table) {
   std::string out =
       "// Generated from the back-end's command table by its PageFacts test (tests/app/table_copies_test.cpp);\n"
       "// do not edit. backendArgs.check.ts holds the page's COMMANDS to these types.\n"
-      "import type { CreateProfileArgs, Preferences } from './model';\n\n"
+      "import type { CreateProfileArgs, Preferences } from './wire';\n\n"
       "export interface BackendArgs {\n";
   for (const auto& e : table) {
     out += "  " + std::string(e.name) + ": ";
