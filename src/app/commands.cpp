@@ -173,7 +173,7 @@ Result<json> reset_profile_login(CommandCall& c, Uuid id) {
 }
 
 // The pooled ones below run on the worker pool; an exception escaping them is the "job
-// ended abnormally" case, which the dispatcher turns into the command's join text.
+// ended abnormally" case, which the dispatcher turns into the command's failure text.
 Result<json> purge_profile_cache(CommandCall& c, Uuid id) { return reply(velmora::purge_profile_cache(c.ctx, id), purge_result_to_json); }
 
 Result<json> purge_all_caches(CommandCall& c) {
@@ -295,9 +295,9 @@ struct Declared {
 };
 
 template <auto F, Key... Keys>
-constexpr CommandEntry row(std::string_view name, RunsOn runs_on, std::string_view join_prefix = "") {
+constexpr CommandEntry row(std::string_view name, RunsOn runs_on, std::string_view failure_prefix = "") {
   using D = Declared<F, Keys...>;
-  return {name, runs_on, join_prefix, &D::run, D::spec};
+  return {name, runs_on, failure_prefix, &D::run, D::spec};
 }
 
 using enum RunsOn;
@@ -310,46 +310,46 @@ constexpr CommandEntry kCommands[] = {
     row<&handlers::list_profiles>("list_profiles", Inline),
     row<&handlers::locate_app, "kind">("locate_app", Inline),
     row<&handlers::install_cli, "kind">("install_cli", Inline),
-    row<&handlers::create_profile, "args">("create_profile", Pool, "create_profile join: "),
+    row<&handlers::create_profile, "args">("create_profile", Pool, "create_profile failed: "),
     row<&handlers::cancel_import>("cancel_import", Inline),
-    row<&handlers::rename_profile, "id", "name">("rename_profile", Ordered, "rename_profile join: "),
-    row<&handlers::update_profile_color, "id", "color">("update_profile_color", Ordered, "update_profile_color join: "),
-    row<&handlers::delete_profile, "id", "wipeData">("delete_profile", Ordered, "delete_profile join: "),
-    row<&handlers::reorder_profiles, "kind", "orderedIds">("reorder_profiles", Ordered, "reorder_profiles join: "),
-    row<&handlers::generate_wrapper, "id">("generate_wrapper", Pool, "generate_wrapper join: "),
-    row<&handlers::regenerate_all_wrappers, "kind">("regenerate_all_wrappers", Pool, "regenerate_all_wrappers join: "),
+    row<&handlers::rename_profile, "id", "name">("rename_profile", Ordered, "rename_profile failed: "),
+    row<&handlers::update_profile_color, "id", "color">("update_profile_color", Ordered, "update_profile_color failed: "),
+    row<&handlers::delete_profile, "id", "wipeData">("delete_profile", Ordered, "delete_profile failed: "),
+    row<&handlers::reorder_profiles, "kind", "orderedIds">("reorder_profiles", Ordered, "reorder_profiles failed: "),
+    row<&handlers::generate_wrapper, "id">("generate_wrapper", Pool, "generate_wrapper failed: "),
+    row<&handlers::regenerate_all_wrappers, "kind">("regenerate_all_wrappers", Pool, "regenerate_all_wrappers failed: "),
     row<&handlers::get_preferences>("get_preferences", Inline),
-    row<&handlers::update_preferences, "preferences">("update_preferences", Ordered, "update_preferences join: "),
+    row<&handlers::update_preferences, "preferences">("update_preferences", Ordered, "update_preferences failed: "),
     row<&handlers::launch_official, "kind">("launch_official", Inline),
-    row<&handlers::launch_profile, "id">("launch_profile", Pool, "launch_profile join: "),
-    row<&handlers::restart_profile, "id">("restart_profile", Pool, "restart_profile join: "),
-    row<&handlers::stop_profile, "id">("stop_profile", Pool, "stop_profile join: "),
+    row<&handlers::launch_profile, "id">("launch_profile", Pool, "launch_profile failed: "),
+    row<&handlers::restart_profile, "id">("restart_profile", Pool, "restart_profile failed: "),
+    row<&handlers::stop_profile, "id">("stop_profile", Pool, "stop_profile failed: "),
     row<&handlers::list_running_instances>("list_running_instances", Inline),
     row<&handlers::reveal_path, "path">("reveal_path", Inline),
     row<&handlers::open_external, "url">("open_external", Inline),
-    row<&handlers::reset_profile_login, "id">("reset_profile_login", Pool, "reset_profile_login join: "),
-    row<&handlers::purge_profile_cache, "id">("purge_profile_cache", Pool, "purge join: "),
-    row<&handlers::purge_all_caches>("purge_all_caches", Pool, "purge join: "),
-    row<&handlers::profile_data_size, "id">("profile_data_size", Pool, "data_size join: "),
-    row<&handlers::create_data_dir, "id">("create_data_dir", Pool, "create_data_dir join: "),
+    row<&handlers::reset_profile_login, "id">("reset_profile_login", Pool, "reset_profile_login failed: "),
+    row<&handlers::purge_profile_cache, "id">("purge_profile_cache", Pool, "purge failed: "),
+    row<&handlers::purge_all_caches>("purge_all_caches", Pool, "purge failed: "),
+    row<&handlers::profile_data_size, "id">("profile_data_size", Pool, "data_size failed: "),
+    row<&handlers::create_data_dir, "id">("create_data_dir", Pool, "create_data_dir failed: "),
     row<&handlers::list_history>("list_history", Inline),
     row<&handlers::clear_history>("clear_history", Inline),
     row<&handlers::app_metadata>("app_metadata", Inline),
     row<&handlers::diagnostics>("diagnostics", Inline),
     row<&handlers::list_profile_commands>("list_profile_commands", Inline),
-    row<&handlers::list_login_backups, "id">("list_login_backups", Pool, "login_backups join: "),
-    row<&handlers::restore_login_backup, "id", "backupPath">("restore_login_backup", Pool, "login_backups join: "),
-    row<&handlers::delete_login_backup, "id", "backupPath">("delete_login_backup", Pool, "login_backups join: "),
-    row<&handlers::login_backups_size>("login_backups_size", Pool, "login_backups join: "),
-    row<&handlers::set_shared_setup, "id", "enabled">("set_shared_setup", Ordered, "set_shared_setup join: "),
-    row<&handlers::shared_setup_status, "id">("shared_setup_status", Pool, "shared_setup join: "),
-    row<&handlers::use_shared_item, "id", "item">("use_shared_item", Pool, "shared_setup join: "),
+    row<&handlers::list_login_backups, "id">("list_login_backups", Pool, "login_backups failed: "),
+    row<&handlers::restore_login_backup, "id", "backupPath">("restore_login_backup", Pool, "login_backups failed: "),
+    row<&handlers::delete_login_backup, "id", "backupPath">("delete_login_backup", Pool, "login_backups failed: "),
+    row<&handlers::login_backups_size>("login_backups_size", Pool, "login_backups failed: "),
+    row<&handlers::set_shared_setup, "id", "enabled">("set_shared_setup", Ordered, "set_shared_setup failed: "),
+    row<&handlers::shared_setup_status, "id">("shared_setup_status", Pool, "shared_setup failed: "),
+    row<&handlers::use_shared_item, "id", "item">("use_shared_item", Pool, "shared_setup failed: "),
     row<&handlers::global_shortcuts_status>("global_shortcuts_status", Inline),
-    row<&handlers::folder_bindings, "id">("folder_bindings", Pool, "folder_bindings join: "),
-    row<&handlers::bind_folder, "id", "folder">("bind_folder", Ordered, "bind_folder join: "),
-    row<&handlers::unbind_folder, "id", "folder">("unbind_folder", Ordered, "unbind_folder join: "),
-    row<&handlers::set_start_folder, "id", "folder">("set_start_folder", Ordered, "set_start_folder join: "),
-    row<&handlers::profile_usage, "id">("profile_usage", Pool, "profile_usage join: "),
+    row<&handlers::folder_bindings, "id">("folder_bindings", Pool, "folder_bindings failed: "),
+    row<&handlers::bind_folder, "id", "folder">("bind_folder", Ordered, "bind_folder failed: "),
+    row<&handlers::unbind_folder, "id", "folder">("unbind_folder", Ordered, "unbind_folder failed: "),
+    row<&handlers::set_start_folder, "id", "folder">("set_start_folder", Ordered, "set_start_folder failed: "),
+    row<&handlers::profile_usage, "id">("profile_usage", Pool, "profile_usage failed: "),
 };
 
 }  // namespace

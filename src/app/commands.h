@@ -121,7 +121,7 @@ struct CommandEntry {
   std::string_view name;
   RunsOn runs_on;
   // Pooled commands: prefix of the failure text when the work ends abnormally.
-  std::string_view join_prefix;
+  std::string_view failure_prefix;
   CommandHandler handler;
   // Declared with the handler (row<> in commands.cpp), in the order it takes them.
   std::span<const ArgSpec> args = {};

@@ -13,7 +13,7 @@
 namespace velmora {
 
 // Runs one command and answers its request exactly once. A failure that escapes the
-// handler is the "task ended abnormally" case: pooled commands prefix it with their join
+// handler is the "task ended abnormally" case: pooled commands prefix it with their failure
 // text; either way the caller gets a reply rather than silence.
 void run_command(const DispatchEnv& env, const CommandEntry& entry, CommandRequest& request) {
   Reply reply;
@@ -29,9 +29,9 @@ void run_command(const DispatchEnv& env, const CommandEntry& entry, CommandReque
       reply.params = result.error().params();
     }
   } catch (const std::exception& e) {
-    reply = Reply{false, nullptr, std::string(entry.join_prefix) + e.what()};
+    reply = Reply{false, nullptr, std::string(entry.failure_prefix) + e.what()};
   } catch (...) {
-    reply = Reply{false, nullptr, std::string(entry.join_prefix) + "task failed"};
+    reply = Reply{false, nullptr, std::string(entry.failure_prefix) + "unexpected error"};
   }
   if (request.respond) request.respond(std::move(reply));
 }

@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/launchers.h"
 #include "process/launch.h"
-#include "store/launcher_removal.h"
+#include "store/wrapper_removal.h"
 #include "wrapper/wrapper.h"
 
 namespace velmora {
@@ -40,18 +40,18 @@ Status check_data_dir(const ProfileStore& store, const Profile& p) {
   return {};
 }
 
-// Records a launch: the profile's launcher and time in the list, the last launched profile
+// Records a launch: the profile's wrapper and time in the list, the last launched profile
 // in the preferences. A profile deleted meanwhile is left deleted; a failed save of the
 // preferences is not the launch's.
 Result<Profile> record_launch(AppCtx& ctx, const Uuid& id, const std::optional<std::string>& wrapper_path) {
-  // The whole list: recording a launcher may take it from a profile that shared its file name.
+  // The whole list: recording a wrapper may take it from a profile that shared its file name.
   Profile recorded;
   std::optional<std::string> superseded;
   fs::path wrappers_root;
   auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
     const auto index = find_profile(store, id);
     if (!index) return fail(AppError::profile_not_found());
-    superseded = wrapper_path ? record_launcher(store.profiles, *index, *wrapper_path) : std::nullopt;
+    superseded = wrapper_path ? record_wrapper(store.profiles, *index, *wrapper_path) : std::nullopt;
     wrappers_root = store.roots.wrappers_root;
     Profile& profile = store.profiles[*index];
     profile.last_launched_at = now_utc();
@@ -59,8 +59,8 @@ Result<Profile> record_launch(AppCtx& ctx, const Uuid& id, const std::optional<s
     return {};
   });
   if (!st) return fail(st.error());
-  // A launcher written under an earlier naming rule goes once the new one is recorded.
-  if (superseded) remove_launcher(*superseded, wrappers_root, recorded.app_kind);
+  // A wrapper written under an earlier naming rule goes once the new one is recorded.
+  if (superseded) remove_wrapper(*superseded, wrappers_root, recorded.app_kind);
   (void)edit_preferences(ctx, [&](Preferences& prefs) -> Status {
     prefs.last_launched_profile_id = to_string(id);
     return {};
@@ -90,18 +90,18 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
   LaunchResult result{*app, std::nullopt, {}, false};
   if (!is_cli(kind) && is_profile_running(profile)) {
     result.already_running = true;
-    result.wrapper_path = profile.generated_app_path;
+    result.wrapper_path = profile.wrapper_path;
   } else {
     if (auto st = create_dir(profile.data_dir); !st) return fail(st.error());
     if (auto home = home_path(kind, text_path(profile.data_dir))) {
       if (auto st = create_dir(*home); !st) return fail(st.error());
     }
-    auto launcher = write_wrapper_files(plan_wrapper(profile, *app, found->store.roots.wrappers_root, *start));
-    if (launcher) {
-      if (auto st = platform::open_launcher(*launcher); !st) return fail(st.error());
-      result.wrapper_path = path_text(*launcher);
+    auto shortcut = write_wrapper_files(plan_wrapper(profile, *app, found->store.roots.wrappers_root, *start));
+    if (shortcut) {
+      if (auto st = platform::open_wrapper(*shortcut); !st) return fail(st.error());
+      result.wrapper_path = path_text(*shortcut);
     } else {
-      std::cerr << kWrapperFallbackPrefix << launcher.error().message() << '\n' << std::flush;
+      std::cerr << kWrapperFallbackPrefix << shortcut.error().message() << '\n' << std::flush;
       if (auto st = start_directly(profile, *app, *start); !st) return fail(st.error());
     }
   }
@@ -110,6 +110,8 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
   if (!recorded) return fail(recorded.error());
   result.profile = std::move(*recorded);
   result.profile.running = true;
+  // The English message is the log's fixed text for callers; the page words the event for
+  // its platform (a shortcut, a menu entry).
   record_history(ctx, HistoryKind::Launched, result.profile.name, result.wrapper_path ? "launched via wrapper .app" : "launched directly",
                  result.wrapper_path ? "launched-wrapper" : "launched-direct");
   shell.refresh_tray_menu();

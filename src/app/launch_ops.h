@@ -1,5 +1,5 @@
 #pragma once
-// Launching a profile (through its launcher, else directly), restarting and stopping it,
+// Launching a profile (through its wrapper, else directly), restarting and stopping it,
 // and opening the official installation.
 #include <cstdint>
 #include <optional>
@@ -14,7 +14,7 @@ class ShellPort;
 
 struct LaunchResult {
   InstalledApp info;
-  std::optional<std::string> wrapper_path;  // launcher used, or the stored one if already running
+  std::optional<std::string> wrapper_path;  // wrapper used, or the stored one if already running
   Profile profile;                          // after the launch's updates
   bool already_running = false;
 };

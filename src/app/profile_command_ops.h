@@ -12,7 +12,7 @@ namespace velmora {
 // the bare name when none was found) is returned as it is and the sync refuses it.
 [[nodiscard]] fs::path velmoractl_program();
 
-// Called by the operations that write or remove launchers, with the store lock held and
+// Called by the operations that write or remove wrappers, with the store lock held and
 // after the list changed. Does nothing while the preference is off. Best effort: what
 // fails is reported on stderr and never fails the operation.
 void refresh_profile_commands(AppCtx& ctx, const ProfileStore& store);

@@ -26,7 +26,7 @@ struct ProfileSnapshot {
 
 struct EditOptions {
   // After a save, the per-profile commands follow the list (a change of name, a new or
-  // removed profile, a new launcher); a change they do not show needs none.
+  // removed profile, a new wrapper); a change they do not show needs none.
   bool refresh_commands = true;
 };
 

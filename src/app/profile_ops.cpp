@@ -18,7 +18,7 @@
 #include "store/profiles_file.h"
 #include "store/store_setup.h"
 #include "store/import_copy.h"
-#include "store/launcher_removal.h"
+#include "store/wrapper_removal.h"
 #include "store/profile_names.h"
 #include "store/profile_order.h"
 
@@ -142,9 +142,9 @@ Result<Profile> create_profile(AppCtx& ctx, ShellPort& shell, const CreateProfil
   try {
     created = create_profile(ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
   } catch (const std::exception& e) {
-    created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
+    created = fail(AppError::message(std::string("create_profile failed: ") + e.what()));
   } catch (...) {
-    created = fail(AppError::message("create_profile join: task failed"));
+    created = fail(AppError::message("create_profile failed: unexpected error"));
   }
   if (args.import_default_data) shell.emit_event("profile-import-busy", false);
   if (created) shell.refresh_tray_menu();
@@ -156,7 +156,7 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
   if (!new_name) return fail(new_name.error());
   Profile updated;
   std::string old_name;
-  std::optional<std::string> old_launcher;
+  std::optional<std::string> old_wrapper;
   fs::path wrappers_root;
   auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
     auto pos = find_profile(store, id);
@@ -164,10 +164,10 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
     if (name_taken(store, store.profiles[*pos].app_kind, *new_name, &id)) return fail(AppError::duplicate_name(*new_name));
     Profile& p = store.profiles[*pos];
     old_name = p.name;
-    // The launcher carries the old name; it goes once the new name is saved, and one under
+    // The wrapper carries the old name; it goes once the new name is saved, and one under
     // the new name takes its place.
-    old_launcher = std::exchange(p.generated_app_path, std::nullopt);
-    if (old_launcher && launcher_recorded(store.profiles, *old_launcher)) old_launcher.reset();
+    old_wrapper = std::exchange(p.wrapper_path, std::nullopt);
+    if (old_wrapper && wrapper_recorded(store.profiles, *old_wrapper)) old_wrapper.reset();
     wrappers_root = store.roots.wrappers_root;
     p.name = *new_name;
     updated = p;
@@ -175,11 +175,11 @@ Result<Profile> rename_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, st
   });
   if (!st) return fail(st.error());
   record_history(ctx, HistoryKind::Renamed, updated.name, "renamed from " + old_name, "renamed", {old_name});
-  if (old_launcher) {
-    remove_launcher(*old_launcher, wrappers_root, updated.app_kind);
+  if (old_wrapper) {
+    remove_wrapper(*old_wrapper, wrappers_root, updated.app_kind);
     // Without the installation (or with a data folder the guard refuses) the profile stays
-    // without a launcher until the next launch writes one; the reply's null says so.
-    if (auto written = generate_wrapper(ctx, id)) updated.generated_app_path = *written;
+    // without a wrapper until the next launch writes one; the reply's null says so.
+    if (auto written = generate_wrapper(ctx, id)) updated.wrapper_path = *written;
   }
   shell.refresh_tray_menu();
   return updated;
@@ -237,7 +237,7 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
     wrappers_root = store.roots.wrappers_root;
     removed = std::move(store.profiles[*pos]);
     store.profiles.erase(store.profiles.begin() + static_cast<std::ptrdiff_t>(*pos));
-    if (removed.generated_app_path && launcher_recorded(store.profiles, *removed.generated_app_path)) removed.generated_app_path.reset();
+    if (removed.wrapper_path && wrapper_recorded(store.profiles, *removed.wrapper_path)) removed.wrapper_path.reset();
     return {};
   });
   if (!st) {
@@ -256,7 +256,7 @@ Status delete_profile(AppCtx& ctx, ShellPort& shell, const Uuid& id, bool wipe_d
   }
   // A folder that could not be removed stays marked, so the next start tries again.
   if (!marker.empty() && platform::file_type(*wipe_dir) == platform::FileType::Missing) remove_marker(marker);
-  if (removed.generated_app_path) remove_launcher(*removed.generated_app_path, wrappers_root, removed.app_kind);
+  if (removed.wrapper_path) remove_wrapper(*removed.wrapper_path, wrappers_root, removed.app_kind);
   forget_profile_bindings(ctx, id);
   record_history(ctx, HistoryKind::Deleted, removed.name, wipe_data ? "deleted (data wiped)" : "deleted",
                  wipe_data ? "deleted-wiped" : "deleted");

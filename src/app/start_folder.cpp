@@ -71,9 +71,9 @@ Result<Profile> set_start_folder(AppCtx& ctx, ShellPort& shell, const Uuid& id, 
     return {};
   });
   if (!st) return fail(st.error());
-  // A launcher in the desktop's menu starts where the profile now says; the choice is saved
+  // A wrapper in the desktop's menu starts where the profile now says; the choice is saved
   // either way.
-  if (updated.generated_app_path) {
+  if (updated.wrapper_path) {
     if (auto rewritten = generate_wrapper(ctx, id); !rewritten)
       std::cerr << "[velmora] could not rewrite the launcher of " << updated.name << ": " << rewritten.error().message() << "\n"
                 << std::flush;

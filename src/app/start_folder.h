@@ -19,7 +19,7 @@ class ShellPort;
 // says how to choose one. Desktop kinds need none (nullopt).
 [[nodiscard]] Result<std::optional<std::string>> launch_start_folder(AppCtx& ctx, const Profile& profile);
 // Sets (an existing absolute folder) or clears (nullopt) a CLI profile's start folder; the
-// profile's launcher, when it has one, is written again to start there.
+// profile's wrapper, when it has one, is written again to start there.
 [[nodiscard]] Result<Profile> set_start_folder(AppCtx& ctx, ShellPort& shell, const Uuid& id, const std::optional<std::string>& folder);
 
 }  // namespace velmora

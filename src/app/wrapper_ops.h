@@ -1,5 +1,5 @@
 #pragma once
-// Writing launchers for one profile or for all of them.
+// Writing wrappers for one profile or for all of them.
 #include <optional>
 #include <string>
 
@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-// Resolves the installation, writes the launcher and records it on the profile.
+// Resolves the installation, writes the wrapper and records it on the profile.
 [[nodiscard]] Result<std::string> generate_wrapper(AppCtx& ctx, const Uuid& id);
 // No kind: every kind. Only store errors fail the command.
 [[nodiscard]] Result<RegenerateResult> regenerate_all_wrappers(AppCtx& ctx, std::optional<AppKind> kind);

@@ -15,7 +15,7 @@ std::string AppError::message() const {
     case Kind::EmptyName:
       return "profile name cannot be empty";
     case Kind::AppNotInstalled:
-      return "could not locate " + a_ + " on this system. install the official app, or open it once so macOS LaunchServices indexes it.";
+      return "could not locate " + a_ + " on this system. install the official app.";
     case Kind::CommandNotFound:
       return "could not find the `" + a_ + "` command on PATH. install it with: " + b_;
     case Kind::Io:

@@ -9,12 +9,12 @@ json platform_support_json() {
   json j = json::object();
   j["platform"] = platform::platform_name();
   j["supportsWrappers"] = true;
-  j["wrapperLabel"] = platform::launcher_label();
+  j["wrapperLabel"] = platform::wrapper_label();
   j["supportsBundleDiscovery"] = true;
   // The switch without its "=", and the script a desktop kind with a variable hops through.
   const std::string_view data_switch = platform::kDataDirSwitch.substr(0, platform::kDataDirSwitch.size() - 1);
   j["launchIsolationStrategy"] =
-      "official executable + " + std::string(data_switch) + " (CODEX_HOME via " + platform::launcher_script_extension() + " hop)";
+      "official executable + " + std::string(data_switch) + " (CODEX_HOME via " + platform::wrapper_script_extension() + " hop)";
   return j;
 }
 

@@ -30,7 +30,7 @@ struct KindFacts {
   std::string_view wire;                                 // "claude", "claude-cli", ...
   std::optional<std::string_view> alias = std::nullopt;  // also accepted when read: "claude-desktop"
   Flavor flavor;
-  std::string_view folder;   // under Profiles/, backups and launchers
+  std::string_view folder;   // under Profiles/, backups and wrappers
   std::string_view label;    // "Claude", "Claude CLI", ...
   std::string_view display;  // "Claude Desktop", "Claude Code (CLI)", ...
   std::string_view official_name;
@@ -47,7 +47,7 @@ struct KindFacts {
   std::optional<std::string_view> console_subfolder = std::nullopt;  // inside the home folder
   UserFolder official_base;
   std::string_view official_folder;  // the official data folder under official_base
-  int window_style;                  // launcher window: 1 normal, 7 minimised
+  int window_style;                  // wrapper window: 1 normal, 7 minimised
   // CLI kinds: what the shared setup links by default (instructions, settings, commands...),
   // and what it may never name (credentials, sessions, history, state).
   std::span<const std::string_view> shared_items = {};

@@ -1,6 +1,6 @@
 #pragma once
 // Guards for paths that come from profiles.json. The file may be edited by hand, so a
-// dataDir or a launcher path is only text: it is read lexically (no link is followed to
+// dataDir or a wrapper path is only text: it is read lexically (no link is followed to
 // decide what it names) and checked against Velmora's own folders before anything acts
 // on it.
 #include <filesystem>

@@ -81,7 +81,7 @@ json profile_to_json(const Profile& p, bool with_running) {
   j["name"] = p.name;
   j["color"] = wire_name(p.color);
   j["dataDir"] = p.data_dir;
-  j["generatedAppPath"] = p.generated_app_path ? json(*p.generated_app_path) : json(nullptr);
+  j["generatedAppPath"] = p.wrapper_path ? json(*p.wrapper_path) : json(nullptr);
   j["createdAt"] = format_rfc3339(p.created_at);
   j["lastLaunchedAt"] = p.last_launched_at ? json(format_rfc3339(*p.last_launched_at)) : json(nullptr);
   if (p.shared_setup) j["sharedSetup"] = true;
@@ -103,7 +103,7 @@ Result<Profile> profile_from_json(const json& j) {
       read_member(j, "name", &string_from_json, p.name, true),
       read_member(j, "color", &color_from_json, p.color, true),
       read_member(j, "dataDir", &path_from_json, p.data_dir, true),
-      read_nullable(j, "generatedAppPath", &path_from_json, p.generated_app_path),
+      read_nullable(j, "generatedAppPath", &path_from_json, p.wrapper_path),
       read_member(j, "createdAt", &timestamp_from_json, p.created_at, true),
       read_nullable(j, "lastLaunchedAt", &timestamp_from_json, p.last_launched_at),
       read_member(j, "sharedSetup", &bool_from_json, p.shared_setup, false),

@@ -22,7 +22,7 @@ struct Profile {
   std::string name;
   ProfileColor color = ProfileColor::Orange;
   std::string data_dir;
-  std::optional<std::string> generated_app_path;
+  std::optional<std::string> wrapper_path;  // the wrapper's shortcut; stored as "generatedAppPath"
   Timestamp created_at{};
   std::optional<Timestamp> last_launched_at;
   bool running = false;  // transient; never persisted

@@ -28,7 +28,7 @@ struct ProfileStore {
   fs::path home;  // the user's home folder: no data folder may be it or hold it
 };
 
-// Pure: derives roots from the two user folders (the launcher root follows the platform
+// Pure: derives roots from the two user folders (the wrapper root follows the platform
 // layer's rule, passed in so this stays testable).
 [[nodiscard]] ProfileStore resolve_storage_roots(const fs::path& home, const fs::path& roaming, const fs::path& wrappers_root);
 

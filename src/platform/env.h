@@ -18,14 +18,14 @@ namespace fs = std::filesystem;
 
 [[nodiscard]] std::optional<fs::path> home_dir();     // Linux: $HOME, else passwd entry
 [[nodiscard]] std::optional<fs::path> roaming_dir();  // Linux: $XDG_CONFIG_HOME (absolute) else home/.config
-// Where launchers live, derived from the home folder (Linux: XDG data home/applications/velmora).
+// Where wrappers live, derived from the home folder (Linux: XDG data home/applications/velmora).
 [[nodiscard]] fs::path wrappers_root(const fs::path& home);
 // Where a tool registers a handler of its web links for the whole account when it
 // registers one as a file: Linux the desktop entry Claude Code writes
 // (XDG data home/applications/claude-code-url-handler.desktop); nullopt on Windows, where the
 // handler is a registry key.
 [[nodiscard]] std::optional<fs::path> account_url_handler_file(const fs::path& home);
-// The former product's launcher folder, removed at start-up.
+// The former product's wrapper folder, removed at start-up.
 [[nodiscard]] fs::path legacy_wrappers_dir(const fs::path& home);
 // Unset or not valid UTF-8 counts as unset.
 [[nodiscard]] std::optional<std::string> env_var(const std::string& name);

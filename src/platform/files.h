@@ -41,7 +41,7 @@ struct FileStamp {
 // Creates `p` and its missing ancestors, each new folder private to its owner (0700);
 // folders that exist keep their mode.
 [[nodiscard]] Status create_private_directories(const fs::path& p);
-// The same for folders others read but only the owner writes (launchers, commands, the
+// The same for folders others read but only the owner writes (wrappers, commands, the
 // autostart entry): each new folder 0755 whatever the umask (at most; a stricter umask
 // narrows it). On Windows both inherit the parent folder's access.
 [[nodiscard]] Status create_shared_directories(const fs::path& p);

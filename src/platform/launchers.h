@@ -1,5 +1,5 @@
 #pragma once
-// Per-profile launchers: scripts and shortcuts (".sh" + ".desktop" on Linux, ".cmd" + ".lnk"
+// Per-profile wrappers: scripts and shortcuts (".sh" + ".desktop" on Linux, ".cmd" + ".lnk"
 // on Windows).
 #include <filesystem>
 #include <optional>
@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 // value follows the "=".
 inline constexpr std::string_view kDataDirSwitch = "--user-data-dir=";
 
-// What a profile's launcher script does: create the data folder and, when a variable is
+// What a profile's wrapper script does: create the data folder and, when a variable is
 // given, the home folder; set the variable to the home path; then run the executable,
-// either as a console tool in the terminal the launcher opened or as a desktop
+// either as a console tool in the terminal the wrapper opened or as a desktop
 // application with kDataDirSwitch and the data folder.
-struct LauncherScript {
+struct WrapperScript {
   std::string data_dir;
   std::optional<std::string> variable;  // CLAUDE_CONFIG_DIR / CODEX_HOME
   std::string home_path;                // used only with a variable
@@ -31,24 +31,24 @@ struct LauncherScript {
   // Variables set after the first one (ANTHROPIC_CONFIG_DIR), name and value.
   std::vector<std::pair<std::string, std::string>> more_vars = {};
   // Console tools: the folder the tool starts in (it reads its working folder as the
-  // user's project); none leaves the folder the launcher was started in.
+  // user's project); none leaves the folder the wrapper was started in.
   std::optional<std::string> start_dir = std::nullopt;
 };
-[[nodiscard]] std::string launcher_script_extension();  // ".sh" / ".cmd"
-[[nodiscard]] std::string shortcut_extension();         // ".desktop" / ".lnk"
-// What the page calls a launcher: ".desktop launcher" / ".lnk shortcut".
-[[nodiscard]] std::string launcher_label();
+[[nodiscard]] std::string wrapper_script_extension();  // ".sh" / ".cmd"
+[[nodiscard]] std::string shortcut_extension();        // ".desktop" / ".lnk"
+// The wrapper's label on the wire (wrapperLabel): ".desktop launcher" / ".lnk shortcut".
+[[nodiscard]] std::string wrapper_label();
 // The script text, every inserted value quoted so that it cannot change what runs.
-[[nodiscard]] Result<std::string> launcher_script_text(const LauncherScript& script);
+[[nodiscard]] Result<std::string> wrapper_script_text(const WrapperScript& script);
 // Creates or replaces the script file (executable where that matters); Io on failure.
-[[nodiscard]] Status write_launcher_script(const fs::path& path, const std::string& text);
+[[nodiscard]] Status write_wrapper_script(const fs::path& path, const std::string& text);
 
 // A program with its arguments, each passed as one argument.
 struct CommandSpec {
   fs::path program;
   std::vector<std::string> args;
 };
-// How a launcher runs its script ("/bin/sh" + path on Linux).
+// How a wrapper runs its script ("/bin/sh" + path on Linux).
 [[nodiscard]] CommandSpec script_runner(const fs::path& script);
 
 struct ShortcutSpec {
@@ -60,16 +60,16 @@ struct ShortcutSpec {
   bool terminal = false;  // the target needs a terminal window (console tools)
 };
 // Whether a value can be written into a shortcut as it is (desktop entries hold UTF-8
-// only); a launcher whose values cannot goes through a script instead.
+// only); a wrapper whose values cannot goes through a script instead.
 [[nodiscard]] bool shortcut_can_hold(const std::string& value);
 // Creates or replaces a shortcut file (".desktop" entry on Linux); Message error on failure.
 [[nodiscard]] Status create_shortcut(const fs::path& path, const ShortcutSpec& spec);
 // Starts what a shortcut describes as a new, detached instance; Io error when it cannot.
-[[nodiscard]] Status open_launcher(const fs::path& path);
-// Where a console tool's launcher starts it when the profile has no start folder: the
-// launcher's own folder, never the home folder (there the tool would read the default
+[[nodiscard]] Status open_wrapper(const fs::path& path);
+// Where a console tool's wrapper starts it when the profile has no start folder: the
+// wrapper's own folder, never the home folder (there the tool would read the default
 // account's ~/.claude/settings.json as the project's settings).
-[[nodiscard]] fs::path console_start_dir(const fs::path& launcher_folder);
+[[nodiscard]] fs::path console_start_dir(const fs::path& wrapper_folder);
 // Quotes one argument for the command interpreter of open_in_terminal.
 [[nodiscard]] std::string quote_for_terminal(const std::string& arg);
 

@@ -49,57 +49,38 @@ std::string_view first_word(std::string_view line) {
   return line.substr(0, line.find(' '));
 }
 
-// The other spelling of the same temporary-files location on macOS-style systems.
-std::vector<std::string> candidate_paths(std::string_view data_dir) {
-  std::vector<std::string> out{std::string(data_dir)};
-  constexpr std::string_view priv = "/private/var/", var = "/var/";
-  if (data_dir.starts_with(priv))
-    out.push_back(std::string(var) + std::string(data_dir.substr(priv.size())));
-  else if (data_dir.starts_with(var))
-    out.push_back(std::string(priv) + std::string(data_dir.substr(var.size())));
-  return out;
-}
-
 // Windows listings carry only a command line: the signature is looked for outside the
 // profile's own paths there, as before.
-bool line_carries_signature(std::string_view command_line, const std::string& signature, const std::vector<std::string>& candidates) {
+bool line_carries_signature(std::string_view command_line, const std::string& signature, std::string_view folder) {
   std::string rest(command_line);
-  for (const auto& c : candidates) {
-    if (c.empty()) continue;
-    for (std::size_t at = rest.find(c); at != std::string::npos; at = rest.find(c, at)) rest.erase(at, c.size());
-  }
+  if (!folder.empty())
+    for (std::size_t at = rest.find(folder); at != std::string::npos; at = rest.find(folder, at)) rest.erase(at, folder.size());
   // Lower-casing ASCII is enough: no non-ASCII character lower-cases into the ASCII
   // letters of "claude" or "codex".
   return ascii_lower(rest).find(signature) != std::string::npos;
 }
 
-bool inside_profile(std::string_view path, const std::vector<std::string>& candidates) {
-  for (const auto& c : candidates) {
-    if (c.empty() || !path.starts_with(c)) continue;
-    if (path.size() == c.size() || path[c.size()] == '/' || c.back() == '/') return true;
-  }
-  return false;
+bool inside_profile(std::string_view path, std::string_view folder) {
+  if (folder.empty() || !path.starts_with(folder)) return false;
+  return path.size() == folder.size() || path[folder.size()] == '/' || folder.back() == '/';
 }
 
-bool names_signature(std::string_view program, const std::string& signature, const std::vector<std::string>& candidates) {
-  if (program.empty() || inside_profile(program, candidates)) return false;
+bool names_signature(std::string_view program, const std::string& signature, std::string_view folder) {
+  if (program.empty() || inside_profile(program, folder)) return false;
   return ascii_lower(program).find(signature) != std::string::npos;
 }
 
-bool names_same_folder(const std::string& value, const std::vector<std::string>& candidates) {
-  const fs::path folder = lexical_path(value);
-  for (const auto& c : candidates)
-    if (!c.empty() && (value == c || folder == lexical_path(c))) return true;
-  return false;
+bool names_same_folder(const std::string& value, std::string_view folder) {
+  return !folder.empty() && (value == folder || lexical_path(value) == lexical_path(folder));
 }
 
 // The switch as the process was given it (one argument, whatever it holds), else as the
 // command line reads (Windows listings; helpers that rewrote their title into one string).
-bool switch_names_folder(const ProcessRecord& r, const std::vector<std::string>& candidates) {
+bool switch_names_folder(const ProcessRecord& r, std::string_view folder) {
   for (const auto& a : r.argv)
-    if (a.starts_with(platform::kDataDirSwitch) && names_same_folder(a.substr(platform::kDataDirSwitch.size()), candidates)) return true;
+    if (a.starts_with(platform::kDataDirSwitch) && names_same_folder(a.substr(platform::kDataDirSwitch.size()), folder)) return true;
   const auto value = user_data_dir_of(r.command_line);
-  return value && names_same_folder(*value, candidates);
+  return value && names_same_folder(*value, folder);
 }
 
 std::string_view file_name_of(std::string_view path) {
@@ -113,15 +94,15 @@ bool is_app_runtime(std::string_view program) { return file_name_of(program).sta
 // Only the program names the application: its path (argv[0] or the executable), or, under
 // a runtime, the application path it was given. Other arguments are files the process
 // works on: an editor or pager on a file inside a profile must never pass for the app.
-bool carries_signature(const ProcessRecord& r, const std::string& signature, const std::vector<std::string>& candidates) {
-  if (r.argv.empty() && r.exe.empty()) return line_carries_signature(r.command_line, signature, candidates);
+bool carries_signature(const ProcessRecord& r, const std::string& signature, std::string_view folder) {
+  if (r.argv.empty() && r.exe.empty()) return line_carries_signature(r.command_line, signature, folder);
   std::string_view argv0 = r.argv.empty() ? std::string_view() : std::string_view(r.argv.front());
   // Chromium helpers rewrite their title into one string; their switches follow " --".
   if (r.argv.size() == 1) argv0 = argv0.substr(0, argv0.find(" --"));
-  if (names_signature(r.exe, signature, candidates) || names_signature(argv0, signature, candidates)) return true;
+  if (names_signature(r.exe, signature, folder) || names_signature(argv0, signature, folder)) return true;
   if (r.argv.size() < 2 || !(is_app_runtime(argv0) || is_app_runtime(r.exe))) return false;
   const std::string& app = r.argv[1];
-  return app.starts_with('/') && names_signature(app, signature, candidates);
+  return app.starts_with('/') && names_signature(app, signature, folder);
 }
 
 }  // namespace
@@ -245,16 +226,14 @@ std::vector<ProcessRecord> match_profile_processes(const std::vector<ProcessReco
   // An empty data directory is a substring of every command line, and "/" or the home
   // folder one of most: such a folder names no instance.
   if (!signature || data_dir.empty() || is_unsafe_data_dir(data_dir)) return {};
-  const auto candidates = candidate_paths(data_dir);
-
   std::vector<const ProcessRecord*> app_records;
   std::unordered_set<std::uint32_t> owned;
   for (const auto& r : listing) {
-    if (!carries_signature(r, *signature, candidates)) continue;
+    if (!carries_signature(r, *signature, data_dir)) continue;
     app_records.push_back(&r);
     // The switch's value must be the folder itself: a broad folder is a substring of every
     // folder inside it and of unrelated arguments.
-    if (switch_names_folder(r, candidates)) owned.insert(r.pid);
+    if (switch_names_folder(r, data_dir)) owned.insert(r.pid);
   }
   if (owned.empty()) return {};
   // Auxiliary processes that do not repeat the switch: follow parent links, but only

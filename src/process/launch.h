@@ -1,5 +1,5 @@
 #pragma once
-// Starting applications directly, without a launcher: a profile's isolated instance and
+// Starting applications directly, without a wrapper: a profile's isolated instance and
 // the official installation.
 #include <optional>
 #include <string>

@@ -8,13 +8,7 @@
 
 namespace velmora {
 
-int kill_rank(std::string_view command_line) {
-  static constexpr std::string_view kRules[] = {"/Contents/MacOS/", " Helper", "chrome_crashpad_handler", "/Contents/Resources/"};
-  for (int rank = 0; rank < 4; ++rank) {
-    if (command_line.find(kRules[rank]) != std::string_view::npos) return rank;
-  }
-  return 4;
-}
+int kill_rank(std::string_view command_line) { return command_line.find("chrome_crashpad_handler") != std::string_view::npos ? 0 : 1; }
 
 std::vector<ProcessRecord> ordered_by_kill_rank(std::vector<ProcessRecord> records) {
   std::stable_sort(records.begin(), records.end(),

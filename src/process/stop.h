@@ -14,7 +14,8 @@ inline constexpr std::chrono::milliseconds kStopGrace{2000};
 inline constexpr std::chrono::milliseconds kStopPoll{100};
 inline constexpr std::chrono::milliseconds kStopSettle{150};
 
-// 0 "/Contents/MacOS/", 1 " Helper", 2 "chrome_crashpad_handler", 3 "/Contents/Resources/", else 4.
+// 0 for a Chromium-based app's crash reporter ("chrome_crashpad_handler"), else 1: the reporter
+// is asked to close first, the other processes in listing order.
 [[nodiscard]] int kill_rank(std::string_view command_line);
 // Stable: equal ranks keep their listing order.
 [[nodiscard]] std::vector<ProcessRecord> ordered_by_kill_rank(std::vector<ProcessRecord> records);

@@ -52,7 +52,7 @@ json error_envelope(const AppError& e) {
   return err_envelope(e.message(), e.code(), params);
 }
 
-std::string not_allowed_text(std::string_view cmd) { return "Command " + std::string(cmd) + " not allowed by ACL"; }
+std::string not_allowed_text(std::string_view cmd) { return "Command " + std::string(cmd) + " is not available to this page"; }
 
 std::string event_script(std::string_view name, const json& payload) {
   json body = json::object();
@@ -74,23 +74,23 @@ bool is_shell_operation(std::string_view cmd) {
 Result<int> exit_code_arg(const json& args) {
   auto code = args.find("code");
   if (code == args.end() || code->is_null()) return 0;
-  if (!code->is_number_integer()) return invalid_args("invalid args `code` for command plugin:process|exit: expected an integer");
+  if (!code->is_number_integer()) return invalid_args("invalid args `code` for command exit_app: expected an integer");
   auto v = code->get<long long>();
-  if (v < 0 || v > 255) return invalid_args("invalid args `code` for command plugin:process|exit: expected 0 to 255");
+  if (v < 0 || v > 255) return invalid_args("invalid args `code` for command exit_app: expected 0 to 255");
   return static_cast<int>(v);
 }
 
 Result<std::string> clipboard_text_arg(const json& args) {
   auto text = args.find("text");
-  if (text == args.end()) return invalid_args("invalid args `text` for command plugin:clipboard|write_text: missing required key text");
-  if (!text->is_string()) return invalid_args("invalid args `text` for command plugin:clipboard|write_text: expected a string");
+  if (text == args.end()) return invalid_args("invalid args `text` for command copy_text: missing required key text");
+  if (!text->is_string()) return invalid_args("invalid args `text` for command copy_text: expected a string");
   return text->get<std::string>();
 }
 
 Result<std::string> chooser_title_arg(const json& args) {
   auto title = args.find("title");
   if (title == args.end() || title->is_null()) return std::string();
-  if (!title->is_string()) return invalid_args("invalid args `title` for command plugin:dialog|choose_folder: expected a string");
+  if (!title->is_string()) return invalid_args("invalid args `title` for command choose_folder: expected a string");
   return title->get<std::string>();
 }
 

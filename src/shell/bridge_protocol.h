@@ -28,7 +28,7 @@ struct BridgeCall {
 // the user's language; an empty code gives the plain envelope.
 [[nodiscard]] json err_envelope(std::string_view text, std::string_view code, const json& params);
 [[nodiscard]] json error_envelope(const AppError& e);
-[[nodiscard]] std::string not_allowed_text(std::string_view cmd);  // "Command {} not allowed by ACL"
+[[nodiscard]] std::string not_allowed_text(std::string_view cmd);  // "Command {} is not available to this page"
 
 // "window.__velmoraEvent && window.__velmoraEvent({...})", ASCII-only so that no character
 // of the payload can end the script early.
@@ -36,13 +36,13 @@ struct BridgeCall {
 
 // Names of the shell's own operations, which are not back-end commands (app/commands.h).
 namespace ops {
-inline constexpr std::string_view kUpdaterCheck = "plugin:updater|check";
-inline constexpr std::string_view kUpdaterDownloadAndInstall = "plugin:updater|download_and_install";
-inline constexpr std::string_view kProcessRestart = "plugin:process|restart";
-inline constexpr std::string_view kProcessExit = "plugin:process|exit";
-inline constexpr std::string_view kWindowShow = "plugin:window|show";
-inline constexpr std::string_view kClipboardWriteText = "plugin:clipboard|write_text";
-inline constexpr std::string_view kDialogChooseFolder = "plugin:dialog|choose_folder";
+inline constexpr std::string_view kUpdaterCheck = "check_for_update";
+inline constexpr std::string_view kUpdaterDownloadAndInstall = "install_update";
+inline constexpr std::string_view kProcessRestart = "restart_app";
+inline constexpr std::string_view kProcessExit = "exit_app";
+inline constexpr std::string_view kWindowShow = "show_window";
+inline constexpr std::string_view kClipboardWriteText = "copy_text";
+inline constexpr std::string_view kDialogChooseFolder = "choose_folder";
 }  // namespace ops
 [[nodiscard]] bool is_shell_operation(std::string_view cmd);
 

@@ -60,7 +60,7 @@ void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, con
 }
 
 void migrate_legacy_data(const fs::path& home, const fs::path& roaming, const fs::path& legacy_wrappers_dir) {
-  (void)home;  // the legacy launcher folder is already derived from it by the platform layer
+  (void)home;  // the legacy wrapper folder is already derived from it by the platform layer
   const fs::path old_root = roaming / "Tarnwick";
   const fs::path new_root = roaming / "Velmora";
   std::error_code ec;

@@ -26,7 +26,7 @@ Status initialize_store(ProfileStore& store) {
   for (const fs::path* root : {&store.roots.app_support_root, &store.roots.profiles_root, &store.roots.backups_root}) {
     if (auto st = platform::create_private_directories(*root); !st) return fail(st.error().about(path_text(*root)));
   }
-  // The desktop's menu reads the launchers as the same user; they hold no secrets.
+  // The desktop's menu reads the wrappers as the same user; they hold no secrets.
   if (auto st = platform::create_shared_directories(store.roots.wrappers_root); !st)
     return fail(st.error().about(path_text(store.roots.wrappers_root)));
   // A list that cannot be read is reported here; its folders' modes wait.

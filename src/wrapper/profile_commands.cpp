@@ -130,7 +130,7 @@ CommandSync sync_profile_commands(const std::vector<ProfileCommand>& wanted, con
     const std::string text = platform::profile_command_text(ctl_program, to_string(c.id), configuration);
     if (command_file_state(c.path, configuration) == CommandFileState::Ours && whole_file(c.path) == text) continue;
     (void)platform::create_shared_directories(dir);  // a folder that cannot be made fails the write below
-    if (auto st = platform::write_launcher_script(c.path, text); !st) {
+    if (auto st = platform::write_wrapper_script(c.path, text); !st) {
       sync.failures.push_back(path_text(c.path) + ": " + st.error().message());
       continue;
     }

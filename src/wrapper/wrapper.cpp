@@ -20,7 +20,7 @@ std::string safe_name(std::string_view name) {
       case '\\':
       case '|':
       // cmd expands %VAR% (and !VAR! where delayed expansion is on) even inside the quotes
-      // of a shortcut's "cmd /c" line: a launcher's file name never holds them.
+      // of a shortcut's "cmd /c" line: a wrapper's file name never holds them.
       case '%':
       case '!':
         c = '-';
@@ -57,14 +57,14 @@ WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const 
   const std::string base = base_name(kind, profile.name, profile.id);
 
   WrapperPlan plan;
-  plan.script_path = folder / text_path(base + platform::launcher_script_extension());
+  plan.script_path = folder / text_path(base + platform::wrapper_script_extension());
   plan.shortcut_path = folder / text_path(base + platform::shortcut_extension());
   const bool starts_in_folder = is_cli(kind) && start_folder.has_value();
   plan.shortcut.working_dir = !is_cli(kind) ? folder : starts_in_folder ? text_path(*start_folder) : platform::console_start_dir(folder);
   plan.shortcut.description = wrapper_description(kind, profile.name);
   plan.shortcut.window_style = f.window_style;
   plan.shortcut.terminal = is_cli(kind);
-  platform::LauncherScript script;
+  platform::WrapperScript script;
   script.data_dir = profile.data_dir;
   script.executable = app.app_path;
   script.desktop_app = !is_cli(kind);
@@ -98,9 +98,9 @@ Result<fs::path> write_wrapper_files(const WrapperPlan& plan) {
   if (auto st = platform::create_shared_directories(plan.shortcut_path.parent_path()); !st) return fail(st.error());
 
   if (plan.script) {
-    auto text = platform::launcher_script_text(*plan.script);
+    auto text = platform::wrapper_script_text(*plan.script);
     if (!text) return fail(text.error());
-    if (auto st = platform::write_launcher_script(plan.script_path, *text); !st) return fail(st.error());
+    if (auto st = platform::write_wrapper_script(plan.script_path, *text); !st) return fail(st.error());
   }
   if (auto st = platform::create_shortcut(plan.shortcut_path, plan.shortcut); !st) return fail(st.error());
   return plan.shortcut_path;

@@ -1,5 +1,5 @@
 #pragma once
-// Per-profile launchers: a script where the kind needs an environment variable, and a
+// Per-profile wrappers: a script where the kind needs an environment variable, and a
 // shortcut that starts the isolated instance without Velmora.
 #include <optional>
 #include <string>
@@ -24,13 +24,13 @@ namespace velmora {
 
 // What generate_wrapper_files writes for a profile and an installation.
 struct WrapperPlan {
-  std::optional<platform::LauncherScript> script;
+  std::optional<platform::WrapperScript> script;
   fs::path script_path;
   fs::path shortcut_path;
   platform::ShortcutSpec shortcut;
 };
-// A console tool's launcher starts it in `start_folder` (the profile's start folder, as the
-// app layer resolved it); without one, in the launcher's own folder.
+// A console tool's wrapper starts it in `start_folder` (the profile's start folder, as the
+// app layer resolved it); without one, in the wrapper's own folder.
 [[nodiscard]] WrapperPlan plan_wrapper(const Profile& profile, const InstalledApp& app, const fs::path& wrappers_root,
                                        const std::optional<std::string>& start_folder = std::nullopt);
 

@@ -1,5 +1,5 @@
 // The dispatcher's mechanics: routing, one reply per request, inline versus pooled, error
-// texts passed through unchanged, the join texts, and the shell side effects.
+// texts passed through unchanged, the failure texts, and the shell side effects.
 #include "app/dispatcher.h"
 
 #include <gtest/gtest.h>
@@ -206,7 +206,7 @@ TEST_F(Dispatcher, RevealingAMissingDataFolderSaysSoAndTheFolderCanBeCreatedAgai
 }
 
 TEST_F(Dispatcher, PooledWorkThatFailsAbnormallyAnswersWithItsJoinText) {
-  const CommandEntry throwing{"purge_profile_cache", RunsOn::Pool, "purge join: ", [](CommandCall& c) -> Result<json> {
+  const CommandEntry throwing{"purge_profile_cache", RunsOn::Pool, "purge failed: ", [](CommandCall& c) -> Result<json> {
                                 auto store = lock_recovering(c.ctx.profile_store);
                                 throw std::runtime_error("disk vanished");
                               }};
@@ -215,7 +215,7 @@ TEST_F(Dispatcher, PooledWorkThatFailsAbnormallyAnswersWithItsJoinText) {
   run_command(denv(), throwing, request);
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_FALSE(replies[0].ok);
-  EXPECT_EQ(replies[0].error, "purge join: disk vanished");
+  EXPECT_EQ(replies[0].error, "purge failed: disk vanished");
 
   // The lock it held is poisoned; the next command still works and says so on stderr.
   ::testing::internal::CaptureStderr();

@@ -1,6 +1,6 @@
 // The launch, restart and stop commands against real processes: the fake application
 // installed under the names that discovery looks for, started through the generated
-// launcher or directly, and the books kept about it.
+// wrapper or directly, and the books kept about it.
 #include "app/launch_ops.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ class LaunchOps : public ::testing::Test {
   FakeShell shell{FakeShell::Background::Hold};  // a stop's purge is handed over, never run here
 };
 
-TEST_F(LaunchOps, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
+TEST_F(LaunchOps, DesktopProfileThroughItsWrapperThenAlreadyRunningThenStop) {
   env.install_fake_app("claude-desktop");
   const fs::path rec = env.root() / "claude.rec";
   ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
@@ -58,7 +58,7 @@ TEST_F(LaunchOps, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
   EXPECT_FALSE(first->already_running);
   ASSERT_TRUE(first->wrapper_path);
   EXPECT_EQ(*first->wrapper_path, (env.wrappers_root() / "claude" / "Claude - Work.desktop").string());
-  EXPECT_EQ(first->profile.generated_app_path, first->wrapper_path);
+  EXPECT_EQ(first->profile.wrapper_path, first->wrapper_path);
   EXPECT_TRUE(first->profile.last_launched_at);
   EXPECT_EQ(launch_result_to_json(*first)["info"]["kind"], "claude");
 
@@ -69,7 +69,7 @@ TEST_F(LaunchOps, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
   ASSERT_TRUE(wait_until([&] { return running(p); }));
 
   // Books: the store file, the history, the preference, the tray.
-  EXPECT_EQ(stored(p.id).generated_app_path, first->wrapper_path);
+  EXPECT_EQ(stored(p.id).wrapper_path, first->wrapper_path);
   const json file = read_json(env.profiles_json());
   EXPECT_EQ(file[0]["generatedAppPath"], *first->wrapper_path);
   EXPECT_TRUE(file[0]["lastLaunchedAt"].is_string());
@@ -80,7 +80,7 @@ TEST_F(LaunchOps, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
   EXPECT_EQ(read_json(ctx->preferences_path)["lastLaunchedProfileId"], to_string(p.id));
   EXPECT_EQ(shell.tray_refreshes(), 1);
 
-  // Second launch: nothing new starts, the stored launcher is reported.
+  // Second launch: nothing new starts, the stored wrapper is reported.
   fs::remove(rec);
   auto again = launch_profile(*ctx, shell, p.id);
   ASSERT_TRUE(again);
@@ -99,7 +99,7 @@ TEST_F(LaunchOps, DesktopProfileThroughItsLauncherThenAlreadyRunningThenStop) {
   EXPECT_FALSE(running(p));
 }
 
-// Data folders that a careless launcher would split, expand or execute.
+// Data folders that a careless wrapper would split, expand or execute.
 TEST_F(LaunchOps, HostileDataFoldersLaunchLiterallyThroughTheCodexScript) {
   env.install_fake_app("codex-desktop");
   const std::vector<std::string> names{"it's \"q\"",   "$(touch INJ) `touch INJ` $HOME", "a & b; c | d", "100% %u %%", "line\nbreak",
@@ -125,11 +125,11 @@ TEST_F(LaunchOps, HostileDataFoldersLaunchLiterallyThroughTheCodexScript) {
   EXPECT_FALSE(fs::exists(env.wrappers_root() / "codex" / "INJ"));
 }
 
-TEST_F(LaunchOps, LauncherFailureFallsBackToADirectStart) {
+TEST_F(LaunchOps, WrapperFailureFallsBackToADirectStart) {
   env.install_fake_app("codex-desktop");
   const fs::path rec = env.root() / "direct.rec";
   ScopedEnv record("VELMORA_FAKE_RECORD", rec.string());
-  // A file where the launcher folder must go: generation fails, the app still starts.
+  // A file where the wrapper folder must go: generation fails, the app still starts.
   fs::create_directories(env.wrappers_root());
   write_file(env.wrappers_root() / "codex", "not a folder");
   const Profile p = add_profile(*ctx, AppKind::Codex, "Direct", (env.root() / "data" / "direct").string());
@@ -140,7 +140,7 @@ TEST_F(LaunchOps, LauncherFailureFallsBackToADirectStart) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_FALSE(r->wrapper_path);
-  EXPECT_FALSE(r->profile.generated_app_path);
+  EXPECT_FALSE(r->profile.wrapper_path);
   EXPECT_EQ(err.rfind("[velmora] wrapper generation failed, falling back to direct exec: io error: ", 0), 0U) << err;
   EXPECT_EQ(err.back(), '\n');
   const json started = wait_record(rec);
@@ -150,7 +150,7 @@ TEST_F(LaunchOps, LauncherFailureFallsBackToADirectStart) {
   EXPECT_TRUE(launch_result_to_json(*r)["wrapperPath"].is_null());
 }
 
-// Console tools run in the terminal; their launcher hops through the script, which puts
+// Console tools run in the terminal; their wrapper hops through the script, which puts
 // the variable into the tool's environment. They are launched again even while open.
 TEST_F(LaunchOps, CommandLineToolOpensInTheTerminalEveryTime) {
   const fs::path term = write_stand_in_terminal(env.root() / "term");

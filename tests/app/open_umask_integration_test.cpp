@@ -1,4 +1,4 @@
-// Folders that hold scripts other programs run (the launchers, ~/.local/bin, the autostart
+// Folders that hold scripts other programs run (the wrappers, ~/.local/bin, the autostart
 // folder), created by velmoractl under `umask 000`: never writable by other users.
 #include <gtest/gtest.h>
 

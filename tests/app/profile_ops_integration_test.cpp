@@ -50,7 +50,7 @@ TEST_F(ProfileOps, CreateWritesFolderFileAndHistory) {
   EXPECT_EQ(made.color, ProfileColor::Blue);
   EXPECT_EQ(made.data_dir, path_text(t.app_root() / "Profiles" / "claude-cli" / to_string(made.id)));
   EXPECT_TRUE(fs::is_directory(made.data_dir));
-  EXPECT_FALSE(made.generated_app_path);
+  EXPECT_FALSE(made.wrapper_path);
   EXPECT_FALSE(made.last_launched_at);
   EXPECT_GE(made.created_at, before);
 
@@ -112,27 +112,27 @@ TEST_F(ProfileOps, NamesAreUniquePerKindIgnoringAsciiCase) {
   EXPECT_EQ(memory()[2].name, "Home");
 }
 
-TEST_F(ProfileOps, RenameDropsTheOldLauncherAndRecordsTheOldName) {
+TEST_F(ProfileOps, RenameDropsTheOldWrapperAndRecordsTheOldName) {
   Profile a = create(AppKind::Claude, "Alpha");
   Profile b = create(AppKind::Codex, "Beta");
-  const fs::path folder_launcher = t.wrappers_root() / "claude" / "Alpha.app";
-  const fs::path file_launcher = t.wrappers_root() / "codex" / "Beta.desktop";
-  write_file(folder_launcher / "Contents" / "run", "x");
-  write_file(file_launcher, "[Desktop Entry]");
+  const fs::path folder_wrapper = t.wrappers_root() / "claude" / "Alpha.desktop";
+  const fs::path file_wrapper = t.wrappers_root() / "codex" / "Beta.desktop";
+  write_file(folder_wrapper / "inner", "x");
+  write_file(file_wrapper, "[Desktop Entry]");
   {
     auto store = lock_recovering(ctx_.profile_store);
-    store->profiles[0].generated_app_path = path_text(folder_launcher);
-    store->profiles[1].generated_app_path = path_text(file_launcher);
+    store->profiles[0].wrapper_path = path_text(folder_wrapper);
+    store->profiles[1].wrapper_path = path_text(file_wrapper);
   }
 
   auto renamed = rename_profile(ctx_, shell_, a.id, "Gamma");
   ASSERT_TRUE(renamed);
   EXPECT_EQ(renamed->name, "Gamma");
-  EXPECT_FALSE(renamed->generated_app_path);
-  // A folder is never a launcher: the path is forgotten, the folder left alone.
-  EXPECT_TRUE(fs::exists(folder_launcher / "Contents" / "run"));
+  EXPECT_FALSE(renamed->wrapper_path);
+  // A folder is never a wrapper: the path is forgotten, the folder left alone.
+  EXPECT_TRUE(fs::exists(folder_wrapper / "inner"));
   ASSERT_TRUE(rename_profile(ctx_, shell_, b.id, "Delta"));
-  EXPECT_FALSE(fs::exists(file_launcher));
+  EXPECT_FALSE(fs::exists(file_wrapper));
   EXPECT_EQ(shell_.tray_refreshes(), 2);
 
   auto h = history();
@@ -142,7 +142,7 @@ TEST_F(ProfileOps, RenameDropsTheOldLauncherAndRecordsTheOldName) {
   auto loaded = load_profiles(profiles_file());
   ASSERT_TRUE(loaded);
   EXPECT_EQ((*loaded)[0].name, "Gamma");
-  EXPECT_FALSE((*loaded)[0].generated_app_path);
+  EXPECT_FALSE((*loaded)[0].wrapper_path);
 
   auto missing = rename_profile(ctx_, shell_, *parse_uuid("00000000-0000-4000-8000-000000000000"), "X");
   ASSERT_FALSE(missing);
@@ -164,16 +164,16 @@ TEST_F(ProfileOps, RecolourSavesAndRecords) {
   EXPECT_FALSE(update_profile_color(ctx_, *parse_uuid("00000000-0000-4000-8000-000000000000"), ProfileColor::Blue));
 }
 
-TEST_F(ProfileOps, DeleteWithWipeRemovesDataAndLauncher) {
+TEST_F(ProfileOps, DeleteWithWipeRemovesDataAndWrapper) {
   Profile a = create(AppKind::Claude, "Alpha");
   write_file(fs::path(a.data_dir) / "Local Storage" / "x", "data");
-  const fs::path launcher = t.wrappers_root() / "claude" / "Alpha.desktop";
-  write_file(launcher, "[Desktop Entry]");
-  lock_recovering(ctx_.profile_store)->profiles[0].generated_app_path = path_text(launcher);
+  const fs::path wrapper = t.wrappers_root() / "claude" / "Alpha.desktop";
+  write_file(wrapper, "[Desktop Entry]");
+  lock_recovering(ctx_.profile_store)->profiles[0].wrapper_path = path_text(wrapper);
 
   ASSERT_TRUE(delete_profile(ctx_, shell_, a.id, true));
   EXPECT_FALSE(fs::exists(a.data_dir));
-  EXPECT_FALSE(fs::exists(launcher));
+  EXPECT_FALSE(fs::exists(wrapper));
   EXPECT_EQ(history()[0].message, "deleted (data wiped)");
   EXPECT_EQ(history()[0].profile_name, "Alpha");
   EXPECT_EQ(read_file(profiles_file()), "[]");

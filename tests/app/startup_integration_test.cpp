@@ -217,7 +217,7 @@ TEST(Startup, BothFoldersPresentKeepsTheFormerOne) {
   EXPECT_EQ(read_file(env.roaming() / "Tarnwick" / "profiles.json"), "[]");
 }
 
-TEST(Startup, RedirectedConfigFolderHoldsDataWhileLaunchersStayHome) {
+TEST(Startup, RedirectedConfigFolderHoldsDataWhileWrappersStayHome) {
   TestEnv env;
   const fs::path elsewhere = env.root() / "share" / "roaming";
   platform::set_env_var("XDG_CONFIG_HOME", elsewhere.string());  // restored by TestEnv

@@ -4,7 +4,7 @@
 //   change to the command table or the kinds, refresh it with
 //     VELMORA_WRITE_PAGE_FACTS=1 build/tests/velmora_unit_tests --gtest_filter='PageFacts.*'
 // - docs/bridge.md's command table: every command once, on its lane, with its arguments as
-//   the table gives them, an ok value, and errors that name the join text of a command run
+//   the table gives them, an ok value, and errors that name the failure text of a command run
 //   off the caller's thread.
 #include <gtest/gtest.h>
 
@@ -101,7 +101,7 @@ std::string backend_args_ts(std::span<const CommandEntry> table) {
   std::string out =
       "// Generated from the back-end's command table by its PageFacts test (tests/app/table_copies_test.cpp);\n"
       "// do not edit. backendArgs.check.ts holds the page's COMMANDS to these types.\n"
-      "import type { CreateProfileArgs, Preferences } from './model';\n\n"
+      "import type { CreateProfileArgs, Preferences } from './wire';\n\n"
       "export interface BackendArgs {\n";
   for (const auto& e : table) {
     out += "  " + std::string(e.name) + ": ";
@@ -184,8 +184,8 @@ std::vector<std::string> doc_mismatches(const std::string& doc, std::span<const 
     if (cells[2] != args) out.push_back(name + ": arguments documented as " + cells[2] + ", the table has " + args);
     if (cells[3].empty()) out.push_back(name + ": no ok value");
     if (cells[4].empty()) out.push_back(name + ": no errors");
-    if (e.pooled() && cells[4].find("`" + std::string(e.join_prefix)) == std::string::npos)
-      out.push_back(name + ": errors do not name `" + std::string(e.join_prefix) + "…`");
+    if (e.pooled() && cells[4].find("`" + std::string(e.failure_prefix)) == std::string::npos)
+      out.push_back(name + ": errors do not name `" + std::string(e.failure_prefix) + "…`");
     documented.erase(row);
   }
   for (const auto& [name, cells] : documented) out.push_back(name + ": not a command");
@@ -224,9 +224,9 @@ TEST(BridgeDoc, ReportsEachPlantedMismatch) {
       {"| `clear_history` | inline | – | `null` | none |\n",
        "| `clear_history` | inline | – | `null` | none |\n| `clear_history` | inline | – | `null` | none |\n",
        {"clear_history: documented twice"}},
-      {"`login_backups_size` | pool | – | `{total, totalDisplay}` | io; `login_backups join: …` |",
+      {"`login_backups_size` | pool | – | `{total, totalDisplay}` | io; `login_backups failed: …` |",
        "`login_backups_size` | pool | – | `{total, totalDisplay}` | io |",
-       {"login_backups_size: errors do not name `login_backups join: …`"}},
+       {"login_backups_size: errors do not name `login_backups failed: …`"}},
       {"| `clear_history` | inline | – | `null` | none |", "| `clear_history` | inline | – | `null` |  |", {"clear_history: no errors"}},
   };
   for (const auto& c : cases) EXPECT_EQ(planted(c.from, c.to), c.expected) << c.from;

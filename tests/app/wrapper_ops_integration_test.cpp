@@ -1,4 +1,4 @@
-// The launcher commands on a store in a temporary home: one profile's launcher written and
+// The wrapper commands on a store in a temporary home: one profile's wrapper written and
 // recorded, and all of them regenerated with a report per profile.
 #include "app/wrapper_ops.h"
 
@@ -58,9 +58,9 @@ TEST_F(WrapperOps, GenerateWritesScriptAndEntryAndRecordsThePath) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
-// A rename replaces the launcher: the old name's files go, the new name's are written and
+// A rename replaces the wrapper: the old name's files go, the new name's are written and
 // recorded, still starting in the profile's start folder.
-TEST_F(WrapperOps, RenameWritesTheLauncherAgainUnderTheNewName) {
+TEST_F(WrapperOps, RenameWritesTheWrapperAgainUnderTheNewName) {
   env.install_fake_app("claude");
   FakeShell shell;
   const Profile p = add_profile(*ctx, AppKind::ClaudeCli, "Work", (env.root() / "d").string());
@@ -73,7 +73,7 @@ TEST_F(WrapperOps, RenameWritesTheLauncherAgainUnderTheNewName) {
   auto renamed = rename_profile(*ctx, shell, p.id, "Client A");
   ASSERT_TRUE(renamed) << renamed.error().message();
   const fs::path entry = folder / "Claude CLI - Client A.desktop";
-  EXPECT_EQ(renamed->generated_app_path, entry.string());
+  EXPECT_EQ(renamed->wrapper_path, entry.string());
   EXPECT_EQ(read_json(env.profiles_json())[0]["generatedAppPath"], entry.string());
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
@@ -83,28 +83,28 @@ TEST_F(WrapperOps, RenameWritesTheLauncherAgainUnderTheNewName) {
   EXPECT_NE(read_file(entry).find("Path=" + project.string() + "\n"), std::string::npos);
   EXPECT_NE(read_file(folder / "Claude CLI - Client A.sh").find("cd -- '" + project.string() + "' || exit 1\n"), std::string::npos);
 
-  // Without a launcher before, none is written by a rename.
+  // Without a wrapper before, none is written by a rename.
   const Profile q = add_profile(*ctx, AppKind::ClaudeCli, "Other", (env.root() / "e").string());
   auto plain = rename_profile(*ctx, shell, q.id, "Other B");
   ASSERT_TRUE(plain);
-  EXPECT_FALSE(plain->generated_app_path);
+  EXPECT_FALSE(plain->wrapper_path);
 }
 
-// "Work?" and "Work-" once shared one launcher file: the second overwrote the first, and
+// "Work?" and "Work-" once shared one wrapper file: the second overwrote the first, and
 // deleting one removed the other's. A name that a file name cannot hold as it is gets the
 // profile's short id, so each profile has its own.
-TEST_F(WrapperOps, NamesOfOneFileNameGetALauncherEachAndADeleteTakesOnlyItsOwn) {
+TEST_F(WrapperOps, NamesOfOneFileNameGetAWrapperEachAndADeleteTakesOnlyItsOwn) {
   env.install_fake_app("claude-desktop");
   const Profile odd = add_profile(*ctx, AppKind::Claude, "Work?", (env.root() / "odd").string());
   const Profile plain = add_profile(*ctx, AppKind::Claude, "Work-", (env.root() / "plain").string());
   const fs::path folder = env.wrappers_root() / "claude";
-  // An earlier version wrote "Work?"'s launcher under the shared name: once the new one is
+  // An earlier version wrote "Work?"'s wrapper under the shared name: once the new one is
   // recorded, the old file goes.
   const fs::path old_rule = folder / "Claude - Work-.desktop";
   write_file(old_rule, "[Desktop Entry]\nExec=" + odd.data_dir + "\n");
   {
     auto store = lock_recovering(ctx->profile_store);
-    store->profiles[0].generated_app_path = old_rule.string();
+    store->profiles[0].wrapper_path = old_rule.string();
     ASSERT_TRUE(save_profiles(*store));
   }
   auto odd_path = generate_wrapper(*ctx, odd.id);
@@ -127,14 +127,14 @@ TEST_F(WrapperOps, NamesOfOneFileNameGetALauncherEachAndADeleteTakesOnlyItsOwn) 
   const Profile other = add_profile(*ctx, AppKind::Claude, "Other", (env.root() / "other").string());
   {
     auto store = lock_recovering(ctx->profile_store);
-    for (auto& p : store->profiles) p.generated_app_path = *plain_path;
+    for (auto& p : store->profiles) p.wrapper_path = *plain_path;
     ASSERT_TRUE(save_profiles(*store));
   }
   ASSERT_TRUE(rename_profile(*ctx, shell, other.id, "Renamed"));
   EXPECT_TRUE(fs::exists(*plain_path));
   {
     auto store = lock_recovering(ctx->profile_store);
-    for (auto& p : store->profiles) p.generated_app_path = *plain_path;
+    for (auto& p : store->profiles) p.wrapper_path = *plain_path;
     ASSERT_TRUE(save_profiles(*store));
   }
   ASSERT_TRUE(delete_profile(*ctx, shell, other.id, false));
@@ -153,8 +153,7 @@ TEST_F(WrapperOps, RegenerateAllReportsMissingInstallationsPerProfile) {
   ASSERT_TRUE(all) << all.error().message();
   EXPECT_EQ(all->succeeded, (std::vector<std::string>{"A", "C"}));
   ASSERT_EQ(all->failed.size(), 1U);
-  EXPECT_EQ(all->failed[0],
-            "B: could not locate Codex on this system. install the official app, or open it once so macOS LaunchServices indexes it.");
+  EXPECT_EQ(all->failed[0], "B: could not locate Codex on this system. install the official app.");
   EXPECT_EQ(history()[0].message, "batch regenerated 2 wrapper(s)");
   EXPECT_FALSE(history()[0].profile_name);
   const json file = read_json(env.profiles_json());
@@ -171,7 +170,7 @@ TEST_F(WrapperOps, RegenerateAllReportsMissingInstallationsPerProfile) {
   (void)c;
 }
 
-TEST_F(WrapperOps, RunAndLaunchersRefuseADataFolderThatIsRelativeOrBroad) {
+TEST_F(WrapperOps, RunAndWrappersRefuseADataFolderThatIsRelativeOrBroad) {
   env.install_fake_app("claude");
   env.install_fake_app("claude-desktop");
   // A relative dataDir would name a folder inside wherever the command is started.

@@ -20,11 +20,9 @@ class Discovery : public ::testing::Test {
 
 TEST_F(Discovery, NothingInstalledFindsNothingAndNamesTheMissingTool) {
   EXPECT_TRUE(list_installed_apps().empty());
-  EXPECT_EQ(
-      resolve_installed_app(AppKind::Claude).error().message(),
-      "could not locate Claude Desktop on this system. install the official app, or open it once so macOS LaunchServices indexes it.");
-  EXPECT_EQ(resolve_installed_app(AppKind::Codex).error().message(),
-            "could not locate Codex on this system. install the official app, or open it once so macOS LaunchServices indexes it.");
+  EXPECT_EQ(resolve_installed_app(AppKind::Claude).error().message(),
+            "could not locate Claude Desktop on this system. install the official app.");
+  EXPECT_EQ(resolve_installed_app(AppKind::Codex).error().message(), "could not locate Codex on this system. install the official app.");
   EXPECT_EQ(resolve_installed_app(AppKind::ClaudeCli).error().message(),
             "could not find the `claude` command on PATH. install it with: npm install -g @anthropic-ai/claude-code");
   EXPECT_EQ(resolve_installed_app(AppKind::CodexCli).error().message(),

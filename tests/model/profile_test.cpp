@@ -22,7 +22,7 @@ TEST(ProfileJson, WritesEightMembersInFileOrder) {
   EXPECT_EQ(profile_to_json(*p).dump(), full_profile().dump());  // same member order
 
   p->running = true;
-  p->generated_app_path.reset();
+  p->wrapper_path.reset();
   p->last_launched_at.reset();
   const json with_running = profile_to_json(*p, true);
   std::vector<std::string> keys;
@@ -89,7 +89,7 @@ TEST(ProfileJson, ReaderDefaultsAliasesAndIgnoredKeys) {
   p = profile_from_json(j);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->app_kind, AppKind::Claude);
-  EXPECT_FALSE(p->generated_app_path);
+  EXPECT_FALSE(p->wrapper_path);
   EXPECT_FALSE(p->last_launched_at);
 
   j["createdAt"] = "2025-03-07T10:41:05+01:00";

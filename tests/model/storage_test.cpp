@@ -11,7 +11,7 @@ namespace {
 using testing::full_profile;
 
 TEST(StorageRoots, RoamingAndHomeEachFeedTheirOwnFolders) {
-  // A redirected roaming folder carries the data; launchers and CLI homes stay with home.
+  // A redirected roaming folder carries the data; wrappers and CLI homes stay with home.
   const ProfileStore s = resolve_storage_roots("/home/u", "/mnt/share/roaming", "/home/u/.local/share/applications/velmora");
   EXPECT_EQ(s.roots.app_support_root, "/mnt/share/roaming/Velmora");
   EXPECT_EQ(s.roots.profiles_root, "/mnt/share/roaming/Velmora/Profiles");

@@ -64,7 +64,7 @@ TEST_F(DetachedStreams, EveryLaunchPathGivesTheProgramDevNull) {
          const fs::path entry = env.root() / "hand.desktop";
          write_file(entry, "[Desktop Entry]\nType=Application\nName=Hand\nExec=" + (env.bin() / "claude-desktop").string() +
                                " --user-data-dir=" + p.data_dir + "\n");
-         return platform::open_launcher(entry);
+         return platform::open_wrapper(entry);
        }},
   };
   int n = 0;

@@ -72,16 +72,14 @@ TEST(MatchProfileProcesses, Table) {
   for (const auto& c : cases) EXPECT_EQ(pids(match_profile_processes(listing, c.data_dir, c.kind)), c.expected) << c.data_dir;
 }
 
-TEST(MatchProfileProcesses, SignatureOutsideTheProfilePathAndVarAliases) {
+TEST(MatchProfileProcesses, SignatureOutsideTheProfilePath) {
   // The kind folder "claude" inside the path does not make a process the application.
   const std::vector<ProcessRecord> listing = {
-      {5, 1, "/usr/bin/tail -f /private/var/folders/x/Velmora/Profiles/claude/id/log"},
-      {6, 1, "/Applications/Claude.app/Contents/MacOS/Claude --user-data-dir=/var/folders/x/Velmora/Profiles/claude/id"},
-      {7, 6, "/Applications/Claude.app/Contents/MacOS/Claude Helper"},
+      {5, 1, "/usr/bin/tail -f /home/u/.config/Velmora/Profiles/claude/id/log"},
+      {6, 1, "/opt/Claude/claude --user-data-dir=/home/u/.config/Velmora/Profiles/claude/id"},
+      {7, 6, "/opt/Claude/claude --type=gpu-process"},
   };
-  EXPECT_EQ(pids(match_profile_processes(listing, "/private/var/folders/x/Velmora/Profiles/claude/id", AppKind::Claude)),
-            (std::vector<std::uint32_t>{6, 7}));
-  EXPECT_EQ(pids(match_profile_processes(listing, "/var/folders/x/Velmora/Profiles/claude/id", AppKind::Claude)),
+  EXPECT_EQ(pids(match_profile_processes(listing, "/home/u/.config/Velmora/Profiles/claude/id", AppKind::Claude)),
             (std::vector<std::uint32_t>{6, 7}));
 }
 

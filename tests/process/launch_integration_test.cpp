@@ -1,4 +1,4 @@
-// Starting a profile without its launcher, against a stand-in terminal and the fake tool.
+// Starting a profile without its wrapper, against a stand-in terminal and the fake tool.
 #include "process/launch.h"
 
 #include <gtest/gtest.h>

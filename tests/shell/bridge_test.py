@@ -227,8 +227,8 @@ def run(velmora, tmp, procs):
         ("{cmd: 'rename_profile', args: {name: 'x'.repeat(1100000)}}",
          {"err": "invalid bridge request: payload larger than 1 MiB", **invalid}),
         ("{cmd: 'list_profile'}", {"err": "Command list_profile not found"}),
-        ("{cmd: 'plugin:process|exit', args: {code: 'soon'}}",
-         {"err": "invalid args `code` for command plugin:process|exit: expected an integer", **invalid}),
+        ("{cmd: 'exit_app', args: {code: 'soon'}}",
+         {"err": "invalid args `code` for command exit_app: expected an integer", **invalid}),
     ]
     for message, want in cases:
         r = wd.post_message(message)
@@ -271,29 +271,29 @@ def run(velmora, tmp, procs):
 
     # ---- updates ---------------------------------------------------------------------
     publish("1.0.0", "velmora-9.9.9")
-    r = wd.call("plugin:updater|check")
+    r = wd.call("check_for_update")
     check("an older release is no update", r == {"ok": None}, r)
-    r = wd.call("plugin:updater|download_and_install")
+    r = wd.call("install_update")
     check("download without a known release is refused", isinstance(r, dict) and "err" in r, r)
 
     publish("9.9.9", "tampered")
-    r = wd.call("plugin:updater|check")
+    r = wd.call("check_for_update")
     check("a newer release is offered with its notes",
           r == {"ok": {"version": "9.9.9", "currentVersion": "1.1.5", "body": "Release 9.9.9.", "date": "2025-02-01T10:00:00Z",
                       "viaPackageManager": False}}, r)
-    r = wd.call("plugin:updater|download_and_install")
+    r = wd.call("install_update")
     check("a tampered package is refused", isinstance(r, dict) and "err" in r, r)
     check("the installed program is untouched after a refused package", sha256(app) == original)
 
     publish("9.9.9", "velmora-9.9.9")
-    r = wd.call("plugin:updater|check")
+    r = wd.call("check_for_update")
     check("the good release is found", isinstance(r, dict) and r.get("ok", {}).get("version") == "9.9.9", r)
-    r = wd.call("plugin:updater|download_and_install")
+    r = wd.call("install_update")
     check("a signed package installs", r == {"ok": None}, r)
     check("the program file is the new release", sha256(app) == hashlib.sha256(new_program).hexdigest())
 
     loads_before = open(log_path).read().count("[velmora] page loaded")
-    r = wd.call("plugin:process|restart")
+    r = wd.call("restart_app")
     # The reply reaches the page before the program re-executes itself, but WebDriver may
     # lose its session before it has passed the script's result on.
     check("restart is acknowledged (or ends the WebDriver session)", r == {"ok": None} or (isinstance(r, dict) and "error" in r), r)

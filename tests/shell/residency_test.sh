@@ -139,7 +139,7 @@ wait_for 5 window_hidden
 wait_for 10 log_count_above '[velmora] page released' "$released"
 wait_for 10 no_web_process
 menu_click "$bus_name" 'Check for updates'
-check "Check for updates without a page reaches the new page" wait_for 30 log_count_above '[velmora] request plugin:updater|check' 0
+check "Check for updates without a page reaches the new page" wait_for 30 log_count_above '[velmora] request check_for_update' 0
 check "  ... and the window shows" wait_for 5 window_shown
 
 kill -0 "$app_pid" 2>/dev/null && ok "the program is still running" || bad "the program is still running"

@@ -151,8 +151,8 @@ TEST_F(ShellCoreTest, EveryRequestGetsExactlyOneReply) {
       {R"({"cmd": "dropped"})", R"({"err":"command dropped ended without a reply"})"},
       {R"({"cmd": "no_such_command"})", R"({"err":"Command no_such_command not found"})"},
       {R"({"cmd": 5})", R"({"err":"invalid bridge request: missing string cmd","code":"invalid-input","params":[]})"},
-      {R"({"cmd": "plugin:clipboard|write_text", "args": {"text": "hi"}})", R"({"ok":null})"},
-      {R"({"cmd": "plugin:process|restart"})", R"({"err":"no program file","code":"not-found","params":[]})"},
+      {R"({"cmd": "copy_text", "args": {"text": "hi"}})", R"({"ok":null})"},
+      {R"({"cmd": "restart_app"})", R"({"err":"no program file","code":"not-found","params":[]})"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -209,8 +209,8 @@ TEST_F(ShellCoreTest, AForeignPageIsRefusedBeforeItCanTakeTheHeldEvents) {
   emit("for-the-app");
   call(1, "echo", kForeignPage);
   request(2, "not json", kForeignPage);
-  EXPECT_EQ(take_log(), (std::vector<std::string>{R"(reply 1 {"err":"Command echo not allowed by ACL"})",
-                                                  R"(reply 2 {"err":"Command ? not allowed by ACL"})"}));
+  EXPECT_EQ(take_log(), (std::vector<std::string>{R"(reply 1 {"err":"Command echo is not available to this page"})",
+                                                  R"(reply 2 {"err":"Command ? is not available to this page"})"}));
   EXPECT_TRUE(commands.empty());
   EXPECT_FALSE(core_.page_ready());
 

@@ -75,10 +75,9 @@ TEST(BridgeReply, EnvelopesAndRefusals) {
   // A failure with a code carries it and its values beside the unchanged text; one without
   // a code is the plain envelope.
   EXPECT_EQ(error_envelope(AppError::profile_not_found()).dump(), R"({"err":"profile not found","code":"profile-not-found","params":[]})");
-  EXPECT_EQ(
-      error_envelope(AppError::app_not_installed("Codex")).dump(),
-      R"({"err":"could not locate Codex on this system. install the official app, or open it once so macOS LaunchServices indexes it.",)"
-      R"("code":"app-not-installed","params":["Codex"]})");
+  EXPECT_EQ(error_envelope(AppError::app_not_installed("Codex")).dump(),
+            R"({"err":"could not locate Codex on this system. install the official app.",)"
+            R"("code":"app-not-installed","params":["Codex"]})");
   EXPECT_EQ(error_envelope(AppError::update("could not reach the update server: slow", "update-timeout", {"slow"})).dump(),
             R"({"err":"could not reach the update server: slow","code":"update-timeout","params":["slow"]})");
   EXPECT_EQ(error_envelope(AppError::message("no update address is configured")).dump(), R"({"err":"no update address is configured"})");
@@ -88,7 +87,7 @@ TEST(BridgeReply, EnvelopesAndRefusals) {
             R"j({"err":"io error: no terminal emulator found (set $TERMINAL)","code":"no-terminal","params":[]})j");
   EXPECT_EQ(no_terminal.about("launch").code(), "no-terminal");
   EXPECT_EQ(no_terminal.about("launch").message(), "io error: launch: no terminal emulator found (set $TERMINAL)");
-  EXPECT_EQ(not_allowed_text("list_profiles"), "Command list_profiles not allowed by ACL");
+  EXPECT_EQ(not_allowed_text("list_profiles"), "Command list_profiles is not available to this page");
 }
 
 // A dark page starts on a dark window: the stored theme decides, else the desktop's hints.
@@ -136,8 +135,8 @@ TEST(ShellOperations, ArgumentsAreChecked) {
   EXPECT_EQ(clipboard_text_arg({{"text", "a b"}}).value(), "a b");
   EXPECT_FALSE(clipboard_text_arg(json::object()));
   EXPECT_FALSE(clipboard_text_arg({{"text", 1}}));
-  EXPECT_TRUE(is_shell_operation("plugin:updater|check"));
-  EXPECT_FALSE(is_shell_operation("plugin:updater|install"));
+  EXPECT_TRUE(is_shell_operation("check_for_update"));
+  EXPECT_FALSE(is_shell_operation("install_updates"));
   EXPECT_FALSE(is_shell_operation("list_profiles"));
 }
 
@@ -204,34 +203,34 @@ TEST(ShellOperations, EachOperationAsksTheShellOnceAndAnswersOnce) {
     Status restart = {};
   };
   const std::string bad_code =
-      R"(answer {"err":"invalid args `code` for command plugin:process|exit: expected 0 to 255","code":"invalid-input","params":[]})";
+      R"(answer {"err":"invalid args `code` for command exit_app: expected 0 to 255","code":"invalid-input","params":[]})";
   const std::vector<Case> cases{
-      {"plugin:window|show", {}, {"show", R"(answer {"ok":null})"}},
-      {"plugin:clipboard|write_text", {{"text", "a b"}}, {"clipboard a b", R"(answer {"ok":null})"}},
-      {"plugin:clipboard|write_text",
+      {"show_window", {}, {"show", R"(answer {"ok":null})"}},
+      {"copy_text", {{"text", "a b"}}, {"clipboard a b", R"(answer {"ok":null})"}},
+      {"copy_text",
        {{"text", "a"}},
        {"clipboard a", R"(answer {"err":"cannot write to the clipboard"})"},
        fail(AppError::message("cannot write to the clipboard"))},
-      {"plugin:clipboard|write_text",
+      {"copy_text",
        {{"text", 1}},
-       {R"(answer {"err":"invalid args `text` for command plugin:clipboard|write_text: expected a string","code":"invalid-input","params":[]})"}},
+       {R"(answer {"err":"invalid args `text` for command copy_text: expected a string","code":"invalid-input","params":[]})"}},
       // The reply goes before the program is told to end.
-      {"plugin:process|exit", {{"code", 3}}, {R"(answer {"ok":null})", "exit 3"}},
-      {"plugin:process|exit", {{"code", 256}}, {bad_code}},
-      {"plugin:process|restart", {}, {"restart", R"(answer {"ok":null})"}},
-      {"plugin:process|restart",
+      {"exit_app", {{"code", 3}}, {R"(answer {"ok":null})", "exit 3"}},
+      {"exit_app", {{"code", 256}}, {bad_code}},
+      {"restart_app", {}, {"restart", R"(answer {"ok":null})"}},
+      {"restart_app",
        {},
        {"restart", R"(answer {"err":"cannot restart Velmora: its program file was not found","code":"not-found","params":[]})"},
        {},
        fail(AppError::not_found("cannot restart Velmora: its program file was not found"))},
-      {"plugin:dialog|choose_folder", {{"title", "Pick"}}, {"chooser Pick", R"(answer {"ok":"/chosen"})"}},
-      {"plugin:dialog|choose_folder",
+      {"choose_folder", {{"title", "Pick"}}, {"chooser Pick", R"(answer {"ok":"/chosen"})"}},
+      {"choose_folder",
        {{"title", 2}},
-       {R"(answer {"err":"invalid args `title` for command plugin:dialog|choose_folder: expected a string","code":"invalid-input","params":[]})"}},
+       {R"(answer {"err":"invalid args `title` for command choose_folder: expected a string","code":"invalid-input","params":[]})"}},
       // The updater's work blocks: it leaves the UI thread before anything is answered.
-      {"plugin:updater|check", {}, {"background"}},
-      {"plugin:updater|download_and_install", {}, {"background"}},
-      {"plugin:window|hide", {}, {R"(answer {"err":"Command plugin:window|hide not found"})"}},
+      {"check_for_update", {}, {"background"}},
+      {"install_update", {}, {"background"}},
+      {"hide_window", {}, {R"(answer {"err":"Command hide_window not found"})"}},
   };
   for (const auto& c : cases) {
     RecordingHost host;

@@ -39,15 +39,15 @@ class HandEditedPaths : public ::testing::Test {
     EXPECT_TRUE(initialize_store(*lock_recovering(ctx_->profile_store)));
   }
 
-  // A profile whose dataDir and launcher are whatever a hand edit put there.
-  Profile add(const std::string& name, const std::string& data_dir, std::optional<std::string> launcher = std::nullopt,
+  // A profile whose dataDir and wrapper are whatever a hand edit put there.
+  Profile add(const std::string& name, const std::string& data_dir, std::optional<std::string> wrapper = std::nullopt,
               AppKind kind = AppKind::Claude) {
     Profile p;
     p.id = new_profile_id();
     p.app_kind = kind;
     p.name = name;
     p.data_dir = data_dir;
-    p.generated_app_path = std::move(launcher);
+    p.wrapper_path = std::move(wrapper);
     p.created_at = now_utc();
     auto store = lock_recovering(ctx_->profile_store);
     store->profiles.push_back(p);
@@ -62,7 +62,7 @@ class HandEditedPaths : public ::testing::Test {
     return false;
   }
   fs::path profiles_root() const { return env_.app_root() / "Profiles"; }
-  fs::path launchers(AppKind kind) const { return env_.wrappers_root() / std::string(kind_folder(kind)); }
+  fs::path wrapper_folder(AppKind kind) const { return env_.wrappers_root() / std::string(kind_folder(kind)); }
   // A folder of the user's that nothing may delete, with a file in it.
   fs::path victim(const std::string& name) const {
     const fs::path dir = env_.home() / name;
@@ -76,30 +76,30 @@ class HandEditedPaths : public ::testing::Test {
   testing::FakeShell shell_;
 };
 
-TEST_F(HandEditedPaths, RenameAndDeleteRemoveOnlyTheProfilesOwnLauncherFiles) {
-  const fs::path folder = launchers(AppKind::Claude);
+TEST_F(HandEditedPaths, RenameAndDeleteRemoveOnlyTheProfilesOwnWrapperFiles) {
+  const fs::path folder = wrapper_folder(AppKind::Claude);
   const fs::path documents = victim("Documents");
   write_file(env_.home() / "notes.desktop", "[Desktop Entry]");
   fs::create_directories(folder);
   fs::create_symlink(documents, folder / "linked");                            // a linked folder inside
-  fs::create_symlink(env_.home() / "notes.desktop", folder / "link.desktop");  // a link named like a launcher
+  fs::create_symlink(env_.home() / "notes.desktop", folder / "link.desktop");  // a link named like a wrapper
   fs::create_directories(folder / "Folder.desktop" / "inner");                 // a folder named like one
-  write_file(launchers(AppKind::Codex) / "Other kind.desktop", "[Desktop Entry]");
+  write_file(wrapper_folder(AppKind::Codex) / "Other kind.desktop", "[Desktop Entry]");
   write_file(folder / "Claude - Plain.sh", "#!/bin/sh\n");  // not a shortcut
 
   struct Case {
     const char* what;
-    std::string launcher;
+    std::string wrapper;
     fs::path must_stay;
   };
   const Case refused[] = {
       {"a personal folder", path_text(documents), documents / "keep.txt"},
       {"a path through a linked folder", path_text(folder / "linked" / "keep.txt"), documents / "keep.txt"},
-      {"dot-dot out of the launcher folder", path_text(folder) + "/../../../../../Documents", documents / "keep.txt"},
-      {"a link named like a launcher", path_text(folder / "link.desktop"), env_.home() / "notes.desktop"},
-      {"a folder named like a launcher", path_text(folder / "Folder.desktop"), folder / "Folder.desktop" / "inner"},
-      {"another kind's launcher folder", path_text(launchers(AppKind::Codex) / "Other kind.desktop"),
-       launchers(AppKind::Codex) / "Other kind.desktop"},
+      {"dot-dot out of the wrapper folder", path_text(folder) + "/../../../../../Documents", documents / "keep.txt"},
+      {"a link named like a wrapper", path_text(folder / "link.desktop"), env_.home() / "notes.desktop"},
+      {"a folder named like a wrapper", path_text(folder / "Folder.desktop"), folder / "Folder.desktop" / "inner"},
+      {"another kind's wrapper folder", path_text(wrapper_folder(AppKind::Codex) / "Other kind.desktop"),
+       wrapper_folder(AppKind::Codex) / "Other kind.desktop"},
       {"a script, not a shortcut", path_text(folder / "Claude - Plain.sh"), folder / "Claude - Plain.sh"},
       {"a relative path", "Documents", documents / "keep.txt"},
   };
@@ -107,9 +107,9 @@ TEST_F(HandEditedPaths, RenameAndDeleteRemoveOnlyTheProfilesOwnLauncherFiles) {
   fs::current_path(env_.home());  // so that a relative path would reach the victim
   int n = 0;
   for (const auto& c : refused) {
-    const Profile p = add("P" + std::to_string(n++), path_text(profiles_root() / "claude" / "x"), c.launcher);
+    const Profile p = add("P" + std::to_string(n++), path_text(profiles_root() / "claude" / "x"), c.wrapper);
     for (bool rename : {true, false}) {
-      if (!rename) lock_recovering(ctx_->profile_store)->profiles.back().generated_app_path = c.launcher;
+      if (!rename) lock_recovering(ctx_->profile_store)->profiles.back().wrapper_path = c.wrapper;
       ::testing::internal::CaptureStderr();
       const bool done = rename ? rename_profile(*ctx_, shell_, p.id, "Q" + std::to_string(n)).has_value()
                                : delete_profile(*ctx_, shell_, p.id, false).has_value();
@@ -117,14 +117,14 @@ TEST_F(HandEditedPaths, RenameAndDeleteRemoveOnlyTheProfilesOwnLauncherFiles) {
       EXPECT_TRUE(done) << c.what;  // the profile change itself goes ahead
       EXPECT_TRUE(fs::exists(fs::symlink_status(c.must_stay))) << c.what << (rename ? " (rename)" : " (delete)");
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
-      EXPECT_TRUE(err.starts_with("[velmora] launcher left in place: " + c.launcher)) << c.what << ": " << err;
+      EXPECT_TRUE(err.starts_with("[velmora] launcher left in place: " + c.wrapper)) << c.what << ": " << err;
     }
   }
   fs::current_path(cwd);
   EXPECT_EQ(read_file(documents / "keep.txt"), "mine");
   EXPECT_EQ(fs::read_symlink(folder / "linked"), documents);
 
-  // The profile's own launcher goes, with its script, on rename and on delete.
+  // The profile's own wrapper goes, with its script, on rename and on delete.
   for (bool rename : {true, false}) {
     const fs::path shortcut = folder / (rename ? "Claude - Mine.desktop" : "Claude - Gone.desktop");
     fs::path script = shortcut;
@@ -271,7 +271,7 @@ TEST_F(HandEditedPaths, AnUnsafeDataDirMatchesNoProcessAndIsListedButRefused) {
   ASSERT_FALSE(launched.has_value());
   EXPECT_EQ(launched.error().message(), expected);
   EXPECT_TRUE(platform::process_alive(pid));
-  EXPECT_FALSE(fs::exists(launchers(AppKind::Claude) / "Claude - Broad.desktop"));
+  EXPECT_FALSE(fs::exists(wrapper_folder(AppKind::Claude) / "Claude - Broad.desktop"));
 
   // The instance still belongs to its own profile.
   EXPECT_EQ(match_profile_processes(platform::list_processes(), path_text(other), AppKind::Claude).size(), 1u);

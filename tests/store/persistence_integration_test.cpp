@@ -407,7 +407,7 @@ TEST_F(StoreMigration, MovesFormerFolderAndRewritesItsList) {
   EXPECT_TRUE(read_file(store.roots.profiles_config).starts_with("[\n  {\n    \"id\": \"11111111"));
 }
 
-TEST_F(StoreMigration, BothFoldersPresentMovesNothingButDropsLegacyLaunchers) {
+TEST_F(StoreMigration, BothFoldersPresentMovesNothingButDropsLegacyWrappers) {
   write_file(old_root() / "profiles.json", "[]");
   write_file(new_root() / "profiles.json", "[ ]");
   write_file(legacy_wrappers() / "x.desktop", "old");

@@ -17,7 +17,7 @@ TEST(StorePersistence, PrettyFormIsByteExact) {
   p.name = "Caf\xC3\xA9 \"\xE4\xBB\x95\xE4\xBA\x8B\"\t";
   p.color = ProfileColor::Blue;
   p.data_dir = R"(C:\Users\u\AppData\Roaming\Velmora\Profiles\codex-cli\x)";
-  p.generated_app_path = "/w/Caf\xC3\xA9.desktop";
+  p.wrapper_path = "/w/Caf\xC3\xA9.desktop";
   p.created_at = *parse_rfc3339("2025-03-07T09:41:05.123456700Z");
   p.last_launched_at = *parse_rfc3339("2025-03-08T00:00:00.250Z");
   json list = json::array({profile_to_json(p)});

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the launch, stop and launcher tests: hostile values, a recorder program that
+// Helpers for the launch, stop and wrapper tests: hostile values, a recorder program that
 // writes down the arguments and environment it was started with, a stand-in terminal, and
 // the instances a test started.
 #include <chrono>

@@ -78,7 +78,7 @@ TEST_F(UpdaterTest, ChecksThenInstallsBySwappingInANewFile) {
 }
 
 TEST_F(UpdaterTest, InstallsThroughALinkAndWithALegacySignature) {
-  // A launcher link to the program: the program is replaced, the link stays a link.
+  // A wrapper link to the program: the program is replaced, the link stays a link.
   const auto link = dir_.path() / "velmora-link";
   fs::create_symlink(target_, link);
   auto s = settings();

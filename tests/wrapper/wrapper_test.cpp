@@ -1,4 +1,4 @@
-// Launcher naming and the per-kind plan of what a launcher consists of.
+// Wrapper naming and the per-kind plan of what a wrapper consists of.
 #include "wrapper/wrapper.h"
 
 #include "platform/env.h"
@@ -79,7 +79,7 @@ TEST(WrapperPlan, PerKindTargets) {
     const auto plan = plan_wrapper(p, InstalledApp{c.kind, "/opt/app", std::nullopt}, root);
     const std::string folder = "/w/" + std::string(kind_folder(c.kind));
     EXPECT_EQ(plan.shortcut_path, fs::path(folder) / (base_name(c.kind, "N", p.id) + ".desktop"));
-    // Without a start folder a launcher starts in its own folder: never the home folder,
+    // Without a start folder a wrapper starts in its own folder: never the home folder,
     // where a console tool would read the default account's settings as the project's.
     EXPECT_EQ(plan.shortcut.working_dir, fs::path(folder));
     EXPECT_NE(plan.shortcut.working_dir, *platform::home_dir());
@@ -102,7 +102,7 @@ TEST(WrapperPlan, PerKindTargets) {
   }
 }
 
-// A console tool's launcher starts in the start folder it is given, in the entry and the
+// A console tool's wrapper starts in the start folder it is given, in the entry and the
 // script alike; a desktop application ignores it.
 TEST(WrapperPlan, ConsoleToolsStartInTheStartFolder) {
   for (AppKind kind : kAllKinds) {

@@ -4,7 +4,7 @@
 // It is built by vite.preview.config.ts into a temporary folder, never into ui/dist.
 import { createRoot } from 'react-dom/client';
 import { App } from '../src/app/App';
-import { DEFAULT_PREFERENCES, type HistoryEntry, type Profile } from '../src/lib/model';
+import { DEFAULT_PREFERENCES, type HistoryEntry, type Profile } from '../src/lib/wire';
 import { FakeBridge } from '../src/testing/fakeBridge';
 import '../src/styles.css';
 
@@ -99,21 +99,18 @@ const bridge = new FakeBridge()
     profile: profiles.find((p) => p.id === a.id)!,
     alreadyRunning: false,
   }))
-  .fail(
-    'restart_profile',
-    'could not locate Claude Desktop on this system. install the official app, or open it once so macOS LaunchServices indexes it.',
-  )
+  .fail('restart_profile', 'could not locate Claude Desktop on this system. install the official app.')
   // The import scenario never finishes: its dialog stays with the progress shown.
   .on('create_profile', () => new Promise<never>(() => undefined))
   .on(
-    'plugin:updater|check',
+    'check_for_update',
     dialog === 'update'
       ? { version: '1.2.0', currentVersion: '1.1.5', body: 'Fixes\n- Faster start-up\n- Tray menu shows recent profiles first', date: null }
       : null,
   );
 
 const root = document.getElementById('root');
-if (!root) throw new Error('Tarnwick root element was not found.');
+if (!root) throw new Error('Velmora: the root element of the page was not found.');
 const r = createRoot(root);
 r.render(<App bridge={bridge} languageTag={lang} />);
 

@@ -28,7 +28,7 @@ if (files.length !== 3 || !files.includes('index.html') || scripts.length !== 1 
 const html = files.includes('index.html') ? readFileSync(join(dist, 'index.html'), 'utf8') : '';
 if (/<script(?![^>]*\bsrc=)[^>]*>/i.test(html)) problems.push('index.html carries an inline script');
 if (!/<html lang="zh-CN">/.test(html)) problems.push('index.html must declare lang "zh-CN"');
-if (!/<title>Tarnwick<\/title>/.test(html)) problems.push('index.html must carry the title "Tarnwick"');
+if (!/<title>Velmora<\/title>/.test(html)) problems.push('index.html must carry the title "Velmora"');
 if (!/<div id="root"><\/div>/.test(html)) problems.push('index.html must hold an empty #root');
 
 for (const f of files) {

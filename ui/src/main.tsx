@@ -9,7 +9,7 @@ import './styles.css';
 // Start-up timings the shell's benchmark reads back.
 performance.mark('velmora-script');
 const root = document.getElementById('root');
-if (!root) throw new Error('Tarnwick root element was not found.');
+if (!root) throw new Error('Velmora: the root element of the page was not found.');
 const bridge = createBridge(shellTransport());
 // The first answers are asked for before React starts, and the first render, with them,
 // happens at once rather than in a later task: the list is in the first painted frame.

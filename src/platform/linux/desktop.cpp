@@ -1,4 +1,4 @@
-// Handing things to the desktop: launchers, file-manager reveals and web addresses (GIO).
+// Handing things to the desktop: wrappers, file-manager reveals and web addresses (GIO).
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <fcntl.h>
@@ -122,7 +122,7 @@ std::string expand_field_codes(std::string_view exec) {
 }
 
 // A terminal entry runs in the terminal Velmora uses everywhere ($TERMINAL first), so a
-// launcher behaves the same from the app as from the menu of a desktop that honours it.
+// wrapper behaves the same from the app as from the menu of a desktop that honours it.
 Status open_in_terminal_entry(GDesktopAppInfo* info) {
   const char* exec = g_app_info_get_commandline(G_APP_INFO(info));
   if (!exec) return fail(AppError::io("launcher has no command"));
@@ -147,7 +147,7 @@ Status open_in_terminal_entry(GDesktopAppInfo* info) {
 
 }  // namespace
 
-Status open_launcher(const fs::path& path) {
+Status open_wrapper(const fs::path& path) {
   GPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
   if (!info) return fail(AppError::io("cannot open launcher " + path.string() + ": not a usable desktop entry"));
   if (g_desktop_app_info_get_boolean(info.get(), "Terminal")) return open_in_terminal_entry(info.get());
@@ -166,7 +166,7 @@ void reveal_path(const std::string& path) {
     open_folder(p);
     return;
   }
-  // A file is only ever shown, never opened: opening would run a launcher or script.
+  // A file is only ever shown, never opened: opening would run a wrapper or script.
   if (show_item_in_file_manager(p)) return;
   fs::path parent = fs::absolute(p).parent_path();
   if (!parent.empty()) open_folder(parent);

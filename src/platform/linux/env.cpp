@@ -81,7 +81,7 @@ std::optional<fs::path> roaming_dir() {
   return std::nullopt;
 }
 
-// Launchers live where the desktop's application menu finds them.
+// Wrappers live where the desktop's application menu finds them.
 fs::path wrappers_root(const fs::path& home) { return data_home(home) / "applications" / "velmora"; }
 
 fs::path legacy_wrappers_dir(const fs::path& home) { return data_home(home) / "applications" / "Tarnwick"; }

@@ -35,7 +35,7 @@ bool is_identifier(std::string_view s) {
 
 }  // namespace
 
-Result<std::string> script_text(const LauncherScript& s) {
+Result<std::string> script_text(const WrapperScript& s) {
   // A NUL cannot travel through a shell word; refuse rather than truncate silently.
   if (has_nul(s.data_dir) || has_nul(s.home_path) || has_nul(s.executable) || (s.start_dir && has_nul(*s.start_dir)))
     return fail(AppError::invalid_input("launcher values cannot contain a NUL byte"));

@@ -1,5 +1,5 @@
 #pragma once
-// Text of the Linux launchers: the POSIX ".sh" script and the ".desktop" entry. Pure
+// Text of the Linux wrappers: the POSIX ".sh" script and the ".desktop" entry. Pure
 // functions, so the quoting that keeps user values inert is tested without a desktop.
 #include <optional>
 #include <string>
@@ -13,7 +13,7 @@ namespace velmora::platform::linux_text {
 // '…' with every ' written as '\'' : the shell takes the bytes literally.
 [[nodiscard]] std::string sh_quote(std::string_view value);
 
-[[nodiscard]] Result<std::string> script_text(const LauncherScript& script);
+[[nodiscard]] Result<std::string> script_text(const WrapperScript& script);
 
 // One Exec argument in double quotes with ", `, $ and \ backslash-escaped and % doubled
 // (before the key file's own string escaping).

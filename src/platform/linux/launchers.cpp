@@ -1,4 +1,4 @@
-// Linux launchers: a ".sh" script and a ".desktop" entry written next to it.
+// Linux wrappers: a ".sh" script and a ".desktop" entry written next to it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,27 +16,27 @@ namespace velmora::platform {
 
 namespace {
 
-// A reader never sees half a launcher, and nothing planted in the folder is written through.
+// A reader never sees half a wrapper, and nothing planted in the folder is written through.
 int write_file_replacing(const fs::path& path, const std::string& bytes, mode_t mode) {
   return linux_files::replace_file(path, bytes, mode);
 }
 
 }  // namespace
 
-std::string launcher_script_extension() { return ".sh"; }
+std::string wrapper_script_extension() { return ".sh"; }
 std::string shortcut_extension() { return ".desktop"; }
-std::string launcher_label() { return shortcut_extension() + " launcher"; }
+std::string wrapper_label() { return shortcut_extension() + " launcher"; }
 
-Result<std::string> launcher_script_text(const LauncherScript& script) { return linux_text::script_text(script); }
+Result<std::string> wrapper_script_text(const WrapperScript& script) { return linux_text::script_text(script); }
 
-Status write_launcher_script(const fs::path& path, const std::string& text) {
+Status write_wrapper_script(const fs::path& path, const std::string& text) {
   if (const int e = write_file_replacing(path, text, 0755); e != 0) return fail(AppError::io_errno(e));
   return {};
 }
 
 CommandSpec script_runner(const fs::path& script) { return {"/bin/sh", {script.string()}}; }
 
-fs::path console_start_dir(const fs::path& launcher_folder) { return launcher_folder; }
+fs::path console_start_dir(const fs::path& wrapper_folder) { return wrapper_folder; }
 
 std::string quote_for_terminal(const std::string& arg) { return linux_text::sh_quote(arg); }
 

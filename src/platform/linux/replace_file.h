@@ -1,5 +1,5 @@
 #pragma once
-// Replacing a file Velmora writes outside its own folders (launchers, per-profile
+// Replacing a file Velmora writes outside its own folders (wrappers, per-profile
 // commands, the autostart entry), where another program or a planted link may sit.
 #include <sys/types.h>
 

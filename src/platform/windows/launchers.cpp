@@ -1,4 +1,4 @@
-// Windows launchers: a ".cmd" script and a ".lnk" shortcut that PowerShell's WScript.Shell
+// Windows wrappers: a ".cmd" script and a ".lnk" shortcut that PowerShell's WScript.Shell
 // writes, and the per-profile ".cmd" commands.
 // windows.h first: shellapi.h relies on its types.
 #include <windows.h>
@@ -17,11 +17,11 @@
 
 namespace velmora::platform {
 
-std::string launcher_script_extension() { return ".cmd"; }
+std::string wrapper_script_extension() { return ".cmd"; }
 std::string shortcut_extension() { return ".lnk"; }
-std::string launcher_label() { return shortcut_extension() + " shortcut"; }
+std::string wrapper_label() { return shortcut_extension() + " shortcut"; }
 
-Result<std::string> launcher_script_text(const LauncherScript& script) { return win::wrapper_script_text(script); }
+Result<std::string> wrapper_script_text(const WrapperScript& script) { return win::script_text(script); }
 
 namespace {
 
@@ -69,8 +69,8 @@ Result<fs::path> write_new_sibling(const fs::path& path, const std::string& text
 
 }  // namespace
 
-Status write_launcher_script(const fs::path& path, const std::string& text) {
-  // Written beside and moved over the target, so a reader never sees half a launcher.
+Status write_wrapper_script(const fs::path& path, const std::string& text) {
+  // Written beside and moved over the target, so a reader never sees half a wrapper.
   auto tmp = write_new_sibling(path, text);
   if (!tmp) return fail(tmp.error());
   if (!::MoveFileExW(tmp->c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -83,7 +83,7 @@ Status write_launcher_script(const fs::path& path, const std::string& text) {
 
 CommandSpec script_runner(const fs::path& script) { return {win32::tool_path("cmd.exe"), {"/c", win32::path_text(script)}}; }
 
-fs::path console_start_dir(const fs::path& launcher_folder) { return launcher_folder; }
+fs::path console_start_dir(const fs::path& wrapper_folder) { return wrapper_folder; }
 
 // Inside double quotes cmd takes & | < > ( ) ^ literally; no Windows path holds a quote.
 std::string quote_for_terminal(const std::string& arg) { return "\"" + arg + "\""; }
@@ -92,7 +92,7 @@ bool shortcut_can_hold(const std::string& value) { return value.find('\0') == st
 
 namespace {
 
-// The shortcut's Arguments text: the forms the launchers use, else each argument quoted.
+// The shortcut's Arguments text: the forms the wrappers use, else each argument quoted.
 std::string shortcut_arguments(const std::vector<std::string>& args) {
   if (args.size() == 2 && args[0] == "/c") return win::script_shortcut_arguments(args[1]);
   if (args.size() == 1 && args[0].starts_with(kDataDirSwitch))
@@ -126,7 +126,7 @@ Status create_shortcut(const fs::path& path, const ShortcutSpec& spec) {
   return {};
 }
 
-Status open_launcher(const fs::path& path) {
+Status open_wrapper(const fs::path& path) {
   // The desktop shell's opener starts what the shortcut describes, as a double-click does.
   const win32::ComScope com;
   SHELLEXECUTEINFOW info{};

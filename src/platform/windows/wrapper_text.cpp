@@ -62,7 +62,7 @@ std::string batch_literal(std::string_view value) {
 
 }  // namespace
 
-Result<std::string> wrapper_script_text(const platform::LauncherScript& script) {
+Result<std::string> script_text(const platform::WrapperScript& script) {
   const std::string_view data_dir = script.data_dir;
   const std::string_view home_path = script.variable ? std::string_view(script.home_path) : std::string_view();
   const std::string_view executable = script.executable;

@@ -1,5 +1,5 @@
 #pragma once
-// Texts of a profile's Windows launcher: the .cmd script, the PowerShell script that makes
+// Texts of a profile's Windows wrapper: the .cmd script, the PowerShell script that makes
 // the .lnk shortcut, its encoded form and argument vector, the shortcut's argument texts
 // and the failure messages of the shortcut step. Pure; compiles everywhere.
 #include <cstdint>
@@ -29,7 +29,7 @@ namespace velmora::win {
 // path can hold one; so is a variable name that is not a plain identifier. cmd reads a
 // script in the console code page, so a script with non-ASCII values first switches that
 // to UTF-8.
-[[nodiscard]] Result<std::string> wrapper_script_text(const platform::LauncherScript& script);
+[[nodiscard]] Result<std::string> script_text(const platform::WrapperScript& script);
 
 // The PowerShell script that writes a shortcut from its six arguments (238 characters,
 // LF line ends). Values only ever arrive as $args, never inside the script.

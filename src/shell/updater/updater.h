@@ -1,7 +1,7 @@
 #pragma once
 // Velmora's self-updater: asks the update server for its release record, and downloads,
 // verifies and installs a newer release. GUI-free; the shell maps the page's
-// "plugin:updater|check" and "plugin:updater|download_and_install" onto check() and
+// "check_for_update" and "install_update" onto check() and
 // download_and_install(), running both off the main thread (they block on the network).
 //
 // Release record (JSON, served at the endpoint):

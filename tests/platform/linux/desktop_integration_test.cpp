@@ -1,4 +1,4 @@
-// Desktop entries written by create_shortcut and started by open_launcher through GIO:
+// Desktop entries written by create_shortcut and started by open_wrapper through GIO:
 // the target must receive exactly the arguments given, in the working folder given, and
 // nothing else may run.
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ TEST(Shortcut, EntryStartsTargetWithExactArgumentsInItsFolder) {
   fs::create_directories(entry.parent_path());
 
   ASSERT_TRUE(create_shortcut(entry, {recorder, args, work, 1, "Velmora \u2014 Claude Desktop (it's)", false}));
-  auto opened = open_launcher(entry);
+  auto opened = open_wrapper(entry);
   ASSERT_TRUE(opened) << opened.error().message();
 
   const Record rec = read_record(recorder.string() + ".out");
@@ -67,13 +67,13 @@ TEST(Shortcut, ValueThatIsNotUtf8IsRefusedAsInvalidInput) {
   EXPECT_NE(st.error().message().find("UTF-8"), std::string::npos);
 }
 
-TEST(OpenLauncher, UnusableEntryIsAnIoError) {
+TEST(OpenWrapper, UnusableEntryIsAnIoError) {
   TempHome dir;
   const fs::path missing = dir.root() / "none.desktop";
   const fs::path no_program = dir.root() / "gone.desktop";
   write_file_mode(no_program, "[Desktop Entry]\nType=Application\nName=x\nExec=\"" + (dir.root() / "gone").string() + "\"\n");
   for (const fs::path& p : {missing, no_program}) {
-    auto st = open_launcher(p);
+    auto st = open_wrapper(p);
     ASSERT_FALSE(st) << p;
     EXPECT_EQ(st.error().kind(), AppError::Kind::Io);
   }
@@ -81,7 +81,7 @@ TEST(OpenLauncher, UnusableEntryIsAnIoError) {
 
 // A terminal entry (console tools) runs its command in the terminal Velmora picks, here a
 // stand-in named by $TERMINAL; the hop script sets the variable and starts the tool.
-TEST(OpenLauncher, TerminalEntryRunsThroughTheScriptInTheTerminal) {
+TEST(OpenWrapper, TerminalEntryRunsThroughTheScriptInTheTerminal) {
   TempHome dir;
   const fs::path term = write_stand_in_terminal(dir.root() / "term");
   ScopedEnv terminal("TERMINAL", term.string());
@@ -89,16 +89,16 @@ TEST(OpenLauncher, TerminalEntryRunsThroughTheScriptInTheTerminal) {
   const std::string data = (dir.root() / "data \"$(touch x)\" it's").string();
   const std::string home = data + "/claude-home";
 
-  auto text = launcher_script_text({data, std::string("CLAUDE_CONFIG_DIR"), home, tool.string(), false});
+  auto text = wrapper_script_text({data, std::string("CLAUDE_CONFIG_DIR"), home, tool.string(), false});
   ASSERT_TRUE(text);
   const fs::path script = dir.root() / "apps" / "Claude CLI - a & b.sh";
   fs::create_directories(script.parent_path());
-  ASSERT_TRUE(write_launcher_script(script, *text));
+  ASSERT_TRUE(write_wrapper_script(script, *text));
   const auto runner = script_runner(script);
   const std::string name = "Velmora \u2014 Claude Code (CLI) (a & b \"q\")";
   const fs::path entry = dir.root() / "apps" / "Claude CLI - a & b.desktop";
   ASSERT_TRUE(create_shortcut(entry, {runner.program, runner.args, script.parent_path(), 1, name, true}));
-  ASSERT_TRUE(open_launcher(entry));
+  ASSERT_TRUE(open_wrapper(entry));
 
   const Record shell = read_record(dir.root() / "term" / "term.out");
   ASSERT_GE(shell.args.size(), 3U);

@@ -1,4 +1,4 @@
-// The Linux launcher texts run by a real shell: every hostile value must come back as one
+// The Linux wrapper texts run by a real shell: every hostile value must come back as one
 // literal word, and a generated script must start its program with exactly what it holds.
 #include "platform/linux/launcher_text.h"
 
@@ -36,7 +36,7 @@ TEST(ScriptText, HostileValuesRunLiterally) {
     const fs::path data = dir.root() / "data" / fs::path(velmora::testing::as_file_name(v));
     const fs::path out = dir.root() / "out";
     fs::remove(out);
-    LauncherScript s{data.string(), std::string("CODEX_HOME"), (data / "CodexHome").string(), recorder.string(), true};
+    WrapperScript s{data.string(), std::string("CODEX_HOME"), (data / "CodexHome").string(), recorder.string(), true};
     // The second variable and the start folder carry the same hostile text.
     const fs::path start = dir.root() / "start" / fs::path(velmora::testing::as_file_name(v));
     fs::create_directories(start);
@@ -45,7 +45,7 @@ TEST(ScriptText, HostileValuesRunLiterally) {
     auto text = script_text(s);
     ASSERT_TRUE(text);
     const fs::path script = dir.root() / "launch.sh";
-    ASSERT_TRUE(write_launcher_script(script, *text));
+    ASSERT_TRUE(write_wrapper_script(script, *text));
     EXPECT_EQ(fs::status(script).permissions() & fs::perms::all, fs::perms(0755));
     auto r = run_capture(script, {});
     ASSERT_TRUE(r) << r.error().message();
@@ -62,10 +62,10 @@ TEST(ScriptText, HostileValuesRunLiterally) {
   // A start folder that is gone: the script stops before the program.
   const fs::path out = dir.root() / "rec.out";
   fs::remove(out);
-  LauncherScript gone{(dir.root() / "d").string(), std::string("CODEX_HOME"), (dir.root() / "d" / "h").string(), recorder.string(), false};
+  WrapperScript gone{(dir.root() / "d").string(), std::string("CODEX_HOME"), (dir.root() / "d" / "h").string(), recorder.string(), false};
   gone.start_dir = (dir.root() / "no such folder").string();
   const fs::path script = dir.root() / "gone.sh";
-  ASSERT_TRUE(write_launcher_script(script, script_text(gone).value()));
+  ASSERT_TRUE(write_wrapper_script(script, script_text(gone).value()));
   auto r = run_capture(script, {});
   ASSERT_TRUE(r);
   EXPECT_NE(r->exit_code, 0);

@@ -1,4 +1,4 @@
-// The Linux launcher texts: every inserted value must stay one literal word for the shell
+// The Linux wrapper texts: every inserted value must stay one literal word for the shell
 // and one literal argument for desktop-entry readers, whatever bytes it holds.
 #include "platform/linux/launcher_text.h"
 
@@ -17,7 +17,7 @@ TEST(ShQuote, KnownForms) {
 }
 
 TEST(ScriptText, CommandLineToolScript) {
-  LauncherScript s{"/d/it's", std::string("CLAUDE_CONFIG_DIR"), "/d/it's/claude-home", "/bin/claude", false};
+  WrapperScript s{"/d/it's", std::string("CLAUDE_CONFIG_DIR"), "/d/it's/claude-home", "/bin/claude", false};
   auto text = script_text(s);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text,
@@ -32,7 +32,7 @@ TEST(ScriptText, CommandLineToolScript) {
 // Claude Code's Console sign-ins go with the profile, and the tool starts in the start
 // folder; a folder that is gone stops the script rather than starting the tool elsewhere.
 TEST(ScriptText, ConsoleToolGetsItsSecondVariableAndStartFolder) {
-  LauncherScript s{"/d", std::string("CLAUDE_CONFIG_DIR"), "/d/claude-home", "/bin/claude", false};
+  WrapperScript s{"/d", std::string("CLAUDE_CONFIG_DIR"), "/d/claude-home", "/bin/claude", false};
   s.more_vars = {{"ANTHROPIC_CONFIG_DIR", "/d/claude-home/anthropic"}};
   s.start_dir = "/src/it's $(x)";
   EXPECT_EQ(script_text(s).value(),
@@ -54,7 +54,7 @@ TEST(ScriptText, ConsoleToolGetsItsSecondVariableAndStartFolder) {
 }
 
 TEST(ScriptText, DesktopAppScriptPassesTheSwitchAsOneWord) {
-  LauncherScript s{"/d/x y", std::string("CODEX_HOME"), "/d/x y/CodexHome", "/opt/codex", true};
+  WrapperScript s{"/d/x y", std::string("CODEX_HOME"), "/d/x y/CodexHome", "/opt/codex", true};
   auto text = script_text(s);
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("exec '/opt/codex' '--user-data-dir=/d/x y'\n"), std::string::npos);

@@ -1,4 +1,4 @@
-// Files Velmora writes outside its own folders (launcher scripts and entries, per-profile
+// Files Velmora writes outside its own folders (wrapper scripts and entries, per-profile
 // commands, the autostart entry) sit in folders where a link may have been planted: under
 // the temporary name a writer might use, or under the file's own name. Nothing may be
 // written through such a link, and turning start at login off removes a link itself.
@@ -37,7 +37,7 @@ TEST(PlantedLinks, WritersReplaceTheirFileAndNeverWriteThroughALink) {
     std::function<Status()> write;
   };
   const Case cases[] = {
-      {"command script", apps / "claude-victim", [&] { return write_launcher_script(apps / "claude-victim", "#!/bin/sh\necho new\n"); }},
+      {"command script", apps / "claude-victim", [&] { return write_wrapper_script(apps / "claude-victim", "#!/bin/sh\necho new\n"); }},
       {"desktop entry", apps / "Claude - V.desktop",
        [&] {
          return create_shortcut(apps / "Claude - V.desktop", {"/bin/true", {"a"}, apps, 1, "V", false});
@@ -89,7 +89,7 @@ TEST(PlantedLinks, AnAutostartEntryForAProgramInAFolderWithPercentStartsIt) {
   const fs::path recorder = write_recorder(dir.root() / "opt 100%" / "velmora");
   const fs::path entry = dir.root() / "velmora.desktop";
   write_file_mode(entry, linux_text::autostart_entry_text(recorder.string()));
-  auto opened = open_launcher(entry);
+  auto opened = open_wrapper(entry);
   ASSERT_TRUE(opened) << opened.error().message();
   EXPECT_EQ(read_record(recorder.string() + ".out").args, std::vector<std::string>{"--hidden"});
 }

@@ -402,20 +402,20 @@ TEST_F(Win32Tools, SharedSetupLinksAreJunctionsOrFileLinks) {
   EXPECT_FALSE(platform::link_target(dir));
 }
 
-TEST_F(Win32Tools, LaunchersAreCmdFilesAndKnownFoldersAnswer) {
-  platform::LauncherScript s;
+TEST_F(Win32Tools, WrappersAreCmdFilesAndKnownFoldersAnswer) {
+  platform::WrapperScript s;
   s.data_dir = "C:\\Users\\me\\AppData\\Roaming\\Velmora\\Profiles\\claude-cli\\a1";
   s.variable = "CLAUDE_CONFIG_DIR";
   s.home_path = s.data_dir + "\\claude-home";
   s.executable = "C:\\Users\\me\\AppData\\Roaming\\npm\\claude.cmd";
-  const auto text = platform::launcher_script_text(s);
+  const auto text = platform::wrapper_script_text(s);
   ASSERT_TRUE(text);
   EXPECT_TRUE(text->starts_with("@echo off\r\n"));
   EXPECT_NE(text->find("set \"CLAUDE_CONFIG_DIR=" + s.home_path + "\"\r\n"), std::string::npos);
   const fs::path script = root_ / "Claude Code - Work.cmd";
-  ASSERT_TRUE(platform::write_launcher_script(script, *text));
+  ASSERT_TRUE(platform::write_wrapper_script(script, *text));
   EXPECT_EQ(read_all(script), *text);
-  EXPECT_EQ(platform::launcher_script_extension(), ".cmd");
+  EXPECT_EQ(platform::wrapper_script_extension(), ".cmd");
   EXPECT_EQ(platform::shortcut_extension(), ".lnk");
   EXPECT_EQ(platform::platform_name(), "windows");
 

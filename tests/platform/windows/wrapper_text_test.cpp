@@ -19,10 +19,10 @@ const std::string kExe = "C:\\Users\\me\\AppData\\Local\\Programs\\codex\\codex.
 
 // The launch descriptions the wrapper engine hands over: a console tool with its home
 // variable, a desktop application with or without one.
-platform::LauncherScript console(std::string variable, std::string data, std::string home, std::string exe) {
+platform::WrapperScript console(std::string variable, std::string data, std::string home, std::string exe) {
   return {std::move(data), std::move(variable), std::move(home), std::move(exe), false};
 }
-platform::LauncherScript desktop(std::optional<std::string> variable, std::string data, std::string home, std::string exe) {
+platform::WrapperScript desktop(std::optional<std::string> variable, std::string data, std::string home, std::string exe) {
   return {std::move(data), std::move(variable), std::move(home), std::move(exe), true};
 }
 
@@ -31,7 +31,7 @@ platform::LauncherScript desktop(std::optional<std::string> variable, std::strin
 TEST(WinWrapperText, ScriptFollowsTheLaunchDescription) {
   struct Case {
     std::string what;
-    platform::LauncherScript script;
+    platform::WrapperScript script;
     std::string after_data;  // the lines after the data folder's mkdir
   };
   const std::string start = "start \"\" \"" + kExe + "\" --user-data-dir=\"" + kData + "\"";
@@ -62,23 +62,21 @@ TEST(WinWrapperText, ScriptFollowsTheLaunchDescription) {
            kData + "\\h\"\r\n" + run + "\r\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(wrapper_script_text(c.script).value(),
-              "@echo off\r\nif not exist \"" + kData + "\" mkdir \"" + kData + "\"\r\n" + c.after_data)
+    EXPECT_EQ(script_text(c.script).value(), "@echo off\r\nif not exist \"" + kData + "\" mkdir \"" + kData + "\"\r\n" + c.after_data)
         << c.what;
   }
 }
 
 TEST(WinWrapperText, ScriptRefusesAVariableNameThatIsNotAnIdentifier) {
   for (const std::string name : {"", "A\" & calc & \"", "1X", "A B", "A=B"}) {
-    const auto text = wrapper_script_text(console(name, kData, kData + "\\h", kExe));
+    const auto text = script_text(console(name, kData, kData + "\\h", kExe));
     ASSERT_FALSE(text.has_value()) << name;
     EXPECT_EQ(text.error().message(), "invalid environment variable name: " + name);
   }
 }
 
 TEST(WinWrapperText, ScriptHasNoByteOrderMarkAndOnlyCrLfLineEnds) {
-  const std::string text =
-      wrapper_script_text(console("CLAUDE_CONFIG_DIR", "C:\\caf\xC3\xA9", "C:\\caf\xC3\xA9\\claude-home", kExe)).value();
+  const std::string text = script_text(console("CLAUDE_CONFIG_DIR", "C:\\caf\xC3\xA9", "C:\\caf\xC3\xA9\\claude-home", kExe)).value();
   EXPECT_FALSE(text.starts_with("\xEF\xBB\xBF"));
   EXPECT_NE(text.find("caf\xC3\xA9"), std::string::npos);  // UTF-8 as given
   std::size_t lines = 0;
@@ -108,7 +106,7 @@ TEST(WinWrapperText, NonAsciiValuesSwitchTheConsoleToUtf8First) {
       {"C:\\P\\1", "C:\\P\\1\\claude-home", "C:\\\xE5\xB7\xA5\xE5\x85\xB7\\claude.cmd", true},
   };
   for (const auto& c : cases) {
-    const std::string text = wrapper_script_text(console("CLAUDE_CONFIG_DIR", c.data, c.home, c.exe)).value();
+    const std::string text = script_text(console("CLAUDE_CONFIG_DIR", c.data, c.home, c.exe)).value();
     const std::string head = c.switched ? "@echo off\r\nchcp 65001 >nul\r\n" : "@echo off\r\n";
     EXPECT_TRUE(text.starts_with(head + "if not exist \"" + c.data + "\" mkdir")) << text;
   }
@@ -119,7 +117,7 @@ TEST(WinWrapperText, PercentInValuesIsDoubled) {
   const std::string data = "C:\\100%\\%PATH%";
   const std::string home = data + "\\codex-home";
   const std::string exe = "C:\\tools%1\\codex.cmd";
-  const std::string text = wrapper_script_text(desktop("CODEX_HOME", data, home, exe)).value();
+  const std::string text = script_text(desktop("CODEX_HOME", data, home, exe)).value();
   EXPECT_EQ(text,
             "@echo off\r\n"
             "if not exist \"C:\\100%%\\%%PATH%%\" mkdir \"C:\\100%%\\%%PATH%%\"\r\n"
@@ -142,7 +140,7 @@ TEST(WinWrapperText, PercentInValuesIsDoubled) {
 TEST(WinWrapperText, ScriptKeepsOtherCmdCharactersInsideItsQuotes) {
   const std::string data = "C:\\A&B (x)^!\\p";
   const std::string home = data + "\\claude-home";
-  const std::string text = wrapper_script_text(console("CLAUDE_CONFIG_DIR", data, home, kExe)).value();
+  const std::string text = script_text(console("CLAUDE_CONFIG_DIR", data, home, kExe)).value();
   const auto lines = std::vector<std::string>{"@echo off", "if not exist \"" + data + "\" mkdir \"" + data + "\"",
                                               "if not exist \"" + home + "\" mkdir \"" + home + "\"",
                                               "set \"CLAUDE_CONFIG_DIR=" + home + "\"", "\"" + kExe + "\""};
@@ -168,7 +166,7 @@ TEST(WinWrapperText, ScriptRefusesValuesThatWouldEndTheirQuotesOrLines) {
        "C:\\e.exe\ncalc"},
   };
   for (const auto& c : cases) {
-    const auto text = wrapper_script_text(desktop("CODEX_HOME", c.data, c.home, c.exe));
+    const auto text = script_text(desktop("CODEX_HOME", c.data, c.home, c.exe));
     ASSERT_FALSE(text.has_value());
     EXPECT_EQ(text.error().message(), c.message);
   }
@@ -181,7 +179,7 @@ TEST(WinWrapperText, ConsoleToolGetsItsSecondVariableAndStartFolder) {
   auto s = console("CLAUDE_CONFIG_DIR", kData, home, kExe);
   s.more_vars = {{"ANTHROPIC_CONFIG_DIR", home + "\\anthropic"}};
   s.start_dir = "C:\\src\\A&B (x) 100%";
-  const std::string text = wrapper_script_text(s).value();
+  const std::string text = script_text(s).value();
   const std::string cd = "cd /d \"C:\\src\\A&B (x) 100%%\" || exit /b 1";
   EXPECT_EQ(text, "@echo off\r\nif not exist \"" + kData + "\" mkdir \"" + kData + "\"\r\nif not exist \"" + home + "\" mkdir \"" + home +
                       "\"\r\nset \"CLAUDE_CONFIG_DIR=" + home + "\"\r\nset \"ANTHROPIC_CONFIG_DIR=" + home + "\\anthropic\"\r\n" + cd +
@@ -192,16 +190,16 @@ TEST(WinWrapperText, ConsoleToolGetsItsSecondVariableAndStartFolder) {
 
   auto odd = s;
   odd.start_dir = "C:\\src\" & calc";
-  EXPECT_EQ(wrapper_script_text(odd).error().message(),
+  EXPECT_EQ(script_text(odd).error().message(),
             "cannot write a command script: the start folder holds a double quote, line break or NUL character: C:\\src\" & calc");
   odd = s;
   odd.more_vars = {{"BAD NAME", "x"}};
-  EXPECT_EQ(wrapper_script_text(odd).error().message(), "invalid environment variable name: BAD NAME");
+  EXPECT_EQ(script_text(odd).error().message(), "invalid environment variable name: BAD NAME");
 }
 
 TEST(WinWrapperText, DataDirEndingInBackslashReachesTheAppIntact) {
   const std::string data = "C:\\Profiles\\work\\";
-  const std::string text = wrapper_script_text(desktop("CODEX_HOME", data, data + "CodexHome", kExe)).value();
+  const std::string text = script_text(desktop("CODEX_HOME", data, data + "CodexHome", kExe)).value();
   EXPECT_NE(text.find(" --user-data-dir=\"C:\\Profiles\\work\\\\\"\r\n"), std::string::npos);
   // What codex.exe reads from the line `start` hands it:
   EXPECT_EQ(test::command_line_to_argv("codex.exe --user-data-dir=\"C:\\Profiles\\work\\\\\""),

@@ -246,10 +246,10 @@ def page_suite(display):
     # The bridge: every numbered request gets exactly one reply, with its number.
     cases = [
         (("list_profiles",), {"ok": []}),
-        (("list_profiles", None, "https://example.com/"), {"err": "Command list_profiles not allowed by ACL"}),
+        (("list_profiles", None, "https://example.com/"), {"err": "Command list_profiles is not available to this page"}),
         (("no_such_command",), {"err": "Command no_such_command not found"}),
-        (("plugin:window|show",), {"ok": None}),
-        (("plugin:process|exit", {"code": "x"}), None),  # a rejection, whatever its words
+        (("show_window",), {"ok": None}),
+        (("exit_app", {"code": "x"}), None),  # a rejection, whatever its words
     ]
     ids = []
     for call, want in cases:
@@ -309,7 +309,7 @@ def page_suite(display):
 def folder_chooser(shell):
     """The folder chooser opens after the web-message handler has returned; the page's other
     requests are answered while it is open, and closing it answers null."""
-    rid = shell.request("plugin:dialog|choose_folder", {"title": "Velmora test folder"})
+    rid = shell.request("choose_folder", {"title": "Velmora test folder"})
     check(shell.wait_log(r"folder chooser opened", "the folder chooser") is not None, "the folder chooser opens")
     other = shell.request("list_profiles")
     check(shell.reply(other) is not None, "a request made while the chooser is open is answered")
@@ -387,17 +387,17 @@ def update_checks(display):
     try:
         shell.start()
         wait_started(shell)
-        found = shell.reply(shell.request("plugin:updater|check"))
+        found = shell.reply(shell.request("check_for_update"))
         check(found is not None and found.get("ok", {}).get("version") == "99.0.0" and found["ok"].get("viaPackageManager") is False,
               "the check finds the release (got %s)" % json.dumps(found))
-        installed = shell.reply(shell.request("plugin:updater|download_and_install"))
+        installed = shell.reply(shell.request("install_update"))
         check(installed == {"ok": None}, "the release is installed (got %s)" % json.dumps(installed))
         with open(exe, "rb") as f:
             check(f.read() == new, "the new bytes stand at velmora.exe while the old program runs")
         with open(exe + ".old", "rb") as f:
             check(f.read() == old, "the running program was renamed aside to velmora.exe.old")
         check(shell.proc.poll() is None, "the old program still runs")
-        shell.reply(shell.request("plugin:process|exit", {"code": 0}))
+        shell.reply(shell.request("exit_app", {"code": 0}))
         check(shell.exit_status() == 0, "the old program ends")
 
         # The next start, of the new file, removes the aside one; its page does nothing.
@@ -442,8 +442,8 @@ def reload_checks(display):
         shell.start()
         wait_started(shell)
         check(shell.reply(shell.request("list_profiles")) == {"ok": []}, "the first document talks")
-        shell.request("plugin:updater|check")  # request 2, held by the server
-        shell.wait_log(r"request plugin:updater\|check", "the check to start")
+        shell.request("check_for_update")  # request 2, held by the server
+        shell.wait_log(r"request check_for_update", "the check to start")
         shell.step("navigate " + PAGE)  # F5
         after = len(shell.posted())
         shell.next_id = 1  # the new document numbers its requests from 1 again
@@ -454,7 +454,7 @@ def reload_checks(display):
         shell.xdotool("key", "--clearmodifiers", "shift+super+p")
         shell.wait_log(r"event global-shortcut", "the shortcut's event")
         refused = shell.reply(shell.request("list_profiles", source="https://example.com/"), since=after)
-        check(refused == {"err": "Command list_profiles not allowed by ACL"}, "a foreign page is refused (got %s)" % json.dumps(refused))
+        check(refused == {"err": "Command list_profiles is not available to this page"}, "a foreign page is refused (got %s)" % json.dumps(refused))
         check(not any(m.get("event") == "global-shortcut" for m in shell.posted()[after:]),
               "the event waits for the new document: neither the reload nor a foreign page's message releases it")
         listed = shell.reply(shell.request("list_profiles"), since=after)
@@ -465,7 +465,7 @@ def reload_checks(display):
         check(event_at and reply_at and event_at[0] < reply_at[0], "the held event comes before the reply that released it")
 
         release.set()
-        shell.wait_log(r"command plugin:updater\|check -> ", "the old document's check to end")
+        shell.wait_log(r"command check_for_update -> ", "the old document's check to end")
         check(shell.reply(shell.request("list_profiles"), since=after) == {"ok": []}, "request 3 of the new document")
         twos = [m for m in shell.posted()[after:] if m.get("id") == 2]
         check(twos == [{"id": 2, "reply": {"ok": []}}], "the old document's reply never reaches the new one (got %s)" % json.dumps(twos))

@@ -8,7 +8,7 @@ import { deferred, FakeBridge } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { dialogs, rowOf, shownNames, toastText } from '../testing/queries';
 import { renderApp } from '../testing/renderApp';
-import type { Profile } from '../lib/model';
+import type { Profile } from '../lib/wire';
 
 const MiB = 1024 * 1024;
 

@@ -5,7 +5,7 @@ import { profile } from '../testing/fixtures';
 import { dialogs, rowOf, toastText, toastTone } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
 import { BridgeError } from '../lib/bridge';
-import type { DataSize, HistoryEntry, Profile } from '../lib/model';
+import type { DataSize, HistoryEntry, Profile } from '../lib/wire';
 
 async function click(el: HTMLElement) {
   await act(async () => {
@@ -139,7 +139,7 @@ describe('edit dialog', () => {
     expect(dialogs()).toHaveLength(0);
   });
 
-  it('says the launcher was written again when the rename wrote one under the new name', async () => {
+  it('says the wrapper was written again when the rename wrote one under the new name', async () => {
     const p = profile({ name: 'Work', generatedAppPath: '/w/Claude - Work.desktop' });
     const bridge = new FakeBridge()
       .on('profile_data_size', size(0))
@@ -256,8 +256,8 @@ describe('Escape', () => {
   it('closes settings and the update dialog together, but not an update dialog that downloads', async () => {
     const download = deferred<null>();
     const bridge = new FakeBridge()
-      .on('plugin:updater|check', { version: '1.2.0', currentVersion: '1.1.5', body: '', date: null })
-      .on('plugin:updater|download_and_install', () => download.promise);
+      .on('check_for_update', { version: '1.2.0', currentVersion: '1.1.5', body: '', date: null })
+      .on('install_update', () => download.promise);
     await renderApp(bridge);
     await click(screen.getByRole('button', { name: 'Settings' }));
     await click(within(dialog('Settings')).getByRole('button', { name: 'Check for updates' }));

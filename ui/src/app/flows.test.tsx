@@ -4,7 +4,7 @@ import { deferred, FakeBridge } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { dialogs, rowButton, toastText, toastTone } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
-import { DEFAULT_PREFERENCES, type AppMetadata, type LaunchResult, type Preferences, type UpdateInfo } from '../lib/model';
+import { DEFAULT_PREFERENCES, type AppMetadata, type LaunchResult, type Preferences, type UpdateInfo } from '../lib/wire';
 import { BridgeError } from '../lib/bridge';
 
 async function click(el: HTMLElement) {
@@ -52,14 +52,14 @@ describe('update flow', () => {
 
   it('checks silently once, 3 s after start; a failure shows only in the status line', async () => {
     vi.useFakeTimers();
-    const bridge = new FakeBridge().fail('plugin:updater|check', 'network unreachable');
+    const bridge = new FakeBridge().fail('check_for_update', 'network unreachable');
     await renderApp(bridge);
-    expect(bridge.callsOf('plugin:updater|check')).toHaveLength(0);
+    expect(bridge.callsOf('check_for_update')).toHaveLength(0);
     await act(async () => {
       await vi.advanceTimersByTimeAsync(3000);
     });
     await settle();
-    expect(bridge.callsOf('plugin:updater|check')).toHaveLength(1);
+    expect(bridge.callsOf('check_for_update')).toHaveLength(1);
     expect(toastText()).toBeNull();
     await openSettings();
     expect(statusLine()).toBe('Update check failed: network unreachable');
@@ -79,7 +79,7 @@ describe('update flow', () => {
   ] as const)('a failed check reads wholly in %s, with the language’s own colon', async (language, text) => {
     const bridge = new FakeBridge()
       .on('get_preferences', { ...DEFAULT_PREFERENCES, language, firstRunCompleted: true })
-      .on('plugin:updater|check', () => {
+      .on('check_for_update', () => {
         throw new BridgeError('could not reach the update server: Could not resolve host: x', 'update-unreachable', ['dns']);
       });
     await renderApp(bridge);
@@ -90,7 +90,7 @@ describe('update flow', () => {
 
   it('says it is checking while the silent check runs, and gives up after 10 s with the reason', async () => {
     vi.useFakeTimers();
-    const bridge = new FakeBridge().on('plugin:updater|check', () => new Promise<null>(() => undefined));
+    const bridge = new FakeBridge().on('check_for_update', () => new Promise<null>(() => undefined));
     await renderApp(bridge);
     await openSettings();
     await act(async () => {
@@ -109,7 +109,7 @@ describe('update flow', () => {
 
   it('an update found silently shows in the status line; the button then opens the dialog', async () => {
     vi.useFakeTimers();
-    const bridge = new FakeBridge().on('plugin:updater|check', release);
+    const bridge = new FakeBridge().on('check_for_update', release);
     await renderApp(bridge);
     await act(async () => {
       await vi.advanceTimersByTimeAsync(3000);
@@ -128,8 +128,8 @@ describe('update flow', () => {
     ['a failure', new Error('HTTP 404'), 'error', 'Update check failed: HTTP 404', 'Update check failed: HTTP 404'],
   ])('the settings button after %s', async (_l, answer, tone, toast, status) => {
     const bridge = new FakeBridge();
-    if (answer instanceof Error) bridge.fail('plugin:updater|check', answer.message);
-    else bridge.on('plugin:updater|check', answer);
+    if (answer instanceof Error) bridge.fail('check_for_update', answer.message);
+    else bridge.on('check_for_update', answer);
     await renderApp(bridge);
     await openSettings();
     await click(within(settings()).getByRole('button', { name: 'Check for updates' }));
@@ -143,9 +143,9 @@ describe('update flow', () => {
     const check = deferred<UpdateInfo | null>();
     const install = deferred<null>();
     const bridge = new FakeBridge()
-      .on('plugin:updater|check', () => check.promise)
-      .on('plugin:updater|download_and_install', () => install.promise)
-      .on('plugin:process|restart', null);
+      .on('check_for_update', () => check.promise)
+      .on('install_update', () => install.promise)
+      .on('restart_app', null);
     await renderApp(bridge);
     await openSettings();
     await click(within(settings()).getByRole('button', { name: 'Check for updates' }));
@@ -161,14 +161,12 @@ describe('update flow', () => {
     await act(async () => install.resolve(null));
     await settle();
     expect(statusLine()).toBe('Restart to apply');
-    expect(bridge.callsOf('plugin:process|restart')).toHaveLength(1);
-    expect(bridge.callsOf('plugin:updater|download_and_install')).toHaveLength(1);
+    expect(bridge.callsOf('restart_app')).toHaveLength(1);
+    expect(bridge.callsOf('install_update')).toHaveLength(1);
   });
 
   it('a failed download keeps the dialog open and usable; Later forgets the update', async () => {
-    const bridge = new FakeBridge()
-      .on('plugin:updater|check', release)
-      .fail('plugin:updater|download_and_install', 'signature verification failed');
+    const bridge = new FakeBridge().on('check_for_update', release).fail('install_update', 'signature verification failed');
     await renderApp(bridge);
     await openSettings();
     await click(within(settings()).getByRole('button', { name: 'Check for updates' }));
@@ -180,15 +178,15 @@ describe('update flow', () => {
     await click(within(u).getAllByRole('button', { name: 'Later' })[1]!);
     expect(screen.queryByRole('dialog', { name: /Update available/ })).toBeNull();
     expect(statusLine()).toBeNull();
-    expect(bridge.callsOf('plugin:process|restart')).toHaveLength(0);
+    expect(bridge.callsOf('restart_app')).toHaveLength(0);
   });
 
   it('a tray check updates the status line but opens no dialog', async () => {
-    const bridge = new FakeBridge().on('plugin:updater|check', release);
+    const bridge = new FakeBridge().on('check_for_update', release);
     await renderApp(bridge);
     await act(async () => bridge.emit('tray-action', { kind: 'check-updates', payload: null }));
     await settle();
-    expect(bridge.callsOf('plugin:window|show')).toHaveLength(1);
+    expect(bridge.callsOf('show_window')).toHaveLength(1);
     expect(dialogs()).toHaveLength(0);
     await openSettings();
     expect(statusLine()).toBe('Update available · v1.2.0');
@@ -250,7 +248,7 @@ describe('events', () => {
     await renderApp(bridge);
     await act(async () => bridge.emit('global-shortcut', 'launch-last'));
     await settle();
-    expect(bridge.callsOf('plugin:window|show')).toHaveLength(1);
+    expect(bridge.callsOf('show_window')).toHaveLength(1);
     expect(bridge.callsOf('launch_profile')[0]?.args).toEqual({ id: work.id });
     expect(toastText()).toBe('Launched · Work');
   });
@@ -265,7 +263,7 @@ describe('events', () => {
     await renderApp(bridge);
     await act(async () => bridge.emit(event, payload as never));
     await settle();
-    expect(bridge.callsOf('plugin:window|show')).toHaveLength(1);
+    expect(bridge.callsOf('show_window')).toHaveLength(1);
     expect(bridge.callsOf('launch_profile')).toHaveLength(0);
   });
 
@@ -289,7 +287,7 @@ describe('events', () => {
   });
 
   it('a failing window show is ignored', async () => {
-    const bridge = new FakeBridge().fail('plugin:window|show', 'no window');
+    const bridge = new FakeBridge().fail('show_window', 'no window');
     await renderApp(bridge);
     await act(async () => bridge.emit('global-shortcut', 'toggle-app'));
     await settle();

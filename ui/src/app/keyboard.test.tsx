@@ -175,7 +175,8 @@ describe('key hints', () => {
   it.each([
     ['linux', 'Ctrl+N', 'Ctrl+R', 'Shift+Super+P', 'Shift+Super+L'],
     ['windows', 'Ctrl+N', 'Ctrl+R', 'Shift+Win+P', 'Shift+Win+L'],
-    ['macos', '⌘N', '⌘R', '⌘⇧P', '⌘⇧L'],
+    // A platform the page does not know: the Linux names.
+    ['freebsd', 'Ctrl+N', 'Ctrl+R', 'Shift+Super+P', 'Shift+Super+L'],
   ])('name the keys of %s', async (platform, create, refresh, toggle, launchLast) => {
     const bridge = new FakeBridge().on('get_shell_state', { ...linuxShellState(), platform });
     await renderApp(bridge);

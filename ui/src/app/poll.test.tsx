@@ -4,7 +4,7 @@ import { deferred, FakeBridge } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { shownNames } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
-import type { Profile } from '../lib/model';
+import type { Profile } from '../lib/wire';
 
 // Counts how often each row draws: every row draws its avatar once per render.
 const renders = vi.hoisted(() => new Map<string, number>());

@@ -6,7 +6,7 @@ import { dialogs, rowButton, rowOf, shownNames, toastText, toastTone } from '../
 import { renderApp, settle } from '../testing/renderApp';
 import { answerConfirm } from '../testing/actions';
 import { backupDate } from '../features/profiles/LoginBackupsSection';
-import type { LaunchResult, Profile } from '../lib/model';
+import type { LaunchResult, Profile } from '../lib/wire';
 import { BridgeError } from '../lib/bridge';
 
 function launchResult(p: Profile, wrapperPath: string | null): LaunchResult {
@@ -413,8 +413,8 @@ describe('official application row', () => {
     await renderApp(bridge);
     await click(within(screen.getByRole('group', { name: 'App switcher' })).getByRole('button', { name: 'Claude Code CLI' }));
     await click(screen.getByRole('button', { name: 'copy install command' }));
-    expect(bridge.callsOf('plugin:clipboard|write_text')[0]?.args).toEqual({ text: 'npm install -g @anthropic-ai/claude-code' });
-    bridge.fail('plugin:clipboard|write_text', 'clipboard unavailable');
+    expect(bridge.callsOf('copy_text')[0]?.args).toEqual({ text: 'npm install -g @anthropic-ai/claude-code' });
+    bridge.fail('copy_text', 'clipboard unavailable');
     await click(screen.getByRole('button', { name: 'copy install command' }));
     expect(toastText()).toBe('clipboard unavailable');
   });
@@ -440,7 +440,8 @@ describe('placeholder and fallback', () => {
         .getAllByRole('button')
         .map((b) => b.getAttribute('aria-label')),
     ).toEqual(['Claude Desktop', 'Claude Code CLI', 'Codex', 'Codex CLI']);
-    expect(screen.getByRole('button', { name: 'Reveal Wrappers' })).toBeInTheDocument();
+    // The test's web view does not say Windows: the page words it for Linux.
+    expect(screen.getByRole('button', { name: 'Show Menu Entries' })).toBeInTheDocument();
     expect(toastText()).toBeNull();
   });
 

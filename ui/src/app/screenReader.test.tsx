@@ -3,7 +3,7 @@
 import { screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { switcherName } from '../features/toolbar/Toolbar';
-import { DEFAULT_PREFERENCES } from '../lib/model';
+import { DEFAULT_PREFERENCES } from '../lib/wire';
 import { FakeBridge } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { rowOf } from '../testing/queries';

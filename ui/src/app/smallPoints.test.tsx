@@ -7,7 +7,7 @@ import { deferred, FakeBridge } from '../testing/fakeBridge';
 import { profile } from '../testing/fixtures';
 import { rowOf, toastText, toastTone } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
-import { DEFAULT_PREFERENCES, type Preferences } from '../lib/model';
+import { DEFAULT_PREFERENCES, type Preferences } from '../lib/wire';
 
 async function selectKind(name: string) {
   await click(within(screen.getByRole('group', { name: 'App switcher' })).getByRole('button', { name }));

@@ -6,14 +6,14 @@ import { click, dialog } from '../testing/actions';
 import { deferred, FakeBridge, type Deferred } from '../testing/fakeBridge';
 import { dialogs, toastText } from '../testing/queries';
 import { renderApp, settle } from '../testing/renderApp';
-import type { UpdateInfo } from '../lib/model';
+import type { UpdateInfo } from '../lib/wire';
 
 const release: UpdateInfo = { version: '1.2.0', currentVersion: '1.1.5', body: '', date: null };
 
 /** Each check waits for its own answer, given by the test in order. */
 function pendingChecks(bridge: FakeBridge): Deferred<UpdateInfo | null>[] {
   const answers: Deferred<UpdateInfo | null>[] = [];
-  bridge.on('plugin:updater|check', () => {
+  bridge.on('check_for_update', () => {
     const d = deferred<UpdateInfo | null>();
     answers.push(d);
     return d.promise;
@@ -47,7 +47,7 @@ describe('update races', () => {
     ['fails', new Error('network unreachable')],
   ] as const)('a tray check that %s during a download leaves the download and its locked dialog alone', async (_l, result) => {
     const install = deferred<null>();
-    const bridge = new FakeBridge().on('plugin:updater|download_and_install', () => install.promise).on('plugin:process|restart', null);
+    const bridge = new FakeBridge().on('install_update', () => install.promise).on('restart_app', null);
     const checks = pendingChecks(bridge);
     await renderApp(bridge);
     await settingsCheck();
@@ -65,8 +65,8 @@ describe('update races', () => {
 
     await act(async () => install.resolve(null));
     await settle();
-    expect(bridge.callsOf('plugin:updater|download_and_install')).toHaveLength(1);
-    expect(bridge.callsOf('plugin:process|restart')).toHaveLength(1);
+    expect(bridge.callsOf('install_update')).toHaveLength(1);
+    expect(bridge.callsOf('restart_app')).toHaveLength(1);
   });
 
   it('a check that finds nothing closes the dialog for good: a later tray find does not bring it back', async () => {

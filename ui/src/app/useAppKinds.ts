@@ -1,7 +1,8 @@
 // The application kinds the shell reports and the one the page shows.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Bridge } from '../lib/bridge';
-import { FALLBACK_STATE, type AppDescriptor, type ShellState } from '../lib/model';
+import { FALLBACK_STATE } from '../lib/platform';
+import type { AppDescriptor, ShellState } from '../lib/wire';
 import { normalizeShellState } from '../lib/normalize';
 import { NO_STARTUP_ANSWERS, type StartupAnswers } from '../lib/startup';
 
@@ -49,7 +50,8 @@ export function useAppKinds(bridge: Bridge, flashError: (error: unknown) => void
   const revealWrappers = useCallback(() => {
     const apps = shellRef.current.apps;
     const d = apps.find((a) => a.kind === selectedKindRef.current) ?? apps[0];
-    if (!d) return;
+    // Before the shell has answered there is no folder to show.
+    if (!d?.wrapperRoot) return;
     bridge.invoke('reveal_path', { path: d.wrapperRoot }).catch((e: unknown) => flashError(e));
   }, [bridge, flashError]);
 

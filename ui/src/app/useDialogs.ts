@@ -2,7 +2,7 @@
 // opening of the create or edit dialog gets its own number, and closing names the number:
 // a request that finishes after its dialog was closed and another opened closes nothing.
 import { useCallback, useRef, useState } from 'react';
-import type { Profile } from '../lib/model';
+import type { Profile } from '../lib/wire';
 
 export type Panel = 'settings' | 'diagnostics' | 'history' | null;
 

@@ -35,7 +35,7 @@ describe('shell events', () => {
       bridge.emit('tray-action', { kind: 'launch-profile', payload: 'a' });
       bridge.emit('profile-import-busy', true);
     });
-    expect(bridge.callsOf('plugin:window|show')).toHaveLength(0);
+    expect(bridge.callsOf('show_window')).toHaveLength(0);
     for (const fn of [h.launchProfile, h.checkForUpdates, h.importBusy]) expect(fn).not.toHaveBeenCalled();
   });
 });

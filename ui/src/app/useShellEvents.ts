@@ -19,7 +19,7 @@ export function useShellEvents(bridge: Bridge, handlers: ShellEventHandlers) {
 
   useEffect(() => {
     const showWindow = () => {
-      bridge.shell('plugin:window|show').catch(() => undefined);
+      bridge.shell('show_window').catch(() => undefined);
     };
     const launchById = (id: string | null | undefined) => {
       if (id) latest.current.launchProfile(id);

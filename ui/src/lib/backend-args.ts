@@ -1,6 +1,6 @@
 // Generated from the back-end's command table by its PageFacts test (tests/app/table_copies_test.cpp);
 // do not edit. backendArgs.check.ts holds the page's COMMANDS to these types.
-import type { CreateProfileArgs, Preferences } from './model';
+import type { CreateProfileArgs, Preferences } from './wire';
 
 export interface BackendArgs {
   get_shell_state: Record<never, never>;

@@ -4,7 +4,8 @@
 import { describe, expect, it } from 'vitest';
 import backend from './backend-facts.json';
 import { COMMANDS, COMMAND_NAMES } from './bridge';
-import { FALLBACK_STATE, KIND_FACTS, isCliKind } from './model';
+import { KIND_FACTS, isCliKind } from './kinds';
+import { FALLBACK_STATE } from './platform';
 
 interface BackendCommand {
   name: string;

@@ -37,7 +37,7 @@ describe('bridge', () => {
       ['list_profiles', {}],
     ]);
     const failing = createBridge(async () => ({ err: 'Command nope not found' }), window);
-    await expect(failing.shell('plugin:updater|check')).rejects.toThrow('Command nope not found');
+    await expect(failing.shell('check_for_update')).rejects.toThrow('Command nope not found');
   });
 
   it('delivers events through window.__velmoraEvent to the listeners of that name', async () => {

@@ -29,7 +29,7 @@ import type {
   ShellState,
   TrayAction,
   UpdateInfo,
-} from './model';
+} from './wire';
 
 type NoArgs = Record<never, never>;
 
@@ -116,14 +116,14 @@ export const COMMAND_NAMES = Object.keys(COMMANDS) as readonly CommandName[];
 
 /** Operations the shell handles itself, outside the commands. */
 export interface ShellOperations {
-  'plugin:updater|check': Signature<NoArgs, UpdateInfo | null>;
-  'plugin:updater|download_and_install': Signature<NoArgs, null>;
-  'plugin:process|restart': Signature<NoArgs, null>;
-  'plugin:process|exit': Signature<{ code: number }, null>;
-  'plugin:window|show': Signature<NoArgs, null>;
-  'plugin:clipboard|write_text': Signature<{ text: string }, null>;
+  check_for_update: Signature<NoArgs, UpdateInfo | null>;
+  install_update: Signature<NoArgs, null>;
+  restart_app: Signature<NoArgs, null>;
+  exit_app: Signature<{ code: number }, null>;
+  show_window: Signature<NoArgs, null>;
+  copy_text: Signature<{ text: string }, null>;
   /** The shell's folder chooser; null when the user cancels. */
-  'plugin:dialog|choose_folder': Signature<{ title: string }, string | null>;
+  choose_folder: Signature<{ title: string }, string | null>;
 }
 
 export type ShellOperationName = keyof ShellOperations;

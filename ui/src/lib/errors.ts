@@ -2,7 +2,7 @@
 // text (with the values the back-end sent); any other keeps the back-end's text.
 import { BridgeError } from './bridge';
 import { fill, t, type TKey } from './i18n';
-import { errorText } from './model';
+import { errorText } from './format';
 
 const CODE_KEYS: Readonly<Record<string, TKey>> = {
   'profile-not-found': 'err.profileNotFound',

@@ -20,7 +20,8 @@ describe('translation tables', () => {
       expect(table.autoPurgeOnStopHelp).toContain('stop / restart');
       expect(table.purgeCacheDescription).toContain('Cache / GPUCache / blob_storage');
       expect(table['tour.title']).toContain('Velmora');
-      expect(table['tour.step3Body']).toMatch(/\.app.*Dock|Dock.*\.app/);
+      expect(table.launchersDescription).toContain('.lnk');
+      expect(table['launchersDescription@linux']).toContain('.desktop');
     }
   });
 

@@ -1,6 +1,6 @@
 // Text lookup: the current language's table, then Chinese, then the key itself.
 import { en, ja, zh, type TKey } from './locales';
-import type { LangCode } from './model';
+import type { LangCode } from './wire';
 
 export type { TKey } from './locales';
 
@@ -21,7 +21,7 @@ export function lookup(tables: Tables, key: string | undefined | null, lang: str
 
 /**
  * The text of `key`, or of its variant for the platform ("revealApp@linux") when there is
- * one: the page names what the platform really has (a menu entry, not a Dock app), and keeps
+ * one: the page names what the platform really has (a shortcut on Windows, a menu entry on Linux), and keeps
  * the common text where the platform matches it.
  */
 export function t(key: TKey | undefined, lang: string, platform?: string): string {

@@ -1,5 +1,4 @@
-// The names of the page's and the global shortcuts' keys as the platform writes them:
-// symbols on macOS, words elsewhere.
+// The names of the page's and the global shortcuts' keys as the platform writes them.
 
 export interface KeyNames {
   newProfile: string;
@@ -8,13 +7,11 @@ export interface KeyNames {
   launchLast: string;
 }
 
-const MAC: KeyNames = { newProfile: '⌘N', refresh: '⌘R', toggleApp: '⌘⇧P', launchLast: '⌘⇧L' };
 const LINUX: KeyNames = { newProfile: 'Ctrl+N', refresh: 'Ctrl+R', toggleApp: 'Shift+Super+P', launchLast: 'Shift+Super+L' };
 const WINDOWS: KeyNames = { newProfile: 'Ctrl+N', refresh: 'Ctrl+R', toggleApp: 'Shift+Win+P', launchLast: 'Shift+Win+L' };
 
-/** `platform` is the shell's own name ("macos", "linux", "windows"). */
+/** `platform` is the shell's own name ("linux", "windows"). */
 export function keyNames(platform: string): KeyNames {
-  if (platform === 'macos') return MAC;
   if (platform === 'windows') return WINDOWS;
   return LINUX;
 }

@@ -1,15 +1,7 @@
 // Guards against back-end answers that do not have the expected shape, so that the page
 // keeps working with what it has.
-import {
-  DEFAULT_PREFERENCES,
-  FALLBACK_STATE,
-  MACOS_SUPPORT,
-  type AppDescriptor,
-  type InstalledApp,
-  type Preferences,
-  type Profile,
-  type ShellState,
-} from './model';
+import { FALLBACK_STATE, platformSupportOf } from './platform';
+import { DEFAULT_PREFERENCES, type AppDescriptor, type InstalledApp, type Preferences, type Profile, type ShellState } from './wire';
 
 function isObject(v: unknown): v is Record<string, unknown> {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
@@ -17,6 +9,7 @@ function isObject(v: unknown): v is Record<string, unknown> {
 
 export function normalizeShellState(s: unknown): ShellState | null {
   if (!isObject(s)) return null;
+  const platform = typeof s.platform === 'string' ? s.platform : FALLBACK_STATE.platform;
   const apps = Array.isArray(s.apps)
     ? s.apps
         .filter((a): a is AppDescriptor => isObject(a) && typeof a.kind === 'string' && a.kind !== '')
@@ -27,11 +20,11 @@ export function normalizeShellState(s: unknown): ShellState | null {
           downloadUrl: typeof a.downloadUrl === 'string' ? a.downloadUrl : '',
           installCommand: typeof a.installCommand === 'string' && a.installCommand ? a.installCommand : null,
           wrapperRoot: typeof a.wrapperRoot === 'string' ? a.wrapperRoot : '',
-          platformSupport: isObject(a.platformSupport) ? a.platformSupport : { ...MACOS_SUPPORT, supportsWrappers: false },
+          platformSupport: isObject(a.platformSupport) ? a.platformSupport : { ...platformSupportOf(platform), supportsWrappers: false },
         }))
     : [];
   return {
-    platform: typeof s.platform === 'string' ? s.platform : FALLBACK_STATE.platform,
+    platform,
     appSupportRoot: typeof s.appSupportRoot === 'string' ? s.appSupportRoot : FALLBACK_STATE.appSupportRoot,
     configPath: typeof s.configPath === 'string' ? s.configPath : FALLBACK_STATE.configPath,
     // Without any descriptor there would be nothing to select; keep the known four.

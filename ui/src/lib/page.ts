@@ -3,7 +3,8 @@ import { createContext, useCallback, useContext } from 'react';
 import type { Bridge } from './bridge';
 import { errorMessage } from './errors';
 import { t, type TKey } from './i18n';
-import type { Preferences } from './model';
+import { FALLBACK_STATE } from './platform';
+import type { Preferences } from './wire';
 import type { ToastAction } from './useToast';
 
 /** A question for the page's confirmation dialog. */
@@ -35,8 +36,8 @@ export interface PageApi {
 
 export const PageContext = createContext<PageApi | null>(null);
 export const LangContext = createContext<string>('zh');
-/** The shell's platform ("linux", "windows", "macos"), for the texts that differ by platform. */
-export const PlatformContext = createContext<string>('macos');
+/** The shell's platform ("linux", "windows"), for the texts that differ by platform. */
+export const PlatformContext = createContext<string>(FALLBACK_STATE.platform);
 
 export function usePage(): PageApi {
   const page = useContext(PageContext);

@@ -1,5 +1,5 @@
 // Pure rules over profile lists: the poll merge, the shown order and the drop rule.
-import type { Profile } from './model';
+import type { Profile } from './wire';
 
 /**
  * Merges a poll's fresh list into the shown one. A different set of ids (another process

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from './model';
+import { errorText } from './format';
 
 export type ToastTone = 'info' | 'success' | 'error';
 

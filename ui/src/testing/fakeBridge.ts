@@ -1,7 +1,8 @@
 // A stand-in for the shell's bridge: answers commands from handlers set by a test (or by
 // the preview page), records every call and can send events.
 import type { ArgsOf, Bridge, CommandName, EventName, Events, ResultOf, ShellOperationName, ShellOperations } from '../lib/bridge';
-import { DEFAULT_PREFERENCES, FALLBACK_STATE, type ShellState } from '../lib/model';
+import { FALLBACK_STATE, platformSupportOf } from '../lib/platform';
+import { DEFAULT_PREFERENCES, type ShellState } from '../lib/wire';
 
 type AnyName = CommandName | ShellOperationName;
 type ArgsFor<N extends AnyName> = N extends CommandName ? ArgsOf<N> : N extends ShellOperationName ? ShellOperations[N]['args'] : never;
@@ -24,16 +25,10 @@ export function linuxShellState(supportsWrappers = true): ShellState {
     configPath: '/home/ada/.config/Velmora/profiles.json',
     apps: FALLBACK_STATE.apps.map((a) => ({
       ...a,
-      defaultDataDir: a.defaultDataDir.replace('~/Library/Application Support', '/home/ada/.config'),
+      defaultDataDir: a.flavor === 'cli' ? a.defaultDataDir : `/home/ada/.config/${a.kind === 'claude' ? 'Claude' : 'Codex'}`,
       profileRoot: `/home/ada/.config/Velmora/Profiles/${a.kind}`,
       wrapperRoot: '/home/ada/.local/share/applications/velmora',
-      platformSupport: {
-        platform: 'linux',
-        supportsWrappers,
-        wrapperLabel: '.desktop launcher',
-        supportsBundleDiscovery: true,
-        launchIsolationStrategy: 'official executable + --user-data-dir (CODEX_HOME via .sh hop)',
-      },
+      platformSupport: { ...platformSupportOf('linux'), supportsWrappers },
     })),
   };
 }
@@ -66,8 +61,8 @@ export class FakeBridge implements Bridge {
     // The default kind's application is there, so its profiles can be launched.
     this.on('list_installed_apps', [{ kind: 'claude', appPath: '/opt/Claude/claude', version: null }]);
     this.on('update_preferences', (args) => args.preferences);
-    this.on('plugin:updater|check', null);
-    this.on('plugin:window|show', null);
+    this.on('check_for_update', null);
+    this.on('show_window', null);
   }
 
   /** Sets the answer of a command: a value, or a function of its arguments (may throw). */

@@ -1,4 +1,4 @@
-import type { Profile } from '../lib/model';
+import type { Profile } from '../lib/wire';
 
 let seq = 0;
 

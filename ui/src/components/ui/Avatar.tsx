@@ -1,4 +1,4 @@
-import { colorHex } from '../../lib/model';
+import { colorHex } from '../../lib/colors';
 
 const segmenter: { segment(s: string): Iterable<{ segment: string }> } | null =
   typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;

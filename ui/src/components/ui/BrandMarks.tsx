@@ -1,5 +1,5 @@
 // The two application marks, on a 24 by 24 view box.
-import { appBrand } from '../../lib/model';
+import { appBrand } from '../../lib/kinds';
 
 interface MarkProps {
   size?: number;

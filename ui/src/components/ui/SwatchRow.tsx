@@ -1,4 +1,5 @@
-import { COLOR_CHOICES, PROFILE_COLOR_HEX, type ProfileColor } from '../../lib/model';
+import { COLOR_CHOICES, PROFILE_COLOR_HEX } from '../../lib/colors';
+import type { ProfileColor } from '../../lib/wire';
 
 export function SwatchRow({ value, onChange }: { value: string; onChange: (c: ProfileColor) => void }) {
   return (

@@ -1,6 +1,6 @@
 // The report of the open diagnostics dialog: loaded when it opens and on demand.
 import { useEffect, useRef, useState } from 'react';
-import type { DiagnosticsReport } from '../../lib/model';
+import type { DiagnosticsReport } from '../../lib/wire';
 import { usePage } from '../../lib/page';
 
 export function useDiagnostics() {

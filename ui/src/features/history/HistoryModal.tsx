@@ -1,7 +1,7 @@
 import { GhostButton, PrimaryButton, SmallIconButton } from '../../components/ui/Button';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { RefreshIcon } from '../../components/ui/icons';
-import { shown } from '../../lib/model';
+import { shown } from '../../lib/format';
 import { splitPaths } from '../../lib/paths';
 import { useT } from '../../lib/page';
 import { formatTime, historyLabelKey } from './formatTime';

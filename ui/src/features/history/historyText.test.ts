@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { t, type TKey } from '../../lib/i18n';
-import type { HistoryEntry } from '../../lib/model';
+import type { HistoryEntry } from '../../lib/wire';
 import { historyText } from './historyText';
 
 const entry = (event: string | undefined, parts: string[] | undefined, message: string): HistoryEntry => ({
@@ -17,7 +17,10 @@ describe('historyText', () => {
     ['zh', 'linux', entry('launched-wrapper', [], 'launched via wrapper .app'), '通过菜单项启动'],
     ['ja', 'linux', entry('launched-wrapper', [], 'launched via wrapper .app'), 'メニュー項目から起動しました'],
     ['en', 'linux', entry('launched-wrapper', [], 'launched via wrapper .app'), 'launched via its menu entry'],
-    ['en', 'macos', entry('launched-wrapper', [], 'launched via wrapper .app'), 'launched via wrapper .app'],
+    ['en', 'windows', entry('launched-wrapper', [], 'launched via wrapper .app'), 'launched via its shortcut'],
+    ['zh', 'windows', entry('launched-wrapper', [], 'launched via wrapper .app'), '通过快捷方式启动'],
+    ['ja', 'windows', entry('wrapper-at', ['C:\\W\\Claude - Work.lnk'], 'wrapper at …'), 'ショートカットの場所: C:\\W\\Claude - Work.lnk'],
+    ['en', 'linux', entry('wrappers-regenerated', ['3'], 'batch regenerated 3 wrapper(s)'), 'regenerated 3 menu entries'],
     ['ja', 'linux', entry('stopped', ['2'], 'stopped 2 process(es)'), '2 個のプロセスを停止しました'],
     [
       'zh',

@@ -2,7 +2,8 @@
 // names; an entry the page has no words for keeps the back-end's English message.
 import { en, type TKey } from '../../lib/locales';
 import { fill } from '../../lib/i18n';
-import { shown, type HistoryEntry } from '../../lib/model';
+import { shown } from '../../lib/format';
+import type { HistoryEntry } from '../../lib/wire';
 
 export function historyText(e: HistoryEntry, T: (key: TKey) => string): string {
   const event = typeof e.event === 'string' ? e.event : '';

@@ -1,6 +1,6 @@
 // The history list of the open dialog: loaded when it opens, reloaded and cleared on demand.
 import { useEffect, useRef, useState } from 'react';
-import type { HistoryEntry } from '../../lib/model';
+import type { HistoryEntry } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 
 export function useHistory() {

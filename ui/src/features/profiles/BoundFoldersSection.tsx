@@ -1,6 +1,6 @@
 import { useCallback, useState } from 'react';
 import { GhostButton } from '../../components/ui/Button';
-import type { BoundFolder, Profile } from '../../lib/model';
+import type { BoundFolder, Profile } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 import { useLoadedList } from '../../lib/useLoadedList';
 
@@ -21,7 +21,7 @@ export function BoundFoldersSection({ profile }: { profile: Pick<Profile, 'id' |
   const add = async () => {
     setBusy('add');
     try {
-      const folder = await page.bridge.shell('plugin:dialog|choose_folder', {
+      const folder = await page.bridge.shell('choose_folder', {
         title: T('chooseFolderTitle').replace('{name}', profile.name),
       });
       if (typeof folder === 'string' && folder) adopt(await page.bridge.invoke('bind_folder', { id: profile.id, folder }));

@@ -2,7 +2,9 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { GhostButton, PrimaryButton } from '../../components/ui/Button';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { SwatchRow } from '../../components/ui/SwatchRow';
-import { formatBytes, isolationVariable, type ImportProgress, type ProfileColor } from '../../lib/model';
+import { formatBytes } from '../../lib/format';
+import { isolationVariable } from '../../lib/kinds';
+import type { ImportProgress, ProfileColor } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 
 interface CreateProfileModalProps {

@@ -3,7 +3,8 @@ import { GhostButton, PrimaryButton } from '../../components/ui/Button';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { SwatchRow } from '../../components/ui/SwatchRow';
 import { TrashIcon } from '../../components/ui/icons';
-import { isCliKind, type DataSize, type Profile } from '../../lib/model';
+import { isCliKind } from '../../lib/kinds';
+import type { DataSize, Profile } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 import { BoundFoldersSection } from './BoundFoldersSection';
 import { LoginBackupsSection } from './LoginBackupsSection';
@@ -79,7 +80,7 @@ export function EditProfileModal({ profile, supportsWrappers, sourceFolder, onCl
     }
     page.flashSuccess(T('toast.saved'));
     onClose();
-    // The back-end writes the launcher again under the new name when it can.
+    // The back-end writes the wrapper again under the new name when it can.
     if (renamed && profile.generatedAppPath)
       page.flashInfo(T(renamedTo?.generatedAppPath ? 'renameWrapperRewritten' : 'renameWrapperRegenerated'));
     await page.refreshProfiles();

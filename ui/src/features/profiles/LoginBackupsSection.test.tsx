@@ -2,7 +2,7 @@ import { act, fireEvent, screen, within } from '@testing-library/react';
 import type { vi } from 'vitest';
 import { describe, expect, it } from 'vitest';
 import { BridgeError } from '../../lib/bridge';
-import type { LoginBackup, Profile } from '../../lib/model';
+import type { LoginBackup, Profile } from '../../lib/wire';
 import { answerConfirm } from '../../testing/actions';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { profile } from '../../testing/fixtures';

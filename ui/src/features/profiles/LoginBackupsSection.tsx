@@ -1,7 +1,7 @@
 import { useCallback, useState } from 'react';
 import { GhostButton } from '../../components/ui/Button';
 import { TrashIcon } from '../../components/ui/icons';
-import type { LoginBackup, Profile } from '../../lib/model';
+import type { LoginBackup, Profile } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 import { backupLabel } from './backupLabel';
 import { useLoadedList } from '../../lib/useLoadedList';

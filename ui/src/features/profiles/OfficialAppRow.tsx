@@ -3,7 +3,8 @@ import { AppMark } from '../../components/ui/BrandMarks';
 import { Badge } from '../../components/ui/Badge';
 import { PrimaryButton, SmallIconButton } from '../../components/ui/Button';
 import { CopyIcon, DownloadIcon, LinkIcon, RefreshIcon } from '../../components/ui/icons';
-import { isCliKind, type AppDescriptor, type InstalledApp } from '../../lib/model';
+import { isCliKind } from '../../lib/kinds';
+import type { AppDescriptor, InstalledApp } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 
 export const INSTALL_POLL_MS = 3000;
@@ -126,7 +127,7 @@ export function OfficialAppRow({ descriptor: d, installed, officialBusy, onEnabl
             label="copy install command"
             tooltip={d.installCommand ?? undefined}
             onClick={() => {
-              page.bridge.shell('plugin:clipboard|write_text', { text: d.installCommand ?? '' }).then(
+              page.bridge.shell('copy_text', { text: d.installCommand ?? '' }).then(
                 () => page.flashSuccess(`${T('copied')} · ${d.installCommand ?? ''}`),
                 (e: unknown) => page.flashError(e),
               );

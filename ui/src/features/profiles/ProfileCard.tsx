@@ -13,7 +13,7 @@ import {
   StopIcon,
   TrashIcon,
 } from '../../components/ui/icons';
-import type { Profile } from '../../lib/model';
+import type { Profile } from '../../lib/wire';
 import { useT } from '../../lib/page';
 import type { ProfileUsage } from '../../lib/usage';
 import { UsageMeter } from './UsageMeter';

@@ -4,7 +4,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { usePage, useT } from '../../lib/page';
 import { useProfileUsage } from './useProfileUsage';
 import { dropOrder } from '../../lib/profiles';
-import type { AppDescriptor, InstalledApp, Profile } from '../../lib/model';
+import type { AppDescriptor, InstalledApp, Profile } from '../../lib/wire';
 import { EmptyState } from './EmptyState';
 import { OfficialAppRow } from './OfficialAppRow';
 import { ProfileCard, type RowHandlers } from './ProfileCard';

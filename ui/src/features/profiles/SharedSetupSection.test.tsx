@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { BoundFolder, Profile, SharedItemStatus } from '../../lib/model';
+import type { BoundFolder, Profile, SharedItemStatus } from '../../lib/wire';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { profile } from '../../testing/fixtures';
 import { rowOf } from '../../testing/queries';
@@ -109,11 +109,11 @@ describe('bound folders section', () => {
   ])('%s', async (_name, chosen, binds) => {
     const bridge = new FakeBridge()
       .on('folder_bindings', [])
-      .on('plugin:dialog|choose_folder', chosen)
+      .on('choose_folder', chosen)
       .on('bind_folder', (a) => [{ folder: a.folder, exists: true }]);
     await renderIn(<BoundFoldersSection profile={cli()} />, bridge);
     await click(screen.getByRole('button', { name: 'Add folder…' }));
-    expect(bridge.callsOf('plugin:dialog|choose_folder')[0]!.args.title).toContain('Work');
+    expect(bridge.callsOf('choose_folder')[0]!.args.title).toContain('Work');
     expect(bridge.callsOf('bind_folder')).toHaveLength(binds);
     if (chosen) expect(screen.getByRole('region', { name: 'Folders' }).textContent).toContain(chosen);
   });

@@ -1,7 +1,7 @@
 import { useCallback, useState } from 'react';
 import { GhostButton } from '../../components/ui/Button';
 import { CheckRow } from '../../components/ui/Controls';
-import type { Profile, SharedItemStatus } from '../../lib/model';
+import type { Profile, SharedItemStatus } from '../../lib/wire';
 import type { TKey } from '../../lib/i18n';
 import { usePage, useT } from '../../lib/page';
 import { useLoadedList } from '../../lib/useLoadedList';

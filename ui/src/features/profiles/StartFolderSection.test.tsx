@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { BoundFolder, LaunchResult, Profile } from '../../lib/model';
+import type { BoundFolder, LaunchResult, Profile } from '../../lib/wire';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { profile } from '../../testing/fixtures';
 import { rowButton, rowOf, toastText } from '../../testing/queries';
@@ -30,7 +30,7 @@ async function showRow(p: Profile, folders: BoundFolder[], chosen: string | null
     .on('list_profiles', [p])
     .on('list_installed_apps', [{ kind: 'codex-cli', appPath: '/usr/bin/codex', version: null }])
     .on('folder_bindings', folders)
-    .on('plugin:dialog|choose_folder', chosen)
+    .on('choose_folder', chosen)
     .on('set_start_folder', (a) => ({ ...p, startFolder: a.folder }))
     .on('launch_profile', launched(p));
   await renderApp(bridge);
@@ -48,7 +48,7 @@ describe('start folder of a command-line profile', () => {
       const p = codex();
       const bridge = await showRow(p, [{ folder: '/gone', exists: false }], '/home/ada/src/acme');
       await click(rowButton('Work', 'Launch'));
-      expect(order(bridge)).toEqual(['folder_bindings', 'plugin:dialog|choose_folder', 'set_start_folder', 'launch_profile']);
+      expect(order(bridge)).toEqual(['folder_bindings', 'choose_folder', 'set_start_folder', 'launch_profile']);
       expect(bridge.callsOf('set_start_folder')[0]?.args).toEqual({ id: p.id, folder: '/home/ada/src/acme' });
     },
     APP_TIMEOUT,
@@ -82,7 +82,7 @@ describe('start folder of a command-line profile', () => {
   it('is chosen through the folder chooser and cleared in the edit dialog', async () => {
     const p = codex({ startFolder: null });
     const bridge = new FakeBridge()
-      .on('plugin:dialog|choose_folder', '/home/ada/src/acme')
+      .on('choose_folder', '/home/ada/src/acme')
       .on('set_start_folder', (a) => ({ ...p, startFolder: a.folder }));
     await renderInPage(<StartFolderSection profile={p} />, bridge);
     const region = screen.getByRole('region', { name: 'Start folder' });
@@ -90,7 +90,7 @@ describe('start folder of a command-line profile', () => {
       'Not chosen: the folder most recently bound to this profile is used.',
     );
     await click(within(region).getByRole('button', { name: 'Choose…' }));
-    expect(bridge.callsOf('plugin:dialog|choose_folder')[0]?.args).toEqual({ title: 'Choose the folder Work starts in' });
+    expect(bridge.callsOf('choose_folder')[0]?.args).toEqual({ title: 'Choose the folder Work starts in' });
     expect(within(region).getByTestId('start-folder')).toHaveTextContent('/home/ada/src/acme');
     await click(within(region).getByRole('button', { name: 'Clear' }));
     expect(bridge.callsOf('set_start_folder').map((c) => c.args.folder)).toEqual(['/home/ada/src/acme', null]);
@@ -99,9 +99,7 @@ describe('start folder of a command-line profile', () => {
 
   it('keeps the folder shown when the back-end refuses it', async () => {
     const p = codex({ startFolder: '/home/ada/old' });
-    const bridge = new FakeBridge()
-      .on('plugin:dialog|choose_folder', '/etc/passwd')
-      .fail('set_start_folder', '/etc/passwd is not a folder');
+    const bridge = new FakeBridge().on('choose_folder', '/etc/passwd').fail('set_start_folder', '/etc/passwd is not a folder');
     const page = await renderInPage(<StartFolderSection profile={p} />, bridge);
     const region = screen.getByRole('region', { name: 'Start folder' });
     await click(within(region).getByRole('button', { name: 'Choose…' }));

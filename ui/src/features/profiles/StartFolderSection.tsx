@@ -1,11 +1,11 @@
 import { useState } from 'react';
 import { GhostButton } from '../../components/ui/Button';
-import type { Profile } from '../../lib/model';
+import type { Profile } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 
 /**
  * The edit dialog's "Start folder" for a CLI profile: where a launch from the desktop (the
- * list, the tray, its launcher) starts the tool, which reads that folder as the project.
+ * list, the tray, its wrapper) starts the tool, which reads that folder as the project.
  * Chosen through the shell's folder chooser; without one, the most recently bound folder.
  */
 export function StartFolderSection({ profile }: { profile: Pick<Profile, 'id' | 'name' | 'startFolder'> }) {
@@ -30,7 +30,7 @@ export function StartFolderSection({ profile }: { profile: Pick<Profile, 'id' | 
   const choose = async () => {
     let chosen: string | null = null;
     try {
-      chosen = await page.bridge.shell('plugin:dialog|choose_folder', { title: T('startFolderAskTitle').replace('{name}', profile.name) });
+      chosen = await page.bridge.shell('choose_folder', { title: T('startFolderAskTitle').replace('{name}', profile.name) });
     } catch (e) {
       page.flashError(e);
       return;

@@ -2,7 +2,8 @@
 // same launch as the row's button.
 import { BridgeError } from '../../lib/bridge';
 import type { TKey } from '../../lib/i18n';
-import { isCliKind, type Profile } from '../../lib/model';
+import { isCliKind } from '../../lib/kinds';
+import type { Profile } from '../../lib/wire';
 import type { PageApi } from '../../lib/page';
 import type { ToastAction } from '../../lib/useToast';
 import { backupLabel } from './backupLabel';
@@ -61,7 +62,7 @@ export function createProfileActions(
     if (!isCliKind(current.appKind) || current.startFolder) return true;
     const bound = await bridge.invoke('folder_bindings', { id: current.id });
     if (Array.isArray(bound) && bound.some((f) => f && f.exists === true)) return true;
-    const folder = await bridge.shell('plugin:dialog|choose_folder', { title: T('startFolderAskTitle').replace('{name}', current.name) });
+    const folder = await bridge.shell('choose_folder', { title: T('startFolderAskTitle').replace('{name}', current.name) });
     if (typeof folder !== 'string' || !folder) {
       page.flashInfo(T('startFolderNeeded'));
       return false;

@@ -2,7 +2,7 @@
 // actions behind their buttons and drag-and-drop reordering.
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { TKey } from '../../lib/i18n';
-import type { Profile } from '../../lib/model';
+import type { Profile } from '../../lib/wire';
 import type { PageApi } from '../../lib/page';
 import { shownProfiles } from '../../lib/profiles';
 import { createProfileActions, type ProfileActions } from './profileActions';

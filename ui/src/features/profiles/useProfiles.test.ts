@@ -2,7 +2,7 @@ import { act, renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { profile } from '../../testing/fixtures';
-import type { InstalledApp } from '../../lib/model';
+import type { InstalledApp } from '../../lib/wire';
 import { useProfiles } from './useProfiles';
 
 const claude: InstalledApp = { kind: 'claude', appPath: '/opt/Claude/claude', version: '1.0.0' };

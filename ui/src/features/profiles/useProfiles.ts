@@ -2,7 +2,7 @@
 // after every change, and the running state kept current by the poll.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Bridge } from '../../lib/bridge';
-import type { InstalledApp, Profile } from '../../lib/model';
+import type { InstalledApp, Profile } from '../../lib/wire';
 import { normalizeInstalled, normalizeProfiles } from '../../lib/normalize';
 import { NO_STARTUP_ANSWERS, type StartupAnswers } from '../../lib/startup';
 import { useRunningPoll } from './useRunningPoll';

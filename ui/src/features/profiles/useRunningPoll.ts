@@ -1,6 +1,6 @@
 import { useEffect, type Dispatch, type SetStateAction } from 'react';
 import type { Bridge } from '../../lib/bridge';
-import type { Profile } from '../../lib/model';
+import type { Profile } from '../../lib/wire';
 import { normalizeProfiles } from '../../lib/normalize';
 import { mergePolledProfiles } from '../../lib/profiles';
 

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { GlobalShortcutsStatus } from '../../lib/model';
+import type { GlobalShortcutsStatus } from '../../lib/wire';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { renderApp, settle } from '../../testing/renderApp';
 

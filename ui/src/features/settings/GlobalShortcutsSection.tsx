@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { CheckRow, Section } from '../../components/ui/Controls';
 import { fill } from '../../lib/i18n';
 import type { KeyNames } from '../../lib/keys';
-import type { Preferences } from '../../lib/model';
+import type { Preferences } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 
 /** The desktop may answer a while after the switch (its portal can ask the user first). */

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { ProfileCommands } from '../../lib/model';
+import type { ProfileCommands } from '../../lib/wire';
 import { FakeBridge } from '../../testing/fakeBridge';
 import { renderApp, settle } from '../../testing/renderApp';
 

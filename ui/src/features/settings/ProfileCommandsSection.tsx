@@ -1,7 +1,7 @@
 // Settings: `velmoractl run` and the opt-in per-profile commands, with the names they get.
 import { useEffect, useState } from 'react';
 import { CheckRow, KV, Section } from '../../components/ui/Controls';
-import type { Preferences, ProfileCommands } from '../../lib/model';
+import type { Preferences, ProfileCommands } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 
 export function ProfileCommandsSection({ preferences }: { preferences: Preferences }) {

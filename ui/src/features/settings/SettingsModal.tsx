@@ -5,7 +5,8 @@ import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/Moda
 import { TrashIcon } from '../../components/ui/icons';
 import { LANG_LABELS, SUPPORTED_LANGS } from '../../lib/i18n';
 import type { KeyNames } from '../../lib/keys';
-import { shown, type AppDescriptor, type AppMetadata, type LangCode, type Preferences, type ThemeName } from '../../lib/model';
+import { shown } from '../../lib/format';
+import type { AppDescriptor, AppMetadata, LangCode, Preferences, ThemeName } from '../../lib/wire';
 import { usePage, useLang, useT } from '../../lib/page';
 import { GlobalShortcutsSection } from './GlobalShortcutsSection';
 import { ProfileCommandsSection } from './ProfileCommandsSection';

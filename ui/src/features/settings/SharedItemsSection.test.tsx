@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { DEFAULT_PREFERENCES, type AppDescriptor, type Preferences } from '../../lib/model';
+import { DEFAULT_PREFERENCES, type AppDescriptor, type Preferences } from '../../lib/wire';
 import { LangContext, PageContext, type PageApi } from '../../lib/page';
 import { linuxShellState } from '../../testing/fakeBridge';
 import { chosenItems, SharedItemsSection } from './SharedItemsSection';

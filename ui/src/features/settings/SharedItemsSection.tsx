@@ -1,6 +1,6 @@
 // Settings: which items of the user's own setup the CLI profiles with "Use shared setup" link.
 import { Section } from '../../components/ui/Controls';
-import type { AppDescriptor, Preferences } from '../../lib/model';
+import type { AppDescriptor, Preferences } from '../../lib/wire';
 import { usePage, useT } from '../../lib/page';
 
 /** The kind's chosen items: the preference's list, or every item when the kind is not named. */

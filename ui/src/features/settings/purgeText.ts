@@ -1,5 +1,6 @@
 import { t } from '../../lib/i18n';
-import { formatBytes, type BatchPurgeResult, type RegenerateResult } from '../../lib/model';
+import { formatBytes } from '../../lib/format';
+import type { BatchPurgeResult, RegenerateResult } from '../../lib/wire';
 
 /** The toast after purging all caches: its tone and text, or the "nothing" form. */
 export function purgeAllToast(r: BatchPurgeResult, lang: string): { tone: 'info' | 'success'; text: string } {

@@ -1,7 +1,7 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { FakeBridge } from '../../testing/fakeBridge';
-import { DEFAULT_PREFERENCES, type Preferences } from '../../lib/model';
+import { DEFAULT_PREFERENCES, type Preferences } from '../../lib/wire';
 import { usePreferences } from './usePreferences';
 
 async function mounted(bridge: FakeBridge) {

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Bridge } from '../../lib/bridge';
 import { detectInitialLang } from '../../lib/i18n';
-import type { Preferences } from '../../lib/model';
+import type { Preferences } from '../../lib/wire';
 import { initialPreferences, preferenceFields } from '../../lib/normalize';
 import type { PageApi } from '../../lib/page';
 import { NO_STARTUP_ANSWERS, type StartupAnswers } from '../../lib/startup';

@@ -3,7 +3,8 @@ import { AppMark } from '../../components/ui/BrandMarks';
 import { IconButton } from '../../components/ui/Button';
 import { ClockIcon, FolderIcon, GearIcon, PlusIcon, RefreshIcon, WrenchIcon } from '../../components/ui/icons';
 import type { KeyNames } from '../../lib/keys';
-import { isCliKind, type AppDescriptor } from '../../lib/model';
+import { isCliKind } from '../../lib/kinds';
+import type { AppDescriptor } from '../../lib/wire';
 import { useT } from '../../lib/page';
 
 interface ToolbarProps {

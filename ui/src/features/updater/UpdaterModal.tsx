@@ -1,7 +1,7 @@
 import { GhostButton, PrimaryButton } from '../../components/ui/Button';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { DownloadIcon } from '../../components/ui/icons';
-import type { UpdateInfo } from '../../lib/model';
+import type { UpdateInfo } from '../../lib/wire';
 import { useT } from '../../lib/page';
 
 interface UpdaterModalProps {

@@ -2,7 +2,7 @@
 // page's language and offers nothing that would download or install.
 import { screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DEFAULT_PREFERENCES } from '../../lib/model';
+import { DEFAULT_PREFERENCES } from '../../lib/wire';
 import { ja, zh } from '../../lib/locales';
 import { click, dialog } from '../../testing/actions';
 import { FakeBridge, linuxShellState } from '../../testing/fakeBridge';
@@ -27,19 +27,19 @@ describe('update dialog for a package-manager install', () => {
   ] as const)('in %s it points to the package manager and offers no download', async (language, settings, check, title, download, note) => {
     const bridge = new FakeBridge()
       .on('get_preferences', { ...DEFAULT_PREFERENCES, language, firstRunCompleted: true })
-      .on('plugin:updater|check', { ...release, viaPackageManager: true });
+      .on('check_for_update', { ...release, viaPackageManager: true });
     await openUpdate(bridge, settings, check);
     const u = dialog(`${title} · v1.2.0`);
     expect(within(u).getByText(note)).toBeInTheDocument();
     expect(within(u).queryByRole('button', { name: download })).toBeNull();
     expect(within(u).getByLabelText('release notes')).toHaveTextContent('Fixes.');
-    expect(bridge.callsOf('plugin:updater|download_and_install')).toHaveLength(0);
+    expect(bridge.callsOf('install_update')).toHaveLength(0);
   });
 
   it('on Windows it points to the installer, run as an administrator', async () => {
     const bridge = new FakeBridge()
       .on('get_shell_state', { ...linuxShellState(), platform: 'windows' })
-      .on('plugin:updater|check', { ...release, viaPackageManager: true });
+      .on('check_for_update', { ...release, viaPackageManager: true });
     await openUpdate(bridge, 'Settings', 'Check for updates');
     const u = dialog('Update available · v1.2.0');
     expect(within(u).getByText(/installer as an administrator/)).toBeInTheDocument();
@@ -49,13 +49,13 @@ describe('update dialog for a package-manager install', () => {
 
   it('offers the download, without the note, when the program can replace itself', async () => {
     const bridge = new FakeBridge()
-      .on('plugin:updater|check', { ...release, viaPackageManager: false })
-      .on('plugin:updater|download_and_install', null)
-      .on('plugin:process|restart', null);
+      .on('check_for_update', { ...release, viaPackageManager: false })
+      .on('install_update', null)
+      .on('restart_app', null);
     await openUpdate(bridge, 'Settings', 'Check for updates');
     const u = dialog('Update available · v1.2.0');
     expect(within(u).queryByText(/package manager/)).toBeNull();
     await click(within(u).getByRole('button', { name: 'Download and install' }));
-    expect(bridge.callsOf('plugin:updater|download_and_install')).toHaveLength(1);
+    expect(bridge.callsOf('install_update')).toHaveLength(1);
   });
 });

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { BridgeError } from '../../lib/bridge';
 import type { TKey } from '../../lib/i18n';
-import type { UpdateInfo } from '../../lib/model';
+import type { UpdateInfo } from '../../lib/wire';
 import type { PageApi } from '../../lib/page';
 
 export const SILENT_UPDATE_CHECK_MS = 3000;
@@ -40,7 +40,7 @@ function checkWithTimeout(page: PageApi) {
   const timeout = new Promise<never>((_, reject) => {
     timer = setTimeout(() => reject(new BridgeError('the update check timed out', 'update-timeout')), UPDATE_CHECK_TIMEOUT_MS);
   });
-  return Promise.race([page.bridge.shell('plugin:updater|check'), timeout]).finally(() => clearTimeout(timer));
+  return Promise.race([page.bridge.shell('check_for_update'), timeout]).finally(() => clearTimeout(timer));
 }
 
 export function useUpdater(page: PageApi, text: (key: TKey) => string, describeError: (error: unknown) => string): Updater {
@@ -125,10 +125,10 @@ export function useUpdater(page: PageApi, text: (key: TKey) => string, describeE
     setPhase('downloading');
     setStatus({ key: 'updateChecking' });
     try {
-      await page.bridge.shell('plugin:updater|download_and_install');
+      await page.bridge.shell('install_update');
       setPhase('ready');
       setStatus({ key: 'updateRestart' });
-      await page.bridge.shell('plugin:process|restart');
+      await page.bridge.shell('restart_app');
     } catch (e) {
       setPhase('error');
       setStatus({ key: 'updateError' });

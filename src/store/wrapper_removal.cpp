@@ -1,4 +1,4 @@
-#include "store/launcher_removal.h"
+#include "store/wrapper_removal.h"
 
 #include <algorithm>
 #include <iostream>
@@ -12,7 +12,7 @@
 
 namespace velmora {
 
-void remove_launcher(const std::string& text, const fs::path& wrappers_root, AppKind kind) {
+void remove_wrapper(const std::string& text, const fs::path& wrappers_root, AppKind kind) {
   if (text.empty()) return;
   const fs::path folder = lexical_path(path_text(wrappers_root / std::string(kind_folder(kind))));
   const fs::path path = lexical_path(text);
@@ -24,7 +24,7 @@ void remove_launcher(const std::string& text, const fs::path& wrappers_root, App
     return;
   }
   fs::path script = path;
-  script.replace_extension(platform::launcher_script_extension());
+  script.replace_extension(platform::wrapper_script_extension());
   for (const fs::path& file : {path, script}) {
     switch (platform::file_type(file)) {
       case platform::FileType::Missing:
@@ -41,13 +41,13 @@ void remove_launcher(const std::string& text, const fs::path& wrappers_root, App
   }
 }
 
-bool launcher_recorded(const std::vector<Profile>& profiles, const std::string& path) {
-  return std::ranges::any_of(profiles, [&](const Profile& p) { return p.generated_app_path == path; });
+bool wrapper_recorded(const std::vector<Profile>& profiles, const std::string& path) {
+  return std::ranges::any_of(profiles, [&](const Profile& p) { return p.wrapper_path == path; });
 }
 
-std::optional<std::string> record_launcher(std::vector<Profile>& profiles, std::size_t index, const std::string& path) {
-  std::optional<std::string> old = std::exchange(profiles[index].generated_app_path, path);
-  if (!old || *old == path || launcher_recorded(profiles, *old)) return std::nullopt;
+std::optional<std::string> record_wrapper(std::vector<Profile>& profiles, std::size_t index, const std::string& path) {
+  std::optional<std::string> old = std::exchange(profiles[index].wrapper_path, path);
+  if (!old || *old == path || wrapper_recorded(profiles, *old)) return std::nullopt;
   return old;
 }
 

@@ -1,4 +1,4 @@
-// Records the page reads from the back-end, and the page's own fixed values.
+// Records the page reads from and sends to the back-end, as the bridge carries them.
 
 export type ProfileColor = 'orange' | 'blue' | 'green' | 'purple' | 'gray';
 export type ThemeName = 'system' | 'light' | 'dark';
@@ -72,13 +72,6 @@ export interface Preferences {
   startAtLogin: boolean;
   /** Per CLI kind, the shared items chosen; a kind not named shares all of its items. */
   sharedItems?: Record<string, string[]>;
-}
-
-/** One item of a console profile's shared setup (shared_setup_status). */
-export interface SharedItemStatus {
-  item: string;
-  state: 'linked' | 'own-copy' | 'absent' | 'missing-in-source' | 'broken-link' | 'not-linked' | 'unlinkable';
-  detail: string;
 }
 
 /** One per-profile command (list_profile_commands). */
@@ -237,168 +230,10 @@ export interface UpdateInfo {
   viaPackageManager?: boolean;
 }
 
-/**
- * The page's own facts per kind, in the back-end's order: the page needs them before the
- * first reply (FALLBACK_STATE) and for a kind it was not told about. `backendFacts.test.ts`
- * compares them with what `list_supported_apps` answers. `brand` picks the mark the page
- * draws; `fallbackDataDir` is the official data folder FALLBACK_STATE shows.
- */
-export const KIND_FACTS = [
-  {
-    kind: 'claude',
-    flavor: 'desktop',
-    displayName: 'Claude Desktop',
-    officialName: 'Claude Desktop Official',
-    downloadUrl: 'https://claude.ai/download',
-    installCommand: null,
-    brand: 'claude',
-    fallbackDataDir: '~/Library/Application Support/Claude',
-  },
-  {
-    kind: 'claude-cli',
-    flavor: 'cli',
-    displayName: 'Claude Code (CLI)',
-    officialName: 'Claude Code CLI',
-    downloadUrl: 'https://docs.anthropic.com/en/docs/claude-code/setup',
-    installCommand: 'npm install -g @anthropic-ai/claude-code',
-    brand: 'claude',
-    fallbackDataDir: '~/.claude',
-  },
-  {
-    kind: 'codex',
-    flavor: 'desktop',
-    displayName: 'Codex',
-    officialName: 'Codex Official',
-    downloadUrl: 'https://openai.com/codex/',
-    installCommand: null,
-    brand: 'codex',
-    fallbackDataDir: '~/Library/Application Support/Codex',
-  },
-  {
-    kind: 'codex-cli',
-    flavor: 'cli',
-    displayName: 'Codex CLI',
-    officialName: 'Codex CLI',
-    downloadUrl: 'https://github.com/openai/codex',
-    installCommand: 'npm install -g @openai/codex',
-    brand: 'codex',
-    fallbackDataDir: '~/.codex',
-  },
-] as const;
-
-export type AppKind = (typeof KIND_FACTS)[number]['kind'];
-
-function kindFacts(kind: string) {
-  return KIND_FACTS.find((f) => f.kind === kind);
-}
-
-// A kind the page does not know draws the Codex mark, as before.
-export function appBrand(kind: string): 'claude' | 'codex' {
-  return kindFacts(kind)?.brand ?? 'codex';
-}
-
-export function isCliKind(kind: string): boolean {
-  return kindFacts(kind)?.flavor === 'cli';
-}
-
-/** The variable that gives a console tool its profile's folder (null for desktop kinds). */
-export function isolationVariable(kind: string): string | null {
-  if (kind === 'claude-cli') return 'CLAUDE_CONFIG_DIR';
-  if (kind === 'codex-cli') return 'CODEX_HOME';
-  return null;
-}
-
-export const PROFILE_COLOR_HEX: Readonly<Record<ProfileColor, string>> = {
-  orange: '#ff741a',
-  blue: '#1286ff',
-  green: '#1f9d55',
-  purple: '#8e5cf6',
-  gray: '#6b7280',
-};
-
-export const COLOR_CHOICES: readonly ProfileColor[] = ['orange', 'blue', 'green', 'purple', 'gray'];
-
-export function colorHex(color: string): string {
-  return (PROFILE_COLOR_HEX as Readonly<Record<string, string>>)[color] ?? PROFILE_COLOR_HEX.gray;
-}
-
-export const DEFAULT_PREFERENCES: Readonly<Preferences> = {
-  theme: 'system',
-  autoGenerateWrappers: true,
-  language: 'zh',
-  firstRunCompleted: false,
-  globalShortcutsEnabled: true,
-  lastLaunchedProfileId: null,
-  autoPurgeCacheOnStop: false,
-  profileCommandsEnabled: false,
-  startAtLogin: false,
-};
-
-export const MACOS_SUPPORT: Readonly<PlatformSupport> = {
-  platform: 'macos',
-  supportsWrappers: true,
-  wrapperLabel: '.app wrapper',
-  supportsBundleDiscovery: true,
-  launchIsolationStrategy: 'official app binary + --user-data-dir',
-};
-
-const FALLBACK_ROOT = '~/Library/Application Support/Velmora';
-
-export const FALLBACK_STATE: Readonly<ShellState> = {
-  platform: 'macos',
-  appSupportRoot: FALLBACK_ROOT,
-  configPath: `${FALLBACK_ROOT}/profiles.json`,
-  apps: KIND_FACTS.map((f) => ({
-    kind: f.kind,
-    flavor: f.flavor,
-    displayName: f.displayName,
-    officialName: f.officialName,
-    downloadUrl: f.downloadUrl,
-    installCommand: f.installCommand,
-    defaultDataDir: f.fallbackDataDir,
-    profileRoot: `${FALLBACK_ROOT}/Profiles/${f.kind}`,
-    wrapperRoot: '~/Applications/Velmora',
-    platformSupport: { ...MACOS_SUPPORT },
-  })),
-};
-
-// Byte counts as the settings dialog shows freed space: GiB with two decimals, MiB and
-// KiB with one, bytes as a whole number.
-export function formatBytes(n: number): string {
-  const KiB = 1024;
-  const MiB = KiB * 1024;
-  const GiB = MiB * 1024;
-  if (!Number.isFinite(n) || n < 0) return '0 B';
-  if (n >= GiB) return `${(n / GiB).toFixed(2)} GiB`;
-  if (n >= MiB) return `${(n / MiB).toFixed(1)} MiB`;
-  if (n >= KiB) return `${(n / KiB).toFixed(1)} KiB`;
-  return `${Math.round(n)} B`;
-}
-
-// The text of any failure value: an error's message, a text as is, anything else as text.
-export function errorText(e: unknown): string {
-  if (typeof e === 'string') return e;
-  if (e instanceof Error) return e.message;
-  if (e && typeof e === 'object' && 'message' in e && typeof (e as { message: unknown }).message === 'string') {
-    return (e as { message: string }).message;
-  }
-  try {
-    return String(e);
-  } catch {
-    return 'error';
-  }
-}
-
-/** A back-end value shown as text: text and numbers as they are, anything else as nothing. */
-export function shown(v: unknown): string {
-  if (typeof v === 'string') return v;
-  if (typeof v === 'number' && Number.isFinite(v)) return String(v);
-  return '';
-}
-
 /** What a shared item is in a profile's folder (shared_setup_status). */
 export type SharedItemState = 'linked' | 'own-copy' | 'absent' | 'missing-in-source' | 'broken-link' | 'unlinkable' | 'not-linked';
 
+/** One item of a console profile's shared setup (shared_setup_status). */
 export interface SharedItemStatus {
   item: string;
   state: SharedItemState;
@@ -413,3 +248,16 @@ export interface BoundFolder {
   folder: string;
   exists: boolean;
 }
+
+/** The preference record's values before the back-end has sent its own. */
+export const DEFAULT_PREFERENCES: Readonly<Preferences> = {
+  theme: 'system',
+  autoGenerateWrappers: true,
+  language: 'zh',
+  firstRunCompleted: false,
+  globalShortcutsEnabled: true,
+  lastLaunchedProfileId: null,
+  autoPurgeCacheOnStop: false,
+  profileCommandsEnabled: false,
+  startAtLogin: false,
+};
