@@ -57,8 +57,8 @@ int replace_file(const fs::path& path, std::string_view bytes, mode_t mode) {
   }
   // The umask may have narrowed the mode at creation; the caller needs exactly this one.
   if (::fchmod(fd.get(), mode) != 0) return give_up(errno);
-  // Flushed before the rename: a crash must leave the old launcher or the whole new one,
-  // never an empty file under the launcher's name.
+  // Flushed before the rename: a crash must leave the old file or the whole new one,
+  // never an empty file under its name.
   if (::fsync(fd.get()) != 0) return give_up(errno);
   if (const int e = close_reporting(fd); e != 0) return give_up(e);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {

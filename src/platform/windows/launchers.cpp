@@ -55,7 +55,7 @@ Result<fs::path> write_new_sibling(const fs::path& path, const std::string& text
       }
       done += n;
     }
-    // Flushed before the move: a crash leaves the old launcher or the whole new one.
+    // Flushed before the move: a crash leaves the old wrapper script or the whole new one.
     if (!::FlushFileBuffers(h.get())) {
       const DWORD e = ::GetLastError();
       h.reset();
