@@ -110,8 +110,6 @@ Result<std::string> wrapper_script_text(const platform::LauncherScript& script) 
   return text;
 }
 
-std::string_view shortcut_script() { return kShortcutScript; }
-
 std::string shortcut_encoded_command() { return base64_encode(utf16le_bytes(kShortcutScript)); }
 
 Invocation shortcut_invocation(const ShortcutFields& f) {
