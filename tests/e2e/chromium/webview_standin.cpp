@@ -21,6 +21,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -181,14 +182,18 @@ class StandInRun final : public ShellRun {
   void read_view_events() {
     for (std::string line; std::getline(std::cin, line);) {
       const json event = json::parse(line, nullptr, false);
-      if (!event.is_object()) {
-        std::cerr << "[standin] not a view event: " << line << "\n";
-      } else if (event.contains("navigation")) {
+      const auto text = [&](const char* key) {
+        const auto it = event.is_object() ? event.find(key) : event.end();
+        return it != event.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
+      };
+      if (text("navigation")) {
         host_.run_on_ui([this] { core_.page_loading(); });
-      } else {
-        host_.run_on_ui([this, text = event.value("message", std::string()), source = event.value("source", std::string())] {
-          win32::forward_web_message(core_, text, source, post);
+      } else if (auto message = text("message"), source = text("source"); message && source) {
+        host_.run_on_ui([this, message = std::move(*message), source = std::move(*source)] {
+          win32::forward_web_message(core_, message, source, post);
         });
+      } else {
+        std::cerr << "[standin] not a view event: " << line << "\n";
       }
     }
     // The view has gone: the replies still to come are queued before the loop ends.
