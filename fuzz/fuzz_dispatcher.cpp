@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (!known) known = dispatch_command(env, std::move(request));
-  if (known != is_known_command(name)) fuzz::fail("the dispatcher and the table disagree on a name", name);
+  if (known != (find_command(name) != nullptr)) fuzz::fail("the dispatcher and the table disagree on a name", name);
   if (!known) return 0;
   Reply reply = promise->get_future().get();
   if (!reply.ok && reply.error.empty()) fuzz::fail("an error reply without text", name);

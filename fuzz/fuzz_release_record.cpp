@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Release& r = **release;
         (void)r.to_page_json().dump();
         if (auto sig = decode_record_signature(r.signature))
-          if (verify_minisign(*key, "package", *sig)) fuzz::fail("a made-up signature verified", text);
+          if (verified_trusted_comment(*key, "package", *sig)) fuzz::fail("a made-up signature verified", text);
         (void)check_signed_release("velmora " + r.version + " " + platform_target(), r.version, "1.1.5", platform_target());
       }
       break;
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (sig) {
         if (auto comment = verified_trusted_comment(*key, "package", *sig)) fuzz::fail("a made-up signature verified", text);
       }
-      if (verify_minisign(*key, "package", text)) fuzz::fail("a made-up signature verified", text);
+      if (verified_trusted_comment(*key, "package", text)) fuzz::fail("a made-up signature verified", text);
       break;
     }
     case 2: {

@@ -356,28 +356,6 @@ constexpr CommandEntry kCommands[] = {
 
 std::span<const CommandEntry> command_table() { return kCommands; }
 
-std::string_view arg_type_name(ArgType type) {
-  switch (type) {
-    case ArgType::Id:
-      return "id";
-    case ArgType::Kind:
-      return "kind";
-    case ArgType::Text:
-      return "string";
-    case ArgType::Color:
-      return "color";
-    case ArgType::Flag:
-      return "boolean";
-    case ArgType::IdList:
-      return "id[]";
-    case ArgType::Preferences:
-      return "preferences";
-    case ArgType::CreateProfile:
-      return "createProfileArgs";
-  }
-  return "?";
-}
-
 std::string CommandEntry::arguments() const {
   std::string out = "{";
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -28,7 +28,6 @@ class WorkerPool;
 // What a command's argument is. The handler's parameter type names it (ArgTraits below), and
 // its decoder, its help text, docs/bridge.md and the page's facts follow from that.
 enum class ArgType : std::uint8_t { Id, Kind, Text, Color, Flag, IdList, Preferences, CreateProfile };
-[[nodiscard]] std::string_view arg_type_name(ArgType type);  // "id", "kind", "string", ...
 
 // One argument as the command table declares it: its key, its type, whether it may be left
 // out (or null).
@@ -125,7 +124,6 @@ struct CommandEntry {
   CommandHandler handler;
   // Declared with the handler (row<> in commands.cpp), in the order it takes them.
   std::span<const ArgSpec> args = {};
-  [[nodiscard]] bool pooled() const { return runs_on != RunsOn::Inline; }
   // The arguments as help and docs/bridge.md show them: "{id, name}", "{kind?}", "{}".
   [[nodiscard]] std::string arguments() const;
 };

@@ -106,13 +106,6 @@ Reply dispatch_and_wait(DispatchEnv env, std::string name, json args) {
   return future.get();
 }
 
-bool is_known_command(std::string_view name) { return find_command(name) != nullptr; }
-
-bool is_pooled_command(std::string_view name) {
-  const CommandEntry* e = find_command(name);
-  return e != nullptr && e->pooled();
-}
-
 std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 }  // namespace velmora

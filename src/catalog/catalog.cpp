@@ -8,6 +8,8 @@ namespace velmora {
 json platform_support_json() {
   json j = json::object();
   j["platform"] = platform::platform_name();
+  // Both platforms have launchers and find installed applications; the two flags stay in the
+  // record because the page reads it as a whole (it hides the launcher controls without them).
   j["supportsWrappers"] = true;
   j["wrapperLabel"] = platform::wrapper_label();
   j["supportsBundleDiscovery"] = true;

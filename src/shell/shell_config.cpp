@@ -39,8 +39,8 @@ std::optional<std::string> url_origin(std::string_view url) {
 }
 
 std::string content_security_policy(std::string_view update_endpoint) {
-  std::string connect = "'self' ";
-  connect += kIpcHttpOrigin;
+  // The bridge's script and web messages are no fetches: connect-src needs no origin for them.
+  std::string connect = "'self'";
   if (auto origin = url_origin(update_endpoint)) connect += " " + *origin;
   std::string csp;
   csp += "default-src 'self'; ";

@@ -30,8 +30,6 @@ inline constexpr std::string_view kStartUri = "velmora://app/index.html";
 // over https, is a secure context as velmora://app is.
 inline constexpr std::string_view kWebViewOrigin = "https://velmora.localhost";
 inline constexpr std::string_view kWebViewStartUri = "https://velmora.localhost/index.html";
-// An origin the policy allows besides the page's own; the bridge itself does not need it.
-inline constexpr std::string_view kIpcHttpOrigin = "http://ipc.localhost";
 
 // The updater's settings are the updater library's own (endpoint, key, version, target).
 using UpdaterSettings = updater::UpdaterSettings;

@@ -113,7 +113,6 @@ class ShellCore final : public ShellPort {
   // One request from the page at `source`. The first one from the app's own page after a
   // load makes the page ready and releases the held events; a foreign one is refused first.
   void on_request(Result<BridgeCall> call, std::string_view source, Deliver deliver);
-  [[nodiscard]] bool page_present() const { return page_present_; }
   [[nodiscard]] bool page_ready() const { return page_present_ && page_ready_; }
 
   // ---- outside the page (UI thread)

@@ -22,11 +22,6 @@ void refresh_preferences(const fs::path& file, Preferences& prefs, std::optional
   }
 }
 
-Preferences load_preferences(const fs::path& file) {
-  auto loaded = read_preferences(file);
-  return loaded && *loaded ? **loaded : Preferences{};
-}
-
 Result<std::optional<Preferences>> read_preferences(const fs::path& file) {
   std::error_code ec;
   if (fs::status(file, ec).type() == fs::file_type::not_found) return std::optional<Preferences>{};

@@ -11,7 +11,6 @@ namespace velmora {
 
 namespace fs = std::filesystem;
 
-[[nodiscard]] Preferences load_preferences(const fs::path& file);  // never fails: defaults instead
 // nullopt when there is no file; an error (naming what is wrong) when it cannot be used.
 [[nodiscard]] Result<std::optional<Preferences>> read_preferences(const fs::path& file);
 [[nodiscard]] Status save_preferences(const fs::path& file, const Preferences& p);

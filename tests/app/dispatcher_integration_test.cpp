@@ -64,7 +64,7 @@ TEST_F(Dispatcher, UnknownNamesAreLeftToTheShellAndNeverAnswered) {
     int replies = 0;
     EXPECT_FALSE(dispatch_command(denv(), {name, json::object(), [&](Reply) { ++replies; }})) << name;
     EXPECT_EQ(replies, 0);
-    EXPECT_FALSE(is_known_command(name));
+    EXPECT_EQ(find_command(name), nullptr);
   }
   EXPECT_EQ(command_not_found_text("list_profile"), "Command list_profile not found");
 }
@@ -94,7 +94,6 @@ TEST_F(Dispatcher, CommandsThatWaitForALockOrTheMachineRunOffTheCallersThread) {
   for (const auto& entry : command_table()) {
     const RunsOn expected = ordered.contains(entry.name) ? RunsOn::Ordered : pooled.contains(entry.name) ? RunsOn::Pool : RunsOn::Inline;
     EXPECT_EQ(entry.runs_on, expected) << entry.name;
-    EXPECT_EQ(is_pooled_command(entry.name), expected != RunsOn::Inline) << entry.name;
   }
   // An inline command answers before dispatch returns, on the caller's thread; a pooled
   // one answers later from a worker.

@@ -30,6 +30,13 @@ json create_args(const std::string& kind, const std::string& name, bool import =
   return json{{"args", {{"appKind", kind}, {"name", name}, {"color", "blue"}, {"importDefaultData", import}}}};
 }
 
+// What preferences.json holds; a file that cannot be read fails the check.
+Preferences on_disk(const fs::path& file) {
+  const auto read = read_preferences(file);
+  EXPECT_TRUE(read && *read) << file;
+  return read && *read ? **read : Preferences{};
+}
+
 std::set<std::string> names_in(const fs::path& file) {
   std::set<std::string> names;
   if (auto loaded = load_profiles(file))
@@ -124,15 +131,15 @@ TEST_F(Durability, APageSaveChangesOnlyWhatThePageChanged) {
   ASSERT_TRUE(saved) << saved.error().message();
   EXPECT_EQ(saved->language, Language::Ja);
   EXPECT_EQ(saved->theme, Theme::Dark);
-  const Preferences on_disk = load_preferences(ctx->preferences_path);
-  EXPECT_EQ(on_disk.language, Language::Ja);
-  EXPECT_EQ(on_disk.theme, Theme::Dark);
+  const Preferences written = on_disk(ctx->preferences_path);
+  EXPECT_EQ(written.language, Language::Ja);
+  EXPECT_EQ(written.theme, Theme::Dark);
 
   // A request that changes nothing against what was seen keeps another writer's change too.
   r = env_.ctl("update_preferences", json{{"preferences", {{"language", "en"}, {"theme", "dark"}}}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_TRUE(update_preferences(*ctx, shell_, *saved));
-  EXPECT_EQ(load_preferences(ctx->preferences_path).language, Language::En);
+  EXPECT_EQ(on_disk(ctx->preferences_path).language, Language::En);
 }
 
 TEST_F(Durability, LinkedDataFilesAndLockStayLinks) {
@@ -149,7 +156,7 @@ TEST_F(Durability, LinkedDataFilesAndLockStayLinks) {
   for (const char* name : {"profiles.json", "preferences.json", "profiles.json.lock"})
     EXPECT_TRUE(fs::is_symlink(env_.app_root() / name)) << name;
   EXPECT_EQ(names_in(dotfiles / "profiles.json"), std::set<std::string>{"Work"});
-  EXPECT_EQ(load_preferences(dotfiles / "preferences.json").theme, Theme::Dark);
+  EXPECT_EQ(on_disk(dotfiles / "preferences.json").theme, Theme::Dark);
   // No temporary file is left beside either the link or its target.
   for (const auto& folder : {env_.app_root(), dotfiles})
     for (const auto& e : fs::directory_iterator(folder)) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
@@ -224,7 +231,7 @@ TEST_F(Durability, AFlushThatFailsAfterTheRenameReportsTheSavedChangeAsSavedAndL
     }
     EXPECT_TRUE(names_in(env_.profiles_json()).contains("New" + suffix));
     EXPECT_TRUE(names_in(env_.profiles_json()).contains("Work" + suffix));
-    EXPECT_EQ(load_preferences(env_.app_root() / "preferences.json").theme, suffix == " 1" ? Theme::Dark : Theme::Light);
+    EXPECT_EQ(on_disk(env_.app_root() / "preferences.json").theme, suffix == " 1" ? Theme::Dark : Theme::Light);
     // The folder the saved list names is there: a retry would find the name taken.
     for (const json& p : env_.ctl("list_profiles").value()) {
       if (p["name"] != "New" + suffix) continue;

@@ -17,6 +17,7 @@
 #include "support/fake_shell.h"
 #include "support/launch_fixtures.h"
 #include "support/make_ctx.h"
+#include "support/new_id.h"
 #include "support/test_env.h"
 
 namespace velmora {

@@ -11,6 +11,7 @@
 #include "support/data_dirs.h"
 #include "support/fake_shell.h"
 #include "support/make_ctx.h"
+#include "support/new_id.h"
 #include "support/temp_home.h"
 #include "support/test_env.h"
 

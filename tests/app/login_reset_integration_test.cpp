@@ -18,6 +18,7 @@
 #include "store/profiles_file.h"
 #include "support/data_dirs.h"
 #include "support/make_ctx.h"
+#include "support/new_id.h"
 #include "support/test_env.h"
 
 namespace velmora {

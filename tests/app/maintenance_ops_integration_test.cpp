@@ -12,6 +12,7 @@
 #include "support/data_dirs.h"
 #include "support/fake_shell.h"
 #include "support/make_ctx.h"
+#include "support/new_id.h"
 #include "support/test_env.h"
 
 namespace velmora {

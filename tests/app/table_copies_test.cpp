@@ -40,6 +40,29 @@ std::string_view lane(RunsOn r) {
   return "?";
 }
 
+// The argument types as the page's facts and docs/bridge.md name them.
+std::string_view arg_type_name(ArgType type) {
+  switch (type) {
+    case ArgType::Id:
+      return "id";
+    case ArgType::Kind:
+      return "kind";
+    case ArgType::Text:
+      return "string";
+    case ArgType::Color:
+      return "color";
+    case ArgType::Flag:
+      return "boolean";
+    case ArgType::IdList:
+      return "id[]";
+    case ArgType::Preferences:
+      return "preferences";
+    case ArgType::CreateProfile:
+      return "createProfileArgs";
+  }
+  return "?";
+}
+
 json backend_facts() {
   json commands = json::array();
   for (const auto& e : command_table()) {
@@ -184,7 +207,7 @@ std::vector<std::string> doc_mismatches(const std::string& doc, std::span<const 
     if (cells[2] != args) out.push_back(name + ": arguments documented as " + cells[2] + ", the table has " + args);
     if (cells[3].empty()) out.push_back(name + ": no ok value");
     if (cells[4].empty()) out.push_back(name + ": no errors");
-    if (e.pooled() && cells[4].find("`" + std::string(e.failure_prefix)) == std::string::npos)
+    if (e.runs_on != RunsOn::Inline && cells[4].find("`" + std::string(e.failure_prefix)) == std::string::npos)
       out.push_back(name + ": errors do not name `" + std::string(e.failure_prefix) + "…`");
     documented.erase(row);
   }

@@ -314,7 +314,7 @@ TEST(ContentSecurityPolicy, DirectivesInOrderWithTheUpdateOrigin) {
   EXPECT_EQ(content_security_policy("https://updates.velmora.app/latest.json"),
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
             "font-src 'self' data:; frame-src 'none'; child-src 'none'; object-src 'none'; "
-            "connect-src 'self' http://ipc.localhost https://updates.velmora.app");
+            "connect-src 'self' https://updates.velmora.app");
   struct Case {
     const char* endpoint;
     const char* origin;  // nullptr: none joins connect-src
@@ -329,7 +329,7 @@ TEST(ContentSecurityPolicy, DirectivesInOrderWithTheUpdateOrigin) {
       EXPECT_EQ(origin.value_or("(none)"), c.origin) << c.endpoint;
     } else {
       EXPECT_FALSE(origin.has_value()) << c.endpoint;
-      EXPECT_TRUE(content_security_policy(c.endpoint).ends_with("connect-src 'self' http://ipc.localhost")) << c.endpoint;
+      EXPECT_TRUE(content_security_policy(c.endpoint).ends_with("connect-src 'self'")) << c.endpoint;
     }
   }
 }

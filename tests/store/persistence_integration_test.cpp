@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "model/text_path.h"
+#include "support/new_id.h"
 #include "support/preferences_text.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <utility>
 #include <string>
 #include <string_view>
@@ -128,14 +130,14 @@ TEST(StorePersistence, ASaveCutShortByAFullDiskLeavesTheOldListWhole) {
   ProfileStore store = t.store();
   for (int i = 0; i < 3; ++i) {
     store.profiles.push_back(sample_profile(store, "Profile " + std::to_string(i)));
-    store.profiles.back().id = new_profile_id();
+    store.profiles.back().id = testing::new_profile_id();
   }
   ASSERT_TRUE(save_profiles(store));
   const std::string before = read_file(store.roots.profiles_config);
   // A child whose file size limit stands in for a full disk saves a longer list: the write
   // fails part-way, and the file in place must still be the complete old one.
   store.profiles.push_back(sample_profile(store, std::string(4000, 'x')));
-  store.profiles.back().id = new_profile_id();
+  store.profiles.back().id = testing::new_profile_id();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -285,40 +287,51 @@ TEST(StorePreferences, SavedFileIsByteExact) {
             "  \"profileCommandsEnabled\": false,\n"
             "  \"startAtLogin\": true\n"
             "}");
-  EXPECT_EQ(load_preferences(file), p);
+  EXPECT_EQ(read_preferences(file).value_or(std::nullopt), p);
 }
 
-TEST(StorePreferences, LoadFallsBackToDefaultsAndNeverWrites) {
+// What the start-up reads: the whole record, or an error when any member is wrong (the
+// start-up then keeps a copy and uses the defaults); nothing when there is no file. The file
+// is never written.
+TEST(StorePreferences, ReadTakesTheWholeRecordOrSaysWhyAndNeverWrites) {
   TempHome t;
   const fs::path file = t.app_root() / "preferences.json";
   struct Case {
     std::string bytes;
-    Preferences expected;
+    std::optional<Preferences> expected;  // nullopt: an error
   };
   Preferences ja;
   ja.language = Language::Ja;
   const Case cases[] = {
       {R"({"language": "ja"})", ja},
       {R"({"unknown": 1, "language": "ja"})", ja},
-      {R"({"theme": "Dark", "language": "ja"})", {}},  // one bad member discards the whole file
-      {R"({"language": "fr"})", {}},
-      {R"({"firstRunCompleted": "yes"})", {}},
-      {R"({"globalShortcutsEnabled": null})", {}},
-      {R"({"lastLaunchedProfileId": "not-an-id"})", {}},
-      {"[]", {}},
-      {"not json", {}},
-      {"", {}},
+      {R"({"theme": "Dark", "language": "ja"})", std::nullopt},  // one bad member refuses the whole file
+      {R"({"language": "fr"})", std::nullopt},
+      {R"({"firstRunCompleted": "yes"})", std::nullopt},
+      {R"({"globalShortcutsEnabled": null})", std::nullopt},
+      {R"({"lastLaunchedProfileId": "not-an-id"})", std::nullopt},
+      {"[]", std::nullopt},
+      {"not json", std::nullopt},
+      {"", std::nullopt},
+      {"{\"language\": \"ja\xff\"}", std::nullopt},
   };
   for (const auto& c : cases) {
     write_file(file, c.bytes);
-    EXPECT_EQ(load_preferences(file), c.expected) << c.bytes;
+    const auto read = read_preferences(file);
+    if (c.expected) {
+      EXPECT_EQ(read.value_or(std::nullopt), c.expected) << c.bytes;
+    } else {
+      EXPECT_FALSE(read.has_value()) << c.bytes;
+    }
     EXPECT_EQ(read_file(file), c.bytes);
   }
   fs::remove(file);
-  EXPECT_EQ(load_preferences(file), Preferences{});
+  const auto missing = read_preferences(file);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(*missing, std::nullopt);
   EXPECT_FALSE(fs::exists(file));
   fs::create_directories(file);  // unreadable: a folder in its place
-  EXPECT_EQ(load_preferences(file), Preferences{});
+  EXPECT_FALSE(read_preferences(file).has_value());
 }
 
 // ---- legacy migration ------------------------------------------------------------------------

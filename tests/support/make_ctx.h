@@ -12,6 +12,7 @@
 #include "model/history.h"
 #include "store/profiles_file.h"
 #include "store/store_setup.h"
+#include "support/new_id.h"
 #include "support/temp_home.h"
 
 namespace velmora::testing {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/profile.h"
+#include "support/new_id.h"
 
 namespace velmora::testing {
 

@@ -14,6 +14,7 @@
 #include "model/storage.h"
 #include "model/uuid.h"
 #include "platform/env.h"
+#include "support/new_id.h"
 
 namespace velmora::testing {
 

@@ -33,7 +33,7 @@ class MinisignTest : public ::testing::Test {
   static std::string sign(const test::MinisignKeyPair& pair, bool legacy, const std::string& comment = "") {
     return test::sign_file(pair, dir_->path() / "package", legacy, comment);
   }
-  static std::string error_of(const Status& s) { return s ? std::string("(verified)") : s.error().message(); }
+  static std::string error_of(const Result<std::string>& r) { return r ? std::string("(verified)") : r.error().message(); }
 
   static constexpr std::string_view kData =
       "\x7f"
@@ -83,27 +83,29 @@ TEST_F(MinisignTest, VerifiesPrehashedAndLegacySignaturesAndCatchesTampering) {
     const auto minisig = sign(*alice_, legacy);
     // The tool really produced the form under test: "Ed" encodes to "RW", "ED" to "RU".
     EXPECT_EQ(minisig.substr(minisig.find('\n') + 1, 2), legacy ? "RW" : "RU");
-    EXPECT_TRUE(verify_minisign(key(*alice_), kData, minisig).has_value());
+    EXPECT_TRUE(verified_trusted_comment(key(*alice_), kData, minisig).has_value());
 
     std::string tampered(kData);
     tampered[6] ^= 0x01;
-    EXPECT_EQ(error_of(verify_minisign(key(*alice_), tampered, minisig)), "the update signature does not match the downloaded file");
-    EXPECT_EQ(verify_minisign(key(*alice_), tampered, minisig).error().code(), "update-signature-mismatch");
-    EXPECT_EQ(error_of(verify_minisign(key(*alice_), std::string(kData) + "x", minisig)),
+    EXPECT_EQ(error_of(verified_trusted_comment(key(*alice_), tampered, minisig)),
+              "the update signature does not match the downloaded file");
+    EXPECT_EQ(verified_trusted_comment(key(*alice_), tampered, minisig).error().code(), "update-signature-mismatch");
+    EXPECT_EQ(error_of(verified_trusted_comment(key(*alice_), std::string(kData) + "x", minisig)),
               "the update signature does not match the downloaded file");
   }
 }
 
 TEST_F(MinisignTest, RefusesASignatureFromAnotherKey) {
   const auto minisig = sign(*bob_, false);
-  EXPECT_EQ(error_of(verify_minisign(key(*alice_), kData, minisig)),
+  EXPECT_EQ(error_of(verified_trusted_comment(key(*alice_), kData, minisig)),
             "the update was signed with key " + bob_->key_id() + ", not with the trusted key " + alice_->key_id());
-  EXPECT_EQ(verify_minisign(key(*alice_), kData, minisig).error().code(), "update-signature-key");
+  EXPECT_EQ(verified_trusted_comment(key(*alice_), kData, minisig).error().code(), "update-signature-key");
 
   // Bob's signature relabelled with Alice's key id still fails on the key itself.
   auto forged_key = key(*alice_);
   forged_key.public_key = key(*bob_).public_key;
-  EXPECT_EQ(error_of(verify_minisign(forged_key, kData, sign(*alice_, false))), "the update signature does not match the downloaded file");
+  EXPECT_EQ(error_of(verified_trusted_comment(forged_key, kData, sign(*alice_, false))),
+            "the update signature does not match the downloaded file");
 }
 
 TEST_F(MinisignTest, RefusesATamperedTrustedComment) {
@@ -112,7 +114,7 @@ TEST_F(MinisignTest, RefusesATamperedTrustedComment) {
     const auto at = minisig.find("timestamp:1700000000");
     ASSERT_NE(at, std::string::npos);
     minisig.replace(at, 20, "timestamp:1900000000");
-    EXPECT_EQ(error_of(verify_minisign(key(*alice_), kData, minisig)), "the update signature's trusted comment does not verify");
+    EXPECT_EQ(error_of(verified_trusted_comment(key(*alice_), kData, minisig)), "the update signature's trusted comment does not verify");
   }
 }
 
@@ -140,16 +142,16 @@ TEST_F(MinisignTest, RejectsMalformedSignatureTexts) {
       {"trailing text", good + "more\n"},
   };
   for (const auto& c : cases) {
-    const auto message = error_of(verify_minisign(key(*alice_), kData, c.text));
+    const auto message = error_of(verified_trusted_comment(key(*alice_), kData, c.text));
     EXPECT_TRUE(message.starts_with("the update signature is malformed: ")) << c.name << ": " << message;
     // The page words it by its code; the English reason stays in the text only.
-    EXPECT_EQ(verify_minisign(key(*alice_), kData, c.text).error().code(), "update-signature-malformed") << c.name;
-    EXPECT_TRUE(verify_minisign(key(*alice_), kData, c.text).error().params().empty()) << c.name;
+    EXPECT_EQ(verified_trusted_comment(key(*alice_), kData, c.text).error().code(), "update-signature-malformed") << c.name;
+    EXPECT_TRUE(verified_trusted_comment(key(*alice_), kData, c.text).error().params().empty()) << c.name;
   }
   // CRLF line ends, as a file edited on Windows would have, still verify.
   std::string crlf;
   for (char ch : good) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-  EXPECT_TRUE(verify_minisign(key(*alice_), kData, crlf).has_value());
+  EXPECT_TRUE(verified_trusted_comment(key(*alice_), kData, crlf).has_value());
 }
 
 TEST_F(MinisignTest, RecordSignatureIsBase64OfTheMinisigText) {

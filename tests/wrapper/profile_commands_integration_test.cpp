@@ -5,6 +5,7 @@
 
 #include "support/launch_fixtures.h"
 #include "platform/launchers.h"
+#include "support/new_id.h"
 #include "support/temp_home.h"
 
 namespace velmora {
@@ -27,7 +28,7 @@ TEST(ProfileCommandNames, SlugsFromNames) {
 TEST(ProfileCommandNames, OneCommandPerConsoleProfileTheOlderKeepsAClashingName) {
   auto profile = [](AppKind kind, std::string name, int age) {
     Profile p;
-    p.id = new_profile_id();
+    p.id = testing::new_profile_id();
     p.app_kind = kind;
     p.name = std::move(name);
     p.created_at = Timestamp{} + std::chrono::seconds(1000 - age);
@@ -53,11 +54,11 @@ TEST(ProfileCommandFiles, WritesRemovesAndNeverTouchesAnotherProgramsFile) {
   TempHome scratch;
   const fs::path dir = scratch.root() / "bin";
   Profile work;
-  work.id = new_profile_id();
+  work.id = testing::new_profile_id();
   work.app_kind = AppKind::ClaudeCli;
   work.name = "Work";
   Profile mine = work;
-  mine.id = new_profile_id();
+  mine.id = testing::new_profile_id();
   mine.app_kind = AppKind::CodexCli;
   mine.name = "Mine";
 
@@ -92,7 +93,7 @@ TEST(ProfileCommandFiles, WritesRemovesAndNeverTouchesAnotherProgramsFile) {
 
 Profile cli_profile(AppKind kind, const std::string& name) {
   Profile p;
-  p.id = new_profile_id();
+  p.id = testing::new_profile_id();
   p.app_kind = kind;
   p.name = name;
   return p;

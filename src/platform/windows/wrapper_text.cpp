@@ -110,8 +110,6 @@ Result<std::string> script_text(const platform::WrapperScript& script) {
   return text;
 }
 
-std::string_view shortcut_script() { return kShortcutScript; }
-
 std::string shortcut_encoded_command() { return base64_encode(utf16le_bytes(kShortcutScript)); }
 
 Invocation shortcut_invocation(const ShortcutFields& f) {

@@ -31,10 +31,9 @@ namespace velmora::win {
 // to UTF-8.
 [[nodiscard]] Result<std::string> script_text(const platform::WrapperScript& script);
 
-// The PowerShell script that writes a shortcut from its six arguments (238 characters,
-// LF line ends). Values only ever arrive as $args, never inside the script.
-[[nodiscard]] std::string_view shortcut_script();
-// The script's UTF-16LE bytes in standard Base64, as -EncodedCommand wants (636 characters).
+// The PowerShell script that writes a shortcut from its six arguments (238 characters, LF
+// line ends), as UTF-16LE bytes in standard Base64, as -EncodedCommand wants (636
+// characters). Values only ever arrive as $args, never inside the script.
 [[nodiscard]] std::string shortcut_encoded_command();
 
 struct ShortcutFields {

@@ -135,11 +135,6 @@ Result<std::string> decode_record_signature(std::string_view signature) {
   return std::move(*text);
 }
 
-Status verify_minisign(const MinisignKey& key, std::string_view data, std::string_view minisig_text) {
-  if (auto comment = verified_trusted_comment(key, data, minisig_text); !comment) return fail(comment.error());
-  return {};
-}
-
 Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string_view data, std::string_view minisig_text) {
   const auto lines = lines_of(minisig_text);
   if (lines.size() < 4) return fail(bad_signature("expected four lines"));

@@ -21,9 +21,8 @@ struct MinisignKey {
 
 // Checks a .minisig text against `data`: the signature over the data (BLAKE2b-512 prehashed
 // "ED", or legacy raw "Ed"), the key id, and the global signature over the trusted comment.
-[[nodiscard]] Status verify_minisign(const MinisignKey& key, std::string_view data, std::string_view minisig_text);
-// The same, returning the trusted comment once all of it has verified: the only text of a
-// signature that the key vouches for.
+// The trusted comment once all of it has verified: the only text of a signature that the
+// key vouches for.
 [[nodiscard]] Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string_view data, std::string_view minisig_text);
 
 // A release record carries the .minisig text base64-encoded; the plain text is accepted too.

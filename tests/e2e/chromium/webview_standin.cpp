@@ -1,32 +1,41 @@
 // The Windows shell's side of the page, without Windows: the embedded page with the headers
-// the WebView2 host serves it with, and the web-message bridge over standard streams, so
-// that the page can run in a real Chromium (the engine of WebView2) against the real
-// back-end. The test's server speaks HTTPS to the browser and relays to this program.
+// the WebView2 host serves it with, and the shell core behind the Windows shell's web-message
+// bridge, over standard streams, so that the page can run in a real Chromium (the engine of
+// WebView2) against the real back-end. The test's server speaks HTTPS to the browser and
+// relays to this program. Its host supplies the primitives of a shell without a window, a
+// tray or shortcuts (docs/shell.md); everything else is the core both shells run.
 //
 //   velmora_webview_standin assets DIR   writes each page file under DIR and DIR/headers.json
 //                                        ({"/index.html": [["Content-Type", ...], ...]})
-//   velmora_webview_standin serve        reads one web message (JSON text) per line, writes
-//                                        each reply and event message as one line
+//   velmora_webview_standin serve        reads one line per event of the view:
+//                                          {"navigation": URI}   a document starts loading
+//                                          {"source": URI, "message": TEXT}
+//                                                                a web message (its JSON text)
+//                                                                from the page at URI
+//                                        and writes each reply and event message as one line
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include "app/dispatcher.h"
-#include "app/headless_shell.h"
+#include "app/app_ctx.h"
 #include "app/startup.h"
 #include "base/json.h"
 #include "base/worker_pool.h"
 #include "platform/env.h"
 #include "shell/assets.h"
-#include "shell/bridge_protocol.h"
 #include "shell/shell_config.h"
-#include "shell/shell_operations.h"
+#include "shell/shell_core.h"
 #include "shell/update_service.h"
 #include "shell/web_message.h"
+#include "shell/win32/bridge.h"
 
 namespace {
 
@@ -60,16 +69,78 @@ int dump_assets(const fs::path& dir) {
   return 0;
 }
 
-std::mutex out_mu;
-void post(const std::string& text) {
-  std::lock_guard guard(out_mu);
-  std::cout << text << '\n' << std::flush;
-}
+// Replies and events go out from the UI thread only, so lines never interleave.
+void post(const std::string& text) { std::cout << text << '\n' << std::flush; }
 
-// The shell's own operations, as far as a window-less host has them.
-class StandInHost final : public ShellOperationHost {
+// The UI thread of a shell without a toolkit: the thread that runs the loop, taking posted
+// tasks in order.
+class TaskLoop {
+ public:
+  TaskLoop() : ui_(std::this_thread::get_id()) {}
+  void run(UiTask task) {
+    if (std::this_thread::get_id() == ui_) {
+      task();
+      return;
+    }
+    {
+      std::lock_guard lock(mu_);
+      tasks_.push_back(std::move(task));
+    }
+    cv_.notify_one();
+  }
+  // UI thread: runs tasks until stop() has run; returns its status.
+  int loop() {
+    while (!code_) {
+      UiTask task;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [this] { return !tasks_.empty(); });
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+    return *code_;
+  }
+  // UI thread: the loop ends after the current task.
+  void stop(int code) { code_ = code; }
+
+ private:
+  std::thread::id ui_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<UiTask> tasks_;
+  std::optional<int> code_;
+};
+
+// No desktop to hold a chord on.
+class NoShortcuts final : public ShortcutBackend {
+ public:
+  void unregister_all() override {}
+  bool register_chord(const GlobalShortcut&) override { return false; }
+};
+
+// The primitives, as far as a shell without a window, a tray or shortcuts has them; the
+// page's transport is the Windows shell's.
+class StandInHost final : public ShellHost {
  public:
   StandInHost() : updates_(updater_settings_from_build()) {}
+  TaskLoop& tasks() { return tasks_; }
+
+  void run_on_ui(UiTask task) override { tasks_.run(std::move(task)); }
+  [[nodiscard]] std::string event_text(std::string_view name, const json& payload) const override {
+    return web_event_message(name, payload);
+  }
+  void post_event(const std::string& text) override { post(text); }
+  [[nodiscard]] bool is_own_page(std::string_view uri) const override { return is_uri_on_origin(uri, kWebViewOrigin); }
+  void hide_window() override {}
+  [[nodiscard]] std::optional<bool> window_visible() override { return std::nullopt; }
+  void quit(int code) override { tasks_.stop(code); }
+  void refresh_tray() override {}
+  ShortcutBackend& shortcut_backend() override { return shortcuts_; }
+  [[nodiscard]] std::optional<bool> shortcuts_available() const override { return std::nullopt; }
+  [[nodiscard]] std::vector<std::pair<std::string, std::optional<bool>>> shortcut_states() const override { return {}; }
+
   void show_window() override {}
   Status write_clipboard(const std::string& text) override {
     std::cerr << "[standin] clipboard: " << text << "\n";
@@ -85,37 +156,65 @@ class StandInHost final : public ShellOperationHost {
   UpdateService& updates() override { return updates_; }
 
  private:
+  TaskLoop tasks_;
+  NoShortcuts shortcuts_;
   UpdateService updates_;
+};
+
+// The run sequence's steps: the page is there from the start (the relay's browser loads it),
+// and the loop is the task loop while a reader thread hands it the view's events.
+class StandInRun final : public ShellRun {
+ public:
+  StandInRun(ShellCore& core, StandInHost& host, WorkerPool& pool) : core_(core), host_(host), pool_(pool) {}
+  Status build() override {
+    core_.set_page(true);
+    return {};
+  }
+  Status set_up() override { return {}; }
+  int run_loop() override {
+    std::thread reader([this] { read_view_events(); });
+    const int code = host_.tasks().loop();
+    reader.join();
+    return code;
+  }
+
+ private:
+  void read_view_events() {
+    for (std::string line; std::getline(std::cin, line);) {
+      const json event = json::parse(line, nullptr, false);
+      const auto text = [&](const char* key) {
+        const auto it = event.is_object() ? event.find(key) : event.end();
+        return it != event.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
+      };
+      if (text("navigation")) {
+        host_.run_on_ui([this] { core_.page_loading(); });
+      } else if (auto message = text("message"), source = text("source"); message && source) {
+        host_.run_on_ui([this, message = std::move(*message), source = std::move(*source)] {
+          win32::forward_web_message(core_, message, source, post);
+        });
+      } else {
+        std::cerr << "[standin] not a view event: " << line << "\n";
+      }
+    }
+    // The view has gone: the replies still to come are queued before the loop ends.
+    pool_.wait_idle();
+    host_.run_on_ui([this] { host_.quit(0); });
+  }
+
+  ShellCore& core_;
+  StandInHost& host_;
+  WorkerPool& pool_;
 };
 
 int serve() {
   auto ctx = start_backend_or_exit();
   WorkerPool pool(4);
-  HeadlessShell shell(&pool, [](const std::string& name, const json& payload) { post(web_event_message(name, payload)); });
-  DispatchEnv env{*ctx, shell, pool};
   StandInHost host;
-  for (std::string line; std::getline(std::cin, line);) {
-    WebMessageRequest request = parse_web_message(line);
-    if (!request.id) continue;  // the page always numbers its requests
-    const std::uint64_t id = *request.id;
-    auto answer = [id](json envelope) { post(web_reply_message(id, envelope)); };
-    if (!request.call) {
-      answer(error_envelope(request.call.error()));
-      continue;
-    }
-    BridgeCall call = std::move(*request.call);
-    if (is_shell_operation(call.cmd)) {
-      run_shell_operation(call, host, answer);
-      continue;
-    }
-    const std::string cmd = call.cmd;
-    CommandRequest command{std::move(call.cmd), std::move(call.args), [answer](velmora::Reply r) {
-                             answer(r.ok ? ok_envelope(std::move(r.value)) : err_envelope(r.error, r.code, r.params));
-                           }};
-    if (!dispatch_command(env, std::move(command))) answer(err_envelope(command_not_found_text(cmd)));
-  }
+  const auto debug = platform::env_var("VELMORA_DEBUG_BRIDGE");
+  ShellCore core(*ctx, pool, host, {.debug = debug && *debug == "1"});
+  const int code = run_shell(std::make_unique<StandInRun>(core, host, pool), core);
   pool.wait_idle();
-  return 0;
+  return code;
 }
 
 }  // namespace

@@ -3,11 +3,12 @@ Windows shell serves it: origin https://velmora.localhost, the same files and he
 CSP included, from the program's own asset table), and a `window.chrome.webview` that
 carries the page's web messages to the real back-end and back.
 
-The pieces: `velmora_webview_standin` (the shell's bridge over standard streams, with the
-real dispatcher and the shell's own operations), an HTTPS server here that serves the files
-and relays messages (each page load gets its own numbers, so a reply never crosses a
-reload), and chromedriver driving a headless Chromium whose resolver maps velmora.localhost
-to that server."""
+The pieces: `velmora_webview_standin` (the shell core behind the Windows shell's bridge,
+over standard streams: the real dispatcher and the shell's own operations), an HTTPS server
+here that serves the files and relays what the view does (a document that starts loading, a
+web message with the address of the page that sent it; each page load gets its own numbers,
+so a reply never crosses a reload), and chromedriver driving a headless Chromium whose
+resolver maps velmora.localhost to that server."""
 
 import http.client
 import http.server
@@ -59,6 +60,7 @@ class Relay:
         self.proc = subprocess.Popen([standin, "serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
                                      env=env, text=True, bufsize=1)
         self.lock = threading.Lock()
+        self.write_lock = threading.Lock()  # one line at a time from the server's threads
         self.next_id = 1
         self.routes = {}        # relay id -> (page, page's id)
         self.queues = {}        # page -> queue of message texts
@@ -71,7 +73,16 @@ class Relay:
         with self.lock:
             return self.queues.setdefault(page, queue.Queue())
 
-    def send(self, page, message):
+    def _write(self, line):
+        with self.write_lock:
+            self.proc.stdin.write(json.dumps(line) + "\n")
+            self.proc.stdin.flush()
+
+    def navigation(self, uri):
+        """The view starts loading a document (WebView2's NavigationStarting)."""
+        self._write({"navigation": uri})
+
+    def send(self, page, message, source):
         with self.lock:
             self.current = page
             self.queues.setdefault(page, queue.Queue())
@@ -79,9 +90,8 @@ class Relay:
             self.next_id += 1
             self.routes[rid] = (page, message.get("id"), message.get("cmd"))
             self.requests.append((page, message.get("cmd")))
-        message = dict(message, id=rid)
-        self.proc.stdin.write(json.dumps(message) + "\n")
-        self.proc.stdin.flush()
+        # WebView2 hands the shell the message's JSON text and the address of its page.
+        self._write({"source": source, "message": json.dumps(dict(message, id=rid))})
 
     def _read(self):
         for line in self.proc.stdout:
@@ -142,6 +152,8 @@ def _server(root, headers, relay):
             path = self.path.split("?", 1)[0]
             if path == "/":
                 path = "/index.html"
+            if path == "/index.html":
+                relay.navigation(ORIGIN + self.path)
             file = os.path.join(root, path.lstrip("/"))
             if path in headers and os.path.isfile(file):
                 with open(file, "rb") as f:
@@ -151,7 +163,7 @@ def _server(root, headers, relay):
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
             if self.path.startswith("/__bridge"):
-                relay.send(self._page(), json.loads(body))
+                relay.send(self._page(), json.loads(body), self.headers.get("Referer", ""))
                 return self._send(204, b"", [])
             return self._send(404, b"not found", headers["404"])
 

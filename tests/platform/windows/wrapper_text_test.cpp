@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -206,8 +207,29 @@ TEST(WinWrapperText, DataDirEndingInBackslashReachesTheAppIntact) {
             (Args{"codex.exe", "--user-data-dir=" + data}));
 }
 
+// What -EncodedCommand hands PowerShell, read back: Base64 (RFC 4648) of UTF-16LE text, here
+// ASCII only (a character outside it reads as '?').
+std::string decoded_command(std::string_view base64) {
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : base64) {
+    if (c == '=') break;
+    bits = (bits << 6) | static_cast<unsigned>(kAlphabet.find(c));
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<char>((bits >> count) & 0xffU));
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(bytes[i + 1] == 0 && bytes[i] > 0 ? bytes[i] : '?');
+  return text;
+}
+
 TEST(WinWrapperText, ShortcutScriptIsExact) {
-  const std::string_view script = shortcut_script();
+  const std::string script = decoded_command(shortcut_encoded_command());
   EXPECT_EQ(script.size(), 238u);
   EXPECT_EQ(script,
             "\n$ws = New-Object -ComObject WScript.Shell\n$lnk = $ws.CreateShortcut($args[0])\n"

@@ -228,7 +228,7 @@ def page_suite(display):
             check(got.read() == want.read(), "the document's bytes are the bundle's")
         headers = m.group(2)
         check("Content-Type: text/html|" in headers, "content type text/html")
-        check(re.search(r"Content-Security-Policy: default-src 'self'; script-src 'self';[^|]*connect-src 'self' http://ipc.localhost",
+        check(re.search(r"Content-Security-Policy: default-src 'self'; script-src 'self';[^|]*connect-src 'self'(?: https?://[^|' ]+)?(?:\||$)",
                         headers) is not None, "the page's content-security policy")
         check("X-Content-Type-Options: nosniff|" in headers and "Cache-Control: no-store|" in headers, "nosniff, no-store")
     shell.step("request " + ORIGIN + "/assets/missing.js")
