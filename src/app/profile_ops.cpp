@@ -1,7 +1,6 @@
 #include "app/profile_ops.h"
 
 #include <array>
-#include <iostream>
 #include <system_error>
 
 #include "app/folder_bindings.h"
@@ -10,6 +9,7 @@
 #include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "app/wrapper_ops.h"
+#include "base/log.h"
 #include "model/path_guard.h"
 #include "model/text_path.h"
 #include "platform/files.h"
@@ -52,8 +52,7 @@ namespace {
 
 void remove_quietly(const fs::path& dir) {
   if (platform::file_type(dir) == platform::FileType::Missing) return;
-  if (auto gone = platform::remove_tree_measured(dir); !gone.removed)
-    std::cerr << "[velmora] could not remove " << path_text(dir) << ": " << gone.error << "\n" << std::flush;
+  if (auto gone = platform::remove_tree_measured(dir); !gone.removed) log_line("could not remove " + path_text(dir) + ": " + gone.error);
 }
 
 }  // namespace

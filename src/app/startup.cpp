@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/log.h"
 #include "model/system_language.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -17,8 +18,7 @@
 namespace velmora {
 
 void fatal_stop(const std::string& message, const std::string& description) {
-  std::fprintf(stderr, "%s: %s\n", message.c_str(), description.c_str());
-  std::fflush(stderr);
+  log_unprefixed_line(message + ": " + description);
   std::exit(101);
 }
 
@@ -27,15 +27,14 @@ Preferences load_preferences_keeping_damaged(const fs::path& file) {
   if (loaded) return loaded->value_or(Preferences{});
   // The defaults take over, but the user's file is set aside first: the next save would
   // otherwise overwrite the only copy of what they had.
-  std::fprintf(stderr, "[velmora] %s cannot be used (%s); using the defaults\n", file.string().c_str(), loaded.error().message().c_str());
+  log_line(file.string() + " cannot be used (" + loaded.error().message() + "); using the defaults");
   if (platform::is_regular_file(file)) {
     if (auto copy = keep_damaged_copy(file, std::chrono::system_clock::now())) {
-      std::fprintf(stderr, "[velmora] the damaged file is kept as %s\n", copy->string().c_str());
+      log_line("the damaged file is kept as " + copy->string());
     } else {
-      std::fprintf(stderr, "[velmora] could not keep a copy of %s: %s\n", file.string().c_str(), copy.error().message().c_str());
+      log_line("could not keep a copy of " + file.string() + ": " + copy.error().message());
     }
   }
-  std::fflush(stderr);
   return Preferences{};
 }
 
