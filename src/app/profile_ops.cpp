@@ -68,7 +68,7 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
 
   const fs::path kind_root = snapshot->roots.profiles_root / kind_folder(args.app_kind);
   if (auto st = platform::create_private_directories(kind_root); !st) return fail(st.error().about(path_text(kind_root)));
-  auto id = try_new_profile_id();
+  auto id = new_profile_id();
   if (!id) return fail(id.error());
   const fs::path data_dir = kind_root / to_string(*id);
 

@@ -1,7 +1,5 @@
 #include "model/uuid.h"
 
-#include <system_error>
-
 #include "base/ascii.h"
 #include "base/utf8.h"
 #include "platform/env.h"
@@ -37,16 +35,10 @@ Uuid uuid_v4_from(std::array<std::uint8_t, 16> bytes) {
 
 }  // namespace
 
-Result<Uuid> try_new_profile_id() {
+Result<Uuid> new_profile_id() {
   std::array<std::uint8_t, 16> bytes{};
   if (auto st = platform::secure_random(bytes.data(), bytes.size()); !st) return fail(st.error());
   return uuid_v4_from(bytes);
-}
-
-Uuid new_profile_id() {
-  auto id = try_new_profile_id();
-  if (!id) throw std::system_error(std::make_error_code(std::errc::io_error), id.error().message());
-  return *id;
 }
 
 std::optional<Uuid> parse_uuid(std::string_view text) {

@@ -271,7 +271,7 @@ TEST_F(LaunchOps, MissingApplicationOrProfileChangesNothing) {
   EXPECT_EQ(shell.tray_refreshes(), 0);
   EXPECT_FALSE(fs::exists(ctx->preferences_path));
 
-  const Uuid unknown = new_profile_id();
+  const Uuid unknown = new_profile_id().value();
   EXPECT_EQ(launch_profile(*ctx, shell, unknown).error().message(), "profile not found");
   EXPECT_EQ(restart_profile(*ctx, shell, unknown).error().message(), "profile not found");
   EXPECT_EQ(stop_profile(*ctx, shell, unknown).error().message(), "profile not found");

@@ -138,7 +138,7 @@ TEST_F(LoginReset, ResetsWithinOneSecondGetSuffixesAndCodexCliLocation) {
 }
 
 TEST_F(LoginReset, UnknownIdChangesNothing) {
-  auto r = reset_profile_login(*ctx, new_profile_id());
+  auto r = reset_profile_login(*ctx, new_profile_id().value());
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message(), "profile not found");
   EXPECT_TRUE(history_of(*ctx).empty());

@@ -27,7 +27,7 @@ class MaintenanceCommands : public ::testing::Test {
 };
 
 TEST_F(MaintenanceCommands, UnknownIdIsProfileNotFound) {
-  const Uuid unknown = new_profile_id();
+  const Uuid unknown = new_profile_id().value();
   EXPECT_EQ(profile_data_size(*ctx, unknown).error().message(), "profile not found");
   EXPECT_EQ(purge_profile_cache(*ctx, unknown).error().message(), "profile not found");
   EXPECT_TRUE(history_of(*ctx).empty());

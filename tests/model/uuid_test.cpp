@@ -14,7 +14,7 @@ namespace {
 TEST(Uuid, NewIdsAreRandomVersion4InCanonicalText) {
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {
-    const std::string text = to_string(new_profile_id());
+    const std::string text = to_string(new_profile_id().value());
     ASSERT_EQ(text.size(), 36U);
     for (std::size_t k = 0; k < text.size(); ++k) {
       if (k == 8 || k == 13 || k == 18 || k == 23) {

@@ -28,7 +28,7 @@ inline std::unique_ptr<AppCtx> make_ctx(const TempHome& home) {
 // Appends a profile to the store and saves the list; `data_dir` is taken as given (not created).
 inline Profile add_profile(AppCtx& ctx, AppKind kind, const std::string& name, const fs::path& data_dir) {
   Profile p;
-  p.id = new_profile_id();
+  p.id = new_profile_id().value();
   p.app_kind = kind;
   p.name = name;
   p.color = ProfileColor::Blue;

@@ -35,7 +35,7 @@ inline Uuid id_n(int n) {
 // A profile of that kind and name with a new id; nothing else set.
 inline Profile make_profile(AppKind kind, std::string name) {
   Profile p;
-  p.id = new_profile_id();
+  p.id = new_profile_id().value();
   p.app_kind = kind;
   p.name = std::move(name);
   return p;
