@@ -69,9 +69,7 @@ TEST_F(Log, EachCallIsOnePrefixedLineWithControlCharactersShownAsEscapes) {
 TEST_F(Log, LinesAreAppendedToTheLogFileAsWellOnceItIsSet) {
   const fs::path file = dir_ / "velmora.log";
   log_line("before the file");
-  {
-    std::ofstream(file, std::ios::binary) << "[velmora] an earlier run\n";
-  }
+  { std::ofstream(file, std::ios::binary) << "[velmora] an earlier run\n"; }
   set_log_file(file);
   log_line("one");
   log_unprefixed_line("two\x1b");
