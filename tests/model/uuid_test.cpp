@@ -43,8 +43,8 @@ TEST(Uuid, ParsingAcceptsUuidFormsAndComparesByValue) {
         "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c ", "{3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c"}) {
     EXPECT_FALSE(parse_uuid(bad)) << bad;
   }
-  EXPECT_EQ(uuid_from_json(json("abc")).error(), "invalid value: string \"abc\", expected a formatted UUID string");
-  EXPECT_EQ(uuid_from_json(json(nullptr)).error(), "invalid type: null, expected a formatted UUID string");
+  EXPECT_EQ(uuid_from_json(json("abc")).error().detail(), "invalid value: string \"abc\", expected a formatted UUID string");
+  EXPECT_EQ(uuid_from_json(json(nullptr)).error().detail(), "invalid type: null, expected a formatted UUID string");
 }
 
 }  // namespace
