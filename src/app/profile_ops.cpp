@@ -137,15 +137,19 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
 Result<Profile> create_profile(AppCtx& ctx, ShellPort& shell, const CreateProfileArgs& args) {
   if (args.import_default_data) shell.emit_event("profile-import-busy", true);
   ImportProgressEvents progress(shell);
-  Result<Profile> created = fail(AppError::message(""));
-  try {
-    created = create_profile(ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
-  } catch (const std::exception& e) {
-    created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
-  } catch (...) {
-    created = fail(AppError::message("create_profile join: task failed"));
-  }
-  if (args.import_default_data) shell.emit_event("profile-import-busy", false);
+  // The busy state ends however the store part does, a failure that escapes it included:
+  // that one the dispatcher answers, as it answers every command's.
+  struct EndImportBusy {
+    ShellPort& shell;
+    bool busy;
+    ~EndImportBusy() noexcept(false) {
+      if (busy) shell.emit_event("profile-import-busy", false);
+    }
+  };
+  Result<Profile> created = [&] {
+    const EndImportBusy end{shell, args.import_default_data};
+    return create_profile(ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
+  }();
   if (created) shell.refresh_tray_menu();
   return created;
 }
