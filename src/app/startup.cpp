@@ -38,8 +38,7 @@ Preferences load_preferences_keeping_damaged(const fs::path& file) {
   return Preferences{};
 }
 
-std::unique_ptr<AppCtx> start_backend(std::optional<StartupStop>& stop) {
-  stop.reset();
+Expected<std::unique_ptr<AppCtx>, StartupStop> start_backend() {
   const fs::path home = platform::home_dir().value_or(fs::path("/"));
   const fs::path roaming = platform::roaming_dir().value_or(home / "AppData" / "Roaming");
 
@@ -49,12 +48,12 @@ std::unique_ptr<AppCtx> start_backend(std::optional<StartupStop>& stop) {
 
   ProfileStore store = resolve_storage_roots(home, roaming, platform::wrappers_root(home));
   if (auto st = initialize_store(store); !st) {
-    stop = StartupStop{.message = "failed to initialize Velmora profile store", .description = st.error().message(), .damaged_file = {}};
+    StartupStop stop{.message = "failed to initialize Velmora profile store", .description = st.error().message(), .damaged_file = {}};
     // Only a list that is there and cannot be read is worth setting aside; a folder that
     // cannot be made is not cured by that.
     const fs::path& list = store.roots.profiles_config;
-    if (platform::is_regular_file(list) && !load_profiles(list)) stop->damaged_file = list;
-    return nullptr;
+    if (platform::is_regular_file(list) && !load_profiles(list)) stop.damaged_file = list;
+    return Unexpected<StartupStop>(std::move(stop));
   }
 
   fs::path prefs_path = store.roots.app_support_root / "preferences.json";
@@ -69,10 +68,9 @@ std::unique_ptr<AppCtx> start_backend(std::optional<StartupStop>& stop) {
 }
 
 std::unique_ptr<AppCtx> start_backend_or_exit() {
-  std::optional<StartupStop> stop;
-  auto ctx = start_backend(stop);
-  if (!ctx) fatal_stop(stop->message, stop->description);
-  return ctx;
+  auto ctx = start_backend();
+  if (!ctx) fatal_stop(ctx.error().message, ctx.error().description);
+  return std::move(*ctx);
 }
 
 Result<fs::path> keep_damaged_copy(const fs::path& file, std::chrono::system_clock::time_point now) {

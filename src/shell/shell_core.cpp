@@ -187,21 +187,22 @@ int run_shell(std::unique_ptr<ShellRun> shell, ShellCore& core) {
 // ---- the start-up's stop ------------------------------------------------------------------
 
 Expected<std::unique_ptr<AppCtx>, StartupStop> start_backend_asking(StartupStopHost& host, const StartBackend& start) {
-  std::optional<StartupStop> stop;
   std::string note;
   for (;;) {
-    if (auto ctx = start(stop)) return ctx;
+    auto started = start();
+    if (started) return started;
+    StartupStop stop = std::move(started.error());
     std::optional<StartupStopHost::Answer> answer;
     for (;;) {
-      answer = host.ask(*stop, note);
+      answer = host.ask(stop, note);
       // Only a damaged file can be looked at or set aside.
-      if (answer != StartupStopHost::Answer::OpenFolder || stop->damaged_file.empty()) break;
-      host.reveal_folder(stop->damaged_file.parent_path());
+      if (answer != StartupStopHost::Answer::OpenFolder || stop.damaged_file.empty()) break;
+      host.reveal_folder(stop.damaged_file.parent_path());
     }
-    if (answer != StartupStopHost::Answer::KeepCopy || stop->damaged_file.empty()) return Unexpected<StartupStop>(std::move(*stop));
-    auto copy = keep_damaged_copy(stop->damaged_file, std::chrono::system_clock::now());
+    if (answer != StartupStopHost::Answer::KeepCopy || stop.damaged_file.empty()) return Unexpected<StartupStop>(std::move(stop));
+    auto copy = keep_damaged_copy(stop.damaged_file, std::chrono::system_clock::now());
     if (copy) {
-      log_line("the damaged " + std::string(reinterpret_cast<const char*>(stop->damaged_file.u8string().c_str())) + " was kept as " +
+      log_line("the damaged " + std::string(reinterpret_cast<const char*>(stop.damaged_file.u8string().c_str())) + " was kept as " +
                reinterpret_cast<const char*>(copy->u8string().c_str()) + "; starting with an empty list");
       note.clear();
     } else {
