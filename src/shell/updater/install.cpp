@@ -54,8 +54,7 @@ std::string hex(unsigned value) {
   return "0x" + out;
 }
 
-}  // namespace
-
+// Why `bytes` cannot run on `target`; nullopt when they can.
 std::optional<std::string> not_a_program_for(std::string_view bytes, std::string_view target) {
   const auto dash = target.find('-');
   const std::string_view system = target.substr(0, dash);
@@ -97,6 +96,13 @@ std::optional<std::string> not_a_program_for(std::string_view bytes, std::string
     return foreign("machine " + hex(machine));
   }
   return not_a_program;
+}
+
+}  // namespace
+
+Status check_program_for(std::string_view bytes, std::string_view target) {
+  if (auto why = not_a_program_for(bytes, target)) return fail(AppError::update(std::move(*why)));
+  return {};
 }
 
 #ifdef __linux__
