@@ -1,6 +1,6 @@
 // The Win32 shell's side of the program's entry (shell/shell_entry.h): where the
-// "[velmora] " lines go (base/log.h writes them), one instance per session, the start-up's stop explained in a
-// message box, and the shell itself.
+// "[velmora] " lines go (base/log.h writes them), one instance per session, the start-up's
+// stop explained in a message box, and the shell itself.
 #include <windows.h>
 #include <commctrl.h>
 #include <fcntl.h>
@@ -17,7 +17,6 @@
 
 #include "app/app_ctx.h"
 #include "app/startup.h"
-#include "base/log.h"
 #include "base/log.h"
 #include "platform/desktop.h"
 #include "platform/env.h"
