@@ -46,20 +46,17 @@ void log_unprefixed_line(std::string_view text) { write_line(terminal_text(text)
 
 void set_log_file(const std::filesystem::path& file, std::uintmax_t keep_limit) {
   LogSinks& s = sinks();
-  if (file.empty()) {
-    const std::lock_guard lock(s.mu);
-    s.file.close();
-    return;
-  }
+  const std::lock_guard lock(s.mu);
+  // Closed first: Windows renames no file this process holds open.
+  if (s.file.is_open()) s.file.close();
+  s.file.clear();
+  if (file.empty()) return;
   std::error_code ec;
   if (const auto size = std::filesystem::file_size(file, ec); !ec && size > keep_limit) {
     std::filesystem::path old = file;
     old += ".old";
     std::filesystem::rename(file, old, ec);
   }
-  const std::lock_guard lock(s.mu);
-  if (s.file.is_open()) s.file.close();
-  s.file.clear();
   s.file.open(file, std::ios::binary | std::ios::app);
 }
 
