@@ -92,7 +92,7 @@ Fixture make_home(const fs::path& home, int profiles, int bindings) {
   if (!initialize_store(store)) std::exit(1);
   for (int i = 0; i < profiles; ++i) {
     Profile p;
-    p.id = try_new_profile_id().value();
+    p.id = new_profile_id().value();
     p.app_kind = kAllKinds[i % kKindCount];
     p.name = "Profile " + std::to_string(i);
     p.data_dir = path_text(store.roots.profiles_root / kind_folder(p.app_kind) / to_string(p.id));

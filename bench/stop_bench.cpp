@@ -45,7 +45,7 @@ std::uint32_t start_instance(const fs::path& app, const std::string& data) {
 }  // namespace
 
 int main() {
-  const fs::path root = fs::temp_directory_path() / ("velmora-stop-bench-" + to_string(try_new_profile_id().value()));
+  const fs::path root = fs::temp_directory_path() / ("velmora-stop-bench-" + to_string(new_profile_id().value()));
   fs::create_directories(root);
   const fs::path app = root / "claude-desktop";  // carries the "claude" signature
   fs::create_symlink(VELMORA_FAKE_APP, app);

@@ -12,16 +12,16 @@
 
 namespace velmora::decode {
 
-[[nodiscard]] Decoded<std::string> string(const json& v);
-[[nodiscard]] Decoded<bool> boolean(const json& v);
-[[nodiscard]] Decoded<Uuid> uuid(const json& v);
-[[nodiscard]] Decoded<std::vector<Uuid>> uuid_list(const json& v);
-[[nodiscard]] Decoded<AppKind> app_kind(const json& v);
-[[nodiscard]] Decoded<ProfileColor> color(const json& v);
-[[nodiscard]] Decoded<CreateProfileArgs> create_profile_args(const json& v);
+[[nodiscard]] Result<std::string> string(const json& v);
+[[nodiscard]] Result<bool> boolean(const json& v);
+[[nodiscard]] Result<Uuid> uuid(const json& v);
+[[nodiscard]] Result<std::vector<Uuid>> uuid_list(const json& v);
+[[nodiscard]] Result<AppKind> app_kind(const json& v);
+[[nodiscard]] Result<ProfileColor> color(const json& v);
+[[nodiscard]] Result<CreateProfileArgs> create_profile_args(const json& v);
 // The object create_profile_args reads, as help and docs/bridge.md show it.
 inline constexpr std::string_view kCreateProfileFields = "{appKind, name, color, importDefaultData}";
-[[nodiscard]] Decoded<Preferences> preferences(const json& v);
+[[nodiscard]] Result<Preferences> preferences(const json& v);
 
 // "command {cmd} missing required key {key}"
 [[nodiscard]] std::string missing_key(std::string_view command, std::string_view key);

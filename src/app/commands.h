@@ -39,10 +39,10 @@ struct ArgSpec {
 
 template <class T>
 struct ArgTraits;
-template <ArgType Type, class T, Decoded<T> (*Decoder)(const json&)>
+template <ArgType Type, class T, Result<T> (*Decoder)(const json&)>
 struct ArgTraitsOf {
   static constexpr ArgType type = Type;
-  static Decoded<T> decode(const json& v) { return Decoder(v); }
+  static Result<T> decode(const json& v) { return Decoder(v); }
 };
 template <>
 struct ArgTraits<Uuid> : ArgTraitsOf<ArgType::Id, Uuid, &decode::uuid> {};
@@ -84,12 +84,12 @@ class CommandCall {
     if constexpr (is_optional<T>::value) {
       if (v == nullptr || v->is_null()) return T{};
       auto d = ArgTraits<typename T::value_type>::decode(*v);
-      if (!d) return fail(invalid(key, d.error()));
+      if (!d) return fail(invalid(key, d.error().detail()));
       return T(std::move(*d));
     } else {
       if (v == nullptr) return fail(invalid(key, decode::missing_key(name, key)));
       auto d = ArgTraits<T>::decode(*v);
-      if (!d) return fail(invalid(key, d.error()));
+      if (!d) return fail(invalid(key, d.error().detail()));
       return std::move(*d);
     }
   }

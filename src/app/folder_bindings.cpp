@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <iostream>
 #include <system_error>
 
 #include "app/profile_edit.h"
 #include "app/run_profile.h"
+#include "base/log.h"
 #include "model/path_guard.h"
 #include "model/text_path.h"
 #include "process/launch.h"
@@ -239,7 +239,7 @@ void forget_profile_bindings(AppCtx& ctx, const Uuid& id) {
     forget_profile(b, id);
     return {};
   });
-  if (!st) std::cerr << "[velmora] could not remove the deleted profile's folder bindings: " << st.error().message() << "\n" << std::flush;
+  if (!st) log_line("could not remove the deleted profile's folder bindings: " + st.error().message());
 }
 
 Result<std::string> shell_env_lines(AppCtx& ctx, std::optional<std::string_view> profile_text, std::string_view shell) {

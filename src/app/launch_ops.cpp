@@ -1,7 +1,7 @@
 #include "app/launch_ops.h"
+#include "base/log.h"
 #include "model/text_path.h"
 
-#include <iostream>
 #include <system_error>
 
 #include "app/maintenance_ops.h"
@@ -101,7 +101,7 @@ Result<LaunchResult> launch_instance(AppCtx& ctx, ShellPort& shell, const Uuid& 
       if (auto st = platform::open_wrapper(*shortcut); !st) return fail(st.error());
       result.wrapper_path = path_text(*shortcut);
     } else {
-      std::cerr << kWrapperFallbackPrefix << shortcut.error().message() << '\n' << std::flush;
+      log_line(std::string(kWrapperFallbackPrefix) + shortcut.error().message());
       if (auto st = start_directly(profile, *app, *start); !st) return fail(st.error());
     }
   }

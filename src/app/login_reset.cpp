@@ -1,10 +1,10 @@
 #include "app/login_reset.h"
 
-#include <iostream>
 #include <system_error>
 
 #include "app/process_cache.h"
 #include "app/profile_edit.h"
+#include "base/log.h"
 #include "model/text_path.h"
 #include "platform/processes.h"
 #include "model/path_guard.h"
@@ -74,9 +74,7 @@ Result<LoginResetResult> reset_profile_login(AppCtx& ctx, const Uuid& id) {
     // comes with a done move. Only when that fails too is the reset reported as done.
     if (!backup) return fail(st.error());
     if (move_backup_into_place(*backup, data_dir)) return fail(st.error());
-    std::cerr << "[velmora] the login data was moved to " << path_text(*backup)
-              << " but the profile list could not be saved: " << st.error().message() << "\n"
-              << std::flush;
+    log_line("the login data was moved to " + path_text(*backup) + " but the profile list could not be saved: " + st.error().message());
   }
   // A fresh, empty folder for the next sign-in; the launch makes it when this cannot.
   (void)platform::create_private_directories(data_dir);

@@ -1,7 +1,6 @@
 #include "app/profile_command_ops.h"
 
-#include <iostream>
-
+#include "base/log.h"
 #include "model/text_path.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -17,10 +16,8 @@ void sync_now(const ProfileStore& store, bool enabled) {
   const fs::path dir = profile_commands_folder();
   const auto wanted = enabled ? plan_profile_commands(store.profiles, dir) : std::vector<ProfileCommand>{};
   const CommandSync sync = sync_profile_commands(wanted, dir, velmoractl_program(), configuration_label(store.roots.app_support_root));
-  for (const auto& b : sync.blocked)
-    std::cerr << "[velmora] profile command " << b.path.string() << " not written, blocked by " << b.by.string() << '\n';
-  for (const auto& f : sync.failures) std::cerr << "[velmora] profile command: " << f << '\n';
-  std::cerr << std::flush;
+  for (const auto& b : sync.blocked) log_line("profile command " + b.path.string() + " not written, blocked by " + b.by.string());
+  for (const auto& f : sync.failures) log_line("profile command: " + f);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "app/profile_ops.h"
 
 #include <array>
-#include <iostream>
 #include <system_error>
 
 #include "app/folder_bindings.h"
@@ -10,6 +9,7 @@
 #include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "app/wrapper_ops.h"
+#include "base/log.h"
 #include "model/path_guard.h"
 #include "model/text_path.h"
 #include "platform/files.h"
@@ -52,8 +52,7 @@ namespace {
 
 void remove_quietly(const fs::path& dir) {
   if (platform::file_type(dir) == platform::FileType::Missing) return;
-  if (auto gone = platform::remove_tree_measured(dir); !gone.removed)
-    std::cerr << "[velmora] could not remove " << path_text(dir) << ": " << gone.error << "\n" << std::flush;
+  if (auto gone = platform::remove_tree_measured(dir); !gone.removed) log_line("could not remove " + path_text(dir) + ": " + gone.error);
 }
 
 }  // namespace
@@ -69,7 +68,7 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
 
   const fs::path kind_root = snapshot->roots.profiles_root / kind_folder(args.app_kind);
   if (auto st = platform::create_private_directories(kind_root); !st) return fail(st.error().about(path_text(kind_root)));
-  auto id = try_new_profile_id();
+  auto id = new_profile_id();
   if (!id) return fail(id.error());
   const fs::path data_dir = kind_root / to_string(*id);
 
@@ -138,15 +137,23 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
 Result<Profile> create_profile(AppCtx& ctx, ShellPort& shell, const CreateProfileArgs& args) {
   if (args.import_default_data) shell.emit_event("profile-import-busy", true);
   ImportProgressEvents progress(shell);
-  Result<Profile> created = fail(AppError::message(""));
-  try {
-    created = create_profile(ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
-  } catch (const std::exception& e) {
-    created = fail(AppError::message(std::string("create_profile failed: ") + e.what()));
-  } catch (...) {
-    created = fail(AppError::message("create_profile failed: unexpected error"));
-  }
-  if (args.import_default_data) shell.emit_event("profile-import-busy", false);
+  // The busy state ends however the store part does, a failure that escapes it included:
+  // that one the dispatcher answers, as it answers every command's.
+  struct EndImportBusy {
+    ShellPort& shell;
+    bool busy;
+    ~EndImportBusy() {
+      try {
+        if (busy) shell.emit_event("profile-import-busy", false);
+      } catch (...) {
+        // The page learns the outcome from the reply; a lost event must not end the program.
+      }
+    }
+  };
+  Result<Profile> created = [&] {
+    const EndImportBusy end{shell, args.import_default_data};
+    return create_profile(ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
+  }();
   if (created) shell.refresh_tray_menu();
   return created;
 }

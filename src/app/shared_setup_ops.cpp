@@ -1,8 +1,7 @@
 #include "app/shared_setup_ops.h"
 
-#include <iostream>
-
 #include "app/profile_edit.h"
+#include "base/log.h"
 #include "model/path_guard.h"
 #include "model/text_path.h"
 #include "platform/stop_points.h"
@@ -38,8 +37,7 @@ Result<Place> place_of(AppCtx& ctx, const Uuid& id) {
 void report_broken(const Profile& p, const std::vector<SharedItemStatus>& states) {
   for (const auto& s : states)
     if (s.state == SharedItemState::BrokenLink || s.state == SharedItemState::Unlinkable)
-      std::cerr << "[velmora] " << p.name << ": shared " << s.item << " is " << wire_name(s.state) << " (" << s.detail << ")\n"
-                << std::flush;
+      log_line(p.name + ": shared " + s.item + " is " + std::string(wire_name(s.state)) + " (" + s.detail + ")");
 }
 
 }  // namespace
@@ -119,8 +117,7 @@ void refresh_shared_setup(AppCtx& ctx, const ProfileStore& snapshot, const Profi
   // Off, yet links of ours left (an earlier version saved "off" before removing them): they
   // go now, so the profile really runs with its own setup.
   if (auto removed = remove_shared_links(profile.app_kind, place->source, place->home); !removed)
-    std::cerr << "[velmora] " << profile.name << ": shared setup is off but a link stays: " << removed.error().message() << "\n"
-              << std::flush;
+    log_line(profile.name + ": shared setup is off but a link stays: " + removed.error().message());
 }
 
 }  // namespace velmora

@@ -1,12 +1,12 @@
 #include "app/start_folder.h"
 
-#include <iostream>
 #include <system_error>
 
 #include "app/folder_bindings.h"
 #include "app/profile_edit.h"
 #include "app/shell_port.h"
 #include "app/wrapper_ops.h"
+#include "base/log.h"
 #include "model/bindings.h"
 #include "model/text_path.h"
 
@@ -75,8 +75,7 @@ Result<Profile> set_start_folder(AppCtx& ctx, ShellPort& shell, const Uuid& id, 
   // either way.
   if (updated.wrapper_path) {
     if (auto rewritten = generate_wrapper(ctx, id); !rewritten)
-      std::cerr << "[velmora] could not rewrite the launcher of " << updated.name << ": " << rewritten.error().message() << "\n"
-                << std::flush;
+      log_line("could not rewrite the launcher of " + updated.name + ": " + rewritten.error().message());
   }
   shell.refresh_tray_menu();
   return updated;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/log.h"
 #include "model/system_language.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -17,8 +18,7 @@
 namespace velmora {
 
 void fatal_stop(const std::string& message, const std::string& description) {
-  std::fprintf(stderr, "%s: %s\n", message.c_str(), description.c_str());
-  std::fflush(stderr);
+  log_unprefixed_line(message + ": " + description);
   std::exit(101);
 }
 
@@ -27,20 +27,18 @@ Preferences load_preferences_keeping_damaged(const fs::path& file) {
   if (loaded) return loaded->value_or(Preferences{});
   // The defaults take over, but the user's file is set aside first: the next save would
   // otherwise overwrite the only copy of what they had.
-  std::fprintf(stderr, "[velmora] %s cannot be used (%s); using the defaults\n", file.string().c_str(), loaded.error().message().c_str());
+  log_line(file.string() + " cannot be used (" + loaded.error().message() + "); using the defaults");
   if (platform::is_regular_file(file)) {
     if (auto copy = keep_damaged_copy(file, std::chrono::system_clock::now())) {
-      std::fprintf(stderr, "[velmora] the damaged file is kept as %s\n", copy->string().c_str());
+      log_line("the damaged file is kept as " + copy->string());
     } else {
-      std::fprintf(stderr, "[velmora] could not keep a copy of %s: %s\n", file.string().c_str(), copy.error().message().c_str());
+      log_line("could not keep a copy of " + file.string() + ": " + copy.error().message());
     }
   }
-  std::fflush(stderr);
   return Preferences{};
 }
 
-std::unique_ptr<AppCtx> start_backend(std::optional<StartupStop>& stop) {
-  stop.reset();
+Expected<std::unique_ptr<AppCtx>, StartupStop> start_backend() {
   const fs::path home = platform::home_dir().value_or(fs::path("/"));
   const fs::path roaming = platform::roaming_dir().value_or(home / "AppData" / "Roaming");
 
@@ -50,12 +48,12 @@ std::unique_ptr<AppCtx> start_backend(std::optional<StartupStop>& stop) {
 
   ProfileStore store = resolve_storage_roots(home, roaming, platform::wrappers_root(home));
   if (auto st = initialize_store(store); !st) {
-    stop = StartupStop{.message = "failed to initialize Velmora profile store", .description = st.error().message(), .damaged_file = {}};
+    StartupStop stop{.message = "failed to initialize Velmora profile store", .description = st.error().message(), .damaged_file = {}};
     // Only a list that is there and cannot be read is worth setting aside; a folder that
     // cannot be made is not cured by that.
     const fs::path& list = store.roots.profiles_config;
-    if (platform::is_regular_file(list) && !load_profiles(list)) stop->damaged_file = list;
-    return nullptr;
+    if (platform::is_regular_file(list) && !load_profiles(list)) stop.damaged_file = list;
+    return Unexpected<StartupStop>(std::move(stop));
   }
 
   fs::path prefs_path = store.roots.app_support_root / "preferences.json";
@@ -70,10 +68,9 @@ std::unique_ptr<AppCtx> start_backend(std::optional<StartupStop>& stop) {
 }
 
 std::unique_ptr<AppCtx> start_backend_or_exit() {
-  std::optional<StartupStop> stop;
-  auto ctx = start_backend(stop);
-  if (!ctx) fatal_stop(stop->message, stop->description);
-  return ctx;
+  auto ctx = start_backend();
+  if (!ctx) fatal_stop(ctx.error().message, ctx.error().description);
+  return std::move(*ctx);
 }
 
 Result<fs::path> keep_damaged_copy(const fs::path& file, std::chrono::system_clock::time_point now) {

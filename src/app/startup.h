@@ -22,8 +22,8 @@ struct StartupStop {
   std::string description;
   std::filesystem::path damaged_file;
 };
-// Steps 1-8; a fatal stop comes back in `stop` (and null) instead of ending the process.
-[[nodiscard]] std::unique_ptr<AppCtx> start_backend(std::optional<StartupStop>& stop);
+// Steps 1-8; a fatal stop comes back as the error instead of ending the process.
+[[nodiscard]] Expected<std::unique_ptr<AppCtx>, StartupStop> start_backend();
 // Renames a damaged file beside itself as "<name>.damaged-YYYYMMDD-HHMMSS" (UTC time
 // `now`, "-2", "-3"... when taken), under the file's lock; never deletes or replaces
 // anything. The new path.

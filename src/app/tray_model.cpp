@@ -79,8 +79,7 @@ TrayMenu build_tray_menu(AppCtx& ctx) {
   for (AppKind k : kAllKinds) {
     const auto& rows = by_kind[index_of(k)];
     if (rows.size() < 2) continue;
-    std::string why;
-    if (const auto at = pick_index(rows, std::nullopt, now, why)) picks.push_back({k, rows[*at].profile.id, rows[*at].profile.name});
+    if (const auto at = pick_index(rows, std::nullopt, now)) picks.push_back({k, rows[at->index].profile.id, rows[at->index].profile.name});
   }
   return tray_menu_from_recent(copies, picks);
 }

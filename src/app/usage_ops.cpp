@@ -140,13 +140,9 @@ json usage_rows_json(const std::vector<UsageRow>& rows, std::int64_t now) {
   return out;
 }
 
-std::optional<std::size_t> pick_index(const std::vector<UsageRow>& rows, std::optional<std::size_t> preferred, std::int64_t now,
-                                      std::string& why) {
+std::optional<IndexPick> pick_index(const std::vector<UsageRow>& rows, std::optional<std::size_t> preferred, std::int64_t now) {
   if (rows.empty()) return std::nullopt;
-  if (preferred && !usage::at_limit(rows[*preferred].usage, now)) {
-    why = "not at its limit";
-    return preferred;
-  }
+  if (preferred && !usage::at_limit(rows[*preferred].usage, now)) return IndexPick{*preferred, "not at its limit"};
   std::optional<std::size_t> best;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (usage::at_limit(rows[i].usage, now)) continue;
@@ -154,13 +150,12 @@ std::optional<std::size_t> pick_index(const std::vector<UsageRow>& rows, std::op
   }
   if (!best) {
     // Every profile is at its limit: the preferred one still runs, and the user is told.
-    why = "every profile of this kind is at its limit";
-    return preferred ? preferred : std::optional<std::size_t>(0);
+    return IndexPick{preferred.value_or(0), "every profile of this kind is at its limit"};
   }
   const auto room = usage::room_percent(rows[*best].usage, now);
-  why = (preferred ? rows[*preferred].profile.name + " is at its limit; " : std::string()) +
-        (room ? "most room left (" + std::to_string(static_cast<int>(*room)) + " %)" : std::string("not at its limit"));
-  return best;
+  return IndexPick{*best,
+                   (preferred ? rows[*preferred].profile.name + " is at its limit; " : std::string()) +
+                       (room ? "most room left (" + std::to_string(static_cast<int>(*room)) + " %)" : std::string("not at its limit"))};
 }
 
 Result<Pick> pick_by_headroom(AppCtx& ctx, AppKind kind, const std::optional<Profile>& preferred) {
@@ -173,10 +168,9 @@ Result<Pick> pick_by_headroom(AppCtx& ctx, AppKind kind, const std::optional<Pro
     if (preferred && r.profile.id == preferred->id) pref = rows.size();
     rows.push_back(std::move(r));
   }
-  std::string why;
-  const auto at = pick_index(rows, pref, usage_now(), why);
+  auto at = pick_index(rows, pref, usage_now());
   if (!at) return fail(AppError::profile_not_found());
-  return Pick{rows[*at].profile, why};
+  return Pick{rows[at->index].profile, std::move(at->why)};
 }
 
 }  // namespace velmora

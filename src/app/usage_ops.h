@@ -43,8 +43,12 @@ struct Pick {
   std::string why;
 };
 [[nodiscard]] Result<Pick> pick_by_headroom(AppCtx& ctx, AppKind kind, const std::optional<Profile>& preferred);
-// Pure: the choice among figures already read.
-[[nodiscard]] std::optional<std::size_t> pick_index(const std::vector<UsageRow>& rows, std::optional<std::size_t> preferred,
-                                                    std::int64_t now, std::string& why);
+// Pure: the choice among figures already read (nullopt for no rows), and why.
+struct IndexPick {
+  std::size_t index;
+  std::string why;
+};
+[[nodiscard]] std::optional<IndexPick> pick_index(const std::vector<UsageRow>& rows, std::optional<std::size_t> preferred,
+                                                  std::int64_t now);
 
 }  // namespace velmora

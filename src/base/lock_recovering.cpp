@@ -1,12 +1,9 @@
 #include "base/lock_recovering.h"
 
-#include <cstdio>
+#include "base/log.h"
 
 namespace velmora {
 
-void write_poison_recovery_line() {
-  // One unbuffered write so lines from several threads never interleave mid-line.
-  std::fputs("[velmora] recovered from poisoned mutex (a prior task panicked while holding the lock)\n", stderr);
-}
+void write_poison_recovery_line() { log_line("recovered from poisoned mutex (a prior task panicked while holding the lock)"); }
 
 }  // namespace velmora

@@ -43,9 +43,9 @@ Result<Bindings> bindings_from_json(const json& j) {
       if (kind == row.end()) return bad("missing field `appKind`");
       if (id == row.end()) return bad("missing field `profileId`");
       auto k = app_kind_from_json(*kind);
-      if (!k) return bad(k.error());
+      if (!k) return fail(k.error());
       auto u = uuid_from_json(*id);
-      if (!u) return bad(u.error());
+      if (!u) return fail(u.error());
       std::string text = folder->get<std::string>();
       std::string key = text;
       key += '\0';
@@ -60,9 +60,9 @@ Result<Bindings> bindings_from_json(const json& j) {
     if (!it->is_object()) return bad(json_invalid_type(*it, "a map"));
     for (auto d = it->begin(); d != it->end(); ++d) {
       auto k = app_kind_from_json(json(d.key()));
-      if (!k) return bad(k.error());
+      if (!k) return fail(k.error());
       auto u = uuid_from_json(*d);
-      if (!u) return bad(u.error());
+      if (!u) return fail(u.error());
       set_default(b, *k, *u);
     }
   }

@@ -151,13 +151,13 @@ std::string json_error_text(const std::exception& e) {
   return lossy_utf8(text);
 }
 
-Decoded<std::string> string_from_json(const json& v) {
-  if (!v.is_string()) return Unexpected(json_invalid_type(v, "a string"));
+Result<std::string> string_from_json(const json& v) {
+  if (!v.is_string()) return fail(AppError::serialization(json_invalid_type(v, "a string")));
   return v.get<std::string>();
 }
 
-Decoded<bool> bool_from_json(const json& v) {
-  if (!v.is_boolean()) return Unexpected(json_invalid_type(v, "a boolean"));
+Result<bool> bool_from_json(const json& v) {
+  if (!v.is_boolean()) return fail(AppError::serialization(json_invalid_type(v, "a boolean")));
   return v.get<bool>();
 }
 

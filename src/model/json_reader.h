@@ -1,21 +1,19 @@
 #pragma once
 // The JSON reader's reasons, worded alike wherever a value is decoded: the profile list,
-// the preferences file and command arguments. The caller decides whether a reason becomes
-// "serialization error: ..." (files) or an "invalid args ..." text (commands).
+// the preferences file and command arguments. A value that does not read is a Serialization
+// error whose detail() is the reason; the caller decides whether it stays one (files) or
+// becomes an "invalid args ..." text (commands).
 #include <exception>
-#include "base/expected.h"
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/app_error.h"
 #include "base/json.h"
 
 namespace velmora {
-
-template <class T>
-using Decoded = Expected<T, std::string>;
 
 // How the reader names a value it did not expect: "null", "boolean `true`",
 // "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
@@ -36,7 +34,7 @@ using Decoded = Expected<T, std::string>;
 // Shortest round-trip form with a decimal point or exponent ("1.0", "0.001", "1e300").
 [[nodiscard]] std::string float_text(double d);
 
-[[nodiscard]] Decoded<std::string> string_from_json(const json& v);
-[[nodiscard]] Decoded<bool> bool_from_json(const json& v);
+[[nodiscard]] Result<std::string> string_from_json(const json& v);
+[[nodiscard]] Result<bool> bool_from_json(const json& v);
 
 }  // namespace velmora

@@ -8,28 +8,28 @@ namespace {
 
 constexpr std::string_view kTimestampExpected = "an RFC 3339 date and time string";
 
-Decoded<Timestamp> timestamp_from_json(const json& v) {
-  if (!v.is_string()) return Unexpected(json_invalid_type(v, kTimestampExpected));
+Result<Timestamp> timestamp_from_json(const json& v) {
+  if (!v.is_string()) return fail(AppError::serialization(json_invalid_type(v, kTimestampExpected)));
   const auto& text = v.get_ref<const std::string&>();
   if (auto t = parse_rfc3339(text)) return *t;
-  return Unexpected(json_invalid_value(text, kTimestampExpected));
+  return fail(AppError::serialization(json_invalid_value(text, kTimestampExpected)));
 }
 
 // One member of a record. A missing required member is "missing field"; a present one that
 // does not read gives the reader's reason; both fail as Serialization errors.
 template <class T>
-Status read_member(const json& record, std::string_view key, Decoded<T> (*reader)(const json&), T& out, bool required) {
+Status read_member(const json& record, std::string_view key, Result<T> (*reader)(const json&), T& out, bool required) {
   auto it = record.find(key);
   if (it == record.end()) return required ? fail(AppError::serialization(json_missing_field(key))) : Status{};
   auto value = reader(*it);
-  if (!value) return fail(AppError::serialization(std::move(value.error())));
+  if (!value) return fail(std::move(value.error()));
   out = std::move(*value);
   return {};
 }
 
 // An optional member that may also be null.
 template <class T>
-Status read_nullable(const json& record, std::string_view key, Decoded<T> (*reader)(const json&), std::optional<T>& out) {
+Status read_nullable(const json& record, std::string_view key, Result<T> (*reader)(const json&), std::optional<T>& out) {
   auto it = record.find(key);
   if (it == record.end() || it->is_null()) return {};
   T value{};
@@ -41,35 +41,35 @@ Status read_nullable(const json& record, std::string_view key, Decoded<T> (*read
 // A path read from the file: text without control characters. The guards judge the whole
 // text while the system calls stop at a NUL ("Profiles/claude/\0" would name the kind
 // folder itself), and no folder Velmora makes has a control character in its name.
-Decoded<std::string> path_from_json(const json& v) {
+Result<std::string> path_from_json(const json& v) {
   auto text = string_from_json(v);
   if (!text) return text;
   for (unsigned char c : *text)
-    if (c < 0x20 || c == 0x7F) return Unexpected(json_invalid_value(*text, "a path without control characters"));
+    if (c < 0x20 || c == 0x7F) return fail(AppError::serialization(json_invalid_value(*text, "a path without control characters")));
   return text;
 }
 
 }  // namespace
 
-Decoded<AppKind> app_kind_from_json(const json& v) {
-  if (!v.is_string()) return Unexpected(json_invalid_type(v, "a known application kind"));
+Result<AppKind> app_kind_from_json(const json& v) {
+  if (!v.is_string()) return fail(AppError::serialization(json_invalid_type(v, "a known application kind")));
   const auto& text = v.get_ref<const std::string&>();
   if (auto k = parse_app_kind(text)) return *k;
-  return Unexpected(app_kind_unknown_variant(text));
+  return fail(AppError::serialization(app_kind_unknown_variant(text)));
 }
 
-Decoded<ProfileColor> color_from_json(const json& v) {
-  if (!v.is_string()) return Unexpected(json_invalid_type(v, "a known colour"));
+Result<ProfileColor> color_from_json(const json& v) {
+  if (!v.is_string()) return fail(AppError::serialization(json_invalid_type(v, "a known colour")));
   const auto& text = v.get_ref<const std::string&>();
   if (auto c = parse_color(text)) return *c;
-  return Unexpected(color_unknown_variant(text));
+  return fail(AppError::serialization(color_unknown_variant(text)));
 }
 
-Decoded<Uuid> uuid_from_json(const json& v) {
-  if (!v.is_string()) return Unexpected(json_invalid_type(v, kUuidExpected));
+Result<Uuid> uuid_from_json(const json& v) {
+  if (!v.is_string()) return fail(AppError::serialization(json_invalid_type(v, kUuidExpected)));
   const auto& text = v.get_ref<const std::string&>();
   if (auto id = parse_uuid(text)) return *id;
-  return Unexpected(json_invalid_value(text, kUuidExpected));
+  return fail(AppError::serialization(json_invalid_value(text, kUuidExpected)));
 }
 
 // ---- profiles -------------------------------------------------------------------------

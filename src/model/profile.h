@@ -45,9 +45,9 @@ struct Profile {
 [[nodiscard]] Result<Profile> profile_from_json(const json& j);
 
 // The file reader's typed values (strings only; the reason text on failure).
-[[nodiscard]] Decoded<AppKind> app_kind_from_json(const json& v);
-[[nodiscard]] Decoded<ProfileColor> color_from_json(const json& v);
-[[nodiscard]] Decoded<Uuid> uuid_from_json(const json& v);
+[[nodiscard]] Result<AppKind> app_kind_from_json(const json& v);
+[[nodiscard]] Result<ProfileColor> color_from_json(const json& v);
+[[nodiscard]] Result<Uuid> uuid_from_json(const json& v);
 
 [[nodiscard]] bool names_clash(std::string_view a, std::string_view b);  // ASCII case folding only
 

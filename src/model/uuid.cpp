@@ -35,7 +35,7 @@ Uuid uuid_v4_from(std::array<std::uint8_t, 16> bytes) {
 
 }  // namespace
 
-Result<Uuid> try_new_profile_id() {
+Result<Uuid> new_profile_id() {
   std::array<std::uint8_t, 16> bytes{};
   if (auto st = platform::secure_random(bytes.data(), bytes.size()); !st) return fail(st.error());
   return uuid_v4_from(bytes);

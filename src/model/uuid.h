@@ -14,8 +14,8 @@ struct Uuid {
   std::array<std::uint8_t, 16> bytes{};
   friend bool operator==(const Uuid&, const Uuid&) = default;
 };
-// v4 from the OS's secure random source; an Io error when it is unavailable.
-[[nodiscard]] Result<Uuid> try_new_profile_id();
+// v4 from the OS's secure random source; an Io error when that source is unavailable.
+[[nodiscard]] Result<Uuid> new_profile_id();
 // The forms a UUID reader accepts: hyphenated (36), simple (32 hex digits), braced and
 // "urn:uuid:"-prefixed; hex digits of either case.
 [[nodiscard]] std::optional<Uuid> parse_uuid(std::string_view text);

@@ -11,7 +11,7 @@
 
 namespace velmora {
 
-inline constexpr std::string_view kWrapperFallbackPrefix = "[velmora] wrapper generation failed, falling back to direct exec: ";
+inline constexpr std::string_view kWrapperFallbackPrefix = "wrapper generation failed, falling back to direct exec: ";
 
 // The profile's variables pointing into its data folder: CLAUDE_CONFIG_DIR / CODEX_HOME,
 // and for Claude Code ANTHROPIC_CONFIG_DIR inside that home (its Console sign-ins).

@@ -2,9 +2,11 @@
 // Start-up timings for bench/shell_bench.sh: with VELMORA_BENCH=1, "[velmora] bench NAME US"
 // on standard error, in wall-clock microseconds comparable with `date +%s%N`.
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "base/log.h"
 
 namespace velmora::shell {
 
@@ -21,7 +23,7 @@ inline long long wall_clock_us() {
 }
 
 inline void bench_mark(const char* name) {
-  if (bench_enabled()) std::fprintf(stderr, "[velmora] bench %s %lld\n", name, wall_clock_us());
+  if (bench_enabled()) log_line(std::string("bench ") + name + " " + std::to_string(wall_clock_us()));
 }
 
 }  // namespace velmora::shell

@@ -1,11 +1,11 @@
 #include "shell/shell_core.h"
 
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 #include "app/app_ctx.h"
 #include "app/tray_model.h"
+#include "base/log.h"
 #include "base/worker_pool.h"
 #include "shell/bench_marks.h"
 
@@ -26,7 +26,7 @@ ShellCore::Reply::~Reply() {
 void ShellCore::Reply::answer(json envelope) {
   if (answered_.exchange(true)) return;
   if (core_.options_.debug) {
-    std::fprintf(stderr, "[velmora] command %s -> %s\n", cmd_.c_str(), envelope.contains("ok") ? "ok" : log_json(envelope).c_str());
+    log_line("command " + cmd_ + " -> " + (envelope.contains("ok") ? std::string("ok") : log_json(envelope)));
   }
   ShellCore* core = &core_;
   // The task owns what it delivers: this reply may be gone before it runs. Dropped unrun, the
@@ -81,7 +81,7 @@ void ShellCore::on_request(Result<BridgeCall> call, std::string_view source, Del
     pending->answer(error_envelope(call.error()));
     return;
   }
-  if (options_.debug) std::fprintf(stderr, "[velmora] request %s\n", call->cmd.c_str());
+  if (options_.debug) log_line("request " + call->cmd);
   if (is_shell_operation(call->cmd)) {
     run_shell_operation(*call, host_, [pending](json envelope) { pending->answer(std::move(envelope)); });
     return;
@@ -94,7 +94,7 @@ void ShellCore::on_request(Result<BridgeCall> call, std::string_view source, Del
 
 void ShellCore::emit_event(const std::string& name, const json& payload) {
   std::string text = host_.event_text(name, payload);
-  if (options_.debug) std::fprintf(stderr, "[velmora] event %s %s\n", name.c_str(), log_json(payload).c_str());
+  if (options_.debug) log_line("event " + name + " " + log_json(payload));
   host_.run_on_ui([this, text = std::move(text)]() mutable {
     if (!page_present_) return;  // no page: it reads the current state when it is built
     if (!page_ready_) {
@@ -134,14 +134,14 @@ bool ShellCore::launch_without_page(const ShellReaction& r) {
   auto id = launch_requested(r, ctx_);
   if (!id) return false;
   if (id->empty()) return true;  // nothing to launch: done
-  if (options_.debug) std::fprintf(stderr, "[velmora] launch without a page %s\n", id->c_str());
+  if (options_.debug) log_line("launch without a page " + *id);
   json args = json::object();
   args["id"] = *id;
   (void)run_command(CommandRequest{"launch_profile", std::move(args), [debug = options_.debug](velmora::Reply reply) {
                                      if (!reply.ok) {
-                                       std::fprintf(stderr, "[velmora] launch failed: %s\n", reply.error.c_str());
+                                       log_line("launch failed: " + reply.error);
                                      } else if (debug) {
-                                       std::fprintf(stderr, "[velmora] launch without a page -> ok\n");
+                                       log_line("launch without a page -> ok");
                                      }
                                    }});
   return true;
@@ -187,23 +187,23 @@ int run_shell(std::unique_ptr<ShellRun> shell, ShellCore& core) {
 // ---- the start-up's stop ------------------------------------------------------------------
 
 Expected<std::unique_ptr<AppCtx>, StartupStop> start_backend_asking(StartupStopHost& host, const StartBackend& start) {
-  std::optional<StartupStop> stop;
   std::string note;
   for (;;) {
-    if (auto ctx = start(stop)) return ctx;
+    auto started = start();
+    if (started) return started;
+    StartupStop stop = std::move(started.error());
     std::optional<StartupStopHost::Answer> answer;
     for (;;) {
-      answer = host.ask(*stop, note);
+      answer = host.ask(stop, note);
       // Only a damaged file can be looked at or set aside.
-      if (answer != StartupStopHost::Answer::OpenFolder || stop->damaged_file.empty()) break;
-      host.reveal_folder(stop->damaged_file.parent_path());
+      if (answer != StartupStopHost::Answer::OpenFolder || stop.damaged_file.empty()) break;
+      host.reveal_folder(stop.damaged_file.parent_path());
     }
-    if (answer != StartupStopHost::Answer::KeepCopy || stop->damaged_file.empty()) return Unexpected<StartupStop>(std::move(*stop));
-    auto copy = keep_damaged_copy(stop->damaged_file, std::chrono::system_clock::now());
+    if (answer != StartupStopHost::Answer::KeepCopy || stop.damaged_file.empty()) return Unexpected<StartupStop>(std::move(stop));
+    auto copy = keep_damaged_copy(stop.damaged_file, std::chrono::system_clock::now());
     if (copy) {
-      std::fprintf(stderr, "[velmora] the damaged %s was kept as %s; starting with an empty list\n",
-                   reinterpret_cast<const char*>(stop->damaged_file.u8string().c_str()),
-                   reinterpret_cast<const char*>(copy->u8string().c_str()));
+      log_line("the damaged " + std::string(reinterpret_cast<const char*>(stop.damaged_file.u8string().c_str())) + " was kept as " +
+               reinterpret_cast<const char*>(copy->u8string().c_str()) + "; starting with an empty list");
       note.clear();
     } else {
       note = "The copy could not be made: " + copy.error().message();

@@ -184,7 +184,7 @@ class StartupStopHost {
   virtual void reveal_folder(const std::filesystem::path& folder) = 0;
 };
 
-using StartBackend = std::function<std::unique_ptr<AppCtx>(std::optional<StartupStop>&)>;
+using StartBackend = std::function<Expected<std::unique_ptr<AppCtx>, StartupStop>()>;
 
 // Starts the back-end; while it stops on a damaged list, asks the user: open its folder
 // (then asks again), keep a copy and start empty (a copy that cannot be made is said in

@@ -1,10 +1,10 @@
 #include "store/legacy_migration.h"
 
-#include <iostream>
 #include <string>
 #include <system_error>
 
 #include "base/json.h"
+#include "base/log.h"
 #include "base/utf8.h"
 #include "model/json_reader.h"
 #include "model/text_path.h"
@@ -16,9 +16,7 @@ namespace velmora {
 void rewrite_legacy_profiles(const fs::path& file, const fs::path& old_root, const fs::path& new_root) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return;
-  auto report = [](const std::string& what) {
-    std::cerr << "[velmora] could not rewrite legacy profiles.json: " << what << "\n" << std::flush;
-  };
+  auto report = [](const std::string& what) { log_line("could not rewrite legacy profiles.json: " + what); };
   auto bytes = read_file_bytes(file);
   if (!bytes) {
     report(bytes.error().message());
@@ -68,9 +66,7 @@ void migrate_legacy_data(const fs::path& home, const fs::path& roaming, const fs
     ec.clear();
     fs::rename(old_root, new_root, ec);
     if (ec) {
-      std::cerr << "[velmora] could not migrate " << path_text(old_root) << " -> " << path_text(new_root) << ": "
-                << os_error_text(ec.value()) << "\n"
-                << std::flush;
+      log_line("could not migrate " + path_text(old_root) + " -> " + path_text(new_root) + ": " + os_error_text(ec.value()));
     } else {
       rewrite_legacy_profiles(new_root / "profiles.json", old_root, new_root);
     }

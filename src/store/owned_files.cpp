@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <iostream>
 #include <system_error>
 
 #include "base/json.h"
+#include "base/log.h"
 #include "model/json_reader.h"
 #include "model/text_path.h"
 #include "platform/env.h"
@@ -87,8 +87,7 @@ Status write_json_atomically(const fs::path& link_or_target, const json& value) 
   // caller that took it for a failure would undo the rest of it (remove the folder the new
   // list names, say). The flush failing is only reported.
   if (auto st = platform::sync_path(parent.empty() ? fs::path(".") : parent); !st)
-    std::cerr << "[velmora] saved " << path_text(target) << " but could not flush its folder to disk: " << st.error().message() << "\n"
-              << std::flush;
+    log_line("saved " + path_text(target) + " but could not flush its folder to disk: " + st.error().message());
   return {};
 }
 

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <string>
 #include <system_error>
 #include <unordered_set>
 
 #include "base/json.h"
+#include "base/log.h"
 #include "model/path_guard.h"
 #include "model/text_path.h"
 #include "platform/files.h"
@@ -89,9 +89,9 @@ bool save_leftover(const std::string& entry, const std::string& file_name) {
 void remove_leftover(const fs::path& p) {
   const auto outcome = platform::remove_tree_measured(p);
   if (outcome.removed) {
-    std::cerr << "[velmora] removed leftover " << path_text(p) << "\n" << std::flush;
+    log_line("removed leftover " + path_text(p));
   } else {
-    std::cerr << "[velmora] could not remove leftover " << path_text(p) << ": " << outcome.error << "\n" << std::flush;
+    log_line("could not remove leftover " + path_text(p) + ": " + outcome.error);
   }
 }
 
@@ -146,7 +146,7 @@ bool finish_pending(const ProfileStore& store, const json& body) {
   if (names_listed_folder(store, text_path(*folder))) return true;
   auto dir = deletable_data_dir(*folder, store.roots.profiles_root);
   if (!dir) {
-    std::cerr << "[velmora] left " << *folder << " in place: " << dir.error().message() << "\n" << std::flush;
+    log_line("left " + *folder + " in place: " + dir.error().message());
     return true;
   }
   if (platform::file_type(*dir) == platform::FileType::Missing) return true;
@@ -167,12 +167,10 @@ bool finish_restore(const ProfileStore& store, const json& body) {
   std::error_code ec;
   fs::create_directories(data_dir.parent_path(), ec);
   if (auto moved = platform::move_no_replace(from, data_dir); !moved) {
-    std::cerr << "[velmora] could not finish the restore of " << path_text(data_dir) << " from " << path_text(from) << ": "
-              << moved.error().message() << "\n"
-              << std::flush;
+    log_line("could not finish the restore of " + path_text(data_dir) + " from " + path_text(from) + ": " + moved.error().message());
     return false;
   }
-  std::cerr << "[velmora] finished the restore of " << path_text(data_dir) << " from " << path_text(from) << "\n" << std::flush;
+  log_line("finished the restore of " + path_text(data_dir) + " from " + path_text(from));
   return true;
 }
 

@@ -1,10 +1,10 @@
 #include "store/wrapper_removal.h"
 
 #include <algorithm>
-#include <iostream>
 #include <system_error>
 #include <utility>
 
+#include "base/log.h"
 #include "model/path_guard.h"
 #include "model/text_path.h"
 #include "platform/files.h"
@@ -16,9 +16,7 @@ void remove_wrapper(const std::string& text, const fs::path& wrappers_root, AppK
   if (text.empty()) return;
   const fs::path folder = lexical_path(path_text(wrappers_root / std::string(kind_folder(kind))));
   const fs::path path = lexical_path(text);
-  auto leave = [&](const std::string& why) {
-    std::cerr << "[velmora] launcher left in place: " << text << " (" << why << ")\n" << std::flush;
-  };
+  auto leave = [&](const std::string& why) { log_line("launcher left in place: " + text + " (" + why + ")"); };
   if (!path.is_absolute() || path.parent_path() != folder || path.extension() != platform::shortcut_extension()) {
     leave("not a " + platform::shortcut_extension() + " file in " + path_text(folder));
     return;

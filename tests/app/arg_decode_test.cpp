@@ -63,12 +63,12 @@ TEST(ArgDecodeValues, IdsInEveryFormTheReaderAcceptsAndNoOther) {
   for (const std::string& text : {canonical, std::string("0F8FAD5B-D9CB-469F-A165-70867728950E"),
                                   std::string("0f8fad5bd9cb469fa16570867728950e"), "{" + canonical + "}", "urn:uuid:" + canonical}) {
     auto id = uuid(json(text));
-    ASSERT_TRUE(id) << text << ": " << id.error();
+    ASSERT_TRUE(id) << text << ": " << id.error().message();
     EXPECT_EQ(to_string(*id), canonical);
   }
-  EXPECT_EQ(uuid(json("abc")).error(), "UUID parsing failed: invalid length: expected length 32 for simple format, found 3");
-  EXPECT_EQ(uuid(json(5)).error(), "invalid type: integer `5`, expected a formatted UUID string");
-  EXPECT_EQ(uuid(json(nullptr)).error(), "invalid type: null, expected a formatted UUID string");
+  EXPECT_EQ(uuid(json("abc")).error().detail(), "UUID parsing failed: invalid length: expected length 32 for simple format, found 3");
+  EXPECT_EQ(uuid(json(5)).error().detail(), "invalid type: integer `5`, expected a formatted UUID string");
+  EXPECT_EQ(uuid(json(nullptr)).error().detail(), "invalid type: null, expected a formatted UUID string");
   EXPECT_FALSE(uuid(json(canonical.substr(0, 35) + "-")));
 }
 
@@ -76,25 +76,25 @@ TEST(ArgDecodeValues, EnumerationsTakeWireNamesAliasesAndSingleKeyMaps) {
   EXPECT_EQ(app_kind(json("claude-desktop")).value(), AppKind::Claude);
   EXPECT_EQ(app_kind(json("codex-cli")).value(), AppKind::CodexCli);
   EXPECT_EQ(app_kind(json::object({{"codex", nullptr}})).value(), AppKind::Codex);
-  EXPECT_EQ(app_kind(json("Claude")).error(),
+  EXPECT_EQ(app_kind(json("Claude")).error().detail(),
             "unknown variant `Claude`, expected one of `claude`, `claude-desktop`, `claude-cli`, `codex`, `codex-desktop`, `codex-cli`");
-  EXPECT_EQ(app_kind(json(3)).error(), "invalid type: integer `3`, expected string or map");
-  EXPECT_EQ(app_kind(json::object()).error(), "invalid value: map, expected map with a single key");
-  EXPECT_EQ(app_kind(json::object({{"claude", 1}})).error(), "invalid type: integer `1`, expected unit");
+  EXPECT_EQ(app_kind(json(3)).error().detail(), "invalid type: integer `3`, expected string or map");
+  EXPECT_EQ(app_kind(json::object()).error().detail(), "invalid value: map, expected map with a single key");
+  EXPECT_EQ(app_kind(json::object({{"claude", 1}})).error().detail(), "invalid type: integer `1`, expected unit");
   EXPECT_EQ(color(json("gray")).value(), ProfileColor::Gray);
-  EXPECT_EQ(color(json("grey")).error(), "unknown variant `grey`, expected one of `orange`, `blue`, `green`, `purple`, `gray`");
-  EXPECT_EQ(color(json("Gray")).error(), "unknown variant `Gray`, expected one of `orange`, `blue`, `green`, `purple`, `gray`");
+  EXPECT_EQ(color(json("grey")).error().detail(), "unknown variant `grey`, expected one of `orange`, `blue`, `green`, `purple`, `gray`");
+  EXPECT_EQ(color(json("Gray")).error().detail(), "unknown variant `Gray`, expected one of `orange`, `blue`, `green`, `purple`, `gray`");
 }
 
 TEST(ArgDecodeValues, ScalarsAndLists) {
   EXPECT_EQ(string(json("x")).value(), "x");
-  EXPECT_EQ(string(json(5)).error(), "invalid type: integer `5`, expected a string");
-  EXPECT_EQ(boolean(json("true")).error(), "invalid type: string \"true\", expected a boolean");
+  EXPECT_EQ(string(json(5)).error().detail(), "invalid type: integer `5`, expected a string");
+  EXPECT_EQ(boolean(json("true")).error().detail(), "invalid type: string \"true\", expected a boolean");
   EXPECT_EQ(boolean(json(false)).value(), false);
-  EXPECT_EQ(uuid_list(json("x")).error(), "invalid type: string \"x\", expected a sequence");
+  EXPECT_EQ(uuid_list(json("x")).error().detail(), "invalid type: string \"x\", expected a sequence");
   EXPECT_EQ(uuid_list(json::array()).value().size(), 0u);
   // The first bad element's reason, unchanged.
-  EXPECT_EQ(uuid_list(json::array({"0f8fad5b-d9cb-469f-a165-70867728950e", 7, "nope"})).error(),
+  EXPECT_EQ(uuid_list(json::array({"0f8fad5b-d9cb-469f-a165-70867728950e", 7, "nope"})).error().detail(),
             "invalid type: integer `7`, expected a formatted UUID string");
 }
 
@@ -120,9 +120,9 @@ TEST(ArgDecodeValues, CreationArguments) {
   for (const auto& c : cases) {
     auto d = create_profile_args(c.value);
     if (c.reason.empty())
-      EXPECT_TRUE(d) << c.value.dump() << ": " << d.error();
+      EXPECT_TRUE(d) << c.value.dump() << ": " << d.error().message();
     else
-      EXPECT_EQ(d ? std::string("accepted") : d.error(), c.reason) << c.value.dump();
+      EXPECT_EQ(d ? std::string("accepted") : d.error().detail(), c.reason) << c.value.dump();
   }
   auto full = create_profile_args(json::parse(R"({"appKind":"codex-desktop","name":" W ","color":"purple","importDefaultData":true})"));
   ASSERT_TRUE(full);
@@ -135,8 +135,8 @@ TEST(ArgDecodeValues, CreationArguments) {
 TEST(ArgDecodeValues, PreferencesReasonComesWithoutTheSerializationPrefix) {
   auto bad = preferences(json::parse(R"({"theme":"Dark"})"));
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), "unknown variant `Dark`, expected one of `light`, `dark`, `system`");
-  EXPECT_EQ(preferences(json(1)).error(), "invalid type: integer `1`, expected struct Preferences");
+  EXPECT_EQ(bad.error().detail(), "unknown variant `Dark`, expected one of `light`, `dark`, `system`");
+  EXPECT_EQ(preferences(json(1)).error().detail(), "invalid type: integer `1`, expected struct Preferences");
   auto partial = preferences(json::parse(R"({"language":"ja"})"));
   ASSERT_TRUE(partial);
   EXPECT_EQ(partial->language, Language::Ja);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_ctx.h"
@@ -71,6 +74,29 @@ TEST_F(ImportCommand, CreateWithImportSendsProgressFromZeroBetweenTheBusyEvents)
   }
   EXPECT_EQ(calls[calls.size() - 2], "event profile-import-busy false");
   EXPECT_EQ(calls.back(), "tray");
+}
+
+// A failure that escapes the store part (here the shell itself failing to send a progress
+// event) is answered as every command's is, and the busy state still ends.
+TEST_F(ImportCommand, AFailureThatEscapesTheImportStillEndsTheBusyState) {
+  struct FailingProgress final : ShellPort {
+    FakeShell& record;
+    explicit FailingProgress(FakeShell& r) : record(r) {}
+    void emit_event(const std::string& name, const json& payload) override {
+      if (name == "profile-import-progress") throw std::runtime_error("the page went away");
+      record.emit_event(name, payload);
+    }
+    void refresh_tray_menu() override { record.refresh_tray_menu(); }
+    void apply_global_shortcuts(bool enabled) override { record.apply_global_shortcuts(enabled); }
+    void show_main_window() override { record.show_main_window(); }
+    void spawn_background(std::function<void()> work) override { record.spawn_background(std::move(work)); }
+  } shell{shell_};
+  velmora::testing::write_file(env_.home() / ".codex" / "auth.json", std::string(2048, 'a'));
+  auto r = dispatch_and_wait({*ctx_, shell, pool_}, "create_profile",
+                             {{"args", {{"appKind", "codex-cli"}, {"name", "A"}, {"color", "gray"}, {"importDefaultData", true}}}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "create_profile join: the page went away");
+  EXPECT_EQ(shell_.calls(), (std::vector<std::string>{"event profile-import-busy true", "event profile-import-busy false"}));
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "support/fake_shell.h"
 #include "support/launch_fixtures.h"
 #include "support/make_ctx.h"
-#include "support/new_id.h"
 #include "support/test_env.h"
 
 namespace velmora {
@@ -272,7 +271,7 @@ TEST_F(LaunchOps, MissingApplicationOrProfileChangesNothing) {
   EXPECT_EQ(shell.tray_refreshes(), 0);
   EXPECT_FALSE(fs::exists(ctx->preferences_path));
 
-  const Uuid unknown = new_profile_id();
+  const Uuid unknown = new_profile_id().value();
   EXPECT_EQ(launch_profile(*ctx, shell, unknown).error().message(), "profile not found");
   EXPECT_EQ(restart_profile(*ctx, shell, unknown).error().message(), "profile not found");
   EXPECT_EQ(stop_profile(*ctx, shell, unknown).error().message(), "profile not found");

@@ -11,7 +11,6 @@
 #include "support/data_dirs.h"
 #include "support/fake_shell.h"
 #include "support/make_ctx.h"
-#include "support/new_id.h"
 #include "support/temp_home.h"
 #include "support/test_env.h"
 
@@ -171,9 +170,9 @@ TEST_F(LoginBackups, RefusedPathsChangeNothing) {
   EXPECT_EQ(listed(p.id), std::vector<std::string>{mine});
   EXPECT_EQ(history_of(*ctx).size(), 2u);  // the two resets only
 
-  EXPECT_EQ(error_of(restore_login_backup(*ctx, new_profile_id(), mine)), "profile not found");
-  EXPECT_EQ(error_of(delete_login_backup(*ctx, new_profile_id(), mine)), "profile not found");
-  EXPECT_EQ(error_of(list_login_backups(*ctx, new_profile_id())), "profile not found");
+  EXPECT_EQ(error_of(restore_login_backup(*ctx, new_profile_id().value(), mine)), "profile not found");
+  EXPECT_EQ(error_of(delete_login_backup(*ctx, new_profile_id().value(), mine)), "profile not found");
+  EXPECT_EQ(error_of(list_login_backups(*ctx, new_profile_id().value())), "profile not found");
 }
 
 TEST_F(LoginBackups, DeleteRemovesExactlyThatBackup) {

@@ -18,7 +18,6 @@
 #include "store/profiles_file.h"
 #include "support/data_dirs.h"
 #include "support/make_ctx.h"
-#include "support/new_id.h"
 #include "support/test_env.h"
 
 namespace velmora {
@@ -139,7 +138,7 @@ TEST_F(LoginReset, ResetsWithinOneSecondGetSuffixesAndCodexCliLocation) {
 }
 
 TEST_F(LoginReset, UnknownIdChangesNothing) {
-  auto r = reset_profile_login(*ctx, new_profile_id());
+  auto r = reset_profile_login(*ctx, new_profile_id().value());
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message(), "profile not found");
   EXPECT_TRUE(history_of(*ctx).empty());

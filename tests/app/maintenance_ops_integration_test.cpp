@@ -12,7 +12,6 @@
 #include "support/data_dirs.h"
 #include "support/fake_shell.h"
 #include "support/make_ctx.h"
-#include "support/new_id.h"
 #include "support/test_env.h"
 
 namespace velmora {
@@ -28,7 +27,7 @@ class MaintenanceCommands : public ::testing::Test {
 };
 
 TEST_F(MaintenanceCommands, UnknownIdIsProfileNotFound) {
-  const Uuid unknown = new_profile_id();
+  const Uuid unknown = new_profile_id().value();
   EXPECT_EQ(profile_data_size(*ctx, unknown).error().message(), "profile not found");
   EXPECT_EQ(purge_profile_cache(*ctx, unknown).error().message(), "profile not found");
   EXPECT_TRUE(history_of(*ctx).empty());

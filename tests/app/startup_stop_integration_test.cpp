@@ -23,24 +23,23 @@ TEST(StartupStop, DamagedListIsReportedWithItsPathThenKeptAsACopyAndTheStartGoes
   for (const std::string bytes : {"", "[{\"id\": 1}", "{\"not\": \"a list\"}"}) {
     TempHome home;
     write_file(home.profiles_json(), bytes);
-    std::optional<StartupStop> stop;
-    EXPECT_EQ(start_backend(stop), nullptr);
-    ASSERT_TRUE(stop.has_value());
-    EXPECT_EQ(stop->message, "failed to initialize Velmora profile store");
-    EXPECT_TRUE(stop->description.starts_with("serialization error: ")) << stop->description;
-    EXPECT_EQ(stop->damaged_file, home.profiles_json());
+    const auto stopped = start_backend();
+    ASSERT_FALSE(stopped.has_value());
+    const StartupStop& stop = stopped.error();
+    EXPECT_EQ(stop.message, "failed to initialize Velmora profile store");
+    EXPECT_TRUE(stop.description.starts_with("serialization error: ")) << stop.description;
+    EXPECT_EQ(stop.damaged_file, home.profiles_json());
     EXPECT_EQ(read_file(home.profiles_json()), bytes);  // reporting touches nothing
 
-    auto copy = keep_damaged_copy(stop->damaged_file, kNow);
+    auto copy = keep_damaged_copy(stop.damaged_file, kNow);
     ASSERT_TRUE(copy) << copy.error().message();
     EXPECT_EQ(*copy, home.app_root() / "profiles.json.damaged-20261215-154312");
     EXPECT_EQ(read_file(*copy), bytes);
     EXPECT_FALSE(fs::exists(home.profiles_json()));
 
-    auto ctx = start_backend(stop);
-    ASSERT_NE(ctx, nullptr) << stop->description;
-    EXPECT_FALSE(stop.has_value());
-    EXPECT_TRUE(lock_recovering(ctx->profile_store)->profiles.empty());
+    auto ctx = start_backend();
+    ASSERT_TRUE(ctx.has_value()) << ctx.error().description;
+    EXPECT_TRUE(lock_recovering((*ctx)->profile_store)->profiles.empty());
   }
 }
 
@@ -60,10 +59,9 @@ TEST(StartupStop, AStopThatNoCopyCuresNamesNoFile) {
   TempHome home;
   // The configuration folder cannot be made: a file stands where it should be.
   write_file(home.roaming() / "Velmora", "in the way");
-  std::optional<StartupStop> stop;
-  EXPECT_EQ(start_backend(stop), nullptr);
-  ASSERT_TRUE(stop.has_value());
-  EXPECT_TRUE(stop->damaged_file.empty());
+  const auto stopped = start_backend();
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_TRUE(stopped.error().damaged_file.empty());
   EXPECT_EQ(read_file(home.roaming() / "Velmora"), "in the way");
 }
 

@@ -65,8 +65,8 @@ TEST(Kinds, RejectedKindNamesTheSixSpellings) {
             "`codex-cli`");
   auto decoded = app_kind_from_json(json("Claude"));
   ASSERT_FALSE(decoded);
-  EXPECT_TRUE(decoded.error().starts_with("unknown variant `Claude`, expected one of `claude`"));
-  EXPECT_EQ(app_kind_from_json(json(3)).error(), "invalid type: integer `3`, expected a known application kind");
+  EXPECT_TRUE(decoded.error().detail().starts_with("unknown variant `Claude`, expected one of `claude`"));
+  EXPECT_EQ(app_kind_from_json(json(3)).error().detail(), "invalid type: integer `3`, expected a known application kind");
 }
 
 TEST(Colors, ExactLowerCaseNamesOnly) {

@@ -14,7 +14,7 @@ namespace {
 TEST(Uuid, NewIdsAreRandomVersion4InCanonicalText) {
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {
-    const std::string text = to_string(try_new_profile_id().value());
+    const std::string text = to_string(new_profile_id().value());
     ASSERT_EQ(text.size(), 36U);
     for (std::size_t k = 0; k < text.size(); ++k) {
       if (k == 8 || k == 13 || k == 18 || k == 23) {
@@ -43,8 +43,8 @@ TEST(Uuid, ParsingAcceptsUuidFormsAndComparesByValue) {
         "3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c ", "{3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c"}) {
     EXPECT_FALSE(parse_uuid(bad)) << bad;
   }
-  EXPECT_EQ(uuid_from_json(json("abc")).error(), "invalid value: string \"abc\", expected a formatted UUID string");
-  EXPECT_EQ(uuid_from_json(json(nullptr)).error(), "invalid type: null, expected a formatted UUID string");
+  EXPECT_EQ(uuid_from_json(json("abc")).error().detail(), "invalid value: string \"abc\", expected a formatted UUID string");
+  EXPECT_EQ(uuid_from_json(json(nullptr)).error().detail(), "invalid type: null, expected a formatted UUID string");
 }
 
 }  // namespace

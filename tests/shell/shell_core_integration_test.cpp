@@ -367,11 +367,10 @@ struct StopWhileDamaged {
   TempHome& home;
   int* starts;
   bool always = false;
-  std::unique_ptr<AppCtx> operator()(std::optional<StartupStop>& stop) const {
+  Expected<std::unique_ptr<AppCtx>, StartupStop> operator()() const {
     ++*starts;
     if (!always && !damaged.empty() && !fs::exists(damaged)) return velmora::testing::make_ctx(home);
-    stop = StartupStop{"cannot read the profile list", "not JSON", damaged};
-    return nullptr;
+    return Unexpected<StartupStop>(StartupStop{"cannot read the profile list", "not JSON", damaged});
   }
 };
 

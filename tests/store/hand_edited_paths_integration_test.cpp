@@ -22,7 +22,6 @@
 #include "store/profiles_file.h"
 #include "store/store_setup.h"
 #include "support/fake_shell.h"
-#include "support/new_id.h"
 #include "support/test_env.h"
 
 namespace velmora {
@@ -44,7 +43,7 @@ class HandEditedPaths : public ::testing::Test {
   Profile add(const std::string& name, const std::string& data_dir, std::optional<std::string> wrapper = std::nullopt,
               AppKind kind = AppKind::Claude) {
     Profile p;
-    p.id = testing::new_profile_id();
+    p.id = new_profile_id().value();
     p.app_kind = kind;
     p.name = name;
     p.data_dir = data_dir;
@@ -177,7 +176,7 @@ TEST_F(HandEditedPaths, WipeDeletesOnlyARealFolderInsideTheProfilesKindFolders) 
   EXPECT_TRUE(fs::is_symlink(claude / "linked"));
 
   // A profile's own folder is wiped, and one already gone is no error.
-  const fs::path own = claude / to_string(testing::new_profile_id());
+  const fs::path own = claude / to_string(new_profile_id().value());
   write_file(own / "Local Storage" / "x", "data");
   const Profile mine = add("Mine", path_text(own));
   ASSERT_TRUE(delete_profile(*ctx_, shell_, mine.id, true));

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "model/text_path.h"
-#include "support/new_id.h"
 #include "support/preferences_text.h"
 
 #include <fcntl.h>
@@ -130,14 +129,14 @@ TEST(StorePersistence, ASaveCutShortByAFullDiskLeavesTheOldListWhole) {
   ProfileStore store = t.store();
   for (int i = 0; i < 3; ++i) {
     store.profiles.push_back(sample_profile(store, "Profile " + std::to_string(i)));
-    store.profiles.back().id = testing::new_profile_id();
+    store.profiles.back().id = new_profile_id().value();
   }
   ASSERT_TRUE(save_profiles(store));
   const std::string before = read_file(store.roots.profiles_config);
   // A child whose file size limit stands in for a full disk saves a longer list: the write
   // fails part-way, and the file in place must still be the complete old one.
   store.profiles.push_back(sample_profile(store, std::string(4000, 'x')));
-  store.profiles.back().id = testing::new_profile_id();
+  store.profiles.back().id = new_profile_id().value();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -12,7 +12,6 @@
 #include "model/history.h"
 #include "store/profiles_file.h"
 #include "store/store_setup.h"
-#include "support/new_id.h"
 #include "support/temp_home.h"
 
 namespace velmora::testing {
@@ -29,7 +28,7 @@ inline std::unique_ptr<AppCtx> make_ctx(const TempHome& home) {
 // Appends a profile to the store and saves the list; `data_dir` is taken as given (not created).
 inline Profile add_profile(AppCtx& ctx, AppKind kind, const std::string& name, const fs::path& data_dir) {
   Profile p;
-  p.id = new_profile_id();
+  p.id = new_profile_id().value();
   p.app_kind = kind;
   p.name = name;
   p.color = ProfileColor::Blue;

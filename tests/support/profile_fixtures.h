@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "model/profile.h"
-#include "support/new_id.h"
 
 namespace velmora::testing {
 
@@ -36,7 +35,7 @@ inline Uuid id_n(int n) {
 // A profile of that kind and name with a new id; nothing else set.
 inline Profile make_profile(AppKind kind, std::string name) {
   Profile p;
-  p.id = new_profile_id();
+  p.id = new_profile_id().value();
   p.app_kind = kind;
   p.name = std::move(name);
   return p;

@@ -14,7 +14,6 @@
 #include "model/storage.h"
 #include "model/uuid.h"
 #include "platform/env.h"
-#include "support/new_id.h"
 
 namespace velmora::testing {
 
@@ -60,7 +59,7 @@ class TempHome {
   // A folder nobody else has: created exclusively, so two tests never share one.
   static fs::path fresh_root() {
     for (;;) {
-      fs::path p = fs::temp_directory_path() / ("velmora-test-" + to_string(new_profile_id()));
+      fs::path p = fs::temp_directory_path() / ("velmora-test-" + to_string(new_profile_id().value()));
       if (fs::create_directory(p)) {
         fs::create_directory(p / "home");
         return p;

@@ -327,11 +327,11 @@ TEST(ProgramTargetTest, OnlyAProgramOfTheTargetsFormatClassAndMachinePasses) {
        "the update package is not a program for this system (windows-x86_64)"},
   };
   for (const auto& c : cases) {
-    const auto why = not_a_program_for(c.bytes, c.target);
+    const auto runs = check_program_for(c.bytes, c.target);
     if (c.reason == nullptr)
-      EXPECT_EQ(why, std::nullopt) << c.what << ": " << why.value_or("");
+      EXPECT_TRUE(runs) << c.what << ": " << runs.error().message();
     else
-      EXPECT_EQ(why, std::optional<std::string>(c.reason)) << c.what;
+      EXPECT_EQ(runs ? std::string("runs") : runs.error().message(), c.reason) << c.what;
   }
 }
 

@@ -111,11 +111,10 @@ TEST(PickByHeadroom, KeepsThePreferredUnlessItIsAtItsLimit) {
       {"everyone full: the preferred still", {row("Work", 100), row("Home", 100)}, 1, 1},
   };
   for (const auto& c : cases) {
-    std::string why;
-    const auto at = pick_index(c.rows, c.preferred, kNow, why);
+    const auto at = pick_index(c.rows, c.preferred, kNow);
     ASSERT_TRUE(at) << c.what;
-    EXPECT_EQ(*at, c.picked) << c.what;
-    EXPECT_FALSE(why.empty()) << c.what;
+    EXPECT_EQ(at->index, c.picked) << c.what;
+    EXPECT_FALSE(at->why.empty()) << c.what;
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include "support/launch_fixtures.h"
 #include "platform/launchers.h"
-#include "support/new_id.h"
 #include "support/temp_home.h"
 
 namespace velmora {
@@ -28,7 +27,7 @@ TEST(ProfileCommandNames, SlugsFromNames) {
 TEST(ProfileCommandNames, OneCommandPerConsoleProfileTheOlderKeepsAClashingName) {
   auto profile = [](AppKind kind, std::string name, int age) {
     Profile p;
-    p.id = testing::new_profile_id();
+    p.id = new_profile_id().value();
     p.app_kind = kind;
     p.name = std::move(name);
     p.created_at = Timestamp{} + std::chrono::seconds(1000 - age);
@@ -54,11 +53,11 @@ TEST(ProfileCommandFiles, WritesRemovesAndNeverTouchesAnotherProgramsFile) {
   TempHome scratch;
   const fs::path dir = scratch.root() / "bin";
   Profile work;
-  work.id = testing::new_profile_id();
+  work.id = new_profile_id().value();
   work.app_kind = AppKind::ClaudeCli;
   work.name = "Work";
   Profile mine = work;
-  mine.id = testing::new_profile_id();
+  mine.id = new_profile_id().value();
   mine.app_kind = AppKind::CodexCli;
   mine.name = "Mine";
 
@@ -93,7 +92,7 @@ TEST(ProfileCommandFiles, WritesRemovesAndNeverTouchesAnotherProgramsFile) {
 
 Profile cli_profile(AppKind kind, const std::string& name) {
   Profile p;
-  p.id = testing::new_profile_id();
+  p.id = new_profile_id().value();
   p.app_kind = kind;
   p.name = name;
   return p;

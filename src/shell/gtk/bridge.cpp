@@ -1,8 +1,8 @@
 #include "shell/gtk/bridge.h"
 
-#include <cstdio>
 #include <utility>
 
+#include "base/log.h"
 #include "shell/shell_config.h"
 
 namespace velmora::shell {
@@ -68,7 +68,7 @@ void Bridge::set_page(WebKitWebView* view) {
 }
 
 void Bridge::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-  if (options_.bench && !first_command_seen_) std::fprintf(stderr, "[velmora] bench first-command %lld\n", wall_us());
+  if (options_.bench && !first_command_seen_) log_line("bench first-command " + std::to_string(wall_us()));
   first_command_seen_ = true;
 
   GCharPtr text((value && !jsc_value_is_undefined(value)) ? jsc_value_to_json(value, 0) : nullptr);
@@ -83,8 +83,7 @@ void Bridge::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
                      const std::string json_text = envelope.dump(-1, ' ', false, json::error_handler_t::replace);
                      GObjectPtr<JSCValue> v(jsc_value_new_from_json(c.get(), json_text.c_str()));
                      webkit_script_message_reply_return_value(r.get(), v.get());
-                     if (list && options_.bench && !list_drawn_reported_)
-                       std::fprintf(stderr, "[velmora] bench list-reply %lld\n", wall_us());
+                     if (list && options_.bench && !list_drawn_reported_) log_line("bench list-reply " + std::to_string(wall_us()));
                      if (list) after_list_reply();
                    });
 }
@@ -107,7 +106,8 @@ void Bridge::after_list_reply() {
         const long long now = wall_us();
         GObjectPtr<JSCValue> v(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
         GCharPtr timing(v && jsc_value_is_string(v.get()) ? jsc_value_to_string(v.get()) : nullptr);
-        std::fprintf(stderr, "[velmora] bench list-drawn %lld\n[velmora] bench page-timing %s\n", now, timing ? timing.get() : "{}");
+        log_line("bench list-drawn " + std::to_string(now));
+        log_line(std::string("bench page-timing ") + (timing ? timing.get() : "{}"));
       },
       nullptr);
 }

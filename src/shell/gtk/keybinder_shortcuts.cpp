@@ -2,7 +2,9 @@
 
 #include <keybinder.h>
 
-#include <cstdio>
+#include <string>
+
+#include "base/log.h"
 
 namespace velmora::shell {
 
@@ -85,7 +87,7 @@ void KeybinderShortcuts::on_portal_answer(const std::set<std::string>& held) {
   }
   if (!rest) return;
   if (ensure_keybinder()) {
-    std::fprintf(stderr, "[velmora] global shortcuts: the portal holds %zu chord(s); X11 key grabs for the others\n", held.size());
+    log_line("global shortcuts: the portal holds " + std::to_string(held.size()) + " chord(s); X11 key grabs for the others");
   }
   grab_the_rest();
 }
@@ -99,7 +101,7 @@ void KeybinderShortcuts::grab_the_rest() {
   }
   if (rest.empty()) return;
   if (!ensure_keybinder()) {
-    std::fprintf(stderr, "[velmora] global shortcuts are not available on this desktop (no shortcuts portal, no X11 key grabs)\n");
+    log_line("global shortcuts are not available on this desktop (no shortcuts portal, no X11 key grabs)");
     for (const auto& s : rest) set_hold(s.name, Hold::None);
     return;
   }
@@ -110,7 +112,7 @@ void KeybinderShortcuts::grab_the_rest() {
       bindings_.push_back(std::move(b));
       set_hold(s.name, Hold::Grab);
     } else {
-      std::fprintf(stderr, "[velmora] global shortcut %s: another program holds %s\n", b->name.c_str(), b->accelerator.c_str());
+      log_line("global shortcut " + b->name + ": another program holds " + b->accelerator);
       set_hold(s.name, Hold::None);
     }
   }

@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "app/app_ctx.h"
+#include "base/log.h"
 #include "shell/gtk/window.h"
 
 namespace velmora::shell {
@@ -135,11 +135,11 @@ void PageResidency::on_show(GtkWidget*, gpointer self) {
   auto* r = static_cast<PageResidency*>(self);
   r->cancel_timer();
   if (r->window_.has_page()) return;
-  if (r->options_.bench) std::fprintf(stderr, "[velmora] bench page-rebuild %lld\n", static_cast<long long>(g_get_real_time()));
+  if (r->options_.bench) log_line("bench page-rebuild " + std::to_string(g_get_real_time()));
   if (Status built = r->window_.build_page(); !built) {
-    std::fprintf(stderr, "[velmora] cannot build the page again: %s\n", built.error().message().c_str());
+    log_line("cannot build the page again: " + built.error().message());
   } else if (r->options_.debug) {
-    std::fprintf(stderr, "[velmora] page built again\n");
+    log_line("page built again");
   }
 }
 
@@ -162,8 +162,8 @@ gboolean PageResidency::on_timeout(gpointer self) {
   // WebKit finishes with the context and its processes from the main loop: the engine's
   // code runs a little longer.
   r->give_back_memory_after(kSettleSeconds);
-  if (r->options_.debug) std::fprintf(stderr, "[velmora] page released\n");
-  if (r->options_.bench) std::fprintf(stderr, "[velmora] bench page-released %lld\n", static_cast<long long>(g_get_real_time()));
+  if (r->options_.debug) log_line("page released");
+  if (r->options_.bench) log_line("bench page-released " + std::to_string(g_get_real_time()));
   return G_SOURCE_REMOVE;
 }
 

@@ -1,8 +1,8 @@
 #include "shell/gtk/portal_shortcuts.h"
 
-#include <cstdio>
 #include <memory>
 
+#include "base/log.h"
 #include "shell/gtk/gobject_ptr.h"
 
 namespace velmora::shell {
@@ -229,7 +229,7 @@ void PortalShortcuts::call_with_request(const char* method, GVariant* leading, G
         }
         PortalShortcuts* me = call->self;
         if (call->generation != me->generation_) return;
-        std::fprintf(stderr, "[velmora] global shortcuts portal: %s\n", err ? err.get()->message : "call failed");
+        log_line(std::string("global shortcuts portal: ") + (err ? err.get()->message : "call failed"));
         if (me->request_subscription_ != 0) g_dbus_connection_signal_unsubscribe(me->bus_, me->request_subscription_);
         me->request_subscription_ = 0;
         me->finish({});
@@ -244,7 +244,7 @@ void PortalShortcuts::on_session_created(std::uint32_t response, GVariant* resul
       handle && (g_variant_is_of_type(handle, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(handle, G_VARIANT_TYPE_OBJECT_PATH));
   if (response != 0 || !usable) {
     if (handle) g_variant_unref(handle);
-    std::fprintf(stderr, "[velmora] global shortcuts portal: no session (response %u)\n", response);
+    log_line("global shortcuts portal: no session (response " + std::to_string(response) + ")");
     finish({});
     return;
   }
@@ -274,11 +274,12 @@ void PortalShortcuts::report(std::uint32_t response, const std::set<std::string>
   for (const auto& c : chords_)
     if (listed.contains(c.name)) held.insert(c.name);
   if (response != 0) {
-    std::fprintf(stderr, "[velmora] global shortcuts portal: the chords were not bound (response %u)\n", response);
+    log_line("global shortcuts portal: the chords were not bound (response " + std::to_string(response) + ")");
   } else if (held.size() == chords_.size()) {
-    std::fprintf(stderr, "[velmora] global shortcuts held through the desktop's portal\n");
+    log_line("global shortcuts held through the desktop's portal");
   } else {
-    std::fprintf(stderr, "[velmora] global shortcuts portal: it answered but holds %zu of %zu chords\n", held.size(), chords_.size());
+    log_line("global shortcuts portal: it answered but holds " + std::to_string(held.size()) + " of " + std::to_string(chords_.size()) +
+             " chords");
   }
   finish(held);
 }

@@ -1,7 +1,6 @@
 #include "shell/gtk/scheme.h"
 
-#include <cstdio>
-
+#include "base/log.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/shell_config.h"
 #include "shell/web_message.h"
@@ -28,7 +27,7 @@ void AssetScheme::on_request(WebKitURISchemeRequest* request, gpointer self) {
   auto* scheme = static_cast<AssetScheme*>(self);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const AssetResponse answer = asset_response(uri ? uri : "", kAppOrigin, scheme->content_security_policy_);
-  if (scheme->debug_) std::fprintf(stderr, "[velmora] asset %s %d\n", uri ? uri : "?", answer.status);
+  if (scheme->debug_) log_line(std::string("asset ") + (uri ? uri : "?") + " " + std::to_string(answer.status));
   GObjectPtr<GInputStream> stream = stream_of(answer.body);
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
   webkit_uri_scheme_response_set_status(response.get(), answer.status, answer.reason.c_str());

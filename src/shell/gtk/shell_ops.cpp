@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/log.h"
 #include "base/worker_pool.h"
 #include "shell/gtk/keybinder_shortcuts.h"
 #include "shell/gtk/tray.h"
@@ -67,7 +68,7 @@ Status GtkShellHost::restart_soon() {
     std::fflush(nullptr);
     char* argv[] = {const_cast<char*>("velmora"), nullptr};
     execv(exe.c_str(), argv);
-    std::fprintf(stderr, "[velmora] restart failed: %s\n", std::strerror(errno));
+    log_line(std::string("restart failed: ") + std::strerror(errno));
   });
   return {};
 }

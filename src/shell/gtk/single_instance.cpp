@@ -3,11 +3,11 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "base/log.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/shell_config.h"
 
@@ -59,7 +59,7 @@ void ask_running_instance_to_show(GDBusConnection* bus) {
   if (reply) {
     g_variant_unref(reply);
   } else {
-    std::fprintf(stderr, "[velmora] Velmora is already running but did not answer: %s\n", err ? err.get()->message : "");
+    log_line(std::string("Velmora is already running but did not answer: ") + (err ? err.get()->message : ""));
   }
 }
 
@@ -70,7 +70,7 @@ InstanceRole claim_single_instance(bool hidden) {
   // The shared connection: the tray and the portal use it too, and it lives until exit.
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, err.out());
   if (!bus) {
-    std::fprintf(stderr, "[velmora] no session bus (%s); not checking for another Velmora\n", err ? err.get()->message : "");
+    log_line(std::string("no session bus (") + (err ? err.get()->message : "") + "); not checking for another Velmora");
     return InstanceRole::First;
   }
   // The object is there before the name, so a later start never finds the name without it;
@@ -86,8 +86,8 @@ InstanceRole claim_single_instance(bool hidden) {
                                                 g_variant_new("(su)", kBusName, 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
                                                 nullptr, request_error.out());
   if (!reply) {
-    std::fprintf(stderr, "[velmora] cannot claim %s (%s); not checking for another Velmora\n", kBusName,
-                 request_error ? request_error.get()->message : "");
+    log_line(std::string("cannot claim ") + kBusName + " (" + (request_error ? request_error.get()->message : "") +
+             "); not checking for another Velmora");
     return InstanceRole::First;
   }
   guint32 answer = 0;

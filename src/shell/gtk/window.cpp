@@ -1,11 +1,11 @@
 #include "shell/gtk/window.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "base/log.h"
 #include "shell/assets.h"
 #include "shell/bench_marks.h"
 #include "shell/gtk/bridge.h"
@@ -230,7 +230,9 @@ Status MainWindow::build_page() {
   }
   if (options_.debug) {
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer) {
-                       if (e == WEBKIT_LOAD_FINISHED) std::fprintf(stderr, "[velmora] page loaded %s\n", webkit_web_view_get_uri(v));
+                       if (e != WEBKIT_LOAD_FINISHED) return;
+                       const char* uri = webkit_web_view_get_uri(v);
+                       log_line(std::string("page loaded ") + (uri ? uri : "?"));
                      }),
                      nullptr);
   }

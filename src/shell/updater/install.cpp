@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/log.h"
+
 #ifdef __linux__
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,8 +54,7 @@ std::string hex(unsigned value) {
   return "0x" + out;
 }
 
-}  // namespace
-
+// Why `bytes` cannot run on `target`; nullopt when they can.
 std::optional<std::string> not_a_program_for(std::string_view bytes, std::string_view target) {
   const auto dash = target.find('-');
   const std::string_view system = target.substr(0, dash);
@@ -95,6 +96,13 @@ std::optional<std::string> not_a_program_for(std::string_view bytes, std::string
     return foreign("machine " + hex(machine));
   }
   return not_a_program;
+}
+
+}  // namespace
+
+Status check_program_for(std::string_view bytes, std::string_view target) {
+  if (auto why = not_a_program_for(bytes, target)) return fail(AppError::update(std::move(*why)));
+  return {};
 }
 
 #ifdef __linux__
@@ -202,8 +210,8 @@ Status replace_executable(const fs::path& target_in, std::string_view bytes) {
   // power loss, so it is reported but does not turn the installation into a failure.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || ::fsync(dir) != 0) {
-    std::fprintf(stderr, "[velmora] update installed, but %s could not be flushed: %s\n", folder.c_str(),
-                 std::generic_category().message(errno).c_str());
+    const int err = errno;
+    log_line("update installed, but " + folder.string() + " could not be flushed: " + std::generic_category().message(err));
   }
   if (dir >= 0) ::close(dir);
   return {};
@@ -323,7 +331,7 @@ Status replace_executable(const fs::path& target_in, std::string_view bytes) {
   if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     err = ::GetLastError();
     if (!::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      std::fprintf(stderr, "[velmora] the update failed and the previous program could not be put back from %s\n", shown(aside).c_str());
+      log_line("the update failed and the previous program could not be put back from " + shown(aside));
     }
     ::DeleteFileW(temp.c_str());
     return fail(os_failure("cannot replace " + shown(target), err));

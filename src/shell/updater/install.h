@@ -17,11 +17,11 @@ namespace velmora::updater {
 // Whether `bytes` look like a program this system can run (an ELF image, a PE image).
 [[nodiscard]] bool looks_executable(std::string_view bytes);
 
-// Why `bytes` cannot run on `target` ("linux-x86_64", "windows-aarch64", ...): they are no
-// program of the target system's format (ELF, PE), or one built for another word size,
-// byte order or processor. nullopt when they are a program for that target. A signed file
-// for another machine would replace the program with one that never starts again.
-[[nodiscard]] std::optional<std::string> not_a_program_for(std::string_view bytes, std::string_view target);
+// Whether `bytes` can run on `target` ("linux-x86_64", "windows-aarch64", ...); an Update
+// error says why not: they are no program of the target system's format (ELF, PE), or one
+// built for another word size, byte order or processor. A signed file for another machine
+// would replace the program with one that never starts again.
+[[nodiscard]] Status check_program_for(std::string_view bytes, std::string_view target);
 
 // Whether a package manager owns `program`, so that it is updated through that package
 // manager rather than replaced in place: the user cannot write the file or its folder (a

@@ -2,8 +2,9 @@
 
 #include <gcrypt.h>
 
-#include <cstdio>
 #include <mutex>
+
+#include "base/log.h"
 
 namespace velmora::updater::crypto {
 namespace {
@@ -12,7 +13,7 @@ void ensure_gcrypt() {
   static std::once_flag once;
   std::call_once(once, [] {
     // Only public keys and hashes here: no secure memory is needed.
-    if (gcry_check_version(GCRYPT_VERSION) == nullptr) std::fputs("[velmora] libgcrypt is older than the build's headers\n", stderr);
+    if (gcry_check_version(GCRYPT_VERSION) == nullptr) log_line("libgcrypt is older than the build's headers");
     gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
   });

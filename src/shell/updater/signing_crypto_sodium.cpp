@@ -2,8 +2,9 @@
 
 #include <sodium.h>
 
-#include <cstdio>
 #include <mutex>
+
+#include "base/log.h"
 
 namespace velmora::updater::crypto {
 namespace {
@@ -14,7 +15,7 @@ static_assert(kSignatureBytes == crypto_sign_BYTES && kPublicKeyBytes == crypto_
 void ensure_sodium() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (sodium_init() < 0) std::fputs("[velmora] libsodium failed to initialise\n", stderr);
+    if (sodium_init() < 0) log_line("libsodium failed to initialise");
   });
 }
 

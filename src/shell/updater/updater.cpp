@@ -269,7 +269,7 @@ Status Updater::download_and_install(const Release& release) {
   }
   // Signed is not enough: a signed archive, or a program for another machine, in place of
   // the program would leave nothing that starts, and so nothing that could update again.
-  if (auto why = not_a_program_for(*package, settings_.target)) return fail(AppError::update(*why));
+  if (auto runs = check_program_for(*package, settings_.target); !runs) return fail(runs.error());
   return replace_executable(target, *package);
 }
 

@@ -1,8 +1,8 @@
 #include "shell/win32/bridge.h"
 
-#include <cstdio>
 #include <utility>
 
+#include "base/log.h"
 #include "shell/web_message.h"
 
 namespace velmora::shell::win32 {
@@ -11,7 +11,7 @@ void forward_web_message(ShellCore& core, const std::string& json_text, const st
   WebMessageRequest request = parse_web_message(json_text);
   if (!request.id) {
     // Nothing to answer to: the page's transport always numbers its requests.
-    std::fprintf(stderr, "[velmora] a web message without a request number was ignored\n");
+    log_line("a web message without a request number was ignored");
     return;
   }
   core.on_request(std::move(request.call), source,

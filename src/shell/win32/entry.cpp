@@ -1,6 +1,6 @@
 // The Win32 shell's side of the program's entry (shell/shell_entry.h): where the
-// "[velmora] " lines go, one instance per session, the start-up's stop explained in a
-// message box, and the shell itself.
+// "[velmora] " lines go (base/log.h writes them), one instance per session, the start-up's
+// stop explained in a message box, and the shell itself.
 #include <windows.h>
 #include <commctrl.h>
 #include <fcntl.h>
@@ -8,17 +8,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/app_ctx.h"
 #include "app/startup.h"
+#include "base/log.h"
 #include "platform/desktop.h"
 #include "platform/env.h"
 #include "platform/windows/win32.h"
@@ -36,23 +35,6 @@ constexpr std::uintmax_t kLogLimit = 1u << 20;
 
 constexpr const wchar_t* kInstanceMutexName = L"Local\\Velmora.SingleInstance";
 platform::win32::Handle g_instance_mutex;
-HANDLE g_log_copied = nullptr;  // set once the copier has written everything
-
-// The log file in the application-support root; the previous one is kept once it is large.
-HANDLE open_log_file() {
-  const auto roaming = platform::roaming_dir();
-  if (!roaming) return INVALID_HANDLE_VALUE;
-  const std::filesystem::path folder = *roaming / L"Velmora";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  const std::filesystem::path log = folder / L"velmora.log";
-  if (std::filesystem::file_size(log, ec) > kLogLimit && !ec) {
-    std::filesystem::rename(log, folder / L"velmora.log.old", ec);
-  }
-  HANDLE h = ::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  return h;
-}
 
 // Points the C runtime's stream at a Win32 handle it may write to.
 void redirect(FILE* stream, HANDLE target) {
@@ -63,27 +45,6 @@ void redirect(FILE* stream, HANDLE target) {
   ::_dup2(fd, ::_fileno(stream));
   if (fd != ::_fileno(stream)) ::_close(fd);
   std::setvbuf(stream, nullptr, _IONBF, 0);
-}
-
-// Everything written to standard error reaches every sink, in order, from one thread.
-void copy_to_sinks(HANDLE reader, HANDLE log, HANDLE console) {
-  char buf[4096];
-  DWORD got = 0;
-  while (::ReadFile(reader, buf, sizeof buf, &got, nullptr) && got > 0) {
-    DWORD put = 0;
-    if (log != INVALID_HANDLE_VALUE) ::WriteFile(log, buf, got, &put, nullptr);
-    if (console) ::WriteFile(console, buf, got, &put, nullptr);
-  }
-  ::SetEvent(g_log_copied);
-}
-
-void finish_log_copy() {
-  // Closing the pipe's end lets the copier write what is left and stop. A program this one
-  // started may hold a copy of the pipe, so the wait is bounded.
-  std::fflush(stderr);
-  std::freopen("NUL", "w", stderr);
-  ::SetStdHandle(STD_ERROR_HANDLE, nullptr);
-  ::WaitForSingleObject(g_log_copied, 2000);
 }
 
 enum Response : int { kOpenFolder = 1001, kKeepCopy = 1002, kQuit = 1003 };
@@ -138,18 +99,14 @@ void prepare_process() {
   } else if (inherited) {
     redirect(stdout, inherited);
   }
-  HANDLE log = open_log_file();
-  HANDLE reader = nullptr;
-  HANDLE writer = nullptr;
-  if (!::CreatePipe(&reader, &writer, nullptr, 0)) {
-    if (log != INVALID_HANDLE_VALUE) redirect(stderr, log);
-    return;
+  if (inherited) redirect(stderr, inherited);
+  // The "[velmora] " lines also go to the log file in the application-support root.
+  if (const auto roaming = platform::roaming_dir()) {
+    const std::filesystem::path folder = *roaming / L"Velmora";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    set_log_file(folder / L"velmora.log", kLogLimit);
   }
-  g_log_copied = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread(copy_to_sinks, reader, log, inherited).detach();
-  redirect(stderr, writer);
-  ::SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stderr))));
-  std::atexit(&finish_log_copy);
 }
 
 bool hand_over_to_running_instance(bool hidden) {
@@ -175,7 +132,7 @@ bool hand_over_to_running_instance(bool hidden) {
     }
     ::Sleep(50);
   } while (std::chrono::steady_clock::now() < deadline);
-  std::fprintf(stderr, "[velmora] another Velmora is starting but shows no window; not starting a second one\n");
+  log_line("another Velmora is starting but shows no window; not starting a second one");
   return true;
 }
 

@@ -1,6 +1,8 @@
 #include "shell/win32/hotkeys.h"
 
-#include <cstdio>
+#include <string>
+
+#include "base/log.h"
 
 namespace velmora::shell::win32 {
 
@@ -41,9 +43,9 @@ bool HotKeys::try_register(const GlobalShortcut& shortcut) {
   if (key == 0 || !window_) return false;
   if (!::RegisterHotKey(window_, id, MOD_SHIFT | MOD_WIN | MOD_NOREPEAT, key)) {
     const DWORD error = ::GetLastError();
-    std::fprintf(stderr, "[velmora] the global shortcut %.*s (Shift+Win+%c) cannot be had: %s (error %lu)\n",
-                 static_cast<int>(shortcut.name.size()), shortcut.name.data(), static_cast<char>(key),
-                 error == ERROR_HOTKEY_ALREADY_REGISTERED ? "another program holds it" : "refused", error);
+    log_line("the global shortcut " + std::string(shortcut.name) + " (Shift+Win+" + static_cast<char>(key) +
+             ") cannot be had: " + (error == ERROR_HOTKEY_ALREADY_REGISTERED ? "another program holds it" : "refused") + " (error " +
+             std::to_string(error) + ")");
     return false;
   }
   registered_.emplace_back(id, std::string(shortcut.name));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "base/log.h"
 #include "platform/windows/win32.h"
 
 namespace velmora::shell::win32 {
@@ -51,8 +52,8 @@ Status Tray::create(HWND window, HICON icon) {
   icon_ = icon;
   menu_ = build_tray_menu(ctx_);
   if (!add()) {
-    std::fprintf(stderr, "[velmora] the notification-area icon cannot be added yet (%s); it is added when the taskbar starts\n",
-                 platform::win32::error_text(::GetLastError()).c_str());
+    log_line("the notification-area icon cannot be added yet (" + platform::win32::error_text(::GetLastError()) +
+             "); it is added when the taskbar starts");
   }
   return {};
 }
@@ -66,14 +67,14 @@ bool Tray::add() {
   // An icon that is still there (a taskbar DPI change) is updated: a second add fails and
   // would leave it behind, undeleted, at Quit.
   if (added_ && ::Shell_NotifyIconW(NIM_MODIFY, &d)) {
-    if (options_.debug) std::fprintf(stderr, "[velmora] tray icon updated\n");
+    if (options_.debug) log_line("tray icon updated");
     return true;
   }
   added_ = ::Shell_NotifyIconW(NIM_ADD, &d) != FALSE;
   if (added_) {
     d.uVersion = NOTIFYICON_VERSION_4;
     ::Shell_NotifyIconW(NIM_SETVERSION, &d);
-    if (options_.debug) std::fprintf(stderr, "[velmora] tray icon added\n");
+    if (options_.debug) log_line("tray icon added");
   }
   return added_;
 }
@@ -87,13 +88,17 @@ void Tray::remove() {
   NOTIFYICONDATAW d = icon_data(window_);
   ::Shell_NotifyIconW(NIM_DELETE, &d);
   added_ = false;
-  if (options_.debug) std::fprintf(stderr, "[velmora] tray icon removed\n");
+  if (options_.debug) log_line("tray icon removed");
 }
 
 void Tray::refresh() { menu_ = build_tray_menu(ctx_); }
 
 void Tray::on_callback(LPARAM event) {
-  if (options_.debug && LOWORD(event) != WM_MOUSEMOVE) std::fprintf(stderr, "[velmora] tray event 0x%x\n", LOWORD(event));
+  if (options_.debug && LOWORD(event) != WM_MOUSEMOVE) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%x", LOWORD(event));
+    log_line(std::string("tray event ") + code);
+  }
   // Version 4: the event in the low word, the icon's id in the high one.
   switch (LOWORD(event)) {
     case NIN_SELECT:
@@ -128,14 +133,14 @@ void Tray::open_menu() {
   ::SetForegroundWindow(window_);
   open_ = menu;
   reported_ = false;
-  if (options_.debug) std::fprintf(stderr, "[velmora] tray menu opened\n");
+  if (options_.debug) log_line("tray menu opened");
   const UINT chosen = static_cast<UINT>(
       ::TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, at.x, at.y, window_, nullptr));
   open_ = nullptr;
   ::PostMessageW(window_, WM_NULL, 0, 0);
   ::DestroyMenu(menu);
   const std::string id = (chosen == 0 || chosen > ids_.size()) ? std::string() : ids_[chosen - 1];
-  if (options_.debug) std::fprintf(stderr, "[velmora] tray menu closed %s\n", id.empty() ? "-" : id.c_str());
+  if (options_.debug) log_line("tray menu closed " + (id.empty() ? std::string("-") : id));
   if (id.empty()) return;
   if (handlers_.menu_item) handlers_.menu_item(id);
 }
@@ -150,9 +155,9 @@ void Tray::on_menu_idle() {
     if (!::GetMenuItemRect(nullptr, open_, static_cast<UINT>(i), &r)) continue;
     const UINT cmd = ::GetMenuItemID(open_, i);
     const std::string id = (cmd != static_cast<UINT>(-1) && cmd != 0 && cmd <= ids_.size()) ? ids_[cmd - 1] : std::string("-");
-    std::fprintf(stderr, "[velmora] tray menu item %s at %ld %ld %ld %ld\n", id.c_str(), r.left, r.top, r.right, r.bottom);
+    log_line("tray menu item " + id + " at " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+             std::to_string(r.bottom));
   }
-  std::fflush(stderr);
 }
 
 }  // namespace velmora::shell::win32

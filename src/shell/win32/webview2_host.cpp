@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/windows/win32.h"
+#include "base/log.h"
 #include "shell/shell_config.h"
 #include "shell/web_message.h"
 #include "shell/win32/com_callback.h"
@@ -119,7 +120,7 @@ class WebView2Host final : public PageHost {
   void recreate() {
     release_view();
     env_.reset();
-    std::fprintf(stderr, "[velmora] the WebView2 browser process ended; starting it again\n");
+    log_line("the WebView2 browser process ended; starting it again");
     start_environment();
   }
 
@@ -186,7 +187,7 @@ class WebView2Host final : public PageHost {
   void on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     switch (answer_to(kind)) {
       case FailureAnswer::Reload:
-        std::fprintf(stderr, "[velmora] the page's WebView2 process ended or hangs; reloading the page\n");
+        log_line("the page's WebView2 process ended or hangs; reloading the page");
         if (view_) view_->Reload();
         break;
       case FailureAnswer::Recreate: {
@@ -366,7 +367,7 @@ class WebView2Host final : public PageHost {
     request->get_Uri(&raw);
     const std::string uri = take_string(raw);
     const AssetResponse r = asset_response(uri, kWebViewOrigin, settings_.content_security_policy);
-    if (settings_.debug) std::fprintf(stderr, "[velmora] asset %s %d\n", uri.c_str(), r.status);
+    if (settings_.debug) log_line("asset " + uri + " " + std::to_string(r.status));
     ComPtr<IStream> stream(::SHCreateMemStream(reinterpret_cast<const BYTE*>(r.body.data()), static_cast<UINT>(r.body.size())));
     std::string headers;
     for (const auto& [name, value] : r.headers) headers += name + ": " + value + "\r\n";

@@ -21,6 +21,7 @@
 #include "app/startup.h"
 #include "app/tray_model.h"
 #include "base/lock_recovering.h"
+#include "base/log.h"
 #include "base/worker_pool.h"
 #include "platform/desktop.h"
 #include "platform/env.h"
@@ -212,12 +213,12 @@ class Win32Shell final : public ShellHost, public ShellRun {
                             .failed = [this](const std::string& why, bool missing) { page_failed(why, missing); },
                             .refused =
                                 [this](const std::string& uri) {
-                                  if (debug_) std::fprintf(stderr, "[velmora] refused to open %s in the window\n", uri.c_str());
+                                  if (debug_) log_line("refused to open " + uri + " in the window");
                                 }});
   }
 
   void page_failed(const std::string& why, bool runtime_missing) {
-    std::fprintf(stderr, "[velmora] the page cannot be shown: %s\n", why.c_str());
+    log_line("the page cannot be shown: " + why);
     no_page_reason_ = why;
     notice_ = runtime_notice(preferences_snapshot(ctx_).language, runtime_missing);
     core_.set_page(false);
@@ -232,10 +233,10 @@ class Win32Shell final : public ShellHost, public ShellRun {
     if (!runtime_dialog_due_) return;
     runtime_dialog_due_ = false;
     runtime_dialog_shown_ = true;
-    if (debug_) std::fprintf(stderr, "[velmora] runtime dialog: %s\n", platform::win32::narrow(notice_.dialog_text).c_str());
+    if (debug_) log_line("runtime dialog: " + platform::win32::narrow(notice_.dialog_text));
     if (::MessageBoxW(window_, notice_.dialog_text.c_str(), L"Velmora", MB_YESNO | MB_ICONWARNING) == IDYES) {
       if (auto opened = platform::open_url(std::string(kRuntimeDownloadUri)); !opened) {
-        std::fprintf(stderr, "[velmora] cannot open the download page: %s\n", opened.error().message().c_str());
+        log_line("cannot open the download page: " + opened.error().message());
       }
     }
   }
@@ -244,7 +245,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
   // from a second start).
   void retry_page_if_failed() {
     if (page_ && no_page_reason_.empty()) return;
-    if (page_) std::fprintf(stderr, "[velmora] trying the WebView2 runtime again\n");
+    if (page_) log_line("trying the WebView2 runtime again");
     page_.reset();
     no_page_reason_.clear();
     build_page();
@@ -269,7 +270,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
     if (::IsIconic(window_)) ::ShowWindow(window_, SW_RESTORE);
     ::SetForegroundWindow(window_);
     if (page_) page_->set_visible(true);
-    if (debug_) std::fprintf(stderr, "[velmora] window shown\n");
+    if (debug_) log_line("window shown");
     if (runtime_dialog_due_) ::PostMessageW(window_, kShowRuntimeDialog, 0, 0);
   }
 
@@ -277,7 +278,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
     if (!window_) return;
     ::ShowWindow(window_, SW_HIDE);
     if (page_) page_->set_visible(false);
-    if (debug_) std::fprintf(stderr, "[velmora] window hidden\n");
+    if (debug_) log_line("window hidden");
   }
 
   void quit(int code) override {
@@ -337,7 +338,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
       case WM_COPYDATA: {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lp);
         if (data && data->dwData == kShowRequest) {
-          if (debug_) std::fprintf(stderr, "[velmora] a later start asked to show the window\n");
+          if (debug_) log_line("a later start asked to show the window");
           show_window();
           return TRUE;
         }
@@ -403,7 +404,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
   }
 
   void choose_folder_now(const std::string& title, Answer answer) {
-    if (debug_) std::fprintf(stderr, "[velmora] folder chooser opened\n");
+    if (debug_) log_line("folder chooser opened");
     IFileOpenDialog* dialog = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
       return answer(err_envelope("cannot open the folder chooser"));
@@ -506,7 +507,7 @@ void remove_replaced_programs_later() {
       if (updater::remove_replaced_programs(program) == 0) return;
       ::Sleep(500);
     }
-    std::fprintf(stderr, "[velmora] an earlier program beside %s could not be removed yet\n", platform::win32::path_text(program).c_str());
+    log_line("an earlier program beside " + platform::win32::path_text(program) + " could not be removed yet");
   }).detach();
 }
 
