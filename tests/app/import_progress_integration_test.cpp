@@ -95,7 +95,7 @@ TEST_F(ImportCommand, AFailureThatEscapesTheImportStillEndsTheBusyState) {
   auto r = dispatch_and_wait({*ctx_, shell, pool_}, "create_profile",
                              {{"args", {{"appKind", "codex-cli"}, {"name", "A"}, {"color", "gray"}, {"importDefaultData", true}}}});
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, "create_profile join: the page went away");
+  EXPECT_EQ(r.error, "create_profile failed: the page went away");
   EXPECT_EQ(shell_.calls(), (std::vector<std::string>{"event profile-import-busy true", "event profile-import-busy false"}));
 }
 
