@@ -12,6 +12,26 @@
 
 namespace velmora {
 
+namespace {
+
+Reply failure_reply(const AppError& e) {
+  Reply reply{false, nullptr, e.message()};
+  reply.code = e.code();
+  for (auto& v : e.params()) reply.params.push_back(std::move(v));
+  return reply;
+}
+
+// "PREFIX join: WHAT" for a command with a join prefix ("purge join: "), the bare WHAT for
+// one without; the first value names the work either way.
+AppError join_failure(const CommandEntry& entry, std::string_view command, std::string_view what) {
+  constexpr std::string_view kJoin = " join: ";
+  std::string_view prefix = entry.join_prefix;
+  if (prefix.ends_with(kJoin)) return AppError::of<Err::TaskFailed>(prefix.substr(0, prefix.size() - kJoin.size()), what);
+  return AppError::of<Err::TaskFailedInline>(command, what);
+}
+
+}  // namespace
+
 // Runs one command and answers its request exactly once. A failure that escapes the
 // handler is the "task ended abnormally" case: pooled commands prefix it with their join
 // text; either way the caller gets a reply rather than silence.
@@ -23,15 +43,12 @@ void run_command(const DispatchEnv& env, const CommandEntry& entry, CommandReque
     if (result) {
       reply.value = std::move(*result);
     } else {
-      reply.ok = false;
-      reply.error = result.error().message();
-      reply.code = result.error().code();
-      reply.params = result.error().params();
+      reply = failure_reply(result.error());
     }
   } catch (const std::exception& e) {
-    reply = Reply{false, nullptr, std::string(entry.join_prefix) + e.what()};
+    reply = failure_reply(join_failure(entry, request.name, e.what()));
   } catch (...) {
-    reply = Reply{false, nullptr, std::string(entry.join_prefix) + "task failed"};
+    reply = failure_reply(join_failure(entry, request.name, "task failed"));
   }
   if (request.respond) request.respond(std::move(reply));
 }

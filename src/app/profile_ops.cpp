@@ -138,13 +138,13 @@ Result<Profile> create_profile(AppCtx& ctx, const CreateProfileArgs& args,
 Result<Profile> create_profile(AppCtx& ctx, ShellPort& shell, const CreateProfileArgs& args) {
   if (args.import_default_data) shell.emit_event("profile-import-busy", true);
   ImportProgressEvents progress(shell);
-  Result<Profile> created = fail(AppError::message(""));
+  Result<Profile> created = fail(AppError::of<Err::TaskFailed>("create_profile", "task failed"));
   try {
     created = create_profile(ctx, args, [&](std::uint64_t copied, std::uint64_t total) { progress.report(copied, total); });
   } catch (const std::exception& e) {
-    created = fail(AppError::message(std::string("create_profile join: ") + e.what()));
+    created = fail(AppError::of<Err::TaskFailed>("create_profile", e.what()));
   } catch (...) {
-    created = fail(AppError::message("create_profile join: task failed"));
+    created = fail(AppError::of<Err::TaskFailed>("create_profile", "task failed"));
   }
   if (args.import_default_data) shell.emit_event("profile-import-busy", false);
   if (created) shell.refresh_tray_menu();

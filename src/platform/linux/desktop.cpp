@@ -173,7 +173,7 @@ void reveal_path(const std::string& path) {
 }
 
 Status open_url(const std::string& url) {
-  if (!is_web_address(url)) return fail(AppError::refused("refusing to open non-web address: " + url));
+  if (!is_web_address(url)) return fail(AppError::of<Err::NonWebAddress>(url));
   // The address reaches the browser as one argument; no shell sees it.
   std::string scheme = url.substr(0, url.find(':'));
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -30,7 +30,7 @@ void reveal_path(const std::string& path) {
 }
 
 Status open_url(const std::string& url) {
-  if (!is_web_address(url)) return fail(AppError::refused("refusing to open non-web address: " + url));
+  if (!is_web_address(url)) return fail(AppError::of<Err::NonWebAddress>(url));
   // The address goes to the handler of its scheme as one argument; no interpreter sees it.
   const std::wstring w = win32::wide(url);
   const win32::ComScope com;

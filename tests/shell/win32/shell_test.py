@@ -261,7 +261,8 @@ def page_suite(display):
         else:
             check(got == want, "%s -> %s (got %s)" % (call[0], json.dumps(want), json.dumps(got)))
     shell.step('message %s {"id": 99, "cmd": 7}' % PAGE)
-    check(shell.reply(99) == {"err": "invalid bridge request: missing string cmd", "code": "invalid-input", "params": []},
+    check(shell.reply(99) == {"err": "invalid bridge request: missing string cmd", "code": "invalid-bridge-request",
+                                 "params": ["missing string cmd"]},
           "a request without a string cmd")
     before = len(shell.posted())
     shell.request("list_profiles", numbered=False)
