@@ -1,7 +1,7 @@
 #pragma once
 
 // Every failure that is not one of AppError's fixed kinds (profile-not-found, io, ...), one
-// row each: X(name, "code", Kind, "English text"). "{N}" marks where the N-th value goes;
+// row each: X(name, code, kind, English text). "{N}" marks where the N-th value goes;
 // a row's values are exactly the indices its text uses (AppError::of checks the count when
 // it compiles). The code is what the page words in the user's language, with the same
 // values; several rows may share a code when the page says the same for each. The page's
