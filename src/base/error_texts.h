@@ -90,6 +90,23 @@
   X(WindowClassFailed, "window-class-failed", Message, "cannot register the window class ({0})") \
   X(MainWindowFailed, "main-window-failed", Message, "cannot create the main window ({0})") \
   X(NoTerminal, "no-terminal", Io, "no terminal emulator found (set $TERMINAL)") \
+  X(LauncherNoCommand, "launcher-no-command", Io, "launcher has no command") \
+  X(LauncherUnreadable, "launcher-unreadable", Io, "launcher command cannot be read: {0}") \
+  X(LauncherUnusable, "launcher-unusable", Io, "cannot open launcher {0}: not a usable desktop entry") \
+  X(LauncherStartFailed, "launcher-start-failed", Io, "{0}") /* the desktop's own account of the failure */ \
+  X(UrlOpenFailed, "url-open-failed", Io, "could not open {0} (shell error {1})") \
+  X(NoAutostartHome, "no-autostart-home", Io, "no home folder to hold the autostart entry") \
+  /* Files: what the system's own error text does not say. */ \
+  X(NotARegularFile, "not-a-regular-file", Io, "{0} is not a regular file") \
+  X(NotALink, "not-a-link", Io, "{0} is not a link") \
+  X(FileOpenFailed, "file-open-failed", Io, "{0}: could not be opened") \
+  X(FileReadFailed, "file-read-failed", Io, "{0}: could not be read") \
+  X(LinkNeedsRights, "link-needs-rights", Io, "Windows lets only an administrator, or anyone with Developer Mode on, link a file: {0} was not linked (folders need neither)") \
+  X(LockOpenFailed, "lock-open-failed", Io, "could not open lock file {0}") \
+  X(LockHeld, "lock-held", Io, "{0} is held by another process; gave up after {1} s. Try again when it is done.") \
+  X(LockHeldBy, "lock-held-by", Io, "{0} is held by another process ({1}); gave up after {2} s. Try again when it is done.") \
+  X(NoFreeName, "no-free-name", Io, "no free name beside {0} to keep a copy under") \
+  X(RandomSourceFailed, "random-source-failed", Io, "the system random source failed (status {0})") \
   /* Updates: the address, the transfer, the record, the signature, the installation. */ \
   X(UpdateNoAddress, "update-no-address", Update, "no update address is configured") \
   X(UpdateUrlInvalid, "update-url-invalid", Update, "the update address is not a valid URL: {0}") \

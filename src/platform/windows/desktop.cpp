@@ -35,7 +35,7 @@ Status open_url(const std::string& url) {
   const std::wstring w = win32::wide(url);
   const win32::ComScope com;
   const auto rc = reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", w.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  if (rc <= 32) return fail(AppError::io("could not open " + url + " (shell error " + std::to_string(rc) + ")"));
+  if (rc <= 32) return fail(AppError::of<Err::UrlOpenFailed>(url, std::to_string(rc)));
   return {};
 }
 
