@@ -130,6 +130,6 @@ bool is_pooled_command(std::string_view name) {
   return e != nullptr && e->pooled();
 }
 
-std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string command_not_found_text(std::string_view name) { return AppError::of<Err::UnknownCommand>(name).message(); }
 
 }  // namespace velmora

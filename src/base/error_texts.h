@@ -19,6 +19,9 @@
   X(InvalidBridgeRequest, "invalid-bridge-request", InvalidInput, "invalid bridge request: {0}") \
   X(TaskFailed, "task-failed", Message, "{0} join: {1}") \
   X(TaskFailedInline, "task-failed", Message, "{1}") \
+  X(UnknownCommand, "unknown-command", NotFound, "Command {0} not found") \
+  X(CommandNotAllowed, "command-not-allowed", Refused, "Command {0} not allowed by ACL") \
+  X(NoReply, "no-reply", Message, "command {0} ended without a reply") \
   /* Launchers, scripts and command lines that cannot hold a value. */ \
   X(LauncherValueNul, "launcher-value-nul", InvalidInput, "launcher values cannot contain a NUL byte") \
   X(InvalidVariableName, "invalid-variable-name", InvalidInput, "invalid environment variable name: {0}") \
@@ -81,6 +84,7 @@
   X(ShortcutCreateFailed, "shortcut-create-failed", Message, "powershell shortcut create exited with {0} ({1})") \
   X(PowershellLaunchFailed, "powershell-launch-failed", Message, "powershell launch: {0}") \
   X(ClipboardFailed, "clipboard-failed", Message, "cannot write to the clipboard") \
+  X(FolderChooserFailed, "folder-chooser-failed", Message, "cannot open the folder chooser") \
   X(RestartProgramMissing, "restart-program-missing", NotFound, "cannot restart Velmora: its program file was not found") \
   X(RestartFailed, "restart-failed", Message, "cannot restart Velmora: {0}") \
   X(AssetsIncomplete, "assets-incomplete", NotFound, "the embedded assets have no /index.html") \

@@ -34,14 +34,9 @@ json ok_envelope(json value) {
   return j;
 }
 
-json err_envelope(std::string_view text) {
+json err_envelope(std::string_view text, std::string_view code, const json& params) {
   json j = json::object();
   j["err"] = std::string(text);
-  return j;
-}
-
-json err_envelope(std::string_view text, std::string_view code, const json& params) {
-  json j = err_envelope(text);
   if (code.empty()) return j;
   j["code"] = std::string(code);
   j["params"] = params.is_array() ? params : json::array();
@@ -54,7 +49,7 @@ json error_envelope(const AppError& e) {
   return err_envelope(e.message(), e.code(), params);
 }
 
-std::string not_allowed_text(std::string_view cmd) { return "Command " + std::string(cmd) + " not allowed by ACL"; }
+std::string not_allowed_text(std::string_view cmd) { return AppError::of<Err::CommandNotAllowed>(cmd).message(); }
 
 std::string event_script(std::string_view name, const json& payload) {
   json body = json::object();

@@ -226,7 +226,7 @@ def run(velmora, tmp, procs):
         ("{cmd: 7}", invalid("missing string cmd")),
         ("{cmd: 'list_profiles', args: [1]}", invalid("args is not an object")),
         ("{cmd: 'rename_profile', args: {name: 'x'.repeat(1100000)}}", invalid("payload larger than 1 MiB")),
-        ("{cmd: 'list_profile'}", {"err": "Command list_profile not found"}),
+        ("{cmd: 'list_profile'}", {"err": "Command list_profile not found", "code": "unknown-command", "params": ["list_profile"]}),
         ("{cmd: 'plugin:process|exit', args: {code: 'soon'}}",
          {"err": "invalid args `code` for command plugin:process|exit: expected an integer", "code": "invalid-arguments",
           "params": ["plugin:process|exit", "code", "expected an integer"]}),

@@ -148,8 +148,9 @@ TEST_F(ShellCoreTest, EveryRequestGetsExactlyOneReply) {
   const std::vector<Case> cases{
       {R"({"cmd": "echo", "args": {"a": "b"}})", R"({"ok":{"a":"b"}})"},
       {R"({"cmd": "answer_twice"})", R"({"ok":1})"},
-      {R"({"cmd": "dropped"})", R"({"err":"command dropped ended without a reply"})"},
-      {R"({"cmd": "no_such_command"})", R"({"err":"Command no_such_command not found"})"},
+      {R"({"cmd": "dropped"})", R"({"err":"command dropped ended without a reply","code":"no-reply","params":["dropped"]})"},
+      {R"({"cmd": "no_such_command"})",
+       R"({"err":"Command no_such_command not found","code":"unknown-command","params":["no_such_command"]})"},
       {R"({"cmd": 5})",
        R"({"err":"invalid bridge request: missing string cmd","code":"invalid-bridge-request","params":["missing string cmd"]})"},
       {R"({"cmd": "plugin:clipboard|write_text", "args": {"text": "hi"}})", R"({"ok":null})"},
@@ -211,8 +212,9 @@ TEST_F(ShellCoreTest, AForeignPageIsRefusedBeforeItCanTakeTheHeldEvents) {
   emit("for-the-app");
   call(1, "echo", kForeignPage);
   request(2, "not json", kForeignPage);
-  EXPECT_EQ(take_log(), (std::vector<std::string>{R"(reply 1 {"err":"Command echo not allowed by ACL"})",
-                                                  R"(reply 2 {"err":"Command ? not allowed by ACL"})"}));
+  EXPECT_EQ(take_log(),
+            (std::vector<std::string>{R"(reply 1 {"err":"Command echo not allowed by ACL","code":"command-not-allowed","params":["echo"]})",
+                                      R"(reply 2 {"err":"Command ? not allowed by ACL","code":"command-not-allowed","params":["?"]})"}));
   EXPECT_TRUE(commands.empty());
   EXPECT_FALSE(core_.page_ready());
 

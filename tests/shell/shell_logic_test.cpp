@@ -71,7 +71,7 @@ TEST(BridgeRequest, WellFormedRequestsKeepTheirArguments) {
 TEST(BridgeReply, EnvelopesAndRefusals) {
   EXPECT_EQ(ok_envelope(nullptr).dump(), R"({"ok":null})");
   EXPECT_EQ(ok_envelope(json::array({1})).dump(), R"({"ok":[1]})");
-  EXPECT_EQ(err_envelope("profile not found").dump(), R"({"err":"profile not found"})");
+  EXPECT_EQ(err_envelope("profile not found", "", json::array()).dump(), R"({"err":"profile not found"})");
   // A failure carries its code and its values beside the unchanged text; a text without a
   // code is the plain envelope.
   EXPECT_EQ(error_envelope(AppError::profile_not_found()).dump(), R"({"err":"profile not found","code":"profile-not-found","params":[]})");
@@ -240,7 +240,9 @@ TEST(ShellOperations, EachOperationAsksTheShellOnceAndAnswersOnce) {
       // The updater's work blocks: it leaves the UI thread before anything is answered.
       {"plugin:updater|check", {}, {"background"}},
       {"plugin:updater|download_and_install", {}, {"background"}},
-      {"plugin:window|hide", {}, {R"(answer {"err":"Command plugin:window|hide not found"})"}},
+      {"plugin:window|hide",
+       {},
+       {R"(answer {"err":"Command plugin:window|hide not found","code":"unknown-command","params":["plugin:window|hide"]})"}},
   };
   for (const auto& c : cases) {
     RecordingHost host;

@@ -406,7 +406,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
     if (debug_) std::fprintf(stderr, "[velmora] folder chooser opened\n");
     IFileOpenDialog* dialog = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
-      return answer(err_envelope("cannot open the folder chooser"));
+      return answer(error_envelope(AppError::of<Err::FolderChooserFailed>()));
     }
     DWORD options = 0;
     dialog->GetOptions(&options);

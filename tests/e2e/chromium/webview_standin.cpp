@@ -112,7 +112,7 @@ int serve() {
     CommandRequest command{std::move(call.cmd), std::move(call.args), [answer](velmora::Reply r) {
                              answer(r.ok ? ok_envelope(std::move(r.value)) : err_envelope(r.error, r.code, r.params));
                            }};
-    if (!dispatch_command(env, std::move(command))) answer(err_envelope(command_not_found_text(cmd)));
+    if (!dispatch_command(env, std::move(command))) answer(error_envelope(AppError::of<Err::UnknownCommand>(cmd)));
   }
   pool.wait_idle();
   return 0;

@@ -412,6 +412,10 @@ export const en = {
   'err.lockHeldBy': '{0} is in use by another process ({1}); Velmora waited {2} s. Try again when it is done.',
   'err.noFreeName': 'There is no free name beside {0} to keep a copy under.',
   'err.randomSourceFailed': "The system's random source failed (status {0}).",
+  'err.unknownCommand': 'Velmora does not know the command {0}. Reload the window; if this happens again, please report it.',
+  'err.commandNotAllowed': "Only Velmora's own window may run {0}.",
+  'err.noReply': 'The command {0} ended without an answer. Try again.',
+  'err.folderChooserFailed': 'The folder chooser could not be opened.',
 } as const;
 
 export type TKey = keyof typeof en;
@@ -816,6 +820,10 @@ export const zh: LocaleTable = {
   'err.lockHeldBy': '{0} 正被另一个进程（{1}）占用；Velmora 已等待 {2} 秒。请在其完成后重试。',
   'err.noFreeName': '{0} 旁没有可用于保存副本的空闲名称。',
   'err.randomSourceFailed': '系统随机数源出错（状态 {0}）。',
+  'err.unknownCommand': 'Velmora 不认识命令 {0}。请重新加载窗口；如果再次出现，请报告此问题。',
+  'err.commandNotAllowed': '只有 Velmora 自己的窗口才能运行 {0}。',
+  'err.noReply': '命令 {0} 结束时没有返回结果，请重试。',
+  'err.folderChooserFailed': '无法打开文件夹选择器。',
 };
 
 export const ja: LocaleTable = {
@@ -1238,4 +1246,8 @@ export const ja: LocaleTable = {
   'err.lockHeldBy': '{0} は別のプロセス（{1}）が使用中です。Velmora は {2} 秒待ちました。終わってからもう一度お試しください。',
   'err.noFreeName': '{0} の横にコピーを保存できる空き名がありません。',
   'err.randomSourceFailed': 'システムの乱数源でエラーが発生しました（状態 {0}）。',
+  'err.unknownCommand': 'Velmora はコマンド {0} を知りません。ウィンドウを再読み込みしてください。繰り返す場合は報告してください。',
+  'err.commandNotAllowed': '{0} を実行できるのは Velmora 自身のウィンドウだけです。',
+  'err.noReply': 'コマンド {0} が応答なしで終了しました。もう一度お試しください。',
+  'err.folderChooserFailed': 'フォルダの選択画面を開けませんでした。',
 };
