@@ -63,7 +63,8 @@ function textProblems(rows: readonly Row[], tables: Tables): string[] {
   return problems;
 }
 
-const rows = parseRows(readFileSync(resolve(SRC, 'base/error_texts.h'), 'utf8'));
+const header = readFileSync(resolve(SRC, 'base/error_texts.h'), 'utf8');
+const rows = parseRows(header);
 const tables = LOCALES as unknown as Tables;
 // Prose in Latin letters: three words in a row. Commands in backticks are not prose.
 const LATIN_SENTENCE = /[A-Za-z]{3,}(?: [A-Za-z]{2,}){2,}/;
@@ -71,6 +72,8 @@ const prose = (text: string) => text.replace(/`[^`]*`/g, '');
 
 describe('error texts', () => {
   it('word every code of the back-end in the three languages, with the values it sends', () => {
+    // Every row is read: one written in another shape would escape the checks below.
+    expect(rows.length).toBe(header.match(/^\s*X\(/gm)?.length);
     expect(rows.length).toBeGreaterThan(50);
     expect(rows.map((r) => r.code)).toEqual(expect.arrayContaining(['update-signature-malformed', 'no-terminal', 'busy']));
     expect(textProblems(rows, tables)).toEqual([]);
