@@ -65,8 +65,6 @@ class [[nodiscard]] AppError {
   // the English text; a count of values other than the text's does not compile.
   template <Err E, class... Values>
   static AppError of(Values&&... values);
-  // The same, for a row chosen while running; the count is the caller's to get right.
-  static AppError coded(Err e, std::vector<std::string> values);
   [[nodiscard]] Kind kind() const { return kind_; }
   // An Io error with the file or folder it is about in front ("<subject>: <OS text>"); other
   // kinds as they are.
@@ -88,6 +86,8 @@ class [[nodiscard]] AppError {
   [[nodiscard]] std::vector<std::string> params() const;
 
  private:
+  // Composes the row's English text from the values; of() has checked their count.
+  static AppError coded(Err e, std::vector<std::string> values);
   AppError(Kind k, std::string a, std::string b) : kind_(k), a_(std::move(a)), b_(std::move(b)) {}
   Kind kind_;
   std::string a_;
