@@ -422,7 +422,7 @@ int terminal_main(int argc, char** argv) {
   if (cmd == "default") {
     if (words.empty() || words.size() > 2) return usage();
     auto kind = velmora::parse_app_kind(words[0]);
-    if (!kind) return failed(velmora::AppError::message("\"" + words[0] + "\" is not a kind; choose " + kind_choices()), 2);
+    if (!kind) return failed(velmora::AppError::of<velmora::Err::NotAKind>(words[0], kind_choices()), 2);
     auto ctx = velmora::start_backend_or_exit();
     if (words.size() == 1) {
       auto current = velmora::kind_default(*ctx, *kind);

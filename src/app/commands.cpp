@@ -34,7 +34,7 @@ const json* CommandCall::find(std::string_view key) const {
 }
 
 AppError CommandCall::invalid(std::string_view key, std::string_view reason) const {
-  return AppError::invalid_input(decode::invalid_args(key, name, reason));
+  return AppError::of<Err::InvalidArguments>(name, key, reason);
 }
 
 namespace {
@@ -158,7 +158,7 @@ Result<json> reveal_path(CommandCall&, std::string path) {
   // it; otherwise starting the file manager can fail unseen and the command answers null.
   std::error_code ec;
   if (!path.empty() && fs::symlink_status(text_path(path), ec).type() == fs::file_type::not_found) {
-    return fail(AppError::not_found("no such file or folder: " + path));
+    return fail(AppError::of<Err::PathNotFound>(path));
   }
   platform::reveal_path(path);
   return json(nullptr);
@@ -243,7 +243,7 @@ Result<json> profile_usage(CommandCall& c, std::optional<Uuid> only) {
 // Both edits answer with the profile's folders as they now are.
 Result<json> bind_folder(CommandCall& c, Uuid id, std::string folder) {
   // The page has no current folder: a relative path would silently name one of Velmora's.
-  if (folder.empty() || !fs::path(folder).is_absolute()) return fail(AppError::invalid_input("choose a folder by its full path"));
+  if (folder.empty() || !fs::path(folder).is_absolute()) return fail(AppError::of<Err::FolderNotAbsolute>());
   if (auto bound = bind_profile_folder(c.ctx, to_string(id), folder); !bound) return fail(bound.error());
   return reply(bound_folders(c.ctx, id), bound_folders_json);
 }

@@ -12,6 +12,26 @@
 
 namespace velmora {
 
+namespace {
+
+Reply failure_reply(const AppError& e) {
+  Reply reply{false, nullptr, e.message()};
+  reply.code = e.code();
+  for (auto& v : e.params()) reply.params.push_back(std::move(v));
+  return reply;
+}
+
+// "WORK failed: WHAT" for a command with a failure prefix ("purge failed: "), the bare WHAT
+// for one without; the first value names the work either way.
+AppError join_failure(const CommandEntry& entry, std::string_view command, std::string_view what) {
+  constexpr std::string_view kFailed = " failed: ";
+  std::string_view prefix = entry.failure_prefix;
+  if (prefix.ends_with(kFailed)) return AppError::of<Err::TaskFailed>(prefix.substr(0, prefix.size() - kFailed.size()), what);
+  return AppError::of<Err::TaskFailedInline>(command, what);
+}
+
+}  // namespace
+
 // Runs one command and answers its request exactly once. A failure that escapes the
 // handler is the "task ended abnormally" case: pooled commands prefix it with their failure
 // text; either way the caller gets a reply rather than silence.
@@ -23,15 +43,12 @@ void run_command(const DispatchEnv& env, const CommandEntry& entry, CommandReque
     if (result) {
       reply.value = std::move(*result);
     } else {
-      reply.ok = false;
-      reply.error = result.error().message();
-      reply.code = result.error().code();
-      reply.params = result.error().params();
+      reply = failure_reply(result.error());
     }
   } catch (const std::exception& e) {
-    reply = Reply{false, nullptr, std::string(entry.failure_prefix) + e.what()};
+    reply = failure_reply(join_failure(entry, request.name, e.what()));
   } catch (...) {
-    reply = Reply{false, nullptr, std::string(entry.failure_prefix) + "unexpected error"};
+    reply = failure_reply(join_failure(entry, request.name, "unexpected error"));
   }
   if (request.respond) request.respond(std::move(reply));
 }
@@ -106,6 +123,6 @@ Reply dispatch_and_wait(DispatchEnv env, std::string name, json args) {
   return future.get();
 }
 
-std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string command_not_found_text(std::string_view name) { return AppError::of<Err::UnknownCommand>(name).message(); }
 
 }  // namespace velmora

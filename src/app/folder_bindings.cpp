@@ -106,8 +106,7 @@ std::string unset_line(std::string_view shell, std::string_view name) {
 Result<fs::path> current_folder() {
   std::error_code ec;
   fs::path here = fs::current_path(ec);
-  if (ec || here.empty())
-    return fail(AppError::invalid_input("the current folder no longer exists: change to a folder that does, or name one"));
+  if (ec || here.empty()) return fail(AppError::of<Err::CurrentFolderGone>());
   return here;
 }
 
@@ -144,7 +143,7 @@ Result<Profile> bind_profile_folder(AppCtx& ctx, std::string_view profile_text, 
   if (!profile) return fail(profile.error());
   const fs::path where = comparable_folder(folder);
   std::error_code ec;
-  if (!fs::is_directory(where, ec)) return fail(AppError::invalid_input(path_text(where) + " is not a folder"));
+  if (!fs::is_directory(where, ec)) return fail(AppError::of<Err::NotAFolder>(path_text(where)));
   auto st = edit_bindings(c->file, [&](Bindings& b) -> Status {
     bind_folder(b, binding_folder_text(where), *profile);
     return {};
@@ -160,7 +159,7 @@ Result<std::size_t> unbind_profile_folder(AppCtx& ctx, const fs::path& folder) {
   std::size_t removed = 0;
   auto st = edit_bindings(c->file, [&](Bindings& b) -> Status {
     removed = unbind_folder(b, where);
-    if (removed == 0) return fail(AppError::not_found("no profile is bound to " + home_relative(where, c->home)));
+    if (removed == 0) return fail(AppError::of<Err::FolderNotBound>(home_relative(where, c->home)));
     return {};
   });
   if (!st) return fail(st.error());
@@ -222,7 +221,7 @@ Status unbind_profile_at(AppCtx& ctx, const Uuid& id, const std::string& folder)
   return edit_bindings(c->file, [&](Bindings& b) -> Status {
     const auto gone =
         std::erase_if(b.folders, [&](const FolderBinding& f) { return f.profile_id == id && (f.folder == folder || f.folder == real); });
-    if (gone == 0) return fail(AppError::not_found("this profile is not bound to " + home_relative(folder, c->home)));
+    if (gone == 0) return fail(AppError::of<Err::ProfileNotBound>(home_relative(folder, c->home)));
     return {};
   });
 }
@@ -243,8 +242,7 @@ void forget_profile_bindings(AppCtx& ctx, const Uuid& id) {
 }
 
 Result<std::string> shell_env_lines(AppCtx& ctx, std::optional<std::string_view> profile_text, std::string_view shell) {
-  if (shell != "bash" && shell != "zsh" && shell != "fish" && shell != "powershell")
-    return fail(AppError::unsupported("no environment lines for \"" + std::string(shell) + "\"; choose bash, zsh, fish or powershell"));
+  if (shell != "bash" && shell != "zsh" && shell != "fish" && shell != "powershell") return fail(AppError::of<Err::UnknownShell>(shell));
   if (!profile_text) {
     std::string out;
     std::vector<std::string_view> seen;
@@ -261,9 +259,7 @@ Result<std::string> shell_env_lines(AppCtx& ctx, std::optional<std::string_view>
   if (!c) return fail(c.error());
   auto profile = find_profile_by_text(c->profiles, *profile_text);
   if (!profile) return fail(profile.error());
-  if (!is_cli(profile->app_kind))
-    return fail(AppError::unsupported(profile->name + " is a " + std::string(display_name(profile->app_kind)) +
-                                      " profile: a shell variable selects only console tools' profiles (start it with velmoractl run)"));
+  if (!is_cli(profile->app_kind)) return fail(AppError::of<Err::ShellVariableConsoleOnly>(profile->name, display_name(profile->app_kind)));
   // The same guard as a launch: a data folder too broad to be one account's is refused.
   if (auto dir = checked_data_dir(profile->name, profile->data_dir, c->home); !dir) return fail(dir.error());
   std::string out;

@@ -48,7 +48,7 @@ Result<fs::path> chosen_backup(const StorageRoots& roots, const Profile& profile
   auto backups = list_login_backups(roots.backups_root, profile.app_kind, profile.id);
   if (!backups) return fail(backups.error());
   auto chosen = match_backup(*backups, backup_path);
-  if (!chosen) return fail(AppError::not_found("not a login backup of " + profile.name + ": " + backup_path));
+  if (!chosen) return fail(AppError::of<Err::NotALoginBackup>(profile.name, backup_path));
   return *chosen;
 }
 

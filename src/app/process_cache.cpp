@@ -70,7 +70,7 @@ std::vector<RunningInstance> list_running_instances(const std::vector<Profile>& 
 }
 
 AppError still_running(const Profile& p, std::uint32_t pid, std::string_view program) {
-  return AppError::busy(p.name + " is still running (process " + std::to_string(pid) + ", " + std::string(program) + "). Stop it first.");
+  return AppError::of<Err::StillRunning>(p.name, std::to_string(pid), program);
 }
 
 Status stop_before_data_change(const Profile& p) {

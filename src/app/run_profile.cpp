@@ -31,7 +31,7 @@ bool starts_with_folded(std::string_view name, std::string_view prefix) {
 }  // namespace
 
 Result<Profile> find_profile_by_text(const std::vector<Profile>& profiles, std::string_view text) {
-  if (text.empty()) return fail(AppError::invalid_input("no profile given"));
+  if (text.empty()) return fail(AppError::of<Err::NoProfileGiven>());
   if (auto id = parse_uuid(text)) {
     for (const auto& p : profiles)
       if (p.id == *id) return p;
@@ -51,14 +51,12 @@ Result<Profile> find_profile_by_text(const std::vector<Profile>& profiles, std::
   };
   for (auto found : {matches(names_clash), matches(starts_with_folded)}) {
     if (found.size() == 1) return *found.front();
-    if (found.size() > 1)
-      return fail(AppError::invalid_input("\"" + std::string(text) + "\" matches " + std::to_string(found.size()) +
-                                          " profiles; name one as KIND/NAME or by its id:" + candidate_lines(found)));
+    if (found.size() > 1) return fail(AppError::of<Err::ProfileAmbiguous>(text, std::to_string(found.size()), candidate_lines(found)));
   }
-  if (profiles.empty()) return fail(AppError::not_found("no profile matches \"" + std::string(text) + "\": there are no profiles yet"));
+  if (profiles.empty()) return fail(AppError::of<Err::NoProfiles>(text));
   std::vector<const Profile*> all;
   for (const auto& p : profiles) all.push_back(&p);
-  return fail(AppError::not_found("no profile matches \"" + std::string(text) + "\"; the profiles are:" + candidate_lines(all)));
+  return fail(AppError::of<Err::NoProfileMatches>(text, candidate_lines(all)));
 }
 
 Result<Profile> resolve_profile_text(AppCtx& ctx, std::string_view text) {

@@ -18,9 +18,7 @@ struct Place {
 };
 
 Result<Place> place_of(const ProfileStore& store, const Profile& p, const Preferences& prefs) {
-  if (!is_cli(p.app_kind))
-    return fail(AppError::unsupported(p.name + " is a " + std::string(display_name(p.app_kind)) +
-                                      " profile: the shared setup is for console tools"));
+  if (!is_cli(p.app_kind)) return fail(AppError::of<Err::SharedSetupConsoleOnly>(p.name, display_name(p.app_kind)));
   auto dir = checked_data_dir(p.name, p.data_dir, store.home);
   if (!dir) return fail(dir.error());
   return Place{p, chosen_shared_items(prefs.shared_items, p.app_kind), store.official_data_dirs[index_of(p.app_kind)],
@@ -64,23 +62,22 @@ Result<Profile> set_shared_setup(AppCtx& ctx, const Uuid& id, bool enabled) {
   auto place = place_of(ctx, id);
   if (!place) return fail(place.error());
   Profile updated;
-  auto st = edit_profiles(
-      ctx,
-      [&](ProfileStore& store) -> Status {
-        auto pos = find_profile(store, id);
-        if (!pos) return fail(AppError::profile_not_found());
-        // Off: the links go before "off" is saved. Interrupted in between, the profile still
-        // says "on" and its next launch links again; links that cannot go leave it "on".
-        if (!enabled) {
-          if (auto removed = remove_shared_links(place->profile.app_kind, place->source, place->home); !removed)
-            return fail(AppError::message("the shared setup of " + store.profiles[*pos].name + " stays on: " + removed.error().message()));
-          platform::stop_point("shared-links-removed");
-        }
-        store.profiles[*pos].shared_setup = enabled;
-        updated = store.profiles[*pos];
-        return {};
-      },
-      {.refresh_commands = false});
+  auto st = edit_profiles(ctx,
+                          [&](ProfileStore& store) -> Status {
+                            auto pos = find_profile(store, id);
+                            if (!pos) return fail(AppError::profile_not_found());
+                            // Off: the links go before "off" is saved. Interrupted in between, the profile still
+                            // says "on" and its next launch links again; links that cannot go leave it "on".
+                            if (!enabled) {
+                              if (auto removed = remove_shared_links(place->profile.app_kind, place->source, place->home); !removed)
+                                return fail(AppError::of<Err::SharedSetupStaysOn>(store.profiles[*pos].name, removed.error().message()));
+                              platform::stop_point("shared-links-removed");
+                            }
+                            store.profiles[*pos].shared_setup = enabled;
+                            updated = store.profiles[*pos];
+                            return {};
+                          },
+                          {.refresh_commands = false});
   if (!st) return fail(st.error());
   if (enabled) report_broken(updated, refresh_shared_links(updated.app_kind, place->items, place->source, place->home));
   return updated;
@@ -96,7 +93,7 @@ Result<std::vector<SharedItemStatus>> shared_setup_of(AppCtx& ctx, const Uuid& i
 Result<std::string> use_shared_copy(AppCtx& ctx, const Uuid& id, std::string_view item) {
   auto place = place_of(ctx, id);
   if (!place) return fail(place.error());
-  if (!place->profile.shared_setup) return fail(AppError::invalid_input("turn on the shared setup of " + place->profile.name + " first"));
+  if (!place->profile.shared_setup) return fail(AppError::of<Err::SharedSetupOff>(place->profile.name));
   // A second own copy of one item gets a numbered name beside the first.
   fs::path backups = place->backups;
   for (int n = 2; platform::file_type(backups / std::string(item)) != platform::FileType::Missing && n < 1000; ++n)

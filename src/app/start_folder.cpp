@@ -23,9 +23,7 @@ bool is_folder(const std::string& path) {
 
 Result<std::optional<std::string>> start_folder_for(AppCtx& ctx, const Profile& profile) {
   if (profile.start_folder) {
-    if (!is_folder(*profile.start_folder))
-      return fail(AppError::not_found("the start folder of " + profile.name + " (" + *profile.start_folder +
-                                      ") no longer exists; choose another in the profile's settings"));
+    if (!is_folder(*profile.start_folder)) return fail(AppError::of<Err::StartFolderGone>(profile.name, *profile.start_folder));
     return profile.start_folder;
   }
   auto bound = bound_folders(ctx, profile.id);
@@ -39,30 +37,25 @@ Result<std::optional<std::string>> launch_start_folder(AppCtx& ctx, const Profil
   if (!is_cli(profile.app_kind)) return std::optional<std::string>{};
   auto folder = start_folder_for(ctx, profile);
   if (!folder) return fail(folder.error());
-  if (!*folder)
-    return fail(AppError::not_found(profile.name +
-                                    " has no start folder: choose the folder it works in (its settings, or velmoractl set_start_folder)"));
+  if (!*folder) return fail(AppError::of<Err::NoStartFolder>(profile.name));
   return folder;
 }
 
 Result<Profile> set_start_folder(AppCtx& ctx, ShellPort& shell, const Uuid& id, const std::optional<std::string>& folder) {
   if (folder) {
     // The page has no current folder: a relative path would silently name one of Velmora's.
-    if (folder->empty() || !text_path(*folder).is_absolute())
-      return fail(AppError::invalid_input("choose a start folder by its full path"));
+    if (folder->empty() || !text_path(*folder).is_absolute()) return fail(AppError::of<Err::StartFolderNotAbsolute>());
     std::error_code ec;
     const auto type = fs::status(text_path(*folder), ec).type();
-    if (type == fs::file_type::not_found) return fail(AppError::not_found(*folder + " does not exist"));
-    if (type != fs::file_type::directory) return fail(AppError::invalid_input(*folder + " is not a folder"));
+    if (type == fs::file_type::not_found) return fail(AppError::of<Err::FolderMissing>(*folder));
+    if (type != fs::file_type::directory) return fail(AppError::of<Err::NotAFolder>(*folder));
   }
   Profile updated;
   auto st = edit_profiles(ctx, [&](ProfileStore& store) -> Status {
     auto pos = find_profile(store, id);
     if (!pos) return fail(AppError::profile_not_found());
     Profile& p = store.profiles[*pos];
-    if (!is_cli(p.app_kind))
-      return fail(AppError::unsupported(p.name + " is a " + std::string(display_name(p.app_kind)) +
-                                        " profile: only command-line tools start in a folder"));
+    if (!is_cli(p.app_kind)) return fail(AppError::of<Err::StartFolderConsoleOnly>(p.name, display_name(p.app_kind)));
     if (folder)
       p.start_folder = binding_folder_text(text_path(*folder));
     else

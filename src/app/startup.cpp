@@ -92,7 +92,7 @@ Result<fs::path> keep_damaged_copy(const fs::path& file, std::chrono::system_clo
     if (st) return copy;
     if (platform::file_type(copy) == platform::FileType::Missing) return fail(st.error());  // not a name clash
   }
-  return fail(AppError::io("no free name beside " + file.string() + " to keep a copy under"));
+  return fail(AppError::of<Err::NoFreeName>(file.string()));
 }
 
 }  // namespace velmora

@@ -6,6 +6,26 @@ namespace velmora {
 
 std::string os_error_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
 
+AppError AppError::coded(Err e, std::vector<std::string> values) {
+  const ErrorText& row = error_text(e);
+  // The English text is composed here only, from the row and the values.
+  std::string text;
+  const std::string_view english = row.english;
+  for (std::size_t i = 0; i < english.size(); ++i) {
+    if (english[i] == '{' && i + 2 < english.size() && english[i + 1] >= '0' && english[i + 1] <= '9' && english[i + 2] == '}') {
+      const auto n = static_cast<std::size_t>(english[i + 1] - '0');
+      if (n < values.size()) text += values[n];
+      i += 2;
+      continue;
+    }
+    text += english[i];
+  }
+  AppError out{row.kind, std::move(text), {}};
+  out.code_ = std::string(row.code);
+  out.params_ = std::move(values);
+  return out;
+}
+
 std::string AppError::message() const {
   switch (kind_) {
     case Kind::ProfileNotFound:
@@ -44,21 +64,7 @@ std::string AppError::code() const {
       return "io";
     case Kind::Serialization:
       return "serialization";
-    case Kind::InvalidInput:
-      return "invalid-input";
-    case Kind::NotFound:
-      return "not-found";
-    case Kind::Busy:
-      return "busy";
-    case Kind::Refused:
-      return "refused";
-    case Kind::Unsupported:
-      return "unsupported";
-    case Kind::Cancelled:
-      return "cancelled";
-    case Kind::Update:
-      return code_.empty() ? "update" : code_;
-    case Kind::Message:
+    default:
       return code_;
   }
   return code_;

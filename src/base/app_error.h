@@ -1,5 +1,9 @@
 #pragma once
+#include "base/error_texts.h"
 #include "base/expected.h"
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -12,7 +16,15 @@ namespace velmora {
 // directory (os error 2)". The one place that words OS failures.
 [[nodiscard]] std::string os_error_text(int err);
 
-// The one error type of the back-end; message() is exactly what the page shows.
+// The failures of base/error_texts.h by name.
+enum class Err {
+#define VELMORA_ERROR_NAME(name, code, kind, text) name,
+  VELMORA_ERROR_TEXTS(VELMORA_ERROR_NAME)
+#undef VELMORA_ERROR_NAME
+};
+
+// The one error type of the back-end; message() is the English text velmoractl prints and
+// callers match on, code() and params() what the page words in the user's language.
 class [[nodiscard]] AppError {
  public:
   enum class Kind {
@@ -23,8 +35,8 @@ class [[nodiscard]] AppError {
     CommandNotFound,
     Io,
     Serialization,
-    // The kinds below carry their whole text; the kind says what sort of failure it is, so
-    // that callers and the page decide by it rather than by the words.
+    // The kinds below come from the rows of base/error_texts.h; the kind says what sort of
+    // failure it is, so that callers decide by it rather than by the words.
     InvalidInput,  // the caller's value cannot be used as given (a relative path, no name)
     NotFound,      // nothing matches what was named (other than a profile id)
     Busy,          // the profile or the program is in use: stop it or wait, then retry
@@ -48,29 +60,11 @@ class [[nodiscard]] AppError {
   static AppError io_errno(int err) { return io(os_error_text(err)); }
   static AppError io_code(const std::error_code& ec) { return io(os_error_text(ec.value())); }
   static AppError serialization(std::string what) { return {Kind::Serialization, std::move(what), {}}; }
-  static AppError invalid_input(std::string text) { return {Kind::InvalidInput, std::move(text), {}}; }
-  static AppError not_found(std::string text) { return {Kind::NotFound, std::move(text), {}}; }
-  static AppError busy(std::string text) { return {Kind::Busy, std::move(text), {}}; }
-  static AppError refused(std::string text) { return {Kind::Refused, std::move(text), {}}; }
-  static AppError unsupported(std::string text) { return {Kind::Unsupported, std::move(text), {}}; }
-  static AppError cancelled(std::string text) { return {Kind::Cancelled, std::move(text), {}}; }
-  // An update failure; `code` names a failure the page words itself ("update-timeout"),
-  // with the values its text inserts.
-  static AppError update(std::string text, std::string code = {}, std::vector<std::string> params = {}) {
-    AppError e{Kind::Update, std::move(text), {}};
-    e.code_ = std::move(code);
-    e.params_ = std::move(params);
-    return e;
-  }
-  static AppError message(std::string text) { return {Kind::Message, std::move(text), {}}; }
-  // The same failure (kind and text unchanged) with a code of its own that the page words
-  // ("no-terminal" for an Io failure that is really a missing program), and its values.
-  [[nodiscard]] AppError with_code(std::string code, std::vector<std::string> params = {}) const {
-    AppError e = *this;
-    e.code_ = std::move(code);
-    e.params_ = std::move(params);
-    return e;
-  }
+  // A failure of the table in base/error_texts.h, with its values in the order its text
+  // numbers them: AppError::of<Err::NotAFolder>(path). The row gives the kind, the code and
+  // the English text; a count of values other than the text's does not compile.
+  template <Err E, class... Values>
+  static AppError of(Values&&... values);
   [[nodiscard]] Kind kind() const { return kind_; }
   // An Io error with the file or folder it is about in front ("<subject>: <OS text>"); other
   // kinds as they are.
@@ -85,13 +79,15 @@ class [[nodiscard]] AppError {
   // error's reason; message() for every other kind. For texts that quote a failure inside
   // their own words ("powershell launch: <system text>").
   [[nodiscard]] std::string detail() const { return kind_ == Kind::Io || kind_ == Kind::Serialization ? a_ : message(); }
-  // The stable name of the failure ("profile-not-found", "io", ...) and the values its text
-  // inserts, in order; empty for a free-form message without a code. The message text stays
-  // what it always was: callers that match on it keep working.
+  // The stable name of the failure ("profile-not-found", "io", "not-a-folder", ...) and the
+  // values its text inserts, in order. The message text stays what it always was: callers
+  // that match on it keep working.
   [[nodiscard]] std::string code() const;
   [[nodiscard]] std::vector<std::string> params() const;
 
  private:
+  // Composes the row's English text from the values; of() has checked their count.
+  static AppError coded(Err e, std::vector<std::string> values);
   AppError(Kind k, std::string a, std::string b) : kind_(k), a_(std::move(a)), b_(std::move(b)) {}
   Kind kind_;
   std::string a_;
@@ -99,6 +95,36 @@ class [[nodiscard]] AppError {
   std::string code_;
   std::vector<std::string> params_;
 };
+
+// One row of base/error_texts.h.
+struct ErrorText {
+  std::string_view code;
+  AppError::Kind kind;
+  std::string_view english;
+};
+
+inline constexpr std::array kErrorTexts = {
+#define VELMORA_ERROR_ROW(name, code, kind, text) ErrorText{code, AppError::Kind::kind, text},
+    VELMORA_ERROR_TEXTS(VELMORA_ERROR_ROW)
+#undef VELMORA_ERROR_ROW
+};
+
+[[nodiscard]] constexpr const ErrorText& error_text(Err e) { return kErrorTexts[static_cast<std::size_t>(e)]; }
+
+// How many values a text takes: one more than the highest "{N}" in it.
+[[nodiscard]] constexpr std::size_t value_count(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 2 < text.size(); ++i)
+    if (text[i] == '{' && text[i + 1] >= '0' && text[i + 1] <= '9' && text[i + 2] == '}')
+      n = std::max<std::size_t>(n, text[i + 1] - '0' + 1);
+  return n;
+}
+
+template <Err E, class... Values>
+AppError AppError::of(Values&&... values) {
+  static_assert(sizeof...(Values) == value_count(error_text(E).english), "one value for each {N} of the row's text");
+  return coded(E, std::vector<std::string>{std::string(std::forward<Values>(values))...});
+}
 
 template <class T>
 using Result = Expected<T, AppError>;

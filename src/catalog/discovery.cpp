@@ -93,7 +93,7 @@ std::vector<InstalledApp> list_installed_apps() {
 
 Result<std::string> start_cli_install(AppKind kind) {
   const auto& install = facts(kind).install_command;
-  if (!install) return fail(AppError::unsupported(std::string(display_name(kind)) + " has no install command"));
+  if (!install) return fail(AppError::of<Err::NoInstallCommand>(display_name(kind)));
   const std::string command(*install);
   const std::string text = platform::cli_install_text(command, facts(kind).npm_package.value_or(""), display_name(kind));
   if (auto started = platform::open_in_terminal(text, "Velmora"); !started) return fail(started.error());

@@ -149,8 +149,7 @@ Result<ProfileChoice> choose_profile(const Bindings& b, const std::vector<Profil
     if (here.size() > 1) {
       std::string kinds;
       for (const Profile* p : here) kinds += "\n  " + qualified(*p) + "  (velmoractl run " + std::string(wire_name(p->app_kind)) + ")";
-      return fail(AppError::invalid_input(home_relative(text, home) + " is bound to a profile of each of " + std::to_string(here.size()) +
-                                          " kinds; name the kind:" + kinds));
+      return fail(AppError::of<Err::BindingAmbiguous>(home_relative(text, home), std::to_string(here.size()), kinds));
     }
   }
   std::vector<const Profile*> defaults;
@@ -161,12 +160,8 @@ Result<ProfileChoice> choose_profile(const Bindings& b, const std::vector<Profil
   if (defaults.size() == 1) return ProfileChoice{*defaults.front(), "default for " + std::string(wire_name(defaults.front()->app_kind))};
   const std::string what = kind ? std::string(wire_name(*kind)) : std::string("any kind");
   if (defaults.size() > 1)
-    return fail(
-        AppError::invalid_input("each of " + std::to_string(defaults.size()) +
-                                " kinds has a default profile; name the kind (velmoractl run KIND):" + candidates(profiles, std::nullopt)));
-  return fail(AppError::not_found(
-      "no profile is bound to " + home_relative(binding_folder_text(folder), home) + " or a folder above it, and there is no default for " +
-      what + " (velmoractl bind PROFILE, velmoractl default KIND PROFILE); the profiles are:" + candidates(profiles, kind)));
+    return fail(AppError::of<Err::DefaultAmbiguous>(std::to_string(defaults.size()), candidates(profiles, std::nullopt)));
+  return fail(AppError::of<Err::NoBinding>(home_relative(binding_folder_text(folder), home), what, candidates(profiles, kind)));
 }
 
 }  // namespace velmora

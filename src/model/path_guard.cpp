@@ -27,10 +27,6 @@ std::optional<std::string> reason_against(const fs::path& dir, const fs::path& h
   return std::nullopt;
 }
 
-AppError refusal(std::string_view data_dir, const std::string& why) {
-  return AppError::refused("refusing to delete in '" + std::string(data_dir) + "': " + why);
-}
-
 }  // namespace
 
 bool is_plain_absolute(std::string_view text) {
@@ -95,8 +91,7 @@ bool is_unsafe_data_dir(std::string_view data_dir) {
 }
 
 AppError unsafe_data_dir_error(std::string_view name, std::string_view data_dir, std::string_view reason) {
-  return AppError::refused("cannot use the data folder '" + std::string(data_dir) + "' of " + std::string(name) + ": " +
-                           std::string(reason));
+  return AppError::of<Err::DataFolderRefused>(data_dir, name, reason);
 }
 
 Result<fs::path> checked_data_dir(std::string_view name, std::string_view data_dir, const fs::path& home) {
@@ -113,7 +108,7 @@ Result<fs::path> deletable_data_dir(std::string_view data_dir, const fs::path& p
     if (dir.is_absolute() && dir != candidate && is_within(dir, candidate)) kind_root = candidate;
   }
   if (!kind_root) {
-    return fail(refusal(data_dir, "Velmora deletes profile data only inside the kind folders of '" + path_text(root) + "'"));
+    return fail(AppError::of<Err::DeleteOutsideProfiles>(data_dir, path_text(root)));
   }
   // Walk down from the kind folder (Velmora's own, which the user may have moved and
   // linked): a link below it could lead the removal out of Velmora's folders.
@@ -126,9 +121,9 @@ Result<fs::path> deletable_data_dir(std::string_view data_dir, const fs::path& p
       case platform::FileType::Directory:
         break;
       case platform::FileType::Symlink:
-        return fail(refusal(data_dir, "'" + path_text(step) + "' is a link, not a folder"));
+        return fail(AppError::of<Err::DeleteThroughLink>(data_dir, path_text(step)));
       default:
-        return fail(refusal(data_dir, "'" + path_text(step) + "' is not a folder"));
+        return fail(AppError::of<Err::DeleteNotAFolder>(data_dir, path_text(step)));
     }
   }
   return dir;

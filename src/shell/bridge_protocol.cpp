@@ -5,8 +5,10 @@
 namespace velmora::shell {
 
 namespace {
-Unexpected<AppError> invalid(std::string_view why) { return fail(AppError::invalid_input("invalid bridge request: " + std::string(why))); }
-Unexpected<AppError> invalid_args(std::string text) { return fail(AppError::invalid_input(std::move(text))); }
+Unexpected<AppError> invalid(std::string_view why) { return fail(AppError::of<Err::InvalidBridgeRequest>(why)); }
+Unexpected<AppError> invalid_args(std::string_view command, std::string_view key, std::string_view why) {
+  return fail(AppError::of<Err::InvalidShellArguments>(command, key, why));
+}
 }  // namespace
 
 Result<BridgeCall> parse_bridge_request(std::string_view message_json) {
@@ -32,14 +34,9 @@ json ok_envelope(json value) {
   return j;
 }
 
-json err_envelope(std::string_view text) {
+json err_envelope(std::string_view text, std::string_view code, const json& params) {
   json j = json::object();
   j["err"] = std::string(text);
-  return j;
-}
-
-json err_envelope(std::string_view text, std::string_view code, const json& params) {
-  json j = err_envelope(text);
   if (code.empty()) return j;
   j["code"] = std::string(code);
   j["params"] = params.is_array() ? params : json::array();
@@ -52,7 +49,7 @@ json error_envelope(const AppError& e) {
   return err_envelope(e.message(), e.code(), params);
 }
 
-std::string not_allowed_text(std::string_view cmd) { return "Command " + std::string(cmd) + " is not available to this page"; }
+std::string not_allowed_text(std::string_view cmd) { return AppError::of<Err::CommandNotAllowed>(cmd).message(); }
 
 std::string event_script(std::string_view name, const json& payload) {
   json body = json::object();
@@ -74,23 +71,23 @@ bool is_shell_operation(std::string_view cmd) {
 Result<int> exit_code_arg(const json& args) {
   auto code = args.find("code");
   if (code == args.end() || code->is_null()) return 0;
-  if (!code->is_number_integer()) return invalid_args("invalid args `code` for command exit_app: expected an integer");
+  if (!code->is_number_integer()) return invalid_args("exit_app", "code", "expected an integer");
   auto v = code->get<long long>();
-  if (v < 0 || v > 255) return invalid_args("invalid args `code` for command exit_app: expected 0 to 255");
+  if (v < 0 || v > 255) return invalid_args("exit_app", "code", "expected 0 to 255");
   return static_cast<int>(v);
 }
 
 Result<std::string> clipboard_text_arg(const json& args) {
   auto text = args.find("text");
-  if (text == args.end()) return invalid_args("invalid args `text` for command copy_text: missing required key text");
-  if (!text->is_string()) return invalid_args("invalid args `text` for command copy_text: expected a string");
+  if (text == args.end()) return invalid_args("copy_text", "text", "missing required key text");
+  if (!text->is_string()) return invalid_args("copy_text", "text", "expected a string");
   return text->get<std::string>();
 }
 
 Result<std::string> chooser_title_arg(const json& args) {
   auto title = args.find("title");
   if (title == args.end() || title->is_null()) return std::string();
-  if (!title->is_string()) return invalid_args("invalid args `title` for command choose_folder: expected a string");
+  if (!title->is_string()) return invalid_args("choose_folder", "title", "expected a string");
   return title->get<std::string>();
 }
 

@@ -23,9 +23,9 @@ struct BridgeCall {
 [[nodiscard]] Result<BridgeCall> parse_bridge_request(std::string_view message_json);
 
 [[nodiscard]] json ok_envelope(json value);
-[[nodiscard]] json err_envelope(std::string_view text);
-// With the failure's stable code and the values its text inserts, for the page to word in
-// the user's language; an empty code gives the plain envelope.
+// A failure's text with its stable code and the values its text inserts, for the page to
+// word in the user's language (a Reply of the dispatcher); an empty code gives the plain
+// envelope. Failures of the shell itself go through error_envelope, so they carry a code.
 [[nodiscard]] json err_envelope(std::string_view text, std::string_view code, const json& params);
 [[nodiscard]] json error_envelope(const AppError& e);
 [[nodiscard]] std::string not_allowed_text(std::string_view cmd);  // "Command {} is not available to this page"

@@ -97,7 +97,7 @@ std::string asset_key_for(std::string_view request_path) {
 }
 
 Result<ShellConfig> make_shell_config(UpdaterSettings updater) {
-  if (!find_asset("/index.html")) return fail(AppError::not_found("the embedded assets have no /index.html"));
+  if (!find_asset("/index.html")) return fail(AppError::of<Err::AssetsIncomplete>());
   ShellConfig config;
   config.version = kVersion;
   config.start_uri = kStartUri;

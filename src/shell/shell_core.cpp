@@ -20,7 +20,7 @@ std::string log_json(const json& j) { return j.dump(-1, ' ', false, json::error_
 // ---- replies ------------------------------------------------------------------------------
 
 ShellCore::Reply::~Reply() {
-  if (!answered_.load()) answer(err_envelope("command " + cmd_ + " ended without a reply"));
+  if (!answered_.load()) answer(error_envelope(AppError::of<Err::NoReply>(cmd_)));
 }
 
 void ShellCore::Reply::answer(json envelope) {
@@ -65,7 +65,7 @@ void ShellCore::on_request(Result<BridgeCall> call, std::string_view source, Del
   // having started: the view never navigates elsewhere, but a page that somehow got there
   // must neither reach the back-end nor take the events meant for the app's page.
   if (!host_.is_own_page(source)) {
-    pending->answer(err_envelope(not_allowed_text(name)));
+    pending->answer(error_envelope(AppError::of<Err::CommandNotAllowed>(name)));
     return;
   }
   if (page_present_ && !page_ready_) {
@@ -89,7 +89,7 @@ void ShellCore::on_request(Result<BridgeCall> call, std::string_view source, Del
   CommandRequest request{std::move(call->cmd), std::move(call->args), [pending](velmora::Reply r) {
                            pending->answer(r.ok ? ok_envelope(std::move(r.value)) : err_envelope(r.error, r.code, r.params));
                          }};
-  if (!run_command(std::move(request))) pending->answer(err_envelope(command_not_found_text(name)));
+  if (!run_command(std::move(request))) pending->answer(error_envelope(AppError::of<Err::UnknownCommand>(name)));
 }
 
 void ShellCore::emit_event(const std::string& name, const json& payload) {

@@ -43,7 +43,7 @@ void run_shell_operation(const BridgeCall& call, ShellOperationHost& host, Answe
     // new file at the same name.
     host.run_in_background([&host, answer = std::move(answer)] { answer(status_envelope(host.updates().download_and_install())); });
   } else {
-    answer(err_envelope(command_not_found_text(call.cmd)));
+    answer(error_envelope(AppError::of<Err::UnknownCommand>(call.cmd)));
   }
 }
 

@@ -18,10 +18,10 @@ Result<Bindings> load_bindings(const fs::path& file) {
   try {
     doc = parse_json(*bytes);
   } catch (const json::exception& e) {
-    return fail(AppError::message(path_text(file) + " cannot be used: " + AppError::serialization(json_error_text(e)).message()));
+    return fail(AppError::of<Err::BindingsFileUnusable>(path_text(file), AppError::serialization(json_error_text(e)).message()));
   }
   auto b = bindings_from_json(doc);
-  if (!b) return fail(AppError::message(path_text(file) + " cannot be used: " + b.error().message()));
+  if (!b) return fail(AppError::of<Err::BindingsFileUnusable>(path_text(file), b.error().message()));
   return b;
 }
 

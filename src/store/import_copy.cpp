@@ -74,7 +74,7 @@ Status copy_file_counted(const fs::path& from, const fs::path& to, fs::perms per
     if (!out.write(buffer.data(), n)) return stream_failure(to);
     counter.add(static_cast<std::uint64_t>(n));
     // Within a large file too, so a cancel is answered within a chunk.
-    if (counter.cancelled()) return fail(AppError::cancelled(std::string(kImportCancelled)));
+    if (counter.cancelled()) return fail(AppError::of<Err::ImportCancelled>());
   }
   if (in.bad()) return stream_failure(from);
   out.close();
@@ -122,7 +122,7 @@ Status copy_tree(const fs::path& source_root, const fs::path& target_root, CopyC
           if (auto made = platform::create_private_directories(target); !made) return fail(made.error().about(path_text(target)));
           return {};
         }
-        if (counter.cancelled()) return fail(AppError::cancelled(std::string(kImportCancelled)));
+        if (counter.cancelled()) return fail(AppError::of<Err::ImportCancelled>());
         if (auto made = platform::create_private_directories(target.parent_path()); !made)
           return fail(made.error().about(path_text(target.parent_path())));
         return copy_file_counted(entry.path(), target, status.permissions(), counter);

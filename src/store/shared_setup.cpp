@@ -163,27 +163,21 @@ Status remove_shared_links(AppKind kind, const fs::path& source, const fs::path&
 
 Result<fs::path> use_shared_item(AppKind kind, const std::vector<std::string>& items, const fs::path& source, const fs::path& home,
                                  std::string_view item, const fs::path& backup_dir) {
-  if (!shareable_item(kind, item))
-    return fail(
-        AppError::invalid_input("\"" + std::string(item) + "\" is not one of " + std::string(display_name(kind)) + "'s shared items"));
-  if (!chosen(items, item))
-    return fail(AppError::invalid_input("\"" + std::string(item) + "\" is not chosen for sharing in the preferences"));
+  if (!shareable_item(kind, item)) return fail(AppError::of<Err::NotASharedItem>(item, display_name(kind)));
+  if (!chosen(items, item)) return fail(AppError::of<Err::SharedItemNotChosen>(item));
   // Servers are merged one by one: a profile's own server under a shared name stays its own
   // until the user removes it (claude mcp remove NAME), and the next refresh merges the shared one.
-  if (item == kMcpServersItem)
-    return fail(AppError::invalid_input(
-        "the profile's own MCP servers are kept one by one: remove one (claude mcp remove NAME) to use the shared server of that name"));
+  if (item == kMcpServersItem) return fail(AppError::of<Err::McpServersOwn>());
   const SharedItemStatus s = status_of(source, home, item);
-  if (s.state == SharedItemState::Absent)
-    return fail(AppError::not_found(path_text(source / std::string(item)) + " does not exist: there is nothing to share"));
-  if (s.state != SharedItemState::OwnCopy) return fail(AppError::not_found("the profile has no own copy of " + std::string(item)));
+  if (s.state == SharedItemState::Absent) return fail(AppError::of<Err::SharedSourceMissing>(path_text(source / std::string(item))));
+  if (s.state != SharedItemState::OwnCopy) return fail(AppError::of<Err::NoOwnCopy>(item));
   if (auto made = platform::create_private_directories(backup_dir); !made) return fail(made.error().about(path_text(backup_dir)));
   const fs::path aside = backup_dir / std::string(item);
   if (auto moved = platform::move_no_replace(home / std::string(item), aside); !moved) return fail(moved.error().about(path_text(aside)));
   auto after = refresh_shared_links(kind, items, source, home);
   for (const auto& a : after)
     if (a.item == item && a.state != SharedItemState::Linked)
-      return fail(AppError::message(std::string(item) + " was moved to " + path_text(aside) + " but could not be linked: " + a.detail));
+      return fail(AppError::of<Err::SharedItemNotLinked>(item, path_text(aside), a.detail));
   return aside;
 }
 

@@ -141,14 +141,20 @@ TEST_F(Dispatcher, ErrorTextsReachTheCallerUnchangedWithTheirCodes) {
        "profile name cannot be empty",
        "empty-name",
        json::array()},
-      // A failure worded in full arrives without any prefix; its code names its sort.
-      {"install_cli", {{"kind", "claude"}}, "Claude Desktop has no install command", "unsupported", json::array()},
-      {"install_cli", {{"kind", "codex-desktop"}}, "Codex has no install command", "unsupported", json::array()},
+      // A failure of the text table arrives without any prefix, with its own code and values.
+      {"install_cli", {{"kind", "claude"}}, "Claude Desktop has no install command", "no-install-command", {"Claude Desktop"}},
+      {"install_cli", {{"kind", "codex-desktop"}}, "Codex has no install command", "no-install-command", {"Codex"}},
       {"bind_folder",
        {{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}, {"folder", "relative/dir"}},
        "choose a folder by its full path",
-       "invalid-input",
+       "folder-not-absolute",
        json::array()},
+      // Arguments that cannot be used name the command and the key, and the reader's reason.
+      {"stop_profile",
+       json::object(),
+       "invalid args `id` for command `stop_profile`: command stop_profile missing required key id",
+       "invalid-arguments",
+       {"stop_profile", "id", "command stop_profile missing required key id"}},
   };
   for (const auto& c : cases) {
     auto r = call(c.cmd, c.args);
@@ -215,6 +221,8 @@ TEST_F(Dispatcher, PooledWorkThatFailsAbnormallyAnswersWithItsJoinText) {
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_FALSE(replies[0].ok);
   EXPECT_EQ(replies[0].error, "purge failed: disk vanished");
+  EXPECT_EQ(replies[0].code, "task-failed");
+  EXPECT_EQ(replies[0].params, json({"purge", "disk vanished"}));
 
   // The lock it held is poisoned; the next command still works and says so on stderr.
   ::testing::internal::CaptureStderr();

@@ -215,20 +215,21 @@ def run(velmora, tmp, procs):
     r = wd.call("rename_profile", {"id": created.get("id", ""), "name": "Renamed"})
     check("a rename shows in the tray menu at once",
           isinstance(r, dict) and "ok" in r and wait_until(lambda: "Claude CLI \u00b7 Renamed" in tray(), 10), tray())
-    # A request that cannot be read is invalid input (its code beside the text); an unknown
+    # A request that cannot be read names its reason as a value beside the text; an unknown
     # command has no code.
-    invalid = {"code": "invalid-input", "params": []}
+    def invalid(reason):
+        return {"err": "invalid bridge request: " + reason, "code": "invalid-bridge-request", "params": [reason]}
     cases = [
-        ("42", {"err": "invalid bridge request: message is not an object", **invalid}),
-        ("'list_profiles'", {"err": "invalid bridge request: message is not an object", **invalid}),
-        ("{}", {"err": "invalid bridge request: missing string cmd", **invalid}),
-        ("{cmd: 7}", {"err": "invalid bridge request: missing string cmd", **invalid}),
-        ("{cmd: 'list_profiles', args: [1]}", {"err": "invalid bridge request: args is not an object", **invalid}),
-        ("{cmd: 'rename_profile', args: {name: 'x'.repeat(1100000)}}",
-         {"err": "invalid bridge request: payload larger than 1 MiB", **invalid}),
-        ("{cmd: 'list_profile'}", {"err": "Command list_profile not found"}),
+        ("42", invalid("message is not an object")),
+        ("'list_profiles'", invalid("message is not an object")),
+        ("{}", invalid("missing string cmd")),
+        ("{cmd: 7}", invalid("missing string cmd")),
+        ("{cmd: 'list_profiles', args: [1]}", invalid("args is not an object")),
+        ("{cmd: 'rename_profile', args: {name: 'x'.repeat(1100000)}}", invalid("payload larger than 1 MiB")),
+        ("{cmd: 'list_profile'}", {"err": "Command list_profile not found", "code": "unknown-command", "params": ["list_profile"]}),
         ("{cmd: 'exit_app', args: {code: 'soon'}}",
-         {"err": "invalid args `code` for command exit_app: expected an integer", **invalid}),
+         {"err": "invalid args `code` for command exit_app: expected an integer", "code": "invalid-arguments",
+          "params": ["exit_app", "code", "expected an integer"]}),
     ]
     for message, want in cases:
         r = wd.post_message(message)

@@ -75,7 +75,7 @@ class RecordingHost final : public ShellHost {
     return {};
   }
   void exit_soon(int code) override { log.push_back("exit " + std::to_string(code)); }
-  [[nodiscard]] Status restart_soon() override { return fail(AppError::not_found("no program file")); }
+  [[nodiscard]] Status restart_soon() override { return fail(AppError::of<Err::RestartProgramMissing>()); }
   void choose_folder(const std::string& title, Answer answer) override {
     log.push_back("choose " + title);
     answer(ok_envelope(nullptr));
@@ -148,11 +148,14 @@ TEST_F(ShellCoreTest, EveryRequestGetsExactlyOneReply) {
   const std::vector<Case> cases{
       {R"({"cmd": "echo", "args": {"a": "b"}})", R"({"ok":{"a":"b"}})"},
       {R"({"cmd": "answer_twice"})", R"({"ok":1})"},
-      {R"({"cmd": "dropped"})", R"({"err":"command dropped ended without a reply"})"},
-      {R"({"cmd": "no_such_command"})", R"({"err":"Command no_such_command not found"})"},
-      {R"({"cmd": 5})", R"({"err":"invalid bridge request: missing string cmd","code":"invalid-input","params":[]})"},
+      {R"({"cmd": "dropped"})", R"({"err":"command dropped ended without a reply","code":"no-reply","params":["dropped"]})"},
+      {R"({"cmd": "no_such_command"})",
+       R"({"err":"Command no_such_command not found","code":"unknown-command","params":["no_such_command"]})"},
+      {R"({"cmd": 5})",
+       R"({"err":"invalid bridge request: missing string cmd","code":"invalid-bridge-request","params":["missing string cmd"]})"},
       {R"({"cmd": "copy_text", "args": {"text": "hi"}})", R"({"ok":null})"},
-      {R"({"cmd": "restart_app"})", R"({"err":"no program file","code":"not-found","params":[]})"},
+      {R"({"cmd": "restart_app"})",
+       R"({"err":"cannot restart Velmora: its program file was not found","code":"restart-program-missing","params":[]})"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -209,8 +212,9 @@ TEST_F(ShellCoreTest, AForeignPageIsRefusedBeforeItCanTakeTheHeldEvents) {
   emit("for-the-app");
   call(1, "echo", kForeignPage);
   request(2, "not json", kForeignPage);
-  EXPECT_EQ(take_log(), (std::vector<std::string>{R"(reply 1 {"err":"Command echo is not available to this page"})",
-                                                  R"(reply 2 {"err":"Command ? is not available to this page"})"}));
+  EXPECT_EQ(take_log(),
+            (std::vector<std::string>{R"(reply 1 {"err":"Command echo is not available to this page","code":"command-not-allowed","params":["echo"]})",
+                                      R"(reply 2 {"err":"Command ? is not available to this page","code":"command-not-allowed","params":["?"]})"}));
   EXPECT_TRUE(commands.empty());
   EXPECT_FALSE(core_.page_ready());
 
@@ -332,10 +336,11 @@ TEST_F(ShellCoreTest, TheRunSequenceBuildsAppliesTheShortcutsSetsUpAndRuns) {
 
 TEST_F(ShellCoreTest, AShellThatCannotBeBuiltOrSetUpIsAFatalStop) {
   std::vector<std::string> steps;
-  EXPECT_EXIT((void)run_shell(std::make_unique<RecordingRun>(steps, fail(AppError::message("cannot open a display")), Status{}), core_),
-              ::testing::ExitedWithCode(101), "failed to run Velmora desktop shell: cannot open a display");
-  EXPECT_EXIT((void)run_shell(std::make_unique<RecordingRun>(steps, Status{}, fail(AppError::message("no tray"))), core_),
-              ::testing::ExitedWithCode(101), "failed to run Velmora desktop shell: no tray");
+  EXPECT_EXIT(
+      (void)run_shell(std::make_unique<RecordingRun>(steps, fail(AppError::of<Err::MainWindowFailed>("no display")), Status{}), core_),
+      ::testing::ExitedWithCode(101), "failed to run Velmora desktop shell: cannot create the main window \\(no display\\)");
+  EXPECT_EXIT((void)run_shell(std::make_unique<RecordingRun>(steps, Status{}, fail(AppError::of<Err::TrayIconFailed>())), core_),
+              ::testing::ExitedWithCode(101), "failed to run Velmora desktop shell: cannot create the tray icon");
 }
 
 // ---- the start-up's stop ------------------------------------------------------------------

@@ -71,18 +71,24 @@ TEST(BridgeRequest, WellFormedRequestsKeepTheirArguments) {
 TEST(BridgeReply, EnvelopesAndRefusals) {
   EXPECT_EQ(ok_envelope(nullptr).dump(), R"({"ok":null})");
   EXPECT_EQ(ok_envelope(json::array({1})).dump(), R"({"ok":[1]})");
-  EXPECT_EQ(err_envelope("profile not found").dump(), R"({"err":"profile not found"})");
-  // A failure with a code carries it and its values beside the unchanged text; one without
-  // a code is the plain envelope.
+  EXPECT_EQ(err_envelope("profile not found", "", json::array()).dump(), R"({"err":"profile not found"})");
+  // A failure carries its code and its values beside the unchanged text; a text without a
+  // code is the plain envelope.
   EXPECT_EQ(error_envelope(AppError::profile_not_found()).dump(), R"({"err":"profile not found","code":"profile-not-found","params":[]})");
-  EXPECT_EQ(error_envelope(AppError::app_not_installed("Codex")).dump(),
-            R"({"err":"could not locate Codex on this system. install the official app.",)"
-            R"("code":"app-not-installed","params":["Codex"]})");
-  EXPECT_EQ(error_envelope(AppError::update("could not reach the update server: slow", "update-timeout", {"slow"})).dump(),
+  EXPECT_EQ(
+      error_envelope(AppError::app_not_installed("Codex")).dump(),
+      R"({"err":"could not locate Codex on this system. install the official app.",)"
+      R"("code":"app-not-installed","params":["Codex"]})");
+  EXPECT_EQ(error_envelope(AppError::of<Err::UpdateTimeout>("slow")).dump(),
             R"({"err":"could not reach the update server: slow","code":"update-timeout","params":["slow"]})");
-  EXPECT_EQ(error_envelope(AppError::message("no update address is configured")).dump(), R"({"err":"no update address is configured"})");
-  // A code of its own keeps the kind's text, also when the failure is put in context.
-  const AppError no_terminal = AppError::io("no terminal emulator found (set $TERMINAL)").with_code("no-terminal");
+  // A value the English text leaves out still travels, for the page to word it.
+  EXPECT_EQ(
+      error_envelope(AppError::of<Err::UpdateUnreachable>("dns", "Could not resolve host")).dump(),
+      R"({"err":"could not reach the update server: Could not resolve host","code":"update-unreachable","params":["dns","Could not resolve host"]})");
+  EXPECT_EQ(error_envelope(AppError::of<Err::UpdateNoAddress>()).dump(),
+            R"({"err":"no update address is configured","code":"update-no-address","params":[]})");
+  // An Io failure with a code of its own keeps the kind's text, also when put in context.
+  const AppError no_terminal = AppError::of<Err::NoTerminal>();
   EXPECT_EQ(error_envelope(no_terminal).dump(),
             R"j({"err":"io error: no terminal emulator found (set $TERMINAL)","code":"no-terminal","params":[]})j");
   EXPECT_EQ(no_terminal.about("launch").code(), "no-terminal");
@@ -203,34 +209,38 @@ TEST(ShellOperations, EachOperationAsksTheShellOnceAndAnswersOnce) {
     Status restart = {};
   };
   const std::string bad_code =
-      R"(answer {"err":"invalid args `code` for command exit_app: expected 0 to 255","code":"invalid-input","params":[]})";
+      R"(answer {"err":"invalid args `code` for command exit_app: expected 0 to 255","code":"invalid-arguments",)"
+      R"("params":["exit_app","code","expected 0 to 255"]})";
   const std::vector<Case> cases{
       {"show_window", {}, {"show", R"(answer {"ok":null})"}},
       {"copy_text", {{"text", "a b"}}, {"clipboard a b", R"(answer {"ok":null})"}},
       {"copy_text",
        {{"text", "a"}},
-       {"clipboard a", R"(answer {"err":"cannot write to the clipboard"})"},
-       fail(AppError::message("cannot write to the clipboard"))},
+       {"clipboard a", R"(answer {"err":"cannot write to the clipboard","code":"clipboard-failed","params":[]})"},
+       fail(AppError::of<Err::ClipboardFailed>())},
       {"copy_text",
        {{"text", 1}},
-       {R"(answer {"err":"invalid args `text` for command copy_text: expected a string","code":"invalid-input","params":[]})"}},
+       {R"(answer {"err":"invalid args `text` for command copy_text: expected a string","code":"invalid-arguments",)"
+        R"("params":["copy_text","text","expected a string"]})"}},
       // The reply goes before the program is told to end.
       {"exit_app", {{"code", 3}}, {R"(answer {"ok":null})", "exit 3"}},
       {"exit_app", {{"code", 256}}, {bad_code}},
       {"restart_app", {}, {"restart", R"(answer {"ok":null})"}},
       {"restart_app",
        {},
-       {"restart", R"(answer {"err":"cannot restart Velmora: its program file was not found","code":"not-found","params":[]})"},
+       {"restart",
+        R"(answer {"err":"cannot restart Velmora: its program file was not found","code":"restart-program-missing","params":[]})"},
        {},
-       fail(AppError::not_found("cannot restart Velmora: its program file was not found"))},
+       fail(AppError::of<Err::RestartProgramMissing>())},
       {"choose_folder", {{"title", "Pick"}}, {"chooser Pick", R"(answer {"ok":"/chosen"})"}},
       {"choose_folder",
        {{"title", 2}},
-       {R"(answer {"err":"invalid args `title` for command choose_folder: expected a string","code":"invalid-input","params":[]})"}},
+       {R"(answer {"err":"invalid args `title` for command choose_folder: expected a string","code":"invalid-arguments",)"
+        R"("params":["choose_folder","title","expected a string"]})"}},
       // The updater's work blocks: it leaves the UI thread before anything is answered.
       {"check_for_update", {}, {"background"}},
       {"install_update", {}, {"background"}},
-      {"hide_window", {}, {R"(answer {"err":"Command hide_window not found"})"}},
+      {"hide_window", {}, {R"(answer {"err":"Command hide_window not found","code":"unknown-command","params":["hide_window"]})"}},
   };
   for (const auto& c : cases) {
     RecordingHost host;

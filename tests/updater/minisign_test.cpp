@@ -144,9 +144,12 @@ TEST_F(MinisignTest, RejectsMalformedSignatureTexts) {
   for (const auto& c : cases) {
     const auto message = error_of(verified_trusted_comment(key(*alice_), kData, c.text));
     EXPECT_TRUE(message.starts_with("the update signature is malformed: ")) << c.name << ": " << message;
-    // The page words it by its code; the English reason stays in the text only.
-    EXPECT_EQ(verified_trusted_comment(key(*alice_), kData, c.text).error().code(), "update-signature-malformed") << c.name;
-    EXPECT_TRUE(verified_trusted_comment(key(*alice_), kData, c.text).error().params().empty()) << c.name;
+    // The page words it by its code; the English reason travels as the one value, for the
+    // text only.
+    const AppError e = verified_trusted_comment(key(*alice_), kData, c.text).error();
+    EXPECT_EQ(e.code(), "update-signature-malformed") << c.name;
+    EXPECT_EQ(e.params(), std::vector<std::string>{message.substr(std::string_view("the update signature is malformed: ").size())})
+        << c.name;
   }
   // CRLF line ends, as a file edited on Windows would have, still verify.
   std::string crlf;

@@ -30,7 +30,7 @@ std::string velmora_program() {
 
 Status set_start_at_login(bool enabled) {
   auto config = roaming_dir();
-  if (!config) return fail(AppError::io("no home folder to hold the autostart entry"));
+  if (!config) return fail(AppError::of<Err::NoAutostartHome>());
   const fs::path entry = *config / "autostart" / "velmora.desktop";
   std::error_code ec;
   if (!enabled) {

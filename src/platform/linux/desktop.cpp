@@ -125,13 +125,13 @@ std::string expand_field_codes(std::string_view exec) {
 // wrapper behaves the same from the app as from the menu of a desktop that honours it.
 Status open_in_terminal_entry(GDesktopAppInfo* info) {
   const char* exec = g_app_info_get_commandline(G_APP_INFO(info));
-  if (!exec) return fail(AppError::io("launcher has no command"));
+  if (!exec) return fail(AppError::of<Err::LauncherNoCommand>());
   gint argc = 0;
   gchar** argv = nullptr;
   GError* raw = nullptr;
   if (!g_shell_parse_argv(expand_field_codes(exec).c_str(), &argc, &argv, &raw)) {
     GErrorPtr err(raw);
-    return fail(AppError::io(std::string("launcher command cannot be read: ") + (err ? err->message : "")));
+    return fail(AppError::of<Err::LauncherUnreadable>(err ? err->message : ""));
   }
   std::string text;
   GCharPtr workdir(g_desktop_app_info_get_string(info, "Path"));
@@ -149,12 +149,12 @@ Status open_in_terminal_entry(GDesktopAppInfo* info) {
 
 Status open_wrapper(const fs::path& path) {
   GPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
-  if (!info) return fail(AppError::io("cannot open launcher " + path.string() + ": not a usable desktop entry"));
+  if (!info) return fail(AppError::of<Err::LauncherUnusable>(path.string()));
   if (g_desktop_app_info_get_boolean(info.get(), "Terminal")) return open_in_terminal_entry(info.get());
   GError* raw = nullptr;
   const gboolean ok = launch_quietly(G_APP_INFO(info.get()), nullptr, &raw);
   GErrorPtr err(raw);
-  if (!ok) return fail(AppError::io(err ? err->message : "launcher could not be started"));
+  if (!ok) return fail(AppError::of<Err::LauncherStartFailed>(err ? err->message : "launcher could not be started"));
   return {};
 }
 
@@ -173,7 +173,7 @@ void reveal_path(const std::string& path) {
 }
 
 Status open_url(const std::string& url) {
-  if (!is_web_address(url)) return fail(AppError::refused("refusing to open non-web address: " + url));
+  if (!is_web_address(url)) return fail(AppError::of<Err::NonWebAddress>(url));
   // The address reaches the browser as one argument; no shell sees it.
   std::string scheme = url.substr(0, url.find(':'));
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -61,7 +61,7 @@ Result<FileLock> lock_file_exclusive(const fs::path& lock_path, std::chrono::mil
   if (fd < 0) return fail(AppError::io(lock_path.string() + ": " + os_error_text(errno)));
   FileLock lock(fd);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) return fail(AppError::io(lock_path.string() + " is not a regular file"));
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) return fail(AppError::of<Err::NotARegularFile>(lock_path.string()));
   // Polled rather than a blocking flock: a holder that never lets go (a stopped process, a
   // hung script) costs a clear error after `limit`, never a frozen program.
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -77,8 +77,8 @@ Result<FileLock> lock_file_exclusive(const fs::path& lock_path, std::chrono::mil
   const std::string holder = lock_holder(fd);
   char waited[32];
   std::snprintf(waited, sizeof waited, "%.1f", static_cast<double>(limit.count()) / 1000.0);
-  return fail(AppError::io(lock_path.string() + " is held by another process" + (holder.empty() ? "" : " (" + holder + ")") +
-                           "; gave up after " + waited + " s. Try again when it is done."));
+  if (holder.empty()) return fail(AppError::of<Err::LockHeld>(lock_path.string(), waited));
+  return fail(AppError::of<Err::LockHeldBy>(lock_path.string(), holder, waited));
 }
 
 }  // namespace velmora::platform

@@ -48,7 +48,7 @@ Result<std::string> read_regular_file(const fs::path& p) {
   Fd fd(raw);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return failed(errno);
-  if (!S_ISREG(st.st_mode)) return fail(AppError::io(p.string() + " is not a regular file"));
+  if (!S_ISREG(st.st_mode)) return fail(AppError::of<Err::NotARegularFile>(p.string()));
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[65536];
@@ -75,7 +75,7 @@ std::optional<fs::path> link_target(const fs::path& p) {
 }
 
 Status remove_link(const fs::path& p) {
-  if (file_type(p) != FileType::Symlink) return fail(AppError::io(p.string() + " is not a link"));
+  if (file_type(p) != FileType::Symlink) return fail(AppError::of<Err::NotALink>(p.string()));
   if (::unlink(p.c_str()) != 0) return fail(AppError::io(p.string() + ": " + os_error_text(errno)));
   return {};
 }

@@ -38,11 +38,11 @@ bool is_identifier(std::string_view s) {
 Result<std::string> script_text(const WrapperScript& s) {
   // A NUL cannot travel through a shell word; refuse rather than truncate silently.
   if (has_nul(s.data_dir) || has_nul(s.home_path) || has_nul(s.executable) || (s.start_dir && has_nul(*s.start_dir)))
-    return fail(AppError::invalid_input("launcher values cannot contain a NUL byte"));
-  if (s.variable && !is_identifier(*s.variable)) return fail(AppError::invalid_input("invalid environment variable name: " + *s.variable));
+    return fail(AppError::of<Err::LauncherValueNul>());
+  if (s.variable && !is_identifier(*s.variable)) return fail(AppError::of<Err::InvalidVariableName>(*s.variable));
   for (const auto& [name, value] : s.more_vars) {
-    if (!is_identifier(name)) return fail(AppError::invalid_input("invalid environment variable name: " + name));
-    if (has_nul(value)) return fail(AppError::invalid_input("launcher values cannot contain a NUL byte"));
+    if (!is_identifier(name)) return fail(AppError::of<Err::InvalidVariableName>(name));
+    if (has_nul(value)) return fail(AppError::of<Err::LauncherValueNul>());
   }
 
   std::string t = "#!/bin/sh\n";
@@ -134,9 +134,9 @@ Result<std::string> desktop_entry_text(const ShortcutSpec& spec) {
   values.push_back(workdir);
   for (const auto& a : spec.args) values.push_back(a);
   for (auto v : values) {
-    if (has_nul(v)) return fail(AppError::invalid_input("desktop entry values cannot contain a NUL byte"));
+    if (has_nul(v)) return fail(AppError::of<Err::DesktopEntryNul>());
     // Desktop entries are UTF-8 by definition; readers reject the whole file otherwise.
-    if (!is_valid_utf8(v)) return fail(AppError::invalid_input("desktop entry values must be UTF-8: " + std::string(v)));
+    if (!is_valid_utf8(v)) return fail(AppError::of<Err::DesktopEntryNotUtf8>(v));
   }
 
   const std::string exec = exec_line(target, spec.args);

@@ -50,8 +50,7 @@ Status create_shortcut(const fs::path& path, const ShortcutSpec& spec) {
   if (!text) return fail(text.error());
   // Executable, because file managers only start entries marked so when double-clicked.
   if (const int e = write_file_replacing(path, *text, 0755); e != 0)
-    return fail(
-        AppError::message("could not write desktop entry " + path.string() + ": " + std::error_code(e, std::generic_category()).message()));
+    return fail(AppError::of<Err::DesktopEntryWriteFailed>(path.string(), std::error_code(e, std::generic_category()).message()));
   return {};
 }
 

@@ -53,7 +53,7 @@ std::string cli_install_text(std::string_view, std::string_view package, std::st
 Status open_in_terminal(const std::string& command_text, const std::string& title, const EnvVars& extra_env,
                         const std::optional<fs::path>& start_dir) {
   auto terminal = pick_terminal();
-  if (!terminal) return fail(AppError::io("no terminal emulator found (set $TERMINAL)").with_code("no-terminal"));
+  if (!terminal) return fail(AppError::of<Err::NoTerminal>());
   // The command gets its own line so that a trailing comment cannot swallow the rest; the
   // window then stays open until a key is pressed, as on the other platform.
   // A console tool treats its working folder as the user's project, and ours is wherever

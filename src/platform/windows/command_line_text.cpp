@@ -8,7 +8,7 @@ bool needs_quotes(std::string_view arg) { return arg.empty() || arg.find_first_o
 
 Status check_no_nul(std::string_view value) {
   if (value.find('\0') != std::string_view::npos) {
-    return fail(AppError::invalid_input("a command-line value holds a NUL character"));
+    return fail(AppError::of<Err::CommandLineNul>());
   }
   return {};
 }
@@ -16,7 +16,7 @@ Status check_no_nul(std::string_view value) {
 Result<std::string> program_token(std::string_view program) {
   if (auto ok = check_no_nul(program); !ok) return fail(ok.error());
   if (program.find('"') != std::string_view::npos) {
-    return fail(AppError::invalid_input("program path holds a double quote: " + std::string(program)));
+    return fail(AppError::of<Err::ProgramPathQuote>(program));
   }
   if (program.empty() || program.find_first_of(" \t") != std::string_view::npos) {
     return "\"" + std::string(program) + "\"";
@@ -87,10 +87,10 @@ std::string cmd_literal(std::string_view text) {
 }
 
 Result<std::string> console_command_line(const Invocation& inv) {
-  if (inv.args.empty()) return fail(AppError::invalid_input("a console command needs a command text"));
+  if (inv.args.empty()) return fail(AppError::of<Err::ConsoleCommandEmpty>());
   for (const auto& arg : inv.args) {
     if (arg.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos) {
-      return fail(AppError::invalid_input("a console command text cannot hold a line break or NUL character"));
+      return fail(AppError::of<Err::ConsoleCommandLineBreak>());
     }
   }
   auto out = program_token(inv.program);

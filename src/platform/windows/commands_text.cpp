@@ -51,7 +51,7 @@ Invocation titled_console_invocation(std::string_view title, std::string_view co
 
 Result<std::string> reveal_command_line(std::string_view path, bool is_directory) {
   if (path.find_first_of(std::string_view("\"\0", 2)) != std::string_view::npos) {
-    return fail(AppError::invalid_input("path holds a double quote or NUL character: " + std::string(path)));
+    return fail(AppError::of<Err::PathUnquotable>(path));
   }
   const std::string quoted = "\"" + std::string(path) + "\"";
   return is_directory ? "explorer " + quoted : "explorer /select," + quoted;

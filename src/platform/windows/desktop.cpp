@@ -30,12 +30,12 @@ void reveal_path(const std::string& path) {
 }
 
 Status open_url(const std::string& url) {
-  if (!is_web_address(url)) return fail(AppError::refused("refusing to open non-web address: " + url));
+  if (!is_web_address(url)) return fail(AppError::of<Err::NonWebAddress>(url));
   // The address goes to the handler of its scheme as one argument; no interpreter sees it.
   const std::wstring w = win32::wide(url);
   const win32::ComScope com;
   const auto rc = reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", w.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  if (rc <= 32) return fail(AppError::io("could not open " + url + " (shell error " + std::to_string(rc) + ")"));
+  if (rc <= 32) return fail(AppError::of<Err::UrlOpenFailed>(url, std::to_string(rc)));
   return {};
 }
 

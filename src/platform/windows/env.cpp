@@ -148,8 +148,7 @@ Status secure_random(void* out, std::size_t len) {
   while (len > 0) {
     const ULONG chunk = len > 0x10000000 ? 0x10000000 : static_cast<ULONG>(len);
     const NTSTATUS st = ::BCryptGenRandom(nullptr, bytes, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-    if (st < 0)
-      return fail(AppError::io("the system random source failed (status " + std::to_string(static_cast<unsigned long>(st)) + ")"));
+    if (st < 0) return fail(AppError::of<Err::RandomSourceFailed>(std::to_string(static_cast<unsigned long>(st))));
     bytes += chunk;
     len -= chunk;
   }

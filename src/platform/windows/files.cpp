@@ -302,7 +302,7 @@ Result<FileLock> lock_file_exclusive(const fs::path& lock_path, std::chrono::mil
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return fail(AppError::io(win32::path_text(lock_path) + ": " + win32::error_text(::GetLastError())));
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h.get()), _O_RDWR | _O_NOINHERIT);
-  if (fd < 0) return fail(AppError::io("could not open lock file " + win32::path_text(lock_path)));
+  if (fd < 0) return fail(AppError::of<Err::LockOpenFailed>(win32::path_text(lock_path)));
   FileLock lock(fd);
   HANDLE raw = h.release();
   // Polled with a limit: a holder that never lets go costs a clear error, never a hang.
@@ -317,19 +317,18 @@ Result<FileLock> lock_file_exclusive(const fs::path& lock_path, std::chrono::mil
   }
   char waited[32];
   std::snprintf(waited, sizeof waited, "%.1f", static_cast<double>(limit.count()) / 1000.0);
-  return fail(AppError::io(win32::path_text(lock_path) + " is held by another process; gave up after " + waited +
-                           " s. Try again when it is done."));
+  return fail(AppError::of<Err::LockHeld>(win32::path_text(lock_path), waited));
 }
 
 Result<std::string> read_regular_file(const fs::path& p) {
   std::error_code ec;
   const auto st = fs::status(p, ec);
   if (ec) return fail(AppError::io(win32::path_text(p) + ": " + os_error_text(ec.value())));
-  if (!fs::is_regular_file(st)) return fail(AppError::io(win32::path_text(p) + " is not a regular file"));
+  if (!fs::is_regular_file(st)) return fail(AppError::of<Err::NotARegularFile>(win32::path_text(p)));
   std::ifstream in(p, std::ios::binary);
-  if (!in) return fail(AppError::io(win32::path_text(p) + ": could not be opened"));
+  if (!in) return fail(AppError::of<Err::FileOpenFailed>(win32::path_text(p)));
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(AppError::io(win32::path_text(p) + ": could not be read"));
+  if (in.bad()) return fail(AppError::of<Err::FileReadFailed>(win32::path_text(p)));
   return bytes;
 }
 
@@ -413,9 +412,7 @@ Status make_link(const fs::path& target, const fs::path& at) {
   DWORD e = ::GetLastError();
   if (e == ERROR_INVALID_PARAMETER && ::CreateSymbolicLinkW(at.c_str(), to.c_str(), 0)) return {};
   if (e == ERROR_INVALID_PARAMETER) e = ::GetLastError();
-  if (e == ERROR_PRIVILEGE_NOT_HELD)
-    return fail(AppError::io("Windows lets only an administrator, or anyone with Developer Mode on, link a file: " + win32::path_text(at) +
-                             " was not linked (folders need neither)"));
+  if (e == ERROR_PRIVILEGE_NOT_HELD) return fail(AppError::of<Err::LinkNeedsRights>(win32::path_text(at)));
   return fail(win32::io_error(e).about(win32::path_text(at)));
 }
 
@@ -452,7 +449,7 @@ std::optional<fs::path> link_target(const fs::path& p) {
 
 Status remove_link(const fs::path& p) {
   const auto e = entry_of(p);
-  if (!e || !is_link(e->attributes, e->reparse_tag)) return fail(AppError::io(win32::path_text(p) + " is not a link"));
+  if (!e || !is_link(e->attributes, e->reparse_tag)) return fail(AppError::of<Err::NotALink>(win32::path_text(p)));
   // A junction or folder link is removed as a folder: only the link goes, never its target.
   const bool removed = (e->attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(p.c_str()) : ::DeleteFileW(p.c_str());
   if (!removed) return fail(win32::last_io_error().about(win32::path_text(p)));

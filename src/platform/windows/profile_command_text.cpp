@@ -16,8 +16,7 @@ bool has_non_ascii(std::string_view value) {
 Result<std::string> profile_command_text(std::string_view ctl_program, std::string_view profile_id, std::string_view configuration) {
   for (std::string_view value : {ctl_program, profile_id, configuration}) {
     if (value.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string_view::npos)
-      return fail(AppError::invalid_input("cannot write a profile command: a value holds a double quote, line break or NUL character: " +
-                                          std::string(value)));
+      return fail(AppError::of<Err::ProfileCommandUnquotable>(value));
   }
   std::string ctl;
   for (const char c : ctl_program) {

@@ -26,8 +26,7 @@ constexpr std::string_view kShortcutScript =
 
 Status check_script_value(std::string_view what, std::string_view value) {
   if (value.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string_view::npos) {
-    return fail(AppError::invalid_input("cannot write a command script: the " + std::string(what) +
-                                        " holds a double quote, line break or NUL character: " + std::string(value)));
+    return fail(AppError::of<Err::ScriptValueUnquotable>(what, value));
   }
   return {};
 }
@@ -66,13 +65,12 @@ Result<std::string> script_text(const platform::WrapperScript& script) {
   const std::string_view data_dir = script.data_dir;
   const std::string_view home_path = script.variable ? std::string_view(script.home_path) : std::string_view();
   const std::string_view executable = script.executable;
-  if (script.variable && !is_identifier(*script.variable))
-    return fail(AppError::invalid_input("invalid environment variable name: " + *script.variable));
+  if (script.variable && !is_identifier(*script.variable)) return fail(AppError::of<Err::InvalidVariableName>(*script.variable));
   if (auto ok = check_script_value("data directory", data_dir); !ok) return fail(ok.error());
   if (auto ok = check_script_value("home path", home_path); !ok) return fail(ok.error());
   if (auto ok = check_script_value("executable path", executable); !ok) return fail(ok.error());
   for (const auto& [name, value] : script.more_vars) {
-    if (!is_identifier(name)) return fail(AppError::invalid_input("invalid environment variable name: " + name));
+    if (!is_identifier(name)) return fail(AppError::of<Err::InvalidVariableName>(name));
     if (auto ok = check_script_value("home path", value); !ok) return fail(ok.error());
   }
   if (script.start_dir) {
@@ -135,11 +133,9 @@ std::string exit_code_text(std::uint32_t code) {
 
 AppError shortcut_exit_error(std::uint32_t code, std::string_view stderr_bytes) {
   const std::string err = lossy_utf8(stderr_bytes);
-  return AppError::message("powershell shortcut create exited with " + exit_code_text(code) + " (" + std::string(trim_unicode(err)) + ")");
+  return AppError::of<Err::ShortcutCreateFailed>(exit_code_text(code), trim_unicode(err));
 }
 
-AppError powershell_launch_error(std::string_view system_error) {
-  return AppError::message("powershell launch: " + std::string(system_error));
-}
+AppError powershell_launch_error(std::string_view system_error) { return AppError::of<Err::PowershellLaunchFailed>(system_error); }
 
 }  // namespace velmora::win

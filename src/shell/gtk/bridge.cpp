@@ -39,7 +39,7 @@ void MainThread::run_after(unsigned ms, MainTask task) {
 Status Bridge::listen(WebKitUserContentManager* content) {
   g_signal_connect(content, "script-message-with-reply-received::velmora", G_CALLBACK(&Bridge::on_script_message), this);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, std::string(kBridgeHandlerName).c_str(), nullptr)) {
-    return fail(AppError::message("cannot register the page bridge"));
+    return fail(AppError::of<Err::BridgeRegisterFailed>());
   }
   return {};
 }

@@ -62,7 +62,7 @@ Status GtkShellHost::restart_soon() {
   // replaced program, and re-executing it would bring the old version back.
   std::string exe = updater::current_executable().string();
   if (exe.empty() || access(exe.c_str(), X_OK) != 0) {
-    return fail(AppError::not_found("cannot restart Velmora: its program file was not found"));
+    return fail(AppError::of<Err::RestartProgramMissing>());
   }
   MainThread::run_after(100, [exe = std::move(exe)] {
     std::fflush(nullptr);

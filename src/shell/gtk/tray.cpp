@@ -51,12 +51,12 @@ Status Tray::create() {
                      : app_indicator_new_with_path("main", "velmora", APP_INDICATOR_CATEGORY_APPLICATION_STATUS, theme_dir.c_str());
   }
   if (!indicator_) {
-    return fail(AppError::message("cannot create the tray icon"));
+    return fail(AppError::of<Err::TrayIconFailed>());
   }
   app_indicator_set_title(indicator_, "Velmora");
   install_menu();
   if (!menu_) {
-    return fail(AppError::message("cannot build the tray menu"));
+    return fail(AppError::of<Err::TrayMenuFailed>());
   }
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
   return {};

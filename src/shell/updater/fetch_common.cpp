@@ -68,9 +68,9 @@ std::string size_text(std::size_t bytes) {
 
 Status check_update_url(std::string_view url) {
   const auto parts = split_url(url);
-  if (!parts) return fail(AppError::update("the update address is not a valid URL: " + std::string(url)));
+  if (!parts) return fail(AppError::of<Err::UpdateUrlInvalid>(url));
   if (parts->scheme == "https" || is_loopback_http(parts)) return {};
-  return fail(AppError::update("refusing the non-HTTPS update address " + std::string(url)));
+  return fail(AppError::of<Err::UpdateUrlNotHttps>(url));
 }
 
 namespace fetch {
@@ -80,31 +80,23 @@ bool redirect_allowed(std::string_view from, std::string_view to) {
   return target && (target->scheme == "https" || (is_loopback_http(target) && is_loopback_http(split_url(from))));
 }
 
-AppError too_large(const FetchOptions& options) {
-  return AppError::update("the " + options.what + " is larger than the " + size_text(options.max_bytes) + " limit", "update-too-large",
-                          {size_text(options.max_bytes)});
-}
-AppError timed_out(const std::string& detail) {
-  return AppError::update("could not reach the update server: " + detail, "update-timeout", {detail});
-}
+AppError too_large(const FetchOptions& options) { return AppError::of<Err::UpdateTooLarge>(size_text(options.max_bytes), options.what); }
+AppError timed_out(const std::string& detail) { return AppError::of<Err::UpdateTimeout>(detail); }
 AppError unreachable(const std::string& detail, std::string_view reason) {
   // The page words the reason itself; the library's sentence stays in the English text only.
-  return AppError::update("could not reach the update server: " + detail, "update-unreachable", {std::string(reason)});
+  return AppError::of<Err::UpdateUnreachable>(reason, detail);
 }
 AppError failed(const FetchOptions& options, const std::string& detail) {
-  return AppError::update("the " + options.what + " download failed: " + detail, "update-download-failed");
+  return AppError::of<Err::UpdateDownloadFailed>(options.what, detail);
 }
-AppError cannot_start(const FetchOptions& options) { return AppError::update("could not start the " + options.what + " download"); }
+AppError cannot_start(const FetchOptions& options) { return AppError::of<Err::UpdateCannotStart>(options.what); }
 AppError redirect_without_location(long status, const std::string& url) {
-  return AppError::update("the update server answered HTTP " + std::to_string(status) + " without a location for " + url);
+  return AppError::of<Err::UpdateRedirectNoLocation>(std::to_string(status), url);
 }
-AppError redirect_refused(const std::string& to) {
-  return AppError::update("refusing the update server's redirect to the non-HTTPS address " + to);
-}
-AppError too_many_redirects() { return AppError::update("the update server redirected too many times"); }
+AppError redirect_refused(const std::string& to) { return AppError::of<Err::UpdateRedirectNotHttps>(to); }
+AppError too_many_redirects() { return AppError::of<Err::UpdateTooManyRedirects>(); }
 AppError http_status(long status, const FetchOptions& options, const std::string& url) {
-  return AppError::update("the update server answered HTTP " + std::to_string(status) + " for the " + options.what + " at " + url,
-                          "update-http-status", {std::to_string(status)});
+  return AppError::of<Err::UpdateHttpStatus>(std::to_string(status), options.what, url);
 }
 
 }  // namespace fetch

@@ -101,7 +101,7 @@ std::optional<std::string> not_a_program_for(std::string_view bytes, std::string
 }  // namespace
 
 Status check_program_for(std::string_view bytes, std::string_view target) {
-  if (auto why = not_a_program_for(bytes, target)) return fail(AppError::update(std::move(*why)));
+  if (auto why = not_a_program_for(bytes, target)) return fail(AppError::of<Err::UpdateNotAProgram>(*why));
   return {};
 }
 
@@ -134,7 +134,7 @@ class TempFile {
 };
 
 AppError os_failure(const std::string& what, int err) {
-  return AppError::update(what + ": " + std::generic_category().message(err) + " (os error " + std::to_string(err) + ")");
+  return AppError::of<Err::UpdateInstallFailed>(what, std::generic_category().message(err) + " (os error " + std::to_string(err) + ")");
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ Status replace_executable(const fs::path& target_in, std::string_view bytes) {
   // Replace the file a link points to, not the link (e.g. a launcher in ~/.local/bin).
   const fs::path target = fs::weakly_canonical(target_in, ec);
   if (ec || !fs::is_regular_file(target, ec)) {
-    return fail(AppError::update("the installed program was not found at " + target_in.string()));
+    return fail(AppError::of<Err::UpdateProgramMissing>(target_in.string()));
   }
   const fs::path folder = target.parent_path();
 
@@ -234,7 +234,7 @@ AppError os_failure(const std::string& what, DWORD err) {
   std::string text = n != 0 && buffer != nullptr ? utf8(std::wstring(buffer, n)) : std::string("system error");
   if (buffer != nullptr) ::LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) text.pop_back();
-  return AppError::update(what + ": " + text + " (os error " + std::to_string(err) + ")");
+  return AppError::of<Err::UpdateInstallFailed>(what, text + " (os error " + std::to_string(err) + ")");
 }
 
 // A name no other file in the folder has: "<stem>-<process>-<count>-<tick>".
@@ -286,7 +286,7 @@ Status replace_executable(const fs::path& target_in, std::string_view bytes) {
   std::error_code ec;
   const fs::path target = fs::weakly_canonical(target_in, ec);
   if (ec || !fs::is_regular_file(target, ec)) {
-    return fail(AppError::update("the installed program was not found at " + shown(target_in)));
+    return fail(AppError::of<Err::UpdateProgramMissing>(shown(target_in)));
   }
   const fs::path folder = target.parent_path();
   const std::wstring name = target.filename().wstring();
@@ -358,9 +358,7 @@ int remove_replaced_programs(const fs::path& program) {
 fs::path current_executable() { return {}; }
 bool looks_executable(std::string_view) { return false; }
 bool updated_by_package_manager(const fs::path&, const fs::path&) { return false; }
-Status replace_executable(const fs::path&, std::string_view) {
-  return fail(AppError::unsupported("installing updates is not supported on this system"));
-}
+Status replace_executable(const fs::path&, std::string_view) { return fail(AppError::of<Err::UpdateInstallUnsupported>()); }
 int remove_replaced_programs(const fs::path&) { return 0; }
 
 #endif

@@ -88,12 +88,8 @@ std::string hex_id(const unsigned char* id) {
   return buf;
 }
 
-AppError bad_key(std::string_view why) {
-  return AppError::update("the updater's public key is not a valid minisign public key (" + std::string(why) + ")");
-}
-AppError bad_signature(std::string_view why) {
-  return AppError::update("the update signature is malformed: " + std::string(why), "update-signature-malformed");
-}
+AppError bad_key(std::string_view why) { return AppError::of<Err::UpdateKeyInvalid>(why); }
+AppError bad_signature(std::string_view why) { return AppError::of<Err::UpdateSignatureMalformed>(why); }
 
 Result<MinisignKey> parse_key_line(std::string_view line) {
   const auto raw = base64_decode(trim(line));
@@ -128,7 +124,7 @@ std::string MinisignKey::key_id_hex() const { return hex_id(key_id.data()); }
 
 Result<std::string> decode_record_signature(std::string_view signature) {
   const auto trimmed = trim(signature);
-  if (trimmed.empty()) return fail(AppError::update("the update has no signature", "update-signature-missing"));
+  if (trimmed.empty()) return fail(AppError::of<Err::UpdateSignatureMissing>());
   if (trimmed.starts_with(kUntrustedPrefix)) return std::string(signature);
   auto text = base64_decode(trimmed);
   if (!text) return fail(bad_signature("not base64"));
@@ -154,8 +150,7 @@ Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string
   const bool legacy = bytes[0] == 'E' && bytes[1] == 'd';
   if (!prehashed && !legacy) return fail(bad_signature("unsupported signature algorithm"));
   if (!std::equal(key.key_id.begin(), key.key_id.end(), bytes + 2)) {
-    return fail(AppError::update("the update was signed with key " + hex_id(bytes + 2) + ", not with the trusted key " + key.key_id_hex(),
-                                 "update-signature-key"));
+    return fail(AppError::of<Err::UpdateSignatureKey>(hex_id(bytes + 2), key.key_id_hex()));
   }
   unsigned char signature[crypto::kSignatureBytes];
   std::copy_n(bytes + 10, crypto::kSignatureBytes, signature);
@@ -168,7 +163,7 @@ Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string
   } else {
     matches = crypto::ed25519_verify(signature, data, key.public_key);
   }
-  if (!matches) return fail(AppError::update("the update signature does not match the downloaded file", "update-signature-mismatch"));
+  if (!matches) return fail(AppError::of<Err::UpdateSignatureMismatch>());
 
   // The trusted comment is signed together with the signature, so neither can be swapped.
   std::string global_message(reinterpret_cast<const char*>(signature), crypto::kSignatureBytes);
@@ -176,7 +171,7 @@ Result<std::string> verified_trusted_comment(const MinisignKey& key, std::string
   unsigned char global_signature[crypto::kSignatureBytes];
   std::copy_n(reinterpret_cast<const unsigned char*>(global_sig->data()), crypto::kSignatureBytes, global_signature);
   if (!crypto::ed25519_verify(global_signature, global_message, key.public_key)) {
-    return fail(AppError::update("the update signature's trusted comment does not verify", "update-signature-malformed"));
+    return fail(AppError::of<Err::UpdateCommentUnverified>());
   }
   return std::string(trusted_comment);
 }

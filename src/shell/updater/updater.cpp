@@ -24,7 +24,7 @@ std::string env_or(const char* name, std::string fallback) {
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
 }
 
-AppError record_error(const std::string& what) { return AppError::update("the update record " + what); }
+AppError record_error(const std::string& what) { return AppError::of<Err::UpdateRecordInvalid>(what); }
 
 // Clears the in-progress flag however the download ends.
 class DownloadSlot {
@@ -106,7 +106,7 @@ json Release::to_page_json() const {
 
 Result<std::optional<Release>> parse_release_record(std::string_view body, std::string_view current_version, std::string_view target) {
   const auto current = SemVer::parse(current_version);
-  if (!current) return fail(AppError::update("the running version " + current.error().message()));
+  if (!current) return fail(AppError::of<Err::UpdateRunningVersionInvalid>(current.error().message()));
 
   json record;
   if (json_too_deep_at(body)) return fail(record_error("is nested deeper than " + std::to_string(kJsonDepthLimit) + " levels"));
@@ -144,7 +144,7 @@ Result<std::optional<Release>> parse_release_record(std::string_view body, std::
   if (platforms == record.end() || !platforms->is_object()) return fail(record_error("has no \"platforms\""));
   const auto entry = platforms->find(std::string(target));
   if (entry == platforms->end() || !entry->is_object()) {
-    return fail(record_error("has no package for this platform (" + std::string(target) + ")"));
+    return fail(AppError::of<Err::UpdateNoPackage>(target));
   }
   const auto url = entry->find("url");
   if (url == entry->end() || !url->is_string() || url->get<std::string>().empty()) {
@@ -152,7 +152,7 @@ Result<std::optional<Release>> parse_release_record(std::string_view body, std::
   }
   const auto signature = entry->find("signature");
   if (signature == entry->end() || !signature->is_string() || signature->get<std::string>().empty()) {
-    return fail(AppError::update("the update for " + std::string(target) + " has no signature", "update-signature-missing"));
+    return fail(AppError::of<Err::UpdateSignatureMissingFor>(target));
   }
   release.url = url->get<std::string>();
   release.signature = signature->get<std::string>();
@@ -173,22 +173,16 @@ Status check_signed_release(std::string_view trusted_comment, std::string_view v
       rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
     }
     if (words.size() == 3 && words[0] == "velmora" && words[2] != target) {
-      return fail(
-          AppError::update("the update is signed for " + std::string(words[2]) + ", not for this system (" + std::string(target) + ")",
-                           "update-signed-elsewhere"));
+      return fail(AppError::of<Err::UpdateSignedElsewhere>(words[2], target));
     }
     if (words.size() == 3 && words[0] == "velmora" && words[1] != canonical) {
-      return fail(AppError::update("the update is signed as version " + std::string(words[1]) + ", but the update record says " + canonical,
-                                   "update-signed-other-version", {std::string(words[1]), canonical}));
+      return fail(AppError::of<Err::UpdateSignedOtherVersion>(words[1], canonical));
     }
-    return fail(AppError::update("the update's signed comment \"" + std::string(trusted_comment) + "\" does not read \"" + expected + "\"",
-                                 "update-signature-malformed"));
+    return fail(AppError::of<Err::UpdateCommentMismatch>(trusted_comment, expected));
   }
   const auto current = SemVer::parse(current_version);
   if (!record_version || !current || *record_version <= *current) {
-    return fail(AppError::update(
-        "the update is signed as version " + canonical + ", which is not newer than the running version " + std::string(current_version),
-        "update-not-newer", {canonical, std::string(current_version)}));
+    return fail(AppError::of<Err::UpdateNotNewer>(canonical, current_version));
   }
   return {};
 }
@@ -201,7 +195,7 @@ std::optional<Release> Updater::last_release() const {
 }
 
 Result<std::optional<Release>> Updater::check() {
-  if (settings_.endpoint.empty()) return fail(AppError::update("no update address is configured"));
+  if (settings_.endpoint.empty()) return fail(AppError::of<Err::UpdateNoAddress>());
   FetchOptions options;
   options.what = "update record";
   options.max_bytes = settings_.max_record_bytes;
@@ -225,13 +219,13 @@ bool Updater::updates_through_package_manager() const {
 
 Status Updater::download_and_install_last() {
   auto release = last_release();
-  if (!release) return fail(AppError::update("no update is known; check for updates first"));
+  if (!release) return fail(AppError::of<Err::UpdateNoneKnown>());
   return download_and_install(*release);
 }
 
 Status Updater::download_and_install(const Release& release) {
   DownloadSlot slot(downloading_);
-  if (!slot.owned()) return fail(AppError::update("an update download is already in progress"));
+  if (!slot.owned()) return fail(AppError::of<Err::UpdateInProgress>());
 
   // Everything that can be refused without the network is refused first.
   const auto key = MinisignKey::parse(settings_.public_key);
@@ -240,16 +234,14 @@ Status Updater::download_and_install(const Release& release) {
   if (!minisig) return fail(minisig.error());
   if (auto ok = check_update_url(release.url); !ok) return fail(ok.error());
   const std::filesystem::path target = settings_.executable.empty() ? current_executable() : settings_.executable;
-  if (target.empty()) return fail(AppError::update("cannot find the installed program to update"));
+  if (target.empty()) return fail(AppError::of<Err::UpdateProgramUnknown>());
   // Refused before anything is fetched or written, and without asking for more rights.
   if (updated_by_package_manager(target, settings_.dpkg_info_dir)) {
 #ifdef _WIN32
     const auto name = target.u8string();
-    return fail(AppError::update("Velmora at " + std::string(name.begin(), name.end()) +
-                                 " is installed where this user cannot change it; updates come through the installer"));
+    return fail(AppError::of<Err::UpdateByInstaller>(std::string(name.begin(), name.end())));
 #else
-    return fail(AppError::update("Velmora at " + target.string() +
-                                 " was installed by the package manager; updates come through the package manager"));
+    return fail(AppError::of<Err::UpdateByPackageManager>(target.string()));
 #endif
   }
 

@@ -58,7 +58,7 @@ std::strong_ordering compare_identifier(const std::string& a, const std::string&
 
 Result<SemVer> SemVer::parse(std::string_view text) {
   const std::string original(text);
-  auto invalid = [&] { return fail(AppError::update("\"" + original + "\" is not a semantic version (major.minor.patch)")); };
+  auto invalid = [&] { return fail(AppError::of<Err::UpdateNotAVersion>(original)); };
   std::string_view s = trim(text);
   if (!s.empty() && (s[0] == 'v' || s[0] == 'V')) s.remove_prefix(1);
 

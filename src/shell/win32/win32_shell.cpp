@@ -125,7 +125,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = kMainWindowClass;
     if (!::RegisterClassExW(&wc)) {
-      return fail(AppError::message("cannot register the window class (" + platform::win32::error_text(::GetLastError()) + ")"));
+      return fail(AppError::of<Err::WindowClassFailed>(platform::win32::error_text(::GetLastError())));
     }
     const UINT dpi = ::GetDpiForSystem();
     const SIZE size = fit_work_area(SIZE{scaled(kWindowWidth, dpi), scaled(kWindowHeight, dpi)},
@@ -133,7 +133,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
     window_ = ::CreateWindowExW(0, kMainWindowClass, wide(kMainWindowTitle).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                 size.cx, size.cy, nullptr, nullptr, instance, this);
     if (!window_) {
-      return fail(AppError::message("cannot create the main window (" + platform::win32::error_text(::GetLastError()) + ")"));
+      return fail(AppError::of<Err::MainWindowFailed>(platform::win32::error_text(::GetLastError())));
     }
     ui_.attach(window_);
     hotkeys_.attach(window_);
@@ -407,7 +407,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
     if (debug_) log_line("folder chooser opened");
     IFileOpenDialog* dialog = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
-      return answer(err_envelope("cannot open the folder chooser"));
+      return answer(error_envelope(AppError::of<Err::FolderChooserFailed>()));
     }
     DWORD options = 0;
     dialog->GetOptions(&options);
@@ -431,7 +431,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
 
   Status write_clipboard(const std::string& text) override {
     const std::wstring w = wide(text);
-    if (!::OpenClipboard(window_)) return fail(AppError::message("cannot write to the clipboard"));
+    if (!::OpenClipboard(window_)) return fail(AppError::of<Err::ClipboardFailed>());
     ::EmptyClipboard();
     HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t));
     bool ok = false;
@@ -442,7 +442,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
       if (!ok) ::GlobalFree(block);
     }
     ::CloseClipboard();
-    if (!ok) return fail(AppError::message("cannot write to the clipboard"));
+    if (!ok) return fail(AppError::of<Err::ClipboardFailed>());
     return {};
   }
 
@@ -451,7 +451,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
   Status restart_soon() override {
     auto exe = platform::current_executable();
     if (!exe || ::GetFileAttributesW(exe->c_str()) == INVALID_FILE_ATTRIBUTES) {
-      return fail(AppError::not_found("cannot restart Velmora: its program file was not found"));
+      return fail(AppError::of<Err::RestartProgramMissing>());
     }
     std::wstring line = L"\"" + exe->wstring() + L"\"";
     release_single_instance();
@@ -462,7 +462,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
       const DWORD error = ::GetLastError();
       // Still the running instance: a later start must hand over to this one again.
       take_single_instance_back();
-      return fail(AppError::message("cannot restart Velmora: " + platform::win32::error_text(error)));
+      return fail(AppError::of<Err::RestartFailed>(platform::win32::error_text(error)));
     }
     platform::win32::Handle thread(pi.hThread);
     platform::win32::Handle process(pi.hProcess);

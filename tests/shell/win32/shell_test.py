@@ -246,8 +246,10 @@ def page_suite(display):
     # The bridge: every numbered request gets exactly one reply, with its number.
     cases = [
         (("list_profiles",), {"ok": []}),
-        (("list_profiles", None, "https://example.com/"), {"err": "Command list_profiles is not available to this page"}),
-        (("no_such_command",), {"err": "Command no_such_command not found"}),
+        (("list_profiles", None, "https://example.com/"), {"err": "Command list_profiles is not available to this page",
+                                                                  "code": "command-not-allowed", "params": ["list_profiles"]}),
+        (("no_such_command",), {"err": "Command no_such_command not found", "code": "unknown-command",
+                                 "params": ["no_such_command"]}),
         (("show_window",), {"ok": None}),
         (("exit_app", {"code": "x"}), None),  # a rejection, whatever its words
     ]
@@ -261,7 +263,8 @@ def page_suite(display):
         else:
             check(got == want, "%s -> %s (got %s)" % (call[0], json.dumps(want), json.dumps(got)))
     shell.step('message %s {"id": 99, "cmd": 7}' % PAGE)
-    check(shell.reply(99) == {"err": "invalid bridge request: missing string cmd", "code": "invalid-input", "params": []},
+    check(shell.reply(99) == {"err": "invalid bridge request: missing string cmd", "code": "invalid-bridge-request",
+                                 "params": ["missing string cmd"]},
           "a request without a string cmd")
     before = len(shell.posted())
     shell.request("list_profiles", numbered=False)
@@ -454,7 +457,7 @@ def reload_checks(display):
         shell.xdotool("key", "--clearmodifiers", "shift+super+p")
         shell.wait_log(r"event global-shortcut", "the shortcut's event")
         refused = shell.reply(shell.request("list_profiles", source="https://example.com/"), since=after)
-        check(refused == {"err": "Command list_profiles is not available to this page"}, "a foreign page is refused (got %s)" % json.dumps(refused))
+        check(refused == {"err": "Command list_profiles is not available to this page", "code": "command-not-allowed", "params": ["list_profiles"]}, "a foreign page is refused (got %s)" % json.dumps(refused))
         check(not any(m.get("event") == "global-shortcut" for m in shell.posted()[after:]),
               "the event waits for the new document: neither the reload nor a foreign page's message releases it")
         listed = shell.reply(shell.request("list_profiles"), since=after)

@@ -192,7 +192,7 @@ describe('edit dialog', () => {
     const bridge = new FakeBridge()
       .on('profile_data_size', size(5))
       .on('purge_profile_cache', () => {
-        throw new BridgeError(text, 'busy');
+        throw new BridgeError(text, 'busy', ['Work', '7', '/usr/bin/tail']);
       })
       .on('stop_profile', 0);
     const p = profile({ name: 'Work' });

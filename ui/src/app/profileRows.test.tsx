@@ -110,7 +110,7 @@ describe('busy refusals', () => {
     const bridge = new FakeBridge()
       .on('list_profiles', [work])
       .on('reset_profile_login', () => {
-        throw new BridgeError(BUSY, 'busy');
+        throw new BridgeError(BUSY, 'busy', ['Work', '4242', '/usr/bin/codex']);
       })
       .on('stop_profile', 2);
     await renderApp(bridge);

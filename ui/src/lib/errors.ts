@@ -1,34 +1,16 @@
 // Failures in the user's language: a failure whose code the page knows gets the page's own
 // text (with the values the back-end sent); any other keeps the back-end's text.
 import { BridgeError } from './bridge';
-import { fill, t, type TKey } from './i18n';
+import { fill, LOCALES, t, type TKey } from './i18n';
 import { errorText } from './format';
 
-const CODE_KEYS: Readonly<Record<string, TKey>> = {
-  'profile-not-found': 'err.profileNotFound',
-  'duplicate-name': 'err.duplicateName',
-  'empty-name': 'err.emptyName',
-  'app-not-installed': 'err.appNotInstalled',
-  'command-not-found': 'err.commandNotFound',
-  io: 'err.io',
-  serialization: 'err.serialization',
-  'update-timeout': 'err.updateTimeout',
-  'update-unreachable': 'err.updateUnreachable',
-  'update-http-status': 'err.updateHttpStatus',
-  'update-signature-malformed': 'err.updateSignatureMalformed',
-  'update-signature-missing': 'err.updateSignatureMissing',
-  'update-signature-key': 'err.updateSignatureKey',
-  'update-signature-mismatch': 'err.updateSignatureMismatch',
-  'update-signed-elsewhere': 'err.updateSignedElsewhere',
-  'update-signed-other-version': 'err.updateSignedOtherVersion',
-  'update-not-newer': 'err.updateNotNewer',
-  'update-download-failed': 'err.updateDownloadFailed',
-  'update-too-large': 'err.updateTooLarge',
-  'no-terminal': 'err.noTerminal',
-};
+/** The page's key of a code: "update-signature-malformed" is `err.updateSignatureMalformed`. */
+export function errorKey(code: string): string {
+  return `err.${code.replace(/-([a-z0-9])/g, (_, c: string) => c.toUpperCase())}`;
+}
 
-/** A code whose text depends on its first value, the reason ("update-unreachable" and "dns"). */
-const REASON_KEYS: Readonly<Record<string, Readonly<Record<string, TKey>>>> = {
+/** A code whose whole text depends on its first value, the reason ("update-unreachable" and "dns"). */
+export const REASON_KEYS: Readonly<Record<string, Readonly<Record<string, TKey>>>> = {
   'update-unreachable': {
     dns: 'err.updateUnreachable.dns',
     connect: 'err.updateUnreachable.connect',
@@ -37,16 +19,43 @@ const REASON_KEYS: Readonly<Record<string, Readonly<Record<string, TKey>>>> = {
   },
 };
 
+/**
+ * A value that is one of a few fixed English reasons ("it is the home folder"), worded by the
+ * page in place of the English: the value's index and the page's key for each reason. A reason
+ * the page has no words for stays as the back-end gave it.
+ */
+export const REASON_VALUES: Readonly<Record<string, { index: number; keys: Readonly<Record<string, TKey>> }>> = {
+  'data-folder-refused': {
+    index: 2,
+    keys: {
+      'it is the home folder': 'err.dataFolderRefused.homeFolder',
+      'it holds the home folder': 'err.dataFolderRefused.holdsHome',
+      'it is not an absolute path': 'err.dataFolderRefused.notAbsolute',
+      'it is the root folder': 'err.dataFolderRefused.rootFolder',
+      'it is a link': 'err.dataFolderRefused.link',
+    },
+  },
+};
+
 function codeOf(error: unknown): { code: string; params: readonly string[] } | null {
   if (error instanceof BridgeError && error.code) return { code: error.code, params: error.params };
   return null;
+}
+
+function knownKey(code: string): TKey | undefined {
+  const key = errorKey(code);
+  return Object.prototype.hasOwnProperty.call(LOCALES.en, key) ? (key as TKey) : undefined;
 }
 
 export function errorMessage(error: unknown, lang: string, platform?: string): string {
   const coded = codeOf(error);
   const byReason = coded ? REASON_KEYS[coded.code]?.[coded.params[0] ?? ''] : undefined;
   if (byReason) return t(byReason, lang, platform);
-  const key = coded ? CODE_KEYS[coded.code] : undefined;
+  const key = coded ? knownKey(coded.code) : undefined;
   if (!coded || !key) return errorText(error);
-  return fill(t(key, lang, platform), coded.params);
+  const values = [...coded.params];
+  const reasons = REASON_VALUES[coded.code];
+  const reasonKey = reasons ? reasons.keys[values[reasons.index] ?? ''] : undefined;
+  if (reasons && reasonKey) values[reasons.index] = t(reasonKey, lang, platform);
+  return fill(t(key, lang, platform), values);
 }
