@@ -213,8 +213,9 @@ TEST_F(ShellCoreTest, AForeignPageIsRefusedBeforeItCanTakeTheHeldEvents) {
   call(1, "echo", kForeignPage);
   request(2, "not json", kForeignPage);
   EXPECT_EQ(take_log(),
-            (std::vector<std::string>{R"(reply 1 {"err":"Command echo is not available to this page","code":"command-not-allowed","params":["echo"]})",
-                                      R"(reply 2 {"err":"Command ? is not available to this page","code":"command-not-allowed","params":["?"]})"}));
+            (std::vector<std::string>{
+                R"(reply 1 {"err":"Command echo is not available to this page","code":"command-not-allowed","params":["echo"]})",
+                R"(reply 2 {"err":"Command ? is not available to this page","code":"command-not-allowed","params":["?"]})"}));
   EXPECT_TRUE(commands.empty());
   EXPECT_FALSE(core_.page_ready());
 

@@ -75,10 +75,9 @@ TEST(BridgeReply, EnvelopesAndRefusals) {
   // A failure carries its code and its values beside the unchanged text; a text without a
   // code is the plain envelope.
   EXPECT_EQ(error_envelope(AppError::profile_not_found()).dump(), R"({"err":"profile not found","code":"profile-not-found","params":[]})");
-  EXPECT_EQ(
-      error_envelope(AppError::app_not_installed("Codex")).dump(),
-      R"({"err":"could not locate Codex on this system. install the official app.",)"
-      R"("code":"app-not-installed","params":["Codex"]})");
+  EXPECT_EQ(error_envelope(AppError::app_not_installed("Codex")).dump(),
+            R"({"err":"could not locate Codex on this system. install the official app.",)"
+            R"("code":"app-not-installed","params":["Codex"]})");
   EXPECT_EQ(error_envelope(AppError::of<Err::UpdateTimeout>("slow")).dump(),
             R"({"err":"could not reach the update server: slow","code":"update-timeout","params":["slow"]})");
   // A value the English text leaves out still travels, for the page to word it.
@@ -208,9 +207,8 @@ TEST(ShellOperations, EachOperationAsksTheShellOnceAndAnswersOnce) {
     Status clipboard = {};
     Status restart = {};
   };
-  const std::string bad_code =
-      R"(answer {"err":"invalid args `code` for command exit_app: expected 0 to 255","code":"invalid-arguments",)"
-      R"("params":["exit_app","code","expected 0 to 255"]})";
+  const std::string bad_code = R"(answer {"err":"invalid args `code` for command exit_app: expected 0 to 255","code":"invalid-arguments",)"
+                               R"("params":["exit_app","code","expected 0 to 255"]})";
   const std::vector<Case> cases{
       {"show_window", {}, {"show", R"(answer {"ok":null})"}},
       {"copy_text", {{"text", "a b"}}, {"clipboard a b", R"(answer {"ok":null})"}},
