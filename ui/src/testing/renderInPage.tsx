@@ -1,4 +1,5 @@
-// One component in an English page whose helpers are recorded, for a dialog section alone.
+// One component in a page (English unless told) whose helpers are recorded, for a dialog or
+// a section alone.
 import { render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { vi } from 'vitest';
@@ -6,7 +7,7 @@ import { LangContext, PageContext, type PageApi } from '../lib/page';
 import type { FakeBridge } from './fakeBridge';
 import { settle } from './renderApp';
 
-export async function renderInPage(node: ReactNode, bridge: FakeBridge, confirmAnswer = true) {
+export async function renderInPage(node: ReactNode, bridge: FakeBridge, confirmAnswer = true, lang = 'en') {
   const page = {
     bridge,
     flashInfo: vi.fn(),
@@ -17,7 +18,7 @@ export async function renderInPage(node: ReactNode, bridge: FakeBridge, confirmA
     confirm: vi.fn(async (question: unknown) => Boolean(question) && confirmAnswer),
   };
   render(
-    <LangContext.Provider value="en">
+    <LangContext.Provider value={lang}>
       <PageContext.Provider value={page as unknown as PageApi}>{node}</PageContext.Provider>
     </LangContext.Provider>,
   );

@@ -3,13 +3,14 @@ import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/Moda
 import { RefreshIcon } from '../../components/ui/icons';
 import { shown } from '../../lib/format';
 import { splitPaths } from '../../lib/paths';
-import { useT } from '../../lib/page';
+import { useLang, useT } from '../../lib/page';
 import { formatTime, historyLabelKey } from './formatTime';
 import { historyText } from './historyText';
 import { useHistory } from './useHistory';
 
 export function HistoryModal({ onClose }: { onClose: () => void }) {
   const T = useT();
+  const lang = useLang();
   const { entries, load, clear } = useHistory();
 
   let body;
@@ -22,7 +23,7 @@ export function HistoryModal({ onClose }: { onClose: () => void }) {
           .filter((e) => e && typeof e === 'object')
           .map((e, i) => (
             <li key={i} className={`history-item${e.kind === 'error' ? ' history-error' : e.kind === 'deleted' ? ' history-deleted' : ''}`}>
-              <span className="history-time">{formatTime(e.at)}</span>
+              <span className="history-time">{formatTime(e.at, lang)}</span>
               <span className="history-chip">{T(historyLabelKey(String(e.kind)))}</span>
               {shown(e.profileName) ? (
                 <span className="history-name" dir="auto" title={shown(e.profileName)}>

@@ -2,14 +2,14 @@ import { useCallback, useState } from 'react';
 import { GhostButton } from '../../components/ui/Button';
 import { TrashIcon } from '../../components/ui/icons';
 import type { LoginBackup, Profile } from '../../lib/wire';
-import { usePage, useT } from '../../lib/page';
+import { useLang, usePage, useT } from '../../lib/page';
 import { backupLabel } from './backupLabel';
 import { useLoadedList } from '../../lib/useLoadedList';
 import { flashDataActionError } from './profileActions';
 
 const isBackup = (b: unknown): b is LoginBackup => Boolean(b) && typeof (b as LoginBackup).path === 'string';
 
-/** A backup's time in the web view's locale; the text as sent when it cannot be read. */
+/** A backup's time in the page's language; the text as sent when it cannot be read. */
 export function backupDate(createdAt: unknown, locale?: string): string {
   if (typeof createdAt !== 'string') return '';
   const date = new Date(createdAt);
@@ -41,6 +41,7 @@ export function LoginBackupsSection({
 }) {
   const page = usePage();
   const T = useT();
+  const lang = useLang();
   const [busyPath, setBusyPath] = useState<string | null>(null);
   const running = Boolean(profile.isRunning);
   const fetch = useCallback(() => page.bridge.invoke('list_login_backups', { id: profile.id }), [page, profile.id]);
@@ -63,7 +64,7 @@ export function LoginBackupsSection({
       if (kind === 'restore') {
         const r = await page.bridge.invoke('restore_login_backup', { id: profile.id, backupPath: backup.path });
         const from = r?.restoredFrom ?? profile.name;
-        const label = backupLabel(r?.restoredFrom, T('loginBackupOf'));
+        const label = backupLabel(r?.restoredFrom, T('loginBackupOf'), lang);
         page.flashSuccess(`${T('toast.restored')} · ${label ?? from}`, `${T('toast.restored')} · ${from}`);
         onRestored?.();
         await page.refreshProfiles();
@@ -97,7 +98,7 @@ export function LoginBackupsSection({
           <ul className="backup-list">
             {backups.map((b) => (
               <li key={b.path} className="backup-item" title={b.path}>
-                <span className="backup-date">{backupDate(b.createdAt)}</span>
+                <span className="backup-date">{backupDate(b.createdAt, lang)}</span>
                 <span className="backup-size">{typeof b.sizeDisplay === 'string' ? b.sizeDisplay : ''}</span>
                 <GhostButton
                   small

@@ -51,6 +51,7 @@ export function createProfileActions(
   page: PageApi,
   T: (key: TKey) => string,
   getProfile: (id: string) => Profile | undefined,
+  lang: () => string | undefined = () => undefined,
 ): ProfileActions {
   const { bridge } = page;
 
@@ -110,7 +111,7 @@ export function createProfileActions(
           return;
         }
         const path = result?.backupPath ? result.backupPath : p.name;
-        const label = backupLabel(result?.backupPath, T('loginBackupOf'));
+        const label = backupLabel(result?.backupPath, T('loginBackupOf'), lang());
         page.flashSuccess(`${T('toast.saved')} · ${label ?? path}`, `${T('toast.saved')} · ${path}`);
         await page.refreshProfiles();
       });

@@ -3,7 +3,7 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { TKey } from '../../lib/i18n';
 import type { Profile } from '../../lib/wire';
-import type { PageApi } from '../../lib/page';
+import { useLang, type PageApi } from '../../lib/page';
 import { shownProfiles } from '../../lib/profiles';
 import { createProfileActions, type ProfileActions } from './profileActions';
 
@@ -28,12 +28,24 @@ export interface ProfileRows {
 export function useProfileRows({ page, profiles, findProfile, selectedKind, text }: ProfileRowsOptions): ProfileRows {
   const [orderOverride, setOrderOverride] = useState<string[] | null>(null);
   // Actions run later than the render that made them; they read the current values here.
+  const lang = useLang();
   const textRef = useRef(text);
+  const langRef = useRef(lang);
+  langRef.current = lang;
   const selectedKindRef = useRef(selectedKind);
   textRef.current = text;
   selectedKindRef.current = selectedKind;
 
-  const actions = useMemo(() => createProfileActions(page, (key) => textRef.current(key), findProfile), [page, findProfile]);
+  const actions = useMemo(
+    () =>
+      createProfileActions(
+        page,
+        (key) => textRef.current(key),
+        findProfile,
+        () => langRef.current,
+      ),
+    [page, findProfile],
+  );
 
   const shown = useMemo(() => shownProfiles(profiles, selectedKind, orderOverride), [profiles, selectedKind, orderOverride]);
 
