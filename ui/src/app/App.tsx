@@ -77,7 +77,7 @@ export function App({ bridge, languageTag, startup }: AppProps) {
   const T = useCallback((key: TKey) => t(key, lang, platform), [lang, platform]);
   const describeError = useCallback((e: unknown) => errorMessage(e, lang, platform), [lang, platform]);
   const updater = useUpdater(page, T, describeError);
-  const { shown, actions, reorder, resetOrder } = useProfileRows({ page, profiles, findProfile, selectedKind, text: T });
+  const { shown, actions, reorder, resetOrder } = useProfileRows({ page, profiles, findProfile, selectedKind, text: T, lang });
   const tour = useFirstRunTour({
     preferencesLoaded: preferences.loaded,
     completed: prefs.firstRunCompleted,

@@ -3,7 +3,7 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { TKey } from '../../lib/i18n';
 import type { Profile } from '../../lib/wire';
-import { useLang, type PageApi } from '../../lib/page';
+import type { PageApi } from '../../lib/page';
 import { shownProfiles } from '../../lib/profiles';
 import { createProfileActions, type ProfileActions } from './profileActions';
 
@@ -14,6 +14,8 @@ interface ProfileRowsOptions {
   selectedKind: string;
   /** The page's text lookup (language and platform) at the time of the render. */
   text: (key: TKey) => string;
+  /** The page's language, for the dates the actions' toasts show. */
+  lang: string;
 }
 
 export interface ProfileRows {
@@ -25,10 +27,9 @@ export interface ProfileRows {
   resetOrder(): void;
 }
 
-export function useProfileRows({ page, profiles, findProfile, selectedKind, text }: ProfileRowsOptions): ProfileRows {
+export function useProfileRows({ page, profiles, findProfile, selectedKind, text, lang }: ProfileRowsOptions): ProfileRows {
   const [orderOverride, setOrderOverride] = useState<string[] | null>(null);
   // Actions run later than the render that made them; they read the current values here.
-  const lang = useLang();
   const textRef = useRef(text);
   const langRef = useRef(lang);
   langRef.current = lang;
