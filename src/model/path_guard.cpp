@@ -106,15 +106,19 @@ namespace {
 // of profiles. Nothing when the texts are not both plain.
 std::optional<Result<fs::path>> deletable_plain_data_dir(std::string_view data_dir, const std::string& root) {
   if (!is_plain_absolute(data_dir) || !is_plain_absolute(root)) return std::nullopt;
-  std::optional<std::string> kind_root;
-  for (AppKind kind : kAllKinds) {
-    std::string candidate = root + "/" + std::string(kind_folder(kind));
-    if (data_dir.size() > candidate.size() && data_dir.starts_with(candidate) && data_dir[candidate.size()] == '/')
-      kind_root = std::move(candidate);
+  // The kind folder's text, root + "/" + folder, that data_dir goes on below.
+  std::size_t kind_root = 0;
+  if (data_dir.size() > root.size() && data_dir.starts_with(root) && data_dir[root.size()] == '/') {
+    const std::string_view below = data_dir.substr(root.size() + 1);
+    for (AppKind kind : kAllKinds) {
+      const std::string_view folder = kind_folder(kind);
+      if (below.size() > folder.size() && below.starts_with(folder) && below[folder.size()] == '/')
+        kind_root = root.size() + 1 + folder.size();
+    }
   }
-  if (!kind_root) return fail(AppError::of<Err::DeleteOutsideProfiles>(data_dir, root));
-  std::string step = *kind_root;
-  for (std::size_t i = kind_root->size(); i < data_dir.size();) {
+  if (kind_root == 0) return fail(AppError::of<Err::DeleteOutsideProfiles>(data_dir, root));
+  std::string step(data_dir.substr(0, kind_root));
+  for (std::size_t i = kind_root; i < data_dir.size();) {
     const std::size_t end = std::min(data_dir.find('/', i + 1), data_dir.size());
     step.append(data_dir, i, end - i);
     i = end;
