@@ -1,5 +1,6 @@
 #pragma once
 // profiles.json: the profile list read, saved and read again when another process changed it.
+#include <string_view>
 #include <vector>
 
 #include "model/storage.h"
@@ -7,6 +8,8 @@
 namespace velmora {
 
 [[nodiscard]] Result<std::vector<Profile>> load_profiles(const fs::path& file);  // missing -> empty
+// The file's text read as the list, with load_profiles' checks and refusals.
+[[nodiscard]] Result<std::vector<Profile>> parse_profiles_text(std::string_view bytes);
 [[nodiscard]] Status save_profiles(const ProfileStore& store);
 [[nodiscard]] Status save_profiles(ProfileStore& store);    // also records what it wrote
 [[nodiscard]] Status reload_profiles(ProfileStore& store);  // on failure the list is unchanged
