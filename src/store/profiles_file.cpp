@@ -172,6 +172,7 @@ Result<std::vector<Profile>> load_profiles(const fs::path& file) {
 
 Status save_profiles(const ProfileStore& store) {
   json list = json::array();
+  list.get_ref<json::array_t&>().reserve(store.profiles.size());
   for (const auto& p : store.profiles) list.push_back(profile_to_json(p));
   return write_json_atomically(store.roots.profiles_config, list);
 }

@@ -55,8 +55,7 @@ TEST(ProfilesReader, StreamedAnswersAsTheWholeTreeDoes) {
       " \n[ ]\n ",
       "[" + p + "," + q + "]",
       // Every optional member, text that needs escapes, and members the reader ignores.
-      "[" +
-          profile(kId, R"(,"sharedSetup":true,"startFolder":"/w/\u00e9t\u00e9 \ud83d\ude00","extra":{"deep":[[1,{"x":null}]]},"n":-5)") +
+      "[" + profile(kId, R"(,"sharedSetup":true,"startFolder":"/w/\u00e9t\u00e9 \ud83d\ude00","extra":{"deep":[[1,{"x":null}]]},"n":-5)") +
           "]",
       R"([{"id":")" + std::string(kId) +
           R"(","name":"Caf\u00e9 \"q\" \\ \t","color":"orange","dataDir":"/h/d","generatedAppPath":"/h/w.desktop","createdAt":"2025-03-07T09:41:05Z","lastLaunchedAt":"2025-03-08T00:00:00+01:00"}])",
