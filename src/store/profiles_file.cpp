@@ -170,11 +170,30 @@ Result<std::vector<Profile>> load_profiles(const fs::path& file) {
   return parse_profiles_text(*bytes);
 }
 
+std::string profiles_file_text(const std::vector<Profile>& profiles) {
+  // to_pretty_json of the list, element by element: "[\n", each profile's own indented form
+  // two spaces further in, ",\n" between, "\n]". Newlines in the element's text are all
+  // layout (the writer escapes those in strings), so each takes the extra indent.
+  if (profiles.empty()) return "[]";
+  std::string out = "[\n";
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    if (i > 0) out += ",\n";
+    out += "  ";
+    const std::string one = to_pretty_json(profile_to_json(profiles[i]));
+    std::size_t from = 0;
+    for (std::size_t nl = one.find('\n'); nl != std::string::npos; nl = one.find('\n', from)) {
+      out.append(one, from, nl + 1 - from);
+      out += "  ";
+      from = nl + 1;
+    }
+    out.append(one, from);
+  }
+  out += "\n]";
+  return out;
+}
+
 Status save_profiles(const ProfileStore& store) {
-  json list = json::array();
-  list.get_ref<json::array_t&>().reserve(store.profiles.size());
-  for (const auto& p : store.profiles) list.push_back(profile_to_json(p));
-  return write_json_atomically(store.roots.profiles_config, list);
+  return write_json_text_atomically(store.roots.profiles_config, [&] { return profiles_file_text(store.profiles); });
 }
 
 Status save_profiles(ProfileStore& store) {

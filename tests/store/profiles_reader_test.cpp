@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "store/owned_files.h"
 #include "store/profiles_file.h"
 
 namespace velmora {
@@ -90,6 +91,31 @@ TEST(ProfilesReader, StreamedAnswersAsTheWholeTreeDoes) {
       "[" + std::string(128, '[') + std::string(128, ']') + "]",
   };
   for (const auto& text : texts) EXPECT_EQ(read_streamed(text), read_as_tree(text)) << text;
+}
+
+// The saved file is written profile by profile; its bytes must be the whole list's tree
+// pretty-printed, whatever the profiles hold.
+TEST(ProfilesWriter, FileTextIsThePrettyTreeOfTheList) {
+  auto first = parse_profiles_text("[" + profile(kId) + "]");
+  ASSERT_TRUE(first.has_value());
+  Profile every = first->front();
+  every.id = *parse_uuid(kOtherId);
+  every.app_kind = AppKind::Codex;
+  every.name = "Caf\u00e9 \"q\" \\ \n\t\x01\x1f\x7f \u0085 \u2028 \U0001F600 {[,]}";
+  every.data_dir = "/h/d\u00e9";
+  every.wrapper_path = "/h/w \u00fc.desktop";
+  every.last_launched_at = every.created_at;
+  every.shared_setup = true;
+  every.start_folder = "/w/\u6587\u5b57";
+  Profile third = first->front();
+  third.id = *parse_uuid("16fd2706-8baf-433b-82eb-8c7fada847da");
+  const std::vector<std::vector<Profile>> lists = {{}, {first->front()}, {every}, {first->front(), every, third}};
+  for (const auto& list : lists) {
+    json tree = json::array();
+    for (const auto& p : list) tree.push_back(profile_to_json(p));
+    EXPECT_EQ(profiles_file_text(list), to_pretty_json(tree)) << list.size();
+    EXPECT_EQ(read_streamed(profiles_file_text(list)), tree.dump());
+  }
 }
 
 }  // namespace
