@@ -28,6 +28,10 @@ class ProfileListReader {
   using string_t = json::string_t;
   using binary_t = json::binary_t;
 
+  // A saved profile takes some 300 bytes of the file: room for the list is made once,
+  // not grown (and moved) a dozen times on the way to 20,000.
+  explicit ProfileListReader(std::size_t text_size) { profiles_.reserve(text_size / 256); }
+
   bool null() { return value(nullptr); }
   bool boolean(bool v) { return value(v); }
   bool number_integer(number_integer_t v) { return value(v); }
@@ -155,7 +159,7 @@ class ProfileListReader {
 
 Result<std::vector<Profile>> parse_profiles_text(std::string_view bytes) {
   if (auto too_deep = json_depth_error(bytes)) return fail(AppError::serialization(json_error_text(*too_deep)));
-  ProfileListReader reader;
+  ProfileListReader reader(bytes.size());
   (void)json::sax_parse(bytes, &reader);
   return std::move(reader).result();
 }
