@@ -58,7 +58,9 @@ using velmora::json;
 // One line of JSON. The writer escapes C0 controls; DEL and U+0080..U+009F (which some
 // terminals obey as well) get \u escapes here, so a reply shown in a terminal is inert.
 std::string compact(const json& v) {
-  const std::string text = v.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string text = v.dump(-1, ' ', false, json::error_handler_t::replace);
+  // Mostly there is nothing to escape: the text goes out as dumped, not copied byte by byte.
+  if (text.find('\x7f') == std::string::npos && text.find('\xc2') == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -82,6 +84,18 @@ std::string compact(const json& v) {
 // The headless shell's events, one line each on standard error; its background work goes to
 // the same pool as the pooled commands.
 void print_event(const std::string& name, const json& payload) { std::cerr << "event " << name << ' ' << compact(payload) << std::endl; }
+
+// What the process holds at its end, left for the system to take back: freeing a list of
+// 20,000 profiles and a reply as long piece by piece takes longer than reading them did.
+// Held from here, they stay reachable, so a leak checker sees them kept, not lost.
+struct KeptUntilExit {
+  std::unique_ptr<velmora::AppCtx> ctx;
+  json reply;
+};
+KeptUntilExit* kept_until_exit() {
+  static auto* kept = new KeptUntilExit;
+  return kept;
+}
 
 struct Request {
   std::string name;
@@ -501,6 +515,7 @@ int main(int argc, char** argv) {
     auto reply = velmora::dispatch_and_wait(env, single->name, std::move(single->args));
     std::cout << compact(reply.ok ? reply.value : json(reply.error)) << std::endl;
     status = reply.ok ? 0 : 1;
+    kept_until_exit()->reply = std::move(reply.value);
   } else {
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -522,5 +537,6 @@ int main(int argc, char** argv) {
   }
   // Background work (a purge after a stop) finishes before the process ends.
   pool.wait_idle();
+  kept_until_exit()->ctx = std::move(ctx);
   return status;
 }

@@ -67,6 +67,7 @@ json profile_json(const Profile& p) { return profile_to_json(p); }
 template <class T, json (*ToJson)(const T&)>
 json array_of(const std::vector<T>& items) {
   json out = json::array();
+  out.get_ref<json::array_t&>().reserve(items.size());
   for (const auto& item : items) out.push_back(ToJson(item));
   return out;
 }

@@ -1,6 +1,7 @@
 #include "base/json.h"
 
 #include <string>
+#include <utility>
 
 namespace velmora {
 
@@ -36,10 +37,15 @@ std::optional<std::size_t> json_too_deep_at(std::string_view text) {
   return std::nullopt;
 }
 
-json parse_json(std::string_view text) {
+std::optional<json::parse_error> json_depth_error(std::string_view text) {
   if (const auto at = json_too_deep_at(text))
-    throw json::parse_error::create(101, *at, "nested deeper than " + std::to_string(kJsonDepthLimit) + " levels",
-                                    static_cast<const json*>(nullptr));
+    return json::parse_error::create(101, *at, "nested deeper than " + std::to_string(kJsonDepthLimit) + " levels",
+                                     static_cast<const json*>(nullptr));
+  return std::nullopt;
+}
+
+json parse_json(std::string_view text) {
+  if (auto error = json_depth_error(text)) throw std::move(*error);
   return json::parse(text);
 }
 

@@ -19,6 +19,10 @@ inline constexpr std::size_t kJsonDepthLimit = 128;
 // inside strings do not count.
 [[nodiscard]] std::optional<std::size_t> json_too_deep_at(std::string_view text);
 
+// The error parse_json throws for text nested deeper than kJsonDepthLimit; nothing for text
+// within it. For readers that stream the text (json::sax_parse) instead of parsing it whole.
+[[nodiscard]] std::optional<json::parse_error> json_depth_error(std::string_view text);
+
 // json::parse with the depth bound: text nested deeper throws json::parse_error
 // ("parse error at byte N: nested deeper than 128 levels") without being parsed. Every
 // reader of files, command arguments, bridge messages and the update record goes through

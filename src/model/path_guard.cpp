@@ -99,7 +99,47 @@ Result<fs::path> checked_data_dir(std::string_view name, std::string_view data_d
   return lexical_path(data_dir);
 }
 
+namespace {
+
+// deletable_data_dir for plain absolute texts: the same answers from comparing and joining
+// text, so that start-up's mode fix-up builds no path objects for each of tens of thousands
+// of profiles. Nothing when the texts are not both plain.
+std::optional<Result<fs::path>> deletable_plain_data_dir(std::string_view data_dir, const std::string& root) {
+  if (!is_plain_absolute(data_dir) || !is_plain_absolute(root)) return std::nullopt;
+  // The kind folder's text, root + "/" + folder, that data_dir goes on below.
+  std::size_t kind_root = 0;
+  if (data_dir.size() > root.size() && data_dir.starts_with(root) && data_dir[root.size()] == '/') {
+    const std::string_view below = data_dir.substr(root.size() + 1);
+    for (AppKind kind : kAllKinds) {
+      const std::string_view folder = kind_folder(kind);
+      if (below.size() > folder.size() && below.starts_with(folder) && below[folder.size()] == '/')
+        kind_root = root.size() + 1 + folder.size();
+    }
+  }
+  if (kind_root == 0) return fail(AppError::of<Err::DeleteOutsideProfiles>(data_dir, root));
+  std::string step(data_dir.substr(0, kind_root));
+  for (std::size_t i = kind_root; i < data_dir.size();) {
+    const std::size_t end = std::min(data_dir.find('/', i + 1), data_dir.size());
+    step.append(data_dir, i, end - i);
+    i = end;
+    switch (platform::file_type(text_path(step))) {
+      case platform::FileType::Missing:
+        return text_path(data_dir);
+      case platform::FileType::Directory:
+        break;
+      case platform::FileType::Symlink:
+        return fail(AppError::of<Err::DeleteThroughLink>(data_dir, step));
+      default:
+        return fail(AppError::of<Err::DeleteNotAFolder>(data_dir, step));
+    }
+  }
+  return text_path(data_dir);
+}
+
+}  // namespace
+
 Result<fs::path> deletable_data_dir(std::string_view data_dir, const fs::path& profiles_root) {
+  if (auto plain = deletable_plain_data_dir(data_dir, path_text(profiles_root))) return std::move(*plain);
   const fs::path root = lexical_path(path_text(profiles_root));
   const fs::path dir = lexical_path(data_dir);
   std::optional<fs::path> kind_root;

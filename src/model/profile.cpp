@@ -76,19 +76,24 @@ Result<Uuid> uuid_from_json(const json& v) {
 
 json profile_to_json(const Profile& p, bool with_running) {
   json j = json::object();
-  j["id"] = to_string(p.id);
-  j["appKind"] = wire_name(p.app_kind);
-  j["name"] = p.name;
-  j["color"] = wire_name(p.color);
-  j["dataDir"] = p.data_dir;
-  j["generatedAppPath"] = p.wrapper_path ? json(*p.wrapper_path) : json(nullptr);
-  j["createdAt"] = format_rfc3339(p.created_at);
-  j["lastLaunchedAt"] = p.last_launched_at ? json(format_rfc3339(*p.last_launched_at)) : json(nullptr);
-  if (p.shared_setup) j["sharedSetup"] = true;
-  if (p.start_folder) j["startFolder"] = *p.start_folder;
+  // Appended in place: the keys are distinct, so there is nothing for a lookup per member to
+  // find, and one allocation holds them all (a list of 20,000 is built at every poll).
+  auto& members = j.get_ref<json::object_t&>();
+  members.reserve(12);
+  auto add = [&](const char* key, json value) { members.emplace_back(key, std::move(value)); };
+  add("id", to_string(p.id));
+  add("appKind", wire_name(p.app_kind));
+  add("name", p.name);
+  add("color", wire_name(p.color));
+  add("dataDir", p.data_dir);
+  add("generatedAppPath", p.wrapper_path ? json(*p.wrapper_path) : json(nullptr));
+  add("createdAt", format_rfc3339(p.created_at));
+  add("lastLaunchedAt", p.last_launched_at ? json(format_rfc3339(*p.last_launched_at)) : json(nullptr));
+  if (p.shared_setup) add("sharedSetup", true);
+  if (p.start_folder) add("startFolder", *p.start_folder);
   if (with_running) {
-    j["isRunning"] = p.running;
-    if (is_cli(p.app_kind)) j["loginOverride"] = p.login_override ? json(*p.login_override) : json(nullptr);
+    add("isRunning", p.running);
+    if (is_cli(p.app_kind)) add("loginOverride", p.login_override ? json(*p.login_override) : json(nullptr));
   }
   return j;
 }

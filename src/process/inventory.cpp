@@ -162,8 +162,13 @@ CliOwners::CliOwners(const std::vector<Profile>& profiles) {
     if (!is_cli(p.app_kind) || !f.isolation_var) continue;
     if (!safety) safety.emplace();
     if (safety->reason(p.data_dir)) continue;
-    const auto home = home_path(p.app_kind, text_path(p.data_dir));
-    std::string key = home ? path_key(path_text(*home)) : std::string();
+    // A plain path's home folder is the text joined: no path object per profile.
+    std::string key;
+    if (is_plain_absolute(p.data_dir) && f.home_subfolder) {
+      key = path_key(p.data_dir + "/" + std::string(*f.home_subfolder));
+    } else if (const auto home = home_path(p.app_kind, text_path(p.data_dir))) {
+      key = path_key(path_text(*home));
+    }
     if (key.empty()) continue;
     by_home_.emplace(std::string(*f.isolation_var) + "=" + key, p.data_dir);
     // Programs count inside the CLI's own folder only: a hand-edited data directory such as

@@ -51,6 +51,10 @@ std::string to_pretty_json(const json& value) {
 }
 
 Status write_json_atomically(const fs::path& link_or_target, const json& value) {
+  return write_json_text_atomically(link_or_target, [&] { return to_pretty_json(value); });
+}
+
+Status write_json_text_atomically(const fs::path& link_or_target, const std::function<std::string()>& pretty) {
   // A dotfile manager may keep the file elsewhere and link it here: the new content goes
   // beside the link's final target and is renamed there, so the link stays a link.
   const fs::path target = final_target(link_or_target);
@@ -62,7 +66,7 @@ Status write_json_atomically(const fs::path& link_or_target, const json& value) 
   }
   std::string bytes;
   try {
-    bytes = to_pretty_json(value);
+    bytes = pretty();
   } catch (const json::exception& e) {
     return fail(AppError::serialization(json_error_text(e)));
   }

@@ -2,6 +2,7 @@
 // How Velmora writes, reads and locks the files it owns (profiles.json, preferences.json,
 // bindings.json): atomic pretty-printed saves and one lock file per owned file.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/app_error.h"
@@ -18,6 +19,9 @@ namespace fs = std::filesystem;
 // rename, fsync folder. A failed write removes its temp file. A link at `target` stays a
 // link: the file goes where it finally points.
 [[nodiscard]] Status write_json_atomically(const fs::path& target, const json& value);
+// The same with the text made by `pretty` (to_pretty_json's form of some value, made without
+// its tree); a json::exception it throws fails the save as a Serialization error.
+[[nodiscard]] Status write_json_text_atomically(const fs::path& target, const std::function<std::string()>& pretty);
 // Where a save of `file` writes: the final target of the links at that path, followed hop
 // by hop (a link to a file that does not exist yet still names where it goes).
 [[nodiscard]] fs::path final_target(const fs::path& file);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_set>
@@ -247,13 +248,20 @@ void sweep_leftovers(const ProfileStore& store) {
   // lock, against the list as it is on disk now: another process may be creating a profile
   // (its folder placed, its list about to be saved) while this one starts.
   if (auto lock = platform::lock_file_exclusive(owned_lock_path(store.roots.profiles_config), std::chrono::milliseconds(0))) {
-    if (auto listed = load_profiles(store.roots.profiles_config)) {
-      ProfileStore current = store;
-      current.profiles = std::move(*listed);
-      finish_markers(current);
+    // The list just loaded is the one on disk unless its stamp moved since: 20,000
+    // profiles are not read twice at every start.
+    const bool unchanged = platform::file_stamp(store.roots.profiles_config) == store.loaded_stamp;
+    std::optional<ProfileStore> reread;
+    if (!unchanged) {
+      if (auto listed = load_profiles(store.roots.profiles_config))
+        reread.emplace(ProfileStore{store.roots, store.official_data_dirs, std::move(*listed), std::nullopt, store.home});
+    }
+    const ProfileStore* current = unchanged ? &store : reread ? &*reread : nullptr;
+    if (current) {
+      finish_markers(*current);
       // A profile folder that no profile names and that holds nothing (what a failed create
       // of an earlier version left) goes; one with content is only reported (Diagnostics).
-      for (const auto& folder : unowned_profile_folders(current)) {
+      for (const auto& folder : unowned_profile_folders(*current)) {
         if (fs::is_empty(folder, ec) && !ec) fs::remove(folder, ec);
       }
     }

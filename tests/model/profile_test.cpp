@@ -129,6 +129,53 @@ TEST(ProfileJson, ReaderErrorsNameTheProblem) {
   EXPECT_EQ(profile_from_json(json::array()).error().message(), "serialization error: invalid type: sequence, expected struct Profile");
 }
 
+// The writer appends members in place; its bytes must be those of the object built key by
+// key, for every optional member and for text the writer escapes.
+TEST(ProfileJson, WrittenBytesMatchTheObjectBuiltKeyByKey) {
+  auto key_by_key = [](const Profile& p, bool with_running) {
+    json j = json::object();
+    j["id"] = to_string(p.id);
+    j["appKind"] = wire_name(p.app_kind);
+    j["name"] = p.name;
+    j["color"] = wire_name(p.color);
+    j["dataDir"] = p.data_dir;
+    j["generatedAppPath"] = p.wrapper_path ? json(*p.wrapper_path) : json(nullptr);
+    j["createdAt"] = format_rfc3339(p.created_at);
+    j["lastLaunchedAt"] = p.last_launched_at ? json(format_rfc3339(*p.last_launched_at)) : json(nullptr);
+    if (p.shared_setup) j["sharedSetup"] = true;
+    if (p.start_folder) j["startFolder"] = *p.start_folder;
+    if (with_running) {
+      j["isRunning"] = p.running;
+      if (is_cli(p.app_kind)) j["loginOverride"] = p.login_override ? json(*p.login_override) : json(nullptr);
+    }
+    return j;
+  };
+  Profile plain = *profile_from_json(full_profile());
+  Profile every = plain;
+  every.app_kind = AppKind::CodexCli;
+  every.name = "Caf\u00e9 \"q\" \\ \x01\x1f\x7f \u0085 \u2028 \U0001F600";
+  every.data_dir = "/h/d\u00e9\t";
+  every.wrapper_path = "/h/w \u00fc.desktop";
+  every.last_launched_at = every.created_at;
+  every.shared_setup = true;
+  every.start_folder = "/w/\u6587\u5b57";
+  every.running = true;
+  every.login_override = "OPENAI_API_KEY";
+  Profile cli_without_override = every;
+  cli_without_override.login_override.reset();
+  cli_without_override.running = false;
+  for (const Profile& p : {plain, every, cli_without_override}) {
+    for (bool with_running : {false, true}) {
+      const json written = profile_to_json(p, with_running);
+      const json expected = key_by_key(p, with_running);
+      EXPECT_EQ(written.dump(), expected.dump()) << p.name;
+      EXPECT_EQ(written.dump(2), expected.dump(2)) << p.name;
+      EXPECT_EQ(written.dump(-1, ' ', false, json::error_handler_t::replace),
+                expected.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+  }
+}
+
 TEST(ProfileNames, ClashFoldsAsciiLettersOnly) {
   struct Case {
     std::string_view a, b;
