@@ -94,7 +94,7 @@ TEST_F(TerminalWorkflow, ABoundFolderPicksItsProfileAndTheDefaultAppliesElsewher
 // (as an earlier version wrote it) is found too, and a new binding there replaces it.
 TEST_F(TerminalWorkflow, AFolderBoundThroughALinkIsFoundFromInsideItEitherWay) {
   const json work = create("claude-cli", "Work");
-  create("claude-cli", "Personal");
+  const json personal = create("claude-cli", "Personal");
   create("codex-cli", "Acme");
   ASSERT_EQ(in(env_.home(), {"default", "claude-cli", "Personal"}).exit_code, 0);
   const fs::path link = env_.home() / "acme-link";
@@ -124,6 +124,18 @@ TEST_F(TerminalWorkflow, AFolderBoundThroughALinkIsFoundFromInsideItEitherWay) {
   EXPECT_EQ(saved[0]["folder"], project_.string());
   ASSERT_EQ(in(link, {"unbind"}).exit_code, 0);
   EXPECT_EQ(json::parse(testing::read_file(bindings))["folders"], json::array());
+
+  // A folder stored through a linked parent is read as the real folder; two entries of one
+  // kind that name it either way: the later wins, in either order.
+  for (const bool link_last : {false, true}) {
+    SCOPED_TRACE(link_last ? "the linked spelling last" : "the real spelling last");
+    const json by_link = {{"folder", (link / "src").string()}, {"appKind", "claude-cli"}, {"profileId", work["id"]}};
+    const json by_real = {{"folder", (project_ / "src").string()}, {"appKind", "claude-cli"}, {"profileId", personal["id"]}};
+    testing::write_file(bindings, json{{"folders", link_last ? json::array({by_real, by_link}) : json::array({by_link, by_real})},
+                                       {"defaults", json::object()}}
+                                      .dump());
+    EXPECT_EQ(in(project_ / "src", {"which", "--short", "claude-cli"}).out, link_last ? "Work\n" : "Personal\n");
+  }
 }
 
 // The edit dialog's side of bindings: list, bind a chosen folder, remove one binding (even
