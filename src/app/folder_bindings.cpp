@@ -4,7 +4,6 @@
 #include <functional>
 #include <string>
 #include <system_error>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -37,29 +36,10 @@ Result<Context> context_of(AppCtx& ctx) {
 // version) is read as the folder it names today; one whose folder is gone keeps its text and
 // is never followed. Should two entries of one kind then name one folder, the later wins.
 void compare_real_folders(Bindings& b) {
-  // A folder that is itself no link is its real parent plus its name: the parents are
-  // resolved once each, and each binding costs one lstat instead of a walk of its path.
-  std::unordered_map<std::string, fs::path> real_parents;
   for (auto& f : b.folders) {
     std::error_code ec;
     const fs::path stored = text_path(f.folder);
-    if (!stored.is_absolute()) continue;
-    const auto st = fs::symlink_status(stored, ec);
-    if (ec) continue;
-    if (fs::is_symlink(st)) {
-      if (fs::is_directory(stored, ec)) f.folder = binding_folder_text(comparable_folder(stored));
-      continue;
-    }
-    if (!fs::is_directory(st)) continue;
-    const fs::path name = stored.filename();
-    if (name.empty() || name == "." || name == "..") {
-      f.folder = binding_folder_text(comparable_folder(stored));
-      continue;
-    }
-    const std::string parent_text = path_text(stored.parent_path());
-    auto parent = real_parents.find(parent_text);
-    if (parent == real_parents.end()) parent = real_parents.emplace(parent_text, comparable_folder(stored.parent_path())).first;
-    f.folder = binding_folder_text(parent->second / name);
+    if (stored.is_absolute() && fs::is_directory(stored, ec)) f.folder = binding_folder_text(comparable_folder(stored));
   }
   // One pass from the end with a set of what is kept: a list of 20,000 bindings costs as
   // many lookups, not their square.
