@@ -21,12 +21,10 @@ Reply failure_reply(const AppError& e) {
   return reply;
 }
 
-// "WORK failed: WHAT" for a command with a failure prefix ("purge failed: "), the bare WHAT
-// for one without; the first value names the work either way.
+// "WORK failed: WHAT" for a command that names its work, the bare WHAT for one that does
+// not; the first value names the work either way.
 AppError join_failure(const CommandEntry& entry, std::string_view command, std::string_view what) {
-  constexpr std::string_view kFailed = " failed: ";
-  std::string_view prefix = entry.failure_prefix;
-  if (prefix.ends_with(kFailed)) return AppError::of<Err::TaskFailed>(prefix.substr(0, prefix.size() - kFailed.size()), what);
+  if (!entry.work.empty()) return AppError::of<Err::TaskFailed>(entry.work, what);
   return AppError::of<Err::TaskFailedInline>(command, what);
 }
 
@@ -119,10 +117,8 @@ Reply dispatch_and_wait(DispatchEnv env, std::string name, json args) {
   CommandRequest request{name, std::move(args), [promise, answers](Reply r) {
                            if (answers->fetch_add(1) == 0) promise->set_value(std::move(r));
                          }};
-  if (!dispatch_command(env, std::move(request))) return {false, nullptr, command_not_found_text(name)};
+  if (!dispatch_command(env, std::move(request))) return failure_reply(AppError::of<Err::UnknownCommand>(name));
   return future.get();
 }
-
-std::string command_not_found_text(std::string_view name) { return AppError::of<Err::UnknownCommand>(name).message(); }
 
 }  // namespace velmora

@@ -50,6 +50,4 @@ void run_command(const DispatchEnv& env, const CommandEntry& entry, CommandReque
 // as the shell would answer it; a second answer, which the dispatcher never gives, is ignored.
 [[nodiscard]] Reply dispatch_and_wait(DispatchEnv env, std::string name, json args = json::object());
 
-[[nodiscard]] std::string command_not_found_text(std::string_view name);  // "Command {} not found"
-
 }  // namespace velmora

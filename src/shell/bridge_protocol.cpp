@@ -49,8 +49,6 @@ json error_envelope(const AppError& e) {
   return err_envelope(e.message(), e.code(), params);
 }
 
-std::string not_allowed_text(std::string_view cmd) { return AppError::of<Err::CommandNotAllowed>(cmd).message(); }
-
 std::string event_script(std::string_view name, const json& payload) {
   json body = json::object();
   body["event"] = std::string(name);

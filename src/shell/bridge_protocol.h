@@ -28,7 +28,6 @@ struct BridgeCall {
 // envelope. Failures of the shell itself go through error_envelope, so they carry a code.
 [[nodiscard]] json err_envelope(std::string_view text, std::string_view code, const json& params);
 [[nodiscard]] json error_envelope(const AppError& e);
-[[nodiscard]] std::string not_allowed_text(std::string_view cmd);  // "Command {} is not available to this page"
 
 // "window.__velmoraEvent && window.__velmoraEvent({...})", ASCII-only so that no character
 // of the payload can end the script early.

@@ -66,7 +66,7 @@ TEST_F(Dispatcher, UnknownNamesAreLeftToTheShellAndNeverAnswered) {
     EXPECT_EQ(replies, 0);
     EXPECT_EQ(find_command(name), nullptr);
   }
-  EXPECT_EQ(command_not_found_text("list_profile"), "Command list_profile not found");
+  EXPECT_EQ(dispatch_and_wait(denv(), "list_profile").error, "Command list_profile not found");
 }
 
 TEST_F(Dispatcher, EveryCommandAnswersExactlyOnceEvenWithoutArguments) {
@@ -211,7 +211,7 @@ TEST_F(Dispatcher, RevealingAMissingDataFolderSaysSoAndTheFolderCanBeCreatedAgai
 }
 
 TEST_F(Dispatcher, PooledWorkThatFailsAbnormallyAnswersWithItsJoinText) {
-  const CommandEntry throwing{"purge_profile_cache", RunsOn::Pool, "purge failed: ", [](CommandCall& c) -> Result<json> {
+  const CommandEntry throwing{"purge_profile_cache", RunsOn::Pool, "purge", [](CommandCall& c) -> Result<json> {
                                 auto store = lock_recovering(c.ctx.profile_store);
                                 throw std::runtime_error("disk vanished");
                               }};

@@ -92,7 +92,7 @@ TEST(BridgeReply, EnvelopesAndRefusals) {
             R"j({"err":"io error: no terminal emulator found (set $TERMINAL)","code":"no-terminal","params":[]})j");
   EXPECT_EQ(no_terminal.about("launch").code(), "no-terminal");
   EXPECT_EQ(no_terminal.about("launch").message(), "io error: launch: no terminal emulator found (set $TERMINAL)");
-  EXPECT_EQ(not_allowed_text("list_profiles"), "Command list_profiles is not available to this page");
+  EXPECT_EQ(AppError::of<Err::CommandNotAllowed>("list_profiles").message(), "Command list_profiles is not available to this page");
 }
 
 // A dark page starts on a dark window: the stored theme decides, else the desktop's hints.
