@@ -119,8 +119,8 @@ enum class RunsOn : std::uint8_t { Inline, Pool, Ordered };
 struct CommandEntry {
   std::string_view name;
   RunsOn runs_on;
-  // Pooled commands: prefix of the failure text when the work ends abnormally.
-  std::string_view failure_prefix;
+  // Pooled commands: the work a failure that ends it abnormally names ("WORK failed: WHAT").
+  std::string_view work;
   CommandHandler handler;
   // Declared with the handler (row<> in commands.cpp), in the order it takes them.
   std::span<const ArgSpec> args = {};

@@ -207,8 +207,9 @@ std::vector<std::string> doc_mismatches(const std::string& doc, std::span<const 
     if (cells[2] != args) out.push_back(name + ": arguments documented as " + cells[2] + ", the table has " + args);
     if (cells[3].empty()) out.push_back(name + ": no ok value");
     if (cells[4].empty()) out.push_back(name + ": no errors");
-    if (e.runs_on != RunsOn::Inline && cells[4].find("`" + std::string(e.failure_prefix)) == std::string::npos)
-      out.push_back(name + ": errors do not name `" + std::string(e.failure_prefix) + "…`");
+    const std::string prefix = std::string(e.work) + " failed: ";
+    if (e.runs_on != RunsOn::Inline && cells[4].find("`" + prefix) == std::string::npos)
+      out.push_back(name + ": errors do not name `" + prefix + "…`");
     documented.erase(row);
   }
   for (const auto& [name, cells] : documented) out.push_back(name + ": not a command");
