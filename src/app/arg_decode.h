@@ -25,7 +25,5 @@ inline constexpr std::string_view kCreateProfileFields = "{appKind, name, color,
 
 // "command {cmd} missing required key {key}"
 [[nodiscard]] std::string missing_key(std::string_view command, std::string_view key);
-// "invalid args `{key}` for command `{cmd}`: {reason}"
-[[nodiscard]] std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason);
 
 }  // namespace velmora::decode

@@ -23,8 +23,7 @@ using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t tota
 // links; sockets, pipes and devices are left out. With `progress`, the total is measured
 // first and reported as (0, total); then after every chunk copied, and (total, total) last.
 // `cancel`, when set, is checked between files and after every chunk: the copy then stops
-// with kImportCancelled (what was copied stays for the caller to remove).
-inline constexpr std::string_view kImportCancelled = "import cancelled";
+// with the import-cancelled failure (what was copied stays for the caller to remove).
 // Copies one file the import takes besides the folder (Claude Code's ~/.claude.json) to
 // `target`, owner-only, since it may hold tokens of the user's servers. A source that is not
 // a regular file (a link included) is left out.

@@ -143,10 +143,7 @@ TEST(ArgDecodeValues, PreferencesReasonComesWithoutTheSerializationPrefix) {
   EXPECT_TRUE(partial->global_shortcuts_enabled);
 }
 
-TEST(ArgDecodeTexts, WrapperTexts) {
-  EXPECT_EQ(missing_key("stop_profile", "id"), "command stop_profile missing required key id");
-  EXPECT_EQ(invalid_args("id", "stop_profile", "why"), "invalid args `id` for command `stop_profile`: why");
-}
+TEST(ArgDecodeTexts, WrapperTexts) { EXPECT_EQ(missing_key("stop_profile", "id"), "command stop_profile missing required key id"); }
 
 }  // namespace
 }  // namespace velmora::decode
