@@ -29,6 +29,11 @@ namespace fs = std::filesystem;
 [[nodiscard]] fs::path legacy_wrappers_dir(const fs::path& home);
 // Unset or not valid UTF-8 counts as unset.
 [[nodiscard]] std::optional<std::string> env_var(const std::string& name);
+// A switch in the environment: set to exactly "1".
+[[nodiscard]] inline bool env_flag(const std::string& name) {
+  const auto v = env_var(name);
+  return v && *v == "1";
+}
 [[nodiscard]] std::string platform_name();  // "linux" / "windows"
 // The user's interface locale ("en_US.UTF-8", "ja-JP"): Linux the first non-empty of LC_ALL,
 // LC_MESSAGES and LANG; Windows the user's UI language. nullopt when none is set.

@@ -12,6 +12,7 @@
 #include "app/app_ctx.h"
 #include "app/startup.h"
 #include "base/worker_pool.h"
+#include "platform/env.h"
 #include "shell/bench_marks.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/keybinder_shortcuts.h"
@@ -29,11 +30,6 @@ namespace velmora::shell {
 
 namespace {
 
-bool env_flag(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && std::strcmp(v, "1") == 0;
-}
-
 // The whole shell, wired once. Each part takes references to the parts declared before it;
 // the tray and shortcuts reach core_ and the host reaches bridge_, both declared later, only
 // through callbacks, which first run once the main loop does.
@@ -41,7 +37,7 @@ class GtkShell final : public ShellRun {
  public:
   GtkShell(AppCtx& ctx, WorkerPool& pool, const ShellConfig& config)
       : ctx_(ctx),
-        debug_bridge_(env_flag("VELMORA_DEBUG_BRIDGE")),
+        debug_bridge_(platform::env_flag("VELMORA_DEBUG_BRIDGE")),
         start_hidden_(config.start_hidden),
         window_({.start_uri = config.start_uri,
                  .automation = dev_switches().automation,
@@ -67,8 +63,9 @@ class GtkShell final : public ShellRun {
                .quit = [this](int code) { quit(code); }},
               config.updater),
         core_(ctx, pool, host_, {.debug = debug_bridge_}),
-        bridge_(core_, {.bench = env_flag("VELMORA_BENCH")}),
-        residency_(window_, {.release_after_ms = page_release_delay_ms(), .debug = debug_bridge_, .bench = env_flag("VELMORA_BENCH")}),
+        bridge_(core_, {.bench = platform::env_flag("VELMORA_BENCH")}),
+        residency_(window_,
+                   {.release_after_ms = page_release_delay_ms(), .debug = debug_bridge_, .bench = platform::env_flag("VELMORA_BENCH")}),
         profiles_watch_(window_, ctx_, core_) {}
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;

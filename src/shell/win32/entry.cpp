@@ -31,8 +31,6 @@ namespace {
 
 using platform::win32::wide;
 
-constexpr std::uintmax_t kLogLimit = 1u << 20;
-
 constexpr const wchar_t* kInstanceMutexName = L"Local\\Velmora.SingleInstance";
 platform::win32::Handle g_instance_mutex;
 
@@ -105,7 +103,7 @@ void prepare_process() {
     const std::filesystem::path folder = *roaming / L"Velmora";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    set_log_file(folder / L"velmora.log", kLogLimit);
+    set_log_file(folder / L"velmora.log");
   }
 }
 

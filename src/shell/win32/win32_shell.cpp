@@ -53,11 +53,6 @@ constexpr UINT kShowRuntimeDialog = WM_APP + 42;
 constexpr UINT kRunLater = WM_APP + 43;
 constexpr UINT_PTR kExitTimer = 1;
 
-bool env_flag(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && std::strcmp(v, "1") == 0;
-}
-
 // An icon from one of the embedded PNG images; null when it cannot be made.
 HICON icon_from_png(std::string_view key, int size) {
   const EmbeddedAsset* asset = find_icon(key);
@@ -95,7 +90,7 @@ class Win32Shell final : public ShellHost, public ShellRun {
       : ctx_(ctx),
         pool_(pool),
         config_(config),
-        debug_(env_flag("VELMORA_DEBUG_BRIDGE")),
+        debug_(platform::env_flag("VELMORA_DEBUG_BRIDGE")),
         core_(ctx, pool, *this, {.debug = debug_}),
         tray_(ctx,
               {.menu_item = [this](const std::string& id) { core_.on_menu_item(id); },

@@ -210,8 +210,7 @@ int serve() {
   auto ctx = start_backend_or_exit();
   WorkerPool pool(4);
   StandInHost host;
-  const auto debug = platform::env_var("VELMORA_DEBUG_BRIDGE");
-  ShellCore core(*ctx, pool, host, {.debug = debug && *debug == "1"});
+  ShellCore core(*ctx, pool, host, {.debug = platform::env_flag("VELMORA_DEBUG_BRIDGE")});
   const int code = run_shell(std::make_unique<StandInRun>(core, host, pool), core);
   pool.wait_idle();
   return code;
