@@ -20,13 +20,11 @@ describe('before the shell has answered', () => {
   });
 
   it.each([
-    [
-      'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36 Edg/131.0.0.0',
-      'windows',
-    ],
-    ['Mozilla/5.0 (X11; Ubuntu; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15', 'linux'],
-    ['', 'linux'],
-  ])('guesses the platform of %j as %s', (ua, want) => {
-    expect(guessPlatform(ua)).toBe(want);
+    ['a page inside WebView2', { chrome: { webview: {} } }, 'windows'],
+    ['a page in Chromium without WebView2', { chrome: {} }, 'linux'],
+    ['a page in WebKitGTK', {}, 'linux'],
+    ['no window at all', undefined, 'linux'],
+  ])('guesses the platform of %s', (_name, target, want) => {
+    expect(guessPlatform(target as Pick<Window, 'chrome'> | undefined)).toBe(want);
   });
 });

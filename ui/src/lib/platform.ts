@@ -2,12 +2,12 @@
 import { KIND_FACTS } from './kinds';
 import type { PlatformSupport, ShellState } from './wire';
 
-/** The platforms the shell runs on, as it names them. */
-export type PlatformName = 'windows' | 'linux';
-
-/** The page's platform before the shell has said: Windows where the web view says so (WebView2), else Linux. */
-export function guessPlatform(userAgent: string = typeof navigator !== 'undefined' ? navigator.userAgent : ''): PlatformName {
-  return /\bWindows\b/.test(userAgent) ? 'windows' : 'linux';
+/**
+ * The page's platform before the shell has said: Windows inside WebView2 (the transport the
+ * Windows shell speaks, `chrome.webview`), else Linux.
+ */
+export function guessPlatform(target: Pick<Window, 'chrome'> | undefined = typeof window !== 'undefined' ? window : undefined): string {
+  return target?.chrome?.webview ? 'windows' : 'linux';
 }
 
 /** What a platform's wrappers are, as the shell describes them (platformSupport). */
