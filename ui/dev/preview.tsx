@@ -50,6 +50,19 @@ const history: HistoryEntry[] = [
   { at: '2025-03-07T09:30:00Z', kind: 'renamed', profileName: 'personal', message: 'renamed from Home' },
 ];
 
+// What app_metadata answers, and diagnostics with it.
+const metadata = {
+  version: '1.1.5',
+  platform: 'linux',
+  appSupportRoot: '/home/ada/.config/Velmora',
+  profilesConfig: '/home/ada/.config/Velmora/profiles.json',
+  profilesRoot: '/home/ada/.config/Velmora/Profiles',
+  wrappersRoot: '/home/ada/.local/share/applications/velmora',
+  backupsRoot: '/home/ada/.config/Velmora/Profile Backups',
+  profileCount: profiles.length,
+  runningCount: 1,
+};
+
 const bridge = new FakeBridge()
   .on('get_preferences', { ...DEFAULT_PREFERENCES, language: lang, theme, firstRunCompleted: dialog !== 'tour' })
   .on('list_profiles', profiles)
@@ -63,29 +76,9 @@ const bridge = new FakeBridge()
         ],
   )
   .on('profile_data_size', { total: 13631488, purgeable: 10485760, totalDisplay: '13.0 MiB', purgeableDisplay: '10.0 MiB' })
-  .on('app_metadata', {
-    version: '1.1.5',
-    platform: 'linux',
-    appSupportRoot: '/home/ada/.config/Velmora',
-    profilesConfig: '/home/ada/.config/Velmora/profiles.json',
-    profilesRoot: '/home/ada/.config/Velmora/Profiles',
-    wrappersRoot: '/home/ada/.local/share/applications/velmora',
-    backupsRoot: '/home/ada/.config/Velmora/Profile Backups',
-    profileCount: profiles.length,
-    runningCount: 1,
-  })
+  .on('app_metadata', metadata)
   .on('diagnostics', {
-    metadata: {
-      version: '1.1.5',
-      platform: 'linux',
-      appSupportRoot: '/home/ada/.config/Velmora',
-      profilesConfig: '/home/ada/.config/Velmora/profiles.json',
-      profilesRoot: '/home/ada/.config/Velmora/Profiles',
-      wrappersRoot: '/home/ada/.local/share/applications/velmora',
-      backupsRoot: '/home/ada/.config/Velmora/Profile Backups',
-      profileCount: profiles.length,
-      runningCount: 1,
-    },
+    metadata,
     installedApps: [
       { kind: 'claude', appPath: '/opt/Claude/claude', version: null },
       { kind: 'codex-cli', appPath: '/usr/local/bin/codex', version: 'codex-cli 0.21.0' },

@@ -251,7 +251,7 @@ describe('confirmation prompts', () => {
   });
 
   it.each([
-    ['/b/work-20250307-094105', `Saved · login backup of ${backupDate(new Date(2025, 2, 7, 9, 41, 5).toISOString())}`],
+    ['/b/work-20250307-094105', `Saved · login backup of ${backupDate(new Date(2025, 2, 7, 9, 41, 5).toISOString(), 'en')}`],
     ['/b/work-no-stamp', 'Saved · work-no-stamp'],
     [null, 'Saved · Work'],
   ])('a confirmed login reset with backup %j toasts %s', async (backupPath, text) => {

@@ -40,7 +40,7 @@ describe('toast', () => {
     await renderApp(bridge);
     await click(rowButton('Work', 'Clear Login'));
     await answerConfirm(true);
-    expect(toastText()).toBe(`Saved · login backup of ${backupDate(new Date(2025, 2, 7, 9, 41, 5).toISOString())}`);
+    expect(toastText()).toBe(`Saved · login backup of ${backupDate(new Date(2025, 2, 7, 9, 41, 5).toISOString(), 'en')}`);
     expect(document.querySelector('.toast')).toHaveAttribute('title', `Saved · ${backup}`);
   });
 });

@@ -33,3 +33,31 @@ export function shown(v: unknown): string {
   if (typeof v === 'number' && Number.isFinite(v)) return String(v);
   return '';
 }
+
+const RFC3339 = /^(\d{4}-\d{2}-\d{2}[Tt ]\d{2}:\d{2}:\d{2})(\.\d+)?([Zz]|[+-]\d{2}:?\d{2})?$/;
+
+/**
+ * A back-end time in the page's language (`locale`): two-digit month, day, hour, minute and
+ * second, with the year when asked. Fractions beyond milliseconds are cut first, since not
+ * every engine reads nine digits; a text that still cannot be read is shown as stored.
+ */
+export function formatTime(at: unknown, locale?: string, { year = false }: { year?: boolean } = {}): string {
+  if (typeof at !== 'string') return typeof at === 'number' ? String(at) : '';
+  const m = RFC3339.exec(at.trim());
+  if (!m) return at;
+  const fraction = m[2] ? m[2].slice(0, 4).padEnd(4, '0') : '';
+  const date = new Date(`${m[1]!.replace(/[t ]/, 'T')}${fraction}${m[3] ? m[3].toUpperCase() : 'Z'}`);
+  if (Number.isNaN(date.getTime())) return at;
+  try {
+    return date.toLocaleString(locale, {
+      ...(year ? { year: 'numeric' } : {}),
+      month: '2-digit',
+      day: '2-digit',
+      hour: '2-digit',
+      minute: '2-digit',
+      second: '2-digit',
+    });
+  } catch {
+    return at;
+  }
+}

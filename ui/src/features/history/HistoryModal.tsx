@@ -1,10 +1,10 @@
 import { GhostButton, PrimaryButton, SmallIconButton } from '../../components/ui/Button';
 import { DialogFooter, DialogHeader, ModalScrim } from '../../components/ui/ModalScrim';
 import { RefreshIcon } from '../../components/ui/icons';
-import { shown } from '../../lib/format';
+import { formatTime, shown } from '../../lib/format';
 import { splitPaths } from '../../lib/paths';
 import { useLang, useT } from '../../lib/page';
-import { formatTime, historyLabelKey } from './formatTime';
+import { historyLabelKey } from './formatTime';
 import { historyText } from './historyText';
 import { useHistory } from './useHistory';
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { formatTime, historyLabelKey } from './formatTime';
+import { formatTime } from '../../lib/format';
+import { historyLabelKey } from './formatTime';
 
 describe('formatTime', () => {
   it('reads nine-digit fractions and shows month, day and time', () => {

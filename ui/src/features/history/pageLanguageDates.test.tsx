@@ -6,7 +6,7 @@ import { FakeBridge } from '../../testing/fakeBridge';
 import { profile } from '../../testing/fixtures';
 import { renderInPage } from '../../testing/renderInPage';
 import { backupDate, LoginBackupsSection } from '../profiles/LoginBackupsSection';
-import { formatTime } from './formatTime';
+import { formatTime } from '../../lib/format';
 import { HistoryModal } from './HistoryModal';
 
 const AT = '2025-03-07T21:41:05Z';

@@ -90,9 +90,9 @@ describe('login backups section', () => {
     const { section } = await renderSection(profile(), new FakeBridge().on('list_login_backups', [NEWER, OLDER]));
     const rows = items(section);
     expect(rows.map((r) => r.getAttribute('title'))).toEqual([NEWER.path, OLDER.path]);
-    expect(rows[0]).toHaveTextContent(backupDate(NEWER.createdAt));
+    expect(rows[0]).toHaveTextContent(backupDate(NEWER.createdAt, 'en'));
     expect(rows[0]).toHaveTextContent('2.0 MiB');
-    expect(rows[1]).toHaveTextContent(backupDate(OLDER.createdAt));
+    expect(rows[1]).toHaveTextContent(backupDate(OLDER.createdAt, 'en'));
     expect(rows[1]).toHaveTextContent('512 B');
   });
 
@@ -155,7 +155,7 @@ describe('login backups section', () => {
     await click(within(items(section)[1]!).getByRole('button', { name: 'Restore' }));
     expect(bridge.callsOf('restore_login_backup').map((c) => c.args)).toEqual([{ id: work.id, backupPath: OLDER.path }]);
     expect(page.flashSuccess.mock.calls).toEqual([
-      [`Restored · login backup of ${backupDate(new Date(2024, 0, 1, 12, 0, 0).toISOString())}`, `Restored · ${OLDER.path}`],
+      [`Restored · login backup of ${backupDate(new Date(2024, 0, 1, 12, 0, 0).toISOString(), 'en')}`, `Restored · ${OLDER.path}`],
     ]);
     expect(page.refreshProfiles).toHaveBeenCalledOnce();
     expect(items(section).map((r) => r.getAttribute('title'))).toEqual([aside.path, NEWER.path]);

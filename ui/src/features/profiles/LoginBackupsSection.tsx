@@ -2,6 +2,7 @@ import { useCallback, useState } from 'react';
 import { GhostButton } from '../../components/ui/Button';
 import { TrashIcon } from '../../components/ui/icons';
 import type { LoginBackup, Profile } from '../../lib/wire';
+import { formatTime } from '../../lib/format';
 import { useLang, usePage, useT } from '../../lib/page';
 import { backupLabel } from './backupLabel';
 import { useLoadedList } from '../../lib/useLoadedList';
@@ -9,23 +10,9 @@ import { flashDataActionError } from './profileActions';
 
 const isBackup = (b: unknown): b is LoginBackup => Boolean(b) && typeof (b as LoginBackup).path === 'string';
 
-/** A backup's time in the page's language; the text as sent when it cannot be read. */
+/** A backup's time, with its year, in the page's language; the text as sent when it cannot be read. */
 export function backupDate(createdAt: unknown, locale?: string): string {
-  if (typeof createdAt !== 'string') return '';
-  const date = new Date(createdAt);
-  if (Number.isNaN(date.getTime())) return createdAt;
-  try {
-    return date.toLocaleString(locale, {
-      year: 'numeric',
-      month: '2-digit',
-      day: '2-digit',
-      hour: '2-digit',
-      minute: '2-digit',
-      second: '2-digit',
-    });
-  } catch {
-    return createdAt;
-  }
+  return typeof createdAt === 'string' ? formatTime(createdAt, locale, { year: true }) : '';
 }
 
 /**

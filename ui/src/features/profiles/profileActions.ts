@@ -51,7 +51,7 @@ export function createProfileActions(
   page: PageApi,
   T: (key: TKey) => string,
   getProfile: (id: string) => Profile | undefined,
-  lang: () => string | undefined = () => undefined,
+  lang: () => string,
 ): ProfileActions {
   const { bridge } = page;
 

@@ -30,20 +30,16 @@ export interface ProfileRows {
 export function useProfileRows({ page, profiles, findProfile, selectedKind, text, lang }: ProfileRowsOptions): ProfileRows {
   const [orderOverride, setOrderOverride] = useState<string[] | null>(null);
   // Actions run later than the render that made them; they read the current values here.
-  const textRef = useRef(text);
-  const langRef = useRef(lang);
-  langRef.current = lang;
-  const selectedKindRef = useRef(selectedKind);
-  textRef.current = text;
-  selectedKindRef.current = selectedKind;
+  const latest = useRef({ text, lang, selectedKind });
+  latest.current = { text, lang, selectedKind };
 
   const actions = useMemo(
     () =>
       createProfileActions(
         page,
-        (key) => textRef.current(key),
+        (key) => latest.current.text(key),
         findProfile,
-        () => langRef.current,
+        () => latest.current.lang,
       ),
     [page, findProfile],
   );
@@ -52,7 +48,7 @@ export function useProfileRows({ page, profiles, findProfile, selectedKind, text
 
   const reorder = useCallback(
     async (orderedIds: string[]) => {
-      const kind = selectedKindRef.current;
+      const kind = latest.current.selectedKind;
       setOrderOverride(orderedIds);
       try {
         await page.bridge.invoke('reorder_profiles', { kind, orderedIds });
